@@ -1,0 +1,31 @@
+// Entry point of every test program. Before any test runs, the process is
+// given a sandbox of its own so tests can run in parallel and never touch the
+// developer's real settings: HOME, the registry folder and the host model file
+// all point into a fresh temporary folder, removed at exit.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "tests/support/temp_dir.h"
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const fs::path& root = testing_support::sandboxRoot();
+  fs::create_directories(root / "home");
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
+  setenv("VANTOREL_REGISTRY", (root / "registry").c_str(), 1);
+  setenv("VANTOREL_WINHOST", (root / "winhost.json").c_str(), 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return rc;
+}
