@@ -1,0 +1,81 @@
+#include "platform/messages/wait.h"
+
+#include "platform/messages/exception_hook.h"
+#include "platform/messages/thread_queue.h"
+#include "platform/messages/window.h"
+
+namespace msg {
+
+WaitStepResult waitStep(std::int64_t maxSleepMs) {
+  const auto& q = detail::ThreadQueue::current();
+  WaitStepResult result;
+  MSG m;
+  bool servicedSent = false;
+  if (q->peek(m, true, &servicedSent)) {
+    if (m.message == WM_QUIT) {
+      // Left for the application's own loop, as if posted again.
+      q->setQuit(static_cast<int>(m.wParam));
+      result.quit = true;
+    } else {
+      result.dispatched = true;
+      result.message = m.message;
+      result.hwnd = m.hwnd;
+      DispatchMessage(m);
+    }
+  }
+  if (q->foreignLoop) guarded("foreign event loop", [&] { q->foreignLoop->processEvents(); });
+  if (!result.dispatched && !result.quit && !servicedSent && maxSleepMs > 0)
+    q->sleep(maxSleepMs, true);
+  q->endStep();
+  return result;
+}
+
+bool PeekMessage(MSG& m) {
+  return detail::ThreadQueue::current()->peek(m, true);
+}
+
+bool GetMessage(MSG& m) {
+  const auto& q = detail::ThreadQueue::current();
+  for (;;) {
+    if (q->peek(m, true)) return m.message != WM_QUIT;
+    if (q->foreignLoop)
+      q->foreignLoop->waitForEvents();
+    else
+      q->sleep(-1, false);
+  }
+}
+
+int runMessageLoop() {
+  MSG m;
+  while (GetMessage(m)) DispatchMessage(m);
+  return static_cast<int>(m.wParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  const auto& q = detail::ThreadQueue::current();
+  q->setQuit(exitCode);
+  if (q->foreignLoop) q->foreignLoop->quit(exitCode);
+}
+
+std::size_t dispatchPending(std::size_t maxMessages) {
+  const auto& q = detail::ThreadQueue::current();
+  std::size_t n = 0;
+  MSG m;
+  while (n < maxMessages && q->peek(m, false)) {
+    DispatchMessage(m);
+    ++n;
+  }
+  // Stopped early: make sure the outer loop comes back for the rest.
+  if (n == maxMessages && q->hasPendingWork()) q->wake();
+  return n;
+}
+
+int threadWaitDescriptor() {
+  return detail::ThreadQueue::current()->epollFd();
+}
+
+void wakeWaiters() {
+  detail::ThreadQueue::wakeSleepers();
+}
+
+}  // namespace msg

@@ -1,0 +1,67 @@
+#pragma once
+// Waiting while the thread's messages keep flowing: the wait step that
+// blocking operations loop on, the message loop, quitting, and flags whose
+// setting wakes every waiting thread at once.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/messages/types.h"
+
+namespace msg {
+
+struct WaitStepResult {
+  bool dispatched = false;  // one queued message was dispatched
+  bool quit = false;        // WM_QUIT is pending; it stays queued for the outer loop
+  UINT message = WM_NULL;   // the dispatched message and its window
+  HWND hwnd;
+};
+
+// One wait step of the calling thread (ProcessMessages plus a short sleep):
+// runs calls sent to this thread, dispatches at most one queued message, and
+// only when there was none sleeps for at most maxSleepMs, waking at once for
+// a new message, a due timer, a socket notification or a WaitFlag set since
+// the previous step. On the GUI thread it also lets Qt handle its events.
+// Never touches another thread's queue.
+WaitStepResult waitStep(std::int64_t maxSleepMs);
+
+// Takes the next message of the calling thread without waiting (sent calls
+// run inside). WM_QUIT comes only when nothing else is queued.
+bool PeekMessage(MSG& m);
+// Waits for the next message; false for WM_QUIT (its exit code in wParam).
+bool GetMessage(MSG& m);
+// GetMessage/DispatchMessage until WM_QUIT; returns the exit code.
+int runMessageLoop();
+// Asks the calling thread's outer loop to end. On a thread bridged to Qt it
+// also ends Qt's loops.
+void PostQuitMessage(int exitCode);
+
+// Dispatches up to maxMessages queued messages without sleeping and leaves
+// WM_QUIT queued: for an outer loop that is not ours (the Qt bridge).
+std::size_t dispatchPending(std::size_t maxMessages);
+
+// The descriptor that becomes readable whenever the calling thread has
+// messages, due timers or socket notifications: what an outer loop of
+// another kind watches (the Qt bridge).
+int threadWaitDescriptor();
+
+// Wakes threads sleeping in a wait step, so that they look at their flags.
+// Call it after changing any value such a loop polls; WaitFlag does.
+void wakeWaiters();
+
+// A flag that wait loops poll ("until done or deadline").
+class WaitFlag {
+ public:
+  void set() {
+    value_.store(true);
+    wakeWaiters();
+  }
+  void reset() { value_.store(false); }
+  bool isSet() const { return value_.load(); }
+
+ private:
+  std::atomic<bool> value_{false};
+};
+
+}  // namespace msg
