@@ -1,0 +1,168 @@
+#include "platform/db/sqlite_connection.h"
+
+#include <cstring>
+
+#include "platform/db/errors.h"
+
+namespace db::detail {
+
+std::string quoteIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+Statement::Statement(Connection* owner, std::string sql, StatementPtr stmt)
+    : owner_(owner), sql_(std::move(sql)), stmt_(std::move(stmt)) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : owner_(other.owner_), sql_(std::move(other.sql_)), stmt_(std::move(other.stmt_)) {}
+
+Statement::~Statement() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+  owner_->giveBack(std::move(sql_), std::move(stmt_));
+}
+
+void Statement::bind(int index, const Value& value) {
+  int rc = SQLITE_OK;
+  switch (value.kind) {
+    case Value::Kind::Null:
+      rc = sqlite3_bind_null(stmt_.get(), index);
+      break;
+    case Value::Kind::Int:
+      rc = sqlite3_bind_int64(stmt_.get(), index, value.i);
+      break;
+    case Value::Kind::Text:
+      rc = sqlite3_bind_text64(stmt_.get(), index, value.s.data(), value.s.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+      break;
+  }
+  if (rc != SQLITE_OK) owner_->fail("Cannot bind a value");
+}
+
+void Statement::bindAll(const std::vector<Value>& values) {
+  for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  owner_->fail("Database operation failed");
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+Value Statement::column(int index) const {
+  switch (sqlite3_column_type(stmt_.get(), index)) {
+    case SQLITE_NULL:
+      return Value{};
+    case SQLITE_INTEGER:
+      return Value::integer(sqlite3_column_int64(stmt_.get(), index));
+    default:
+      return Value::text(columnText(index));
+  }
+}
+
+Row Statement::row(int columns) const {
+  Row r;
+  r.reserve(columns);
+  for (int i = 0; i < columns; ++i) r.push_back(column(i));
+  return r;
+}
+
+std::string Statement::columnText(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
+  if (!text) return {};
+  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), index)));
+}
+
+std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTimeoutMs) {
+  sqlite3* raw = nullptr;
+  int rc =
+      sqlite3_open_v2(file.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqlitePtr db(raw);  // owns the handle even when the open failed
+  auto refuse = [&](const std::string& why) -> std::unique_ptr<Connection> {
+    throw EDatabaseError("Cannot open the database \"" + file + "\": " + why);
+  };
+  if (rc != SQLITE_OK) {
+    std::string why = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+    int err = db ? sqlite3_system_errno(db.get()) : 0;
+    if (err != 0) why += " (" + std::string(strerror(err)) + ")";
+    return refuse(why);
+  }
+  sqlite3_busy_timeout(db.get(), busyTimeoutMs);
+  sqlite3_extended_result_codes(db.get(), 1);
+  auto conn = std::unique_ptr<Connection>(new Connection(std::move(db)));
+  try {
+    // Reading the journal mode reads the file header: a damaged file fails
+    // here, and switching a new file to WAL needs the write lock, so a lock
+    // held past the busy timeout fails here too.
+    Statement mode = conn->prepare("PRAGMA journal_mode=WAL");
+    std::string result = mode.step() ? mode.columnText(0) : std::string();
+    if (result != "wal") return refuse("the database cannot use write-ahead logging");
+  } catch (const EDatabaseError&) {
+    return refuse(sqlite3_errmsg(conn->handle()));
+  }
+  try {
+    conn->exec("PRAGMA synchronous=NORMAL");
+    Statement probe = conn->prepare("SELECT count(*) FROM sqlite_master");
+    probe.step();
+  } catch (const EDatabaseError&) {
+    return refuse(sqlite3_errmsg(conn->handle()));
+  }
+  return conn;
+}
+
+Connection::~Connection() {
+  cache_.clear();
+  if (inTransaction) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Statement Connection::prepare(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end() && !it->second.empty()) {
+    StatementPtr stmt = std::move(it->second.back());
+    it->second.pop_back();
+    return Statement(this, sql, std::move(stmt));
+  }
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v3(db_.get(), sql.c_str(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  StatementPtr stmt(raw);
+  if (rc != SQLITE_OK) fail("Cannot prepare a database statement");
+  return Statement(this, sql, std::move(stmt));
+}
+
+void Connection::exec(const std::string& sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    throw EDatabaseError(text);
+  }
+}
+
+void Connection::fail(std::string_view what) const {
+  throw EDatabaseError(std::string(what) + ": " + sqlite3_errmsg(db_.get()));
+}
+
+void Connection::giveBack(std::string sql, StatementPtr stmt) {
+  // A statement nested inside another run of the same text (a filter event
+  // that locates on its own table) comes back as a second copy; keep a few.
+  auto& slot = cache_[std::move(sql)];
+  if (slot.size() < 4) slot.push_back(std::move(stmt));
+}
+
+}  // namespace db::detail

@@ -1,0 +1,508 @@
+// Table objects on one thread: layout, fields, walking, locating, filters,
+// editing and where the cursor stands afterwards.
+
+#include <gmock/gmock.h>
+
+#include "platform/runtime/exceptions.h"
+#include "tests/platform/db/db_test_util.h"
+
+namespace db_test {
+namespace {
+
+using db::EDatabaseError;
+using db::TDataSetState;
+using db::TLocateOption;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class TableTest : public DbTest {};
+
+TEST_F(TableTest, TablesAreCreatedAsDefined) {
+  TTable knock;
+  openTable(knock, "DoubleKnock.DB");  // the ".DB" the old table files had is ignored
+  ASSERT_EQ(knock.FieldCount(), 6);
+  EXPECT_EQ(knock.Fields[0].DataType(), TFieldType::ftAutoInc);
+  EXPECT_EQ(knock.Fields[4].FieldName(), "MonitorRef");
+  EXPECT_EQ(knock.FieldByName("knockcount").DataType(), TFieldType::ftInteger);
+  EXPECT_EQ(knock.Fields[1].DataType(), TFieldType::ftString);
+
+  // What another program sees in the file.
+  std::string file = database_.FileName();
+  EXPECT_EQ(fs::path(file), folder_ / "Vantorel.db");
+  EXPECT_EQ(sqliteTool(file,
+                       "SELECT name || ':' || type || ':' || pk FROM pragma_table_info("
+                       "'DoubleKnock');"),
+            "TableRef:INTEGER:1\nKnockDomainServer:TEXT:0\nKnockServer:TEXT:0\n"
+            "KnockDomain:TEXT:0\nMonitorRef:TEXT:0\nKnockCount:INTEGER:0\n");
+  EXPECT_THAT(sqliteTool(file, ".schema DoubleKnock"), HasSubstr("AUTOINCREMENT"));
+  EXPECT_EQ(sqliteTool(file, "PRAGMA journal_mode;"), "wal\n");
+  EXPECT_EQ(sqliteTool(file,
+                       "SELECT name FROM pragma_index_info('CurrentMonitoringItems."
+                       "ByServerType');"),
+            "ServerDomainName\nMonitorType\n");
+
+  // Made once; a second call changes nothing.
+  EXPECT_FALSE(database_.CreateTable(knockDef()));
+  EXPECT_TRUE(database_.TableExists("doubleknock"));
+
+  // References are never reused, even after the last row is deleted.
+  addRow(knock, {"D\\\\A", "\\\\A", "D", "7", "1"});
+  knock.Delete();
+  addRow(knock, {"D\\\\A", "\\\\A", "D", "7", "1"});
+  EXPECT_EQ(knock.Fields[0].AsString(), "2");
+}
+
+TEST_F(TableTest, BadTableDefinitionsAreRefused) {
+  struct Case {
+    TTableDef def;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"T", {{"A", TFieldType::ftString}}, {}}, "field 0 must be the row reference"},
+      {{"T", {{"R", TFieldType::ftAutoInc}, {"A", TFieldType::ftAutoInc}}, {}},
+       "only field 0 can be the row reference"},
+      {{"T",
+        {{"R", TFieldType::ftAutoInc}, {"A", TFieldType::ftString}, {"a", TFieldType::ftString}},
+        {}},
+       "field \"a\" twice"},
+      {{"T", {{"R", TFieldType::ftAutoInc}}, {{"ByX", "X"}}}, "names no field \"X\""},
+  };
+  for (const auto& c : cases) {
+    try {
+      database_.CreateTable(c.def);
+      ADD_FAILURE() << c.why;
+    } catch (const EDatabaseError& e) {
+      EXPECT_THAT(e.Message(), HasSubstr(c.why));
+    }
+  }
+  EXPECT_FALSE(database_.TableExists("T"));
+}
+
+TEST_F(TableTest, FieldsByNameAndPositionWithConversions) {
+  TTable knock;
+  openTable(knock, "DoubleKnock");
+  knock.Insert();
+  EXPECT_EQ(knock.State(), TDataSetState::dsInsert);
+  knock.FieldByName("KnockDomainServer").SetAsString("WORKGROUP\\\\PC1");
+  knock.Fields[4].SetAsInteger(42);                                // an integer into a text field
+  knock.FieldByName("KnockCount").SetAsString("3");                // a text into an integer field
+  EXPECT_THROW(knock.Fields[0].SetAsString("9"), EDatabaseError);  // the reference is the table's
+  EXPECT_THROW(knock.FieldByName("KnockCount").SetAsString("three"), rtl::EConvertError);
+  knock.Post();
+  EXPECT_EQ(knock.State(), TDataSetState::dsBrowse);
+
+  EXPECT_EQ(knock.Fields[1].AsString(), "WORKGROUP\\\\PC1");
+  EXPECT_EQ(knock.FieldByName("monitorref").AsInteger(), 42);
+  EXPECT_EQ(knock.Fields[5].AsInteger(), 3);
+  EXPECT_EQ(knock.Fields[5].AsString(), "3");
+  EXPECT_EQ(knock.Fields[0].AsLargeInt(), 1);
+  EXPECT_TRUE(knock.Fields[2].IsNull());  // never set
+  EXPECT_EQ(knock.Fields[2].AsString(), "");
+
+  // A text that is not a number raises the conversion error in the reader.
+  try {
+    (void)knock.Fields[1].AsInteger();
+    ADD_FAILURE() << "no conversion error";
+  } catch (const rtl::EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'WORKGROUP\\\\PC1' is not a valid integer value");
+  }
+  EXPECT_THROW((void)knock.Fields[2].AsInteger(), rtl::EConvertError);  // "" is no number either
+
+  EXPECT_THROW(knock.Fields[1].SetAsString("x"), EDatabaseError);  // not editing
+  EXPECT_THROW(knock.FieldByName("Nope"), EDatabaseError);
+  EXPECT_FALSE(knock.FindField("Nope").has_value());
+  EXPECT_THROW((void)knock.Fields[6].AsString(), EDatabaseError);
+  EXPECT_THAT(knock.FieldNames(), ElementsAre("TableRef", "KnockDomainServer", "KnockServer",
+                                              "KnockDomain", "MonitorRef", "KnockCount"));
+
+  // An integer field emptied again.
+  knock.Edit();
+  knock.Fields[5].Clear();
+  knock.Post();
+  EXPECT_TRUE(knock.Fields[5].IsNull());
+  EXPECT_EQ(knock.Fields[5].AsString(), "");
+  EXPECT_EQ(knock.Fields[5].AsInteger(), 0);
+}
+
+TEST_F(TableTest, WalksInOrderWithBofAndEof) {
+  TTable items;
+  openTable(items, "CurrentMonitoringItems");
+  EXPECT_TRUE(items.Bof());
+  EXPECT_TRUE(items.Eof());  // empty
+  EXPECT_TRUE(items.IsEmpty());
+  EXPECT_THROW(items.Delete(), EDatabaseError);
+  EXPECT_THROW(items.Edit(), EDatabaseError);
+
+  addRow(items, {"B", "", "", "PING"});
+  addRow(items, {"A", "", "", "URL"});
+  addRow(items, {"A", "", "", "Disk"});
+  EXPECT_EQ(items.RecordCount(), 3);
+
+  EXPECT_THAT(walk(items, "MonitorRef"), ElementsAre("1", "2", "3"));
+  EXPECT_TRUE(items.Eof());
+  EXPECT_EQ(current(items, "MonitorRef"), "3");  // Next at the end stays on the last row
+  items.Prior();
+  EXPECT_EQ(current(items, "MonitorRef"), "2");
+  items.First();
+  EXPECT_TRUE(items.Bof());
+  items.Prior();
+  EXPECT_TRUE(items.Bof());
+  EXPECT_EQ(current(items, "MonitorRef"), "1");
+  items.Last();
+  EXPECT_TRUE(items.Eof());
+  EXPECT_FALSE(items.Bof());
+
+  // The order of an index: system, then check type, then reference.
+  items.SetIndexName("ByServerType");
+  EXPECT_EQ(current(items, "MonitorRef"), "3");  // the caller's cursor is on the first row
+  EXPECT_THAT(walk(items, "MonitorType"), ElementsAre("Disk", "URL", "PING"));
+  items.Last();
+  items.Prior();
+  EXPECT_EQ(current(items, "MonitorType"), "URL");
+  EXPECT_THROW(items.SetIndexName("NoSuchIndex"), EDatabaseError);
+  EXPECT_EQ(items.IndexName(), "ByServerType");
+
+  // Selected while closed, the index applies from the next Open.
+  items.Close();
+  EXPECT_THROW(items.First(), EDatabaseError);
+  EXPECT_TRUE(items.Eof());
+  items.SetIndexName("");
+  items.Open();
+  EXPECT_THAT(walk(items, "MonitorRef"), ElementsAre("1", "2", "3"));
+}
+
+TEST_F(TableTest, LocateOnOneOrTwoFieldsWithAndWithoutCase) {
+  TTable items;
+  openTable(items, "CurrentMonitoringItems");
+  addRow(items, {"Domain\\\\PC1", "\\\\PC1", "Domain", "PING"});
+  addRow(items, {"Domain\\\\PC1", "\\\\PC1", "Domain", "TCP/IP"});
+  addRow(items, {"DOMAIN\\\\pc2", "\\\\pc2", "DOMAIN", "Service"});
+
+  struct Case {
+    const char* keys;
+    std::vector<std::string> values;
+    bool caseInsensitive;
+    const char* found;  // MonitorRef, or nullptr
+  };
+  const Case cases[] = {
+      {"serverdomainname;MonitorType", {"Domain\\\\PC1", "TCP/IP"}, false, "2"},
+      {"ServerDomainName;MonitorType", {"domain\\\\pc1", "tcp/ip"}, false, nullptr},
+      {"ServerDomainName;MonitorType", {"domain\\\\pc1", "tcp/ip"}, true, "2"},
+      {"ServerDomainName; MonitorType", {"Domain\\\\PC1", "Disk"}, true, nullptr},
+      {"ServerName", {"\\\\PC2"}, false, nullptr},
+      {"ServerName", {"\\\\PC2"}, true, "3"},
+      {"ServerDomainName", {"Domain\\\\PC1"}, false, "1"},  // the first in order
+      {"MonitorRef", {"3"}, false, "3"},                    // the reference, given as text
+      {"MonitorRef", {"x"}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    items.Last();  // a failed locate leaves the cursor here
+    db::TLocateOptions options;
+    if (c.caseInsensitive) options.Include(TLocateOption::loCaseInsensitive);
+    bool found = items.Locate(c.keys, c.values, options);
+    SCOPED_TRACE(std::string(c.keys) + " " + c.values[0]);
+    EXPECT_EQ(found, c.found != nullptr);
+    EXPECT_EQ(current(items, "MonitorRef"), c.found ? c.found : "3");
+  }
+  EXPECT_TRUE(items.Locate("ServerName", "\\\\PC1"));
+  EXPECT_THROW(items.Locate("ServerName;MonitorType", "\\\\PC1"), EDatabaseError);
+  EXPECT_THROW(items.Locate("NoField", "x"), EDatabaseError);
+}
+
+TEST_F(TableTest, FilterTextWithDoubledQuote) {
+  TTable alerts;
+  openTable(alerts, "AlertingServers");
+  addRow(alerts, {"O'Hara\\\\PC1", "\\\\PC1", "O'Hara"});
+  addRow(alerts, {"O'Hara\\\\PC2", "\\\\PC2", "O'Hara"});
+  addRow(alerts, {"O'Hara\\\\PC1", "\\\\PC1", "O'Hara"});
+  addRow(alerts, {"o'hara\\\\pc1", "\\\\pc1", "o'hara"});
+
+  // How the history window writes it: the key in quotes, its quotes doubled.
+  alerts.SetFilter("ConectDomainServer = 'O''Hara\\\\PC1'");
+  EXPECT_EQ(alerts.RecordCount(), 4);  // not in force yet
+  alerts.SetFiltered(true);
+  EXPECT_EQ(alerts.RecordCount(), 2);  // compared exactly
+  EXPECT_THAT(walk(alerts, "AlertRef"), ElementsAre("1", "3"));
+  EXPECT_FALSE(alerts.Locate("ConectServer", "\\\\PC2"));
+  alerts.SetFiltered(false);
+  EXPECT_EQ(alerts.Filter(), "ConectDomainServer = 'O''Hara\\\\PC1'");  // kept, not in force
+  EXPECT_EQ(alerts.RecordCount(), 4);
+
+  for (const char* bad : {"ConectDomainServer = 'open", "ConectDomainServer 'x'",
+                          "ConectDomainServer = 'a' and Accepted = 'b'", "= 'x'"})
+    EXPECT_THROW(alerts.SetFilter(bad), EDatabaseError) << bad;
+  alerts.SetFilter("NoSuchField = 'x'");
+  EXPECT_THROW(alerts.SetFiltered(true), EDatabaseError);
+}
+
+TEST_F(TableTest, FilterEventReadsALiveValueAtEveryRow) {
+  TTable items, view;
+  openTable(items, "CurrentMonitoringItems");
+  addRow(items, {"D\\\\A", "\\\\A", "D", "PING"});
+  addRow(items, {"D\\\\A", "\\\\A", "D", "Service"});
+  addRow(items, {"D\\\\B", "\\\\B", "D", "Service"});
+  addRow(items, {"D\\\\A", "\\\\A", "D", "Service"});
+
+  // As the items manager's views: the type, and the system its labels show.
+  std::string domainLabel = "D", systemLabel = "\\\\A";
+  view.SetOnFilterRecord([&](TTable* ds, bool& accept) {
+    accept = ds->FieldByName("MonitorType").AsString() == "Service" &&
+             ds->FieldByName("ServerDomainName").AsString() == domainLabel + systemLabel;
+  });
+  openTable(view, "CurrentMonitoringItems");
+  EXPECT_EQ(view.RecordCount(), 4);  // not filtered yet
+  view.SetFiltered(true);
+  EXPECT_EQ(view.RecordCount(), 2);
+  EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("2", "4"));
+  view.Last();
+  view.Prior();
+  EXPECT_EQ(current(view, "MonitorRef"), "2");
+
+  systemLabel = "\\\\B";
+  view.Refresh();  // the current row no longer passes: the cursor moves on
+  EXPECT_EQ(current(view, "MonitorRef"), "3");
+  EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("3"));
+  EXPECT_TRUE(view.Locate("MonitorType", "Service"));
+  EXPECT_EQ(current(view, "MonitorRef"), "3");
+  EXPECT_FALSE(view.Locate("MonitorType", "PING"));
+
+  // A row posted elsewhere is seen at the next move.
+  addRow(items, {"D\\\\B", "\\\\B", "D", "Service"});
+  EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("3", "5"));
+}
+
+TEST_F(TableTest, DeleteLeavesTheCursorOnTheFollowingRow) {
+  TTable items;
+  openTable(items, "CurrentMonitoringItems");
+  for (const char* t : {"1", "2", "3", "4", "5"}) addRow(items, {"S", "", "", t});
+  ASSERT_TRUE(items.Locate("MonitorType", "3"));
+  items.Delete();
+  EXPECT_EQ(current(items, "MonitorType"), "4");
+  EXPECT_FALSE(items.Eof());
+  items.Last();
+  items.Delete();  // the last row: the cursor is on the new last one, at the end
+  EXPECT_EQ(current(items, "MonitorType"), "4");
+  EXPECT_TRUE(items.Eof());
+  EXPECT_THAT(walk(items, "MonitorType"), ElementsAre("1", "2", "4"));
+
+  // The trap filler's loop: keep the user's rows, delete the others.
+  TTable snmp;
+  database_.CreateTable({"SNMPData",
+                         {{"TableRef", TFieldType::ftAutoInc},
+                          {"Manu", TFieldType::ftString},
+                          {"UserAdded", TFieldType::ftString}},
+                         {}});
+  openTable(snmp, "SNMPData");
+  for (const char* u : {"", "True", "", "", "true", "True", ""}) addRow(snmp, {"M", u});
+  snmp.First();
+  int steps = 0;
+  while (!snmp.Eof() && ++steps < 100) {
+    if (snmp.Fields[2].AsString() == "True")
+      snmp.Next();
+    else
+      snmp.Delete();
+  }
+  EXPECT_THAT(walk(snmp, "TableRef"), ElementsAre("2", "6"));
+
+  // Deleting what is left leaves an empty table.
+  snmp.First();
+  snmp.Delete();
+  snmp.Delete();
+  EXPECT_TRUE(snmp.Eof());
+  EXPECT_TRUE(snmp.Bof());
+  EXPECT_TRUE(snmp.IsEmpty());
+}
+
+TEST_F(TableTest, PostedRowLeavingTheFilterMovesToTheNextPassingRow) {
+  TTable alerts, open;
+  openTable(alerts, "AlertingServers");
+  const char* accepted[] = {"False", "True", "False", "False", "True", "False"};
+  for (const char* a : accepted) addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", a});
+
+  open.SetFilter("Accepted = 'False'");
+  open.SetFiltered(true);
+  openTable(open, "AlertingServers");
+  ASSERT_TRUE(open.Locate("AlertRef", "3"));
+  open.Edit();
+  open.FieldByName("Accepted").SetAsString("True");
+  open.Post();
+  EXPECT_EQ(current(open, "AlertRef"), "4");  // 3 has left the view
+
+  // "Dismiss all": no step to the next row, the post moves the cursor.
+  std::vector<std::string> dismissed;
+  int steps = 0;
+  for (open.First(); !open.Eof() && ++steps < 100;) {
+    dismissed.push_back(current(open, "AlertRef"));
+    open.Edit();
+    open.Fields[8].SetAsString("True");
+    open.Post();
+  }
+  EXPECT_THAT(dismissed, ElementsAre("1", "4", "6"));
+  EXPECT_EQ(open.RecordCount(), 0);
+  EXPECT_EQ(alerts.RecordCount(), 6);
+
+  // A row inserted into a view that it does not pass.
+  addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", "False"});
+  addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", "False"});
+  open.First();
+  EXPECT_EQ(current(open, "AlertRef"), "7");
+  open.Insert();
+  open.Fields[8].SetAsString("True");
+  open.Post();
+  EXPECT_EQ(current(open, "AlertRef"), "8");
+  EXPECT_TRUE(open.Eof());  // no passing row follows the new one
+}
+
+TEST_F(TableTest, EditInsertCancelAndTheEvents) {
+  TTable knock;
+  int inserts = 0, edits = 0, posts = 0, deletes = 0;
+  knock.SetAfterInsert([&](TTable*) { ++inserts; });
+  knock.SetAfterEdit([&](TTable*) { ++edits; });
+  knock.SetAfterPost([&](TTable* ds) {
+    ++posts;
+    EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+  });
+  knock.SetAfterDelete([&](TTable*) { ++deletes; });
+  openTable(knock, "DoubleKnock");
+  addRow(knock, {"A", "", "", "1"});
+  addRow(knock, {"B", "", "", "2"});
+  EXPECT_EQ(inserts, 2);
+  EXPECT_EQ(posts, 2);
+
+  // Cancel drops the edit; the cursor stays where it was.
+  knock.First();
+  knock.Insert();
+  knock.Fields[1].SetAsString("C");
+  knock.Cancel();
+  EXPECT_EQ(current(knock, "KnockDomainServer"), "A");
+  knock.Edit();
+  knock.Fields[1].SetAsString("changed");
+  EXPECT_TRUE(knock.Modified());
+  knock.Cancel();
+  EXPECT_EQ(current(knock, "KnockDomainServer"), "A");
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(posts, 2);
+
+  // Moving on posts a modified buffer and drops an unmodified one.
+  knock.Edit();
+  knock.Fields[1].SetAsString("A2");
+  knock.Next();
+  EXPECT_EQ(posts, 3);
+  EXPECT_EQ(current(knock, "KnockDomainServer"), "B");
+  knock.Edit();
+  knock.Prior();
+  EXPECT_EQ(posts, 3);
+  EXPECT_EQ(current(knock, "KnockDomainServer"), "A2");
+  knock.Delete();
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(knock.RecordCount(), 1);
+  EXPECT_THROW(knock.Post(), EDatabaseError);  // not editing
+
+  // A row deleted elsewhere cannot be edited.
+  TTable other;
+  openTable(other, "DoubleKnock");
+  knock.First();
+  other.First();
+  other.Delete();
+  EXPECT_EQ(current(knock, "KnockDomainServer"), "B");  // the values read stay
+  EXPECT_THROW(knock.Edit(), EDatabaseError);
+  knock.Refresh();
+  EXPECT_TRUE(knock.IsEmpty());
+  EXPECT_TRUE(knock.Eof());
+}
+
+TEST_F(TableTest, EmptyTableDeleteTableAndOpenFailures) {
+  TTable items;
+  openTable(items, "CurrentMonitoringItems");
+  addRow(items, {"A"});
+  addRow(items, {"B"});
+  items.EmptyTable();
+  EXPECT_TRUE(items.IsEmpty());
+  addRow(items, {"C"});
+  EXPECT_EQ(items.Fields[0].AsString(), "3");  // references are not reused
+
+  EXPECT_THROW(items.DeleteTable(), EDatabaseError);  // open
+  EXPECT_THROW(items.SetTableName("Other"), EDatabaseError);
+  items.Close();
+  items.DeleteTable();
+  EXPECT_FALSE(items.Exists());
+  try {
+    items.Open();
+    ADD_FAILURE() << "opened a missing table";
+  } catch (const EDatabaseError& e) {
+    EXPECT_THAT(e.Message(), HasSubstr("\"CurrentMonitoringItems\" does not exist"));
+  }
+  EXPECT_FALSE(items.Active());
+  EXPECT_TRUE(database_.CreateTable(itemsDef()));
+  items.Open();
+  EXPECT_TRUE(items.IsEmpty());
+}
+
+TEST_F(TableTest, TableWithOnlyAFolderNameFindsTheDatabaseObject) {
+  TTable own;  // as the item-details dialog's own table object
+  own.SetDatabaseName(folder_.string() + "/");
+  own.SetTableName("CurrentMonitoringItems.DB");
+  own.Open();
+  EXPECT_EQ(own.Database(), &database_);
+
+  // Closing the database closes its tables.
+  database_.Close();
+  EXPECT_FALSE(own.Active());
+}
+
+TEST_F(TableTest, ChangeSignalReachesSubscribersAfterCommit) {
+  TTable alerts, other;
+  openTable(alerts, "AlertingServers");
+  openTable(other, "alertingservers");
+  std::vector<std::string> heard;
+  auto sub = database_.SubscribeTableChanges("ALERTINGSERVERS",
+                                             [&](const std::string& t) { heard.push_back(t); });
+  addRow(other, {"X"});
+  ASSERT_EQ(heard.size(), 1u);
+  other.Edit();
+  other.Fields[1].SetAsString("Y");
+  other.Post();
+  other.Delete();
+  EXPECT_EQ(heard.size(), 3u);
+
+  database_.StartTransaction();
+  addRow(alerts, {"Z"});
+  addRow(alerts, {"Z"});
+  EXPECT_EQ(heard.size(), 3u);
+  database_.Commit();
+  EXPECT_EQ(heard.size(), 4u);  // once per table at commit
+
+  database_.StartTransaction();
+  addRow(alerts, {"Z"});
+  database_.Rollback();
+  EXPECT_EQ(heard.size(), 4u);
+  EXPECT_EQ(alerts.RecordCount(), 2);
+
+  sub.Reset();
+  addRow(alerts, {"Z"});
+  EXPECT_EQ(heard.size(), 4u);
+}
+
+TEST_F(TableTest, DataEventsTellTheControlsWhatMoved) {
+  TTable knock;
+  openTable(knock, "DoubleKnock");
+  addRow(knock, {"A"});
+  addRow(knock, {"B"});
+  std::vector<db::TDataEvent> events;
+  int id = knock.AddDataEventHandler([&](TTable*, db::TDataEvent e) { events.push_back(e); });
+  knock.First();
+  knock.Next();
+  knock.Next();  // at the end: no move
+  knock.Edit();
+  knock.Fields[1].SetAsString("b");
+  knock.Cancel();
+  knock.RemoveDataEventHandler(id);
+  knock.First();
+  using db::TDataEvent;
+  EXPECT_THAT(events,
+              ElementsAre(TDataEvent::deScroll, TDataEvent::deScroll, TDataEvent::deStateChange,
+                          TDataEvent::deFieldChange, TDataEvent::deStateChange));
+}
+
+}  // namespace
+}  // namespace db_test
