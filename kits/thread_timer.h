@@ -1,0 +1,81 @@
+#pragma once
+// The thread timer: calls OnTimer on a worker thread of its own every
+// Interval milliseconds while Enabled, so its ticks keep coming while the
+// GUI thread is blocked. One operating system thread for the timer's whole
+// life, started when it is first enabled.
+//
+// Enabled and Interval may be read and set from any thread at any time:
+// - Enabled reads False as soon as a disabling call has begun, and no tick
+//   starts after a disabling call has returned until the timer is enabled
+//   again (a tick already under way finishes; the call does not wait for it,
+//   so a handler may disable its own timer, and the GUI thread may disable a
+//   timer whose handler waits in Synchronize).
+// - Disabling twice is the same as disabling once; one enabling call resumes.
+// - Enabling, and setting a different Interval, start a fresh wait: the next
+//   tick comes one full interval later. Interval 0 ticks back to back.
+// - Destruction stops the worker (see thread_component.h).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "kits/thread_component.h"
+
+namespace kits {
+
+class TkitTimerThread : public TkitEventThread {
+ public:
+  TkitTimerThread() = default;
+
+  bool Enabled() const { return enabled_.load(); }
+  void SetEnabled(bool value);
+  uint32_t Interval() const { return interval_.load(); }
+  // A different value restarts a wait in progress without a tick.
+  void SetInterval(uint32_t value);
+
+ protected:
+  void Execute() override;
+
+ private:
+  std::atomic<bool> enabled_{false};
+  std::atomic<uint32_t> interval_{1000};
+  uint64_t restarts_ = 0;  // bumped to start a fresh wait (m_)
+};
+
+class TkitCustomThreadTimer : public TkitCustomThreadComponent {
+  VCL_CLASS(TkitCustomThreadTimer)
+ public:
+  explicit TkitCustomThreadTimer(vcl::TComponent* owner);
+  ~TkitCustomThreadTimer() override;
+
+  // While loading, the value is kept and applied by Loaded (a timer stored
+  // enabled starts ticking once its form is loaded).
+  bool Enabled() const;
+  void SetEnabled(bool value);
+  uint32_t Interval() const;
+  void SetInterval(uint32_t value);
+
+  // The negation of Enabled.
+  bool Suspended() const override;
+  void SetSuspended(bool value) override;
+
+  // The handler; the same event as OnExecute.
+  vcl::TNotifyEvent& OnTimer = OnExecute;
+
+ protected:
+  // A ticking worker with the current one's interval, for Execute (which
+  // thus restarts the timer, enabled, on a new thread).
+  std::shared_ptr<TkitEventThread> CreateThread() override;
+
+ private:
+  std::shared_ptr<TkitTimerThread> timer() const;
+};
+
+class TkitThreadTimer : public TkitCustomThreadTimer {
+  VCL_CLASS(TkitThreadTimer)
+ public:
+  explicit TkitThreadTimer(vcl::TComponent* owner) : TkitCustomThreadTimer(owner) {}
+  ~TkitThreadTimer() override;
+};
+
+}  // namespace kits
