@@ -57,6 +57,7 @@ TComponent::~TComponent() {
 
 void TComponent::Free() {
   Destroying();
+  BeforeDestruction();
   delete this;
 }
 
@@ -125,6 +126,8 @@ void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
     remove(c);
+    c->Destroying();
+    c->BeforeDestruction();
     delete c;
   }
 }

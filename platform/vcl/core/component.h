@@ -58,9 +58,14 @@ class TComponent : public TPersistent {
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
-  // Marks this component and everything it owns as being destroyed, then
-  // deletes it.
+  // Marks this component and everything it owns as being destroyed, calls
+  // BeforeDestruction, then deletes it.
   void Free();
+
+  // Runs once before any destructor, while the whole object (its most
+  // derived part included) is intact: from Free, and when an owner frees
+  // its components. A form raises OnDestroy here. A plain delete skips it.
+  virtual void BeforeDestruction() {}
 
   const std::string& Name() const { return name_; }
   // Refuses a name that is not an identifier or that another component of

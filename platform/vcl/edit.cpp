@@ -1,0 +1,619 @@
+#include "platform/vcl/edit.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "platform/messages/exception_hook.h"
+#include "platform/runtime/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/view.h"
+
+namespace vcl {
+namespace {
+
+// Every line break as CR LF (lone CRs and LFs included).
+std::string toCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Line breaks as the widgets keep them (LF).
+std::string toLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Caret positions: the control counts bytes of its text (CR LF breaks), a
+// widget counts UTF-16 units of its own (LF breaks).
+int widgetOffset(const std::string& text, int byteOffset, bool lines) {
+  std::string prefix = text.substr(
+      0, static_cast<size_t>(std::clamp<int>(byteOffset, 0, static_cast<int>(text.size()))));
+  return static_cast<int>(ToQString(lines ? toLf(prefix) : prefix).size());
+}
+
+int modelOffset(const QString& widgetText, int position, bool lines) {
+  std::string prefix = FromQString(widgetText.left(position));
+  return static_cast<int>((lines ? toCrLf(prefix) : prefix).size());
+}
+
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += "\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+// ---- TCustomEdit ------------------------------------------------------------
+
+const TClassInfo& TCustomEdit::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TCustomEdit>("TCustomEdit", &TWinControl::StaticClass())
+          .Property("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+          .Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
+          .Property("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
+          .Property("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle)
+          .Build();
+  return info;
+}
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 121, 21);
+  SetTabStop(true);
+  SetColor(clWindow);
+}
+
+void TCustomEdit::SetText(const std::string& text) {
+  std::string normalized = NormalizeText(text);
+  if (!PutText(normalized)) return;
+  {
+    std::lock_guard lock(StateMutex());
+    selStart_ = static_cast<int>(normalized.size());
+    selLength_ = 0;
+    modified_ = false;
+  }
+  TextChanged();
+}
+
+void TCustomEdit::TextChanged() {
+  TWinControl::TextChanged();
+  Changed(aspect::State);
+  RaiseEvent(OnChange);
+}
+
+std::string TCustomEdit::NormalizeText(const std::string& text) const {
+  switch (CharCase()) {
+    case TEditCharCase::ecUpperCase:
+      return rtl::UpperCase(text);
+    case TEditCharCase::ecLowerCase:
+      return rtl::LowerCase(text);
+    default:
+      return text;
+  }
+}
+
+bool TCustomEdit::ReadOnly() const {
+  return Get(readOnly_);
+}
+void TCustomEdit::SetReadOnly(bool readOnly) {
+  if (Put(readOnly_, readOnly)) Changed(aspect::State);
+}
+int TCustomEdit::MaxLength() const {
+  return Get(maxLength_);
+}
+void TCustomEdit::SetMaxLength(int maxLength) {
+  if (Put(maxLength_, std::max(maxLength, 0))) Changed(aspect::State);
+}
+char TCustomEdit::PasswordChar() const {
+  return Get(passwordChar_);
+}
+void TCustomEdit::SetPasswordChar(char passwordChar) {
+  if (Put(passwordChar_, passwordChar)) Changed(aspect::State);
+}
+TEditCharCase TCustomEdit::CharCase() const {
+  return Get(charCase_);
+}
+void TCustomEdit::SetCharCase(TEditCharCase charCase) {
+  if (!Put(charCase_, charCase)) return;
+  std::string text = GetText();
+  std::string normalized = NormalizeText(text);
+  if (normalized != text) SetText(normalized);
+}
+TBorderStyle TCustomEdit::BorderStyle() const {
+  return Get(borderStyle_);
+}
+void TCustomEdit::SetBorderStyle(TBorderStyle style) {
+  if (Put(borderStyle_, style)) Changed(aspect::State);
+}
+bool TCustomEdit::AutoSelect() const {
+  return Get(autoSelect_);
+}
+void TCustomEdit::SetAutoSelect(bool autoSelect) {
+  Put(autoSelect_, autoSelect);
+}
+bool TCustomEdit::Modified() const {
+  return Get(modified_);
+}
+void TCustomEdit::SetModified(bool modified) {
+  Put(modified_, modified);
+}
+
+int TCustomEdit::SelStart() const {
+  int size = static_cast<int>(GetText().size());
+  return std::clamp(Get(selStart_), 0, size);
+}
+
+void TCustomEdit::SetSelStart(int start) {
+  int size = static_cast<int>(GetText().size());
+  {
+    std::lock_guard lock(StateMutex());
+    selStart_ = std::clamp(start, 0, size);
+    selLength_ = 0;
+  }
+  Changed(aspect::State);
+}
+
+int TCustomEdit::SelLength() const {
+  int size = static_cast<int>(GetText().size());
+  return std::clamp(Get(selLength_), 0, size - SelStart());
+}
+
+void TCustomEdit::SetSelLength(int length) {
+  int size = static_cast<int>(GetText().size());
+  int start = SelStart();
+  Put(selLength_, std::clamp(length, 0, size - start));
+  Changed(aspect::State);
+}
+
+std::string TCustomEdit::SelText() const {
+  return GetText().substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
+}
+
+void TCustomEdit::SetSelText(const std::string& text) {
+  std::string all = GetText();
+  int start = SelStart(), length = SelLength();
+  std::string insert = NormalizeText(text);
+  all.replace(static_cast<size_t>(start), static_cast<size_t>(length), insert);
+  bool changed = PutText(all);
+  {
+    std::lock_guard lock(StateMutex());
+    selStart_ = start + static_cast<int>(insert.size());
+    selLength_ = 0;
+    if (changed) modified_ = true;
+  }
+  if (changed)
+    TextChanged();
+  else
+    Changed(aspect::State);
+}
+
+void TCustomEdit::SelectAll() {
+  int size = static_cast<int>(GetText().size());
+  {
+    std::lock_guard lock(StateMutex());
+    selStart_ = 0;
+    selLength_ = size;
+  }
+  Changed(aspect::State);
+}
+
+void TCustomEdit::TypeText(const std::string& text) {
+  if (ReadOnly()) return;
+  std::string all = GetText();
+  int length = SelLength();
+  std::string insert = NormalizeText(text);
+  int max = MaxLength();
+  if (max > 0) {
+    int room = max - (static_cast<int>(all.size()) - length);
+    if (room <= 0) {
+      Beep();
+      return;
+    }
+    if (static_cast<int>(insert.size()) > room) insert.resize(static_cast<size_t>(room));
+  }
+  SetSelText(insert);
+}
+
+void TCustomEdit::DefaultKeyPress(char ch) {
+  unsigned char c = static_cast<unsigned char>(ch);
+  if (ch == '\b') {
+    if (ReadOnly()) return;
+    if (SelLength() == 0) {
+      std::string all = GetText();
+      int start = SelStart();
+      if (start == 0) return;
+      int from = start - 1;
+      while (from > 0 && isContinuation(all[static_cast<size_t>(from)])) --from;
+      {
+        std::lock_guard lock(StateMutex());
+        selStart_ = from;
+        selLength_ = start - from;
+      }
+    }
+    SetSelText("");
+    return;
+  }
+  // Control characters type nothing; a byte of a multi-byte character only
+  // comes from a widget, which then types the whole character itself.
+  if (c < 0x20 || c == 0x7F || c >= 0x80) return;
+  TypeText(std::string(1, ch));
+}
+
+void TCustomEdit::DefaultKeyDown(uint16_t key, TShiftState) {
+  std::string all = GetText();
+  int size = static_cast<int>(all.size());
+  int start = SelStart();
+  auto next = [&](int p) {
+    if (p >= size) return size;
+    ++p;
+    while (p < size && isContinuation(all[static_cast<size_t>(p)])) ++p;
+    return p;
+  };
+  auto previous = [&](int p) {
+    if (p <= 0) return 0;
+    --p;
+    while (p > 0 && isContinuation(all[static_cast<size_t>(p)])) --p;
+    return p;
+  };
+  switch (key) {
+    case VK_DELETE:
+      if (ReadOnly()) return;
+      if (SelLength() == 0) {
+        if (start >= size) return;
+        Put(selLength_, next(start) - start);
+      }
+      SetSelText("");
+      break;
+    case VK_LEFT:
+      SetSelStart(previous(start));
+      break;
+    case VK_RIGHT:
+      SetSelStart(next(start + SelLength()));
+      break;
+    case VK_HOME:
+      SetSelStart(0);
+      break;
+    case VK_END:
+      SetSelStart(size);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomEdit::ViewTextEdited(const std::string& text, int caret) {
+  std::string normalized = NormalizeText(text);
+  std::string before = GetText();
+  int max = MaxLength();
+  if (max > 0 && static_cast<int>(normalized.size()) > max && normalized.size() > before.size()) {
+    Changed(aspect::Text | aspect::State);  // back to what it was
+    return;
+  }
+  bool changed = PutText(normalized);
+  {
+    std::lock_guard lock(StateMutex());
+    selStart_ = caret;
+    selLength_ = 0;
+    if (changed) modified_ = true;
+  }
+  if (changed) TextChanged();
+  if (normalized != text) Changed(aspect::Text | aspect::State);
+}
+
+void TCustomEdit::ViewSelectionChanged(int start, int length) {
+  std::lock_guard lock(StateMutex());
+  selStart_ = start;
+  selLength_ = length;
+}
+
+void TCustomEdit::DoEnter() {
+  if (AutoSelect()) SelectAll();
+  TWinControl::DoEnter();
+}
+
+// ---- TEdit ------------------------------------------------------------------
+
+const TClassInfo& TEdit::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TEdit>("TEdit", &TCustomEdit::StaticClass())
+          .Property("Text", &TEdit::Text, &TEdit::SetText)
+          .Property("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar)
+          .Property("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect)
+          .Build();
+  return info;
+}
+
+TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
+
+QWidget* TEdit::CreateView(QWidget* parent) {
+  auto* edit = new TView<QLineEdit>(this, parent);
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+    auto* self = dynamic_cast<TEdit*>(edit->Owner());
+    if (!self) return;
+    msg::guarded("edit change", [&] {
+      self->ViewTextEdited(FromQString(text), modelOffset(text, edit->cursorPosition(), false));
+    });
+  });
+  auto selection = [edit] {
+    auto* self = dynamic_cast<TEdit*>(edit->Owner());
+    if (!self) return;
+    QString text = edit->text();
+    int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    int to = edit->hasSelectedText() ? edit->selectionEnd() : from;
+    int start = modelOffset(text, from, false);
+    self->ViewSelectionChanged(start, modelOffset(text, to, false) - start);
+  };
+  QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, selection);
+  QObject::connect(edit, &QLineEdit::selectionChanged, edit, selection);
+  return edit;
+}
+
+void TEdit::ApplyColors(QPalette& palette) const {
+  TCustomEdit::ApplyColors(palette);
+  palette.setColor(QPalette::Base, ToQColor(Color()));
+}
+
+void TEdit::UpdateView(uint32_t aspects) {
+  TCustomEdit::UpdateView(aspects);
+  auto* edit = static_cast<QLineEdit*>(View());
+  std::string text = GetText();
+  if (aspects & aspect::Text) {
+    QString t = ToQString(text);
+    if (edit->text() != t) edit->setText(t);
+  }
+  if (aspects & aspect::State) {
+    edit->setReadOnly(ReadOnly());
+    edit->setMaxLength(MaxLength() > 0 ? MaxLength() : 32767);
+    char mask = PasswordChar();
+    edit->setEchoMode(mask ? QLineEdit::Password : QLineEdit::Normal);
+    // The mask character the field asks for, not the style's bullet.
+    edit->setStyleSheet(mask ? QString("QLineEdit { lineedit-password-character: %1; }")
+                                   .arg(static_cast<unsigned char>(mask))
+                             : QString());
+    edit->setFrame(BorderStyle() == TBorderStyle::bsSingle);
+    int start = SelStart(), length = SelLength();
+    int from = widgetOffset(text, start, false);
+    if (length > 0)
+      edit->setSelection(from, widgetOffset(text, start + length, false) - from);
+    else
+      edit->setCursorPosition(from);
+  }
+}
+
+// ---- TMemo ------------------------------------------------------------------
+
+// The memo's text seen as lines; every change goes through the memo.
+class TMemo::TMemoLines : public TStrings {
+ public:
+  explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+
+  int Count() const override { return static_cast<int>(lines().size()); }
+  std::string Get(int index) const override {
+    std::vector<std::string> l = lines();
+    CheckIndex(index, static_cast<int>(l.size()));
+    return l[static_cast<size_t>(index)];
+  }
+  void Put(int index, const std::string& text) override {
+    std::lock_guard lock(memo_.linesMutex_);
+    std::vector<std::string> l = lines();
+    CheckIndex(index, static_cast<int>(l.size()));
+    l[static_cast<size_t>(index)] = text;
+    memo_.SetText(joinLines(l));
+  }
+  void Insert(int index, const std::string& text) override {
+    std::lock_guard lock(memo_.linesMutex_);
+    std::vector<std::string> l = lines();
+    CheckIndex(index, static_cast<int>(l.size()) + 1);
+    l.insert(l.begin() + index, text);
+    memo_.SetText(joinLines(l));
+  }
+  void Delete(int index) override {
+    std::lock_guard lock(memo_.linesMutex_);
+    std::vector<std::string> l = lines();
+    CheckIndex(index, static_cast<int>(l.size()));
+    l.erase(l.begin() + index);
+    memo_.SetText(joinLines(l));
+  }
+  void Clear() override { memo_.SetText(""); }
+  void SetText(std::string_view text) override { memo_.SetText(std::string(text)); }
+  void Assign(const TPersistent& source) override {
+    if (auto* other = dynamic_cast<const TStrings*>(&source)) {
+      if (other != this) memo_.SetText(joinLines(other->ToVector()));
+      return;
+    }
+    TStrings::Assign(source);
+  }
+
+ private:
+  std::vector<std::string> lines() const { return splitLines(memo_.GetText()); }
+  TMemo& memo_;
+};
+
+const TClassInfo& TMemo::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TMemo>("TMemo", &TCustomEdit::StaticClass())
+          .Property("Lines", &TMemo::Lines, &TMemo::SetLines)
+          .Property("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap)
+          .Property("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars)
+          .Property("WantReturns", &TMemo::WantReturns, &TMemo::SetWantReturns)
+          .Property("WantTabs", &TMemo::WantTabs, &TMemo::SetWantTabs)
+          .Build();
+  return info;
+}
+
+TMemo::TMemo(TComponent* owner) : TCustomEdit(owner), lines_(std::make_unique<TMemoLines>(*this)) {
+  SetBounds(0, 0, 185, 89);
+}
+
+TMemo::~TMemo() = default;
+
+TStrings* TMemo::Lines() const {
+  return lines_.get();
+}
+void TMemo::SetLines(TStrings* lines) {
+  if (lines) lines_->Assign(*lines);
+}
+bool TMemo::WordWrap() const {
+  return Get(wordWrap_);
+}
+void TMemo::SetWordWrap(bool wordWrap) {
+  if (Put(wordWrap_, wordWrap)) Changed(aspect::State);
+}
+TScrollStyle TMemo::ScrollBars() const {
+  return Get(scrollBars_);
+}
+void TMemo::SetScrollBars(TScrollStyle scrollBars) {
+  if (Put(scrollBars_, scrollBars)) Changed(aspect::State);
+}
+bool TMemo::WantReturns() const {
+  return Get(wantReturns_);
+}
+void TMemo::SetWantReturns(bool want) {
+  Put(wantReturns_, want);
+}
+bool TMemo::WantTabs() const {
+  return Get(wantTabs_);
+}
+void TMemo::SetWantTabs(bool want) {
+  Put(wantTabs_, want);
+}
+
+bool TMemo::WantsKey(uint16_t key) const {
+  if (key == VK_RETURN) return WantReturns();
+  if (key == VK_TAB) return WantTabs();
+  return false;
+}
+
+std::string TMemo::NormalizeText(const std::string& text) const {
+  return TCustomEdit::NormalizeText(toCrLf(text));
+}
+
+void TMemo::DoEnter() {
+  // A memo keeps its caret where it was; only one-line fields select all.
+  TWinControl::DoEnter();
+}
+
+void TMemo::DefaultKeyPress(char ch) {
+  if (ch == '\r') {
+    if (WantReturns()) TypeText("\r\n");
+    return;
+  }
+  if (ch == '\t') {
+    if (WantTabs()) TypeText("\t");
+    return;
+  }
+  if (ch == '\b' && SelLength() == 0 && !ReadOnly()) {
+    std::string all = GetText();
+    int start = SelStart();
+    if (start >= 2 && all.compare(static_cast<size_t>(start - 2), 2, "\r\n") == 0) {
+      SetSelStart(start - 2);
+      SetSelLength(2);
+      SetSelText("");
+      return;
+    }
+  }
+  TCustomEdit::DefaultKeyPress(ch);
+}
+
+QWidget* TMemo::CreateView(QWidget* parent) {
+  auto* memo = new TView<QPlainTextEdit>(this, parent);
+  QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
+    auto* self = dynamic_cast<TMemo*>(memo->Owner());
+    if (!self) return;
+    QString text = memo->toPlainText();
+    msg::guarded("memo change", [&] {
+      self->ViewTextEdited(toCrLf(FromQString(text)),
+                           modelOffset(text, memo->textCursor().position(), true));
+    });
+  });
+  auto selection = [memo] {
+    auto* self = dynamic_cast<TMemo*>(memo->Owner());
+    if (!self) return;
+    QString text = memo->toPlainText();
+    QTextCursor cursor = memo->textCursor();
+    int start = modelOffset(text, cursor.selectionStart(), true);
+    self->ViewSelectionChanged(start, modelOffset(text, cursor.selectionEnd(), true) - start);
+  };
+  QObject::connect(memo, &QPlainTextEdit::cursorPositionChanged, memo, selection);
+  QObject::connect(memo, &QPlainTextEdit::selectionChanged, memo, selection);
+  return memo;
+}
+
+void TMemo::ApplyColors(QPalette& palette) const {
+  TCustomEdit::ApplyColors(palette);
+  palette.setColor(QPalette::Base, ToQColor(Color()));
+}
+
+void TMemo::UpdateView(uint32_t aspects) {
+  TCustomEdit::UpdateView(aspects);
+  auto* memo = static_cast<QPlainTextEdit*>(View());
+  std::string text = GetText();
+  if (aspects & aspect::Text) {
+    QString t = ToQString(toLf(text));
+    if (memo->toPlainText() != t) memo->setPlainText(t);
+  }
+  if (aspects & aspect::State) {
+    memo->setReadOnly(ReadOnly());
+    memo->setLineWrapMode(WordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    TScrollStyle bars = ScrollBars();
+    bool horizontal = bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth;
+    bool vertical = bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth;
+    memo->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo->setFrameShape(BorderStyle() == TBorderStyle::bsSingle ? QFrame::StyledPanel
+                                                                : QFrame::NoFrame);
+    QTextCursor cursor = memo->textCursor();
+    int start = SelStart(), length = SelLength();
+    cursor.setPosition(widgetOffset(text, start, true));
+    if (length > 0)
+      cursor.setPosition(widgetOffset(text, start + length, true), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,141 @@
+#pragma once
+// Edit fields: TEdit (one line) and TMemo (lines), on TCustomEdit.
+//
+// Text is kept in the control; the caret and selection too, so typing works
+// the same with or without a widget. OnChange follows every change of the
+// text, by the user or by code. MaxLength limits what the user types, not
+// what code sets. Memo text holds CR LF line breaks.
+
+#include <memory>
+
+#include "platform/vcl/core/string_list.h"
+#include "platform/vcl/win_control.h"
+
+namespace vcl {
+
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+VCL_ENUM(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+VCL_ENUM(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
+
+class TCustomEdit : public TWinControl {
+  VCL_CLASS(TCustomEdit)
+ public:
+  explicit TCustomEdit(TComponent* owner);
+
+  std::string Text() const { return GetText(); }
+  // Applies CharCase (and, in a memo, CR LF line breaks); OnChange when the
+  // text changes.
+  void SetText(const std::string& text) override;
+
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  // 0: no limit.
+  int MaxLength() const;
+  void SetMaxLength(int maxLength);
+  // Shown in place of every character; '\0' shows the text.
+  char PasswordChar() const;
+  void SetPasswordChar(char passwordChar);
+  TEditCharCase CharCase() const;
+  void SetCharCase(TEditCharCase charCase);
+  TBorderStyle BorderStyle() const;
+  void SetBorderStyle(TBorderStyle style);
+  // Select the whole text when the field is entered.
+  bool AutoSelect() const;
+  void SetAutoSelect(bool autoSelect);
+  // Set by every change of the text; code clears it.
+  bool Modified() const;
+  void SetModified(bool modified);
+
+  // Caret and selection, in bytes of the text.
+  int SelStart() const;
+  void SetSelStart(int start);
+  int SelLength() const;
+  void SetSelLength(int length);
+  std::string SelText() const;
+  // Replaces the selection (at the caret when nothing is selected).
+  void SetSelText(const std::string& text);
+  void SelectAll();
+  void Clear() { SetText(""); }
+
+  TNotifyEvent OnChange;
+
+  void DefaultKeyPress(char ch) override;
+  void DefaultKeyDown(uint16_t key, TShiftState shift) override;
+  // The widget's text, caret or selection changed (the user edited).
+  void ViewTextEdited(const std::string& text, int caret);
+  void ViewSelectionChanged(int start, int length);
+
+ protected:
+  void TextChanged() override;
+  void DoEnter() override;
+  // Applies CharCase; the memo also keeps its line breaks as CR LF.
+  virtual std::string NormalizeText(const std::string& text) const;
+  // Types text at the caret as the user would (MaxLength, ReadOnly).
+  void TypeText(const std::string& text);
+
+ private:
+  bool readOnly_ = false;
+  int maxLength_ = 0;
+  char passwordChar_ = '\0';
+  TEditCharCase charCase_ = TEditCharCase::ecNormal;
+  TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
+  bool autoSelect_ = true;
+  bool modified_ = false;
+  int selStart_ = 0;
+  int selLength_ = 0;
+};
+
+class TEdit : public TCustomEdit {
+  VCL_CLASS(TEdit)
+ public:
+  explicit TEdit(TComponent* owner);
+
+ protected:
+  QWidget* CreateView(QWidget* parent) override;
+  void UpdateView(uint32_t aspects) override;
+  void ApplyColors(QPalette& palette) const override;
+};
+
+class TMemo : public TCustomEdit {
+  VCL_CLASS(TMemo)
+ public:
+  explicit TMemo(TComponent* owner);
+  ~TMemo() override;
+
+  // The text as lines; a final line break starts no further line.
+  TStrings* Lines() const;
+  void SetLines(TStrings* lines);
+  bool WordWrap() const;
+  void SetWordWrap(bool wordWrap);
+  TScrollStyle ScrollBars() const;
+  void SetScrollBars(TScrollStyle scrollBars);
+  // Enter breaks the line (else it reaches the form's default button).
+  bool WantReturns() const;
+  void SetWantReturns(bool want);
+  // Tab types a tab (else it moves the focus).
+  bool WantTabs() const;
+  void SetWantTabs(bool want);
+
+  void DefaultKeyPress(char ch) override;
+
+ protected:
+  QWidget* CreateView(QWidget* parent) override;
+  void UpdateView(uint32_t aspects) override;
+  void ApplyColors(QPalette& palette) const override;
+  bool WantsKey(uint16_t key) const override;
+  std::string NormalizeText(const std::string& text) const override;
+  void DoEnter() override;
+
+ private:
+  class TMemoLines;
+  std::unique_ptr<TMemoLines> lines_;
+  std::recursive_mutex linesMutex_;  // one change of Lines at a time
+  bool wordWrap_ = true;
+  TScrollStyle scrollBars_ = TScrollStyle::ssNone;
+  bool wantReturns_ = true;
+  bool wantTabs_ = false;
+};
+
+}  // namespace vcl

@@ -1,0 +1,171 @@
+// The window of a form: a top-level widget that hands closing, activation,
+// moves and resizes to the form, and takes no input while the form is
+// disabled.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include "platform/messages/exception_hook.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/view.h"
+
+namespace vcl {
+namespace {
+
+bool isInputEvent(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+      return true;
+    case QEvent::Close:
+      return e->spontaneous();
+    default:
+      return false;
+  }
+}
+
+TCustomForm* formOfWidget(QWidget* w) {
+  if (!w) return nullptr;
+  auto* link = dynamic_cast<ViewLink*>(w->window());
+  return link ? dynamic_cast<TCustomForm*>(link->Owner()) : nullptr;
+}
+
+// A disabled form takes no input, as a disabled window never did; its
+// controls keep their look (Qt would grey the whole window).
+class InputBlocker : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!isInputEvent(event) || !watched->isWidgetType()) return false;
+    TCustomForm* form = formOfWidget(static_cast<QWidget*>(watched));
+    return form && !form->Enabled();
+  }
+};
+
+void installInputBlocker() {
+  static InputBlocker* blocker = nullptr;
+  if (blocker || !qApp) return;
+  blocker = new InputBlocker;
+  blocker->setParent(qApp);
+  qApp->installEventFilter(blocker);
+}
+
+class FormView : public TView<QWidget> {
+ public:
+  explicit FormView(TCustomForm* form) : TView<QWidget>(form, nullptr) {
+    setAutoFillBackground(true);
+  }
+
+ protected:
+  TCustomForm* form() const { return dynamic_cast<TCustomForm*>(Owner()); }
+
+  void closeEvent(QCloseEvent* e) override {
+    // The form decides (OnCloseQuery, OnClose); the window never closes itself.
+    e->ignore();
+    if (TCustomForm* f = form()) msg::guarded("form close", [f] { f->ViewCloseRequested(); });
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    TView<QWidget>::resizeEvent(e);
+    if (TCustomForm* f = form())
+      msg::guarded("form resize", [&] { f->ViewResized(e->size().width(), e->size().height()); });
+  }
+  void moveEvent(QMoveEvent* e) override {
+    TView<QWidget>::moveEvent(e);
+    // Only a move by the user or the window manager; ours are in the state.
+    if (TCustomForm* f = form(); f && e->spontaneous())
+      msg::guarded("form move", [&] { f->ViewMoved(x(), y()); });
+  }
+  void changeEvent(QEvent* e) override {
+    TView<QWidget>::changeEvent(e);
+    TCustomForm* f = form();
+    if (f && e->type() == QEvent::ActivationChange && isActiveWindow())
+      msg::guarded("form activation", [f] { f->ViewActivated(); });
+  }
+};
+
+Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TFormStyle style) {
+  using enum TFormBorderStyle;
+  Qt::WindowFlags flags = Qt::Window;
+  if (border == bsToolWindow || border == bsSizeToolWin) flags = Qt::Tool;
+  if (border == bsNone) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (icons.Contains(TBorderIcon::biSystemMenu))
+      flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (border != bsDialog && border != bsToolWindow && border != bsSizeToolWin) {
+      if (icons.Contains(TBorderIcon::biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+      if (icons.Contains(TBorderIcon::biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (icons.Contains(TBorderIcon::biHelp)) flags |= Qt::WindowContextHelpButtonHint;
+  }
+  if (style == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+}  // namespace
+
+// ---- the view -------------------------------------------------------------
+
+QWidget* TCustomForm::CreateView(QWidget*) {
+  installInputBlocker();
+  return new FormView(this);
+}
+
+void TCustomForm::UpdateView(uint32_t aspects) {
+  QWidget* v = View();
+  // A top-level widget takes its place and visibility from the window
+  // state; disabling it would grey every control (see InputBlocker).
+  TWinControl::UpdateView(aspects & ~(aspect::Bounds | aspect::Visible | aspect::Enabled));
+  if (aspects & aspect::Text) v->setWindowTitle(ToQString(StripAccelChars(Caption())));
+  bool reshow = false;
+  if (aspects & aspect::State) {
+    Qt::WindowFlags flags = windowFlagsOf(BorderStyle(), BorderIcons(), FormStyle());
+    if (v->windowFlags() != flags) {
+      v->setWindowFlags(flags);  // this hides the window
+      reshow = true;
+    }
+  }
+  if (aspects & (aspect::Bounds | aspect::State)) {
+    TWindowState state = WindowState();
+    if (state == TWindowState::wsNormal) {
+      v->move(Left(), Top());
+      v->resize(ClientWidth(), ClientHeight());
+    }
+    bool fixed = BorderStyle() != TFormBorderStyle::bsSizeable &&
+                 BorderStyle() != TFormBorderStyle::bsSizeToolWin &&
+                 BorderStyle() != TFormBorderStyle::bsNone;
+    if (fixed && state == TWindowState::wsNormal)
+      v->setFixedSize(ClientWidth(), ClientHeight());
+    else
+      v->setMinimumSize(0, 0), v->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  if (reshow || (aspects & (aspect::Visible | aspect::State))) {
+    if (!Visible()) {
+      v->hide();
+    } else {
+      switch (WindowState()) {
+        case TWindowState::wsMaximized:
+          v->showMaximized();
+          break;
+        case TWindowState::wsMinimized:
+          v->showMinimized();
+          break;
+        default:
+          v->showNormal();
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace vcl
