@@ -1,0 +1,96 @@
+#pragma once
+// Internal to the HTTP layer: one client connection as the stream cpp-httplib
+// reads requests from and writes answers to, over a non-blocking socket,
+// with or without TLS.
+//
+// It is ours rather than the library's so that the limits the library lacks
+// hold here: every wait has a time limit, one request's head and body must
+// arrive within the request time limit, its head cannot grow past the
+// header limit, and closing the socket from another thread (shutdown) ends
+// every wait at once.
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <cstdint>
+#include <string>
+
+namespace http::detail {
+
+struct StreamLimits {
+  int64_t ReadTimeoutMs = 5000;
+  int64_t WriteTimeoutMs = 5000;
+  int64_t RequestTimeoutMs = 30000;
+  int64_t MaxHeaderBytes = 64 * 1024;
+  int64_t MaxContentLength = 1024 * 1024;
+};
+
+class ConnectionStream final : public httplib::Stream {
+ public:
+  // fd must be non-blocking; ssl, when given, is bound to fd and not yet
+  // accepted. Neither is owned.
+  ConnectionStream(int fd, SSL* ssl, StreamLimits limits);
+
+  bool is_readable() const override;
+  bool is_writable() const override;
+  ssize_t read(char* ptr, size_t size) override;
+  ssize_t write(const char* ptr, size_t size) override;
+  void get_remote_ip_and_port(std::string& ip, int& port) const override;
+  void get_local_ip_and_port(std::string& ip, int& port) const override;
+  socket_t socket() const override { return fd_; }
+
+  // The TLS handshake, within the request time limit.
+  bool Handshake();
+  // True when a request's first bytes are there within timeoutMs.
+  bool WaitForRequest(int64_t timeoutMs);
+  // Starts the time and size limits of the next request.
+  void BeginRequest();
+  // A limit was hit, a wait timed out or the connection failed: the
+  // connection cannot carry another request. (After a failed read the
+  // answer saying so can still be written.)
+  bool Broken() const { return broken_ || readFailed_; }
+  // The request's body was not read (it was larger than allowed), so the
+  // connection cannot carry another request.
+  bool BodyLeftUnread() const { return bodyLeftUnread_; }
+  // Ends the connection politely (TLS close_notify, our side shut, what the
+  // client still sends read and dropped for a moment) so the last answer
+  // is not lost to a reset; quick when graceful is false. The caller
+  // closes the descriptor.
+  void Close(bool graceful);
+
+  const std::string& PeerIP() const { return peerIP_; }
+  int PeerPort() const { return peerPort_; }
+
+ private:
+  ssize_t fill();
+  size_t scanHead(size_t count);
+  void endOfLine();
+  int waitFor(short events, int64_t timeoutMs) const;
+
+  int fd_;
+  SSL* ssl_;
+  StreamLimits limits_;
+  std::string peerIP_, localIP_;
+  int peerPort_ = 0, localPort_ = 0;
+
+  char buffer_[16 * 1024];
+  size_t pos_ = 0, len_ = 0;
+  bool broken_ = false;      // nothing more can be read or written
+  bool readFailed_ = false;  // nothing more can be read
+  bool eof_ = false;
+
+  int64_t deadline_ = 0;  // of the current request's reads; 0 before the first
+  bool inHead_ = false;
+  int64_t headBytes_ = 0;
+  int64_t lineIndex_ = 0;
+  int64_t lineLength_ = 0;  // bytes of the current line before its '\n'
+  char lastByte_ = 0;
+  std::string lineStart_;   // the first bytes of the current line, lower case
+  bool sawLength_ = false;  // Content-Length (larger than allowed: contentLength_ = -1)
+  int64_t contentLength_ = 0;
+  bool sawTransferEncoding_ = false;
+  bool noBody_ = false;  // reads after the head find the end of the body
+  bool bodyLeftUnread_ = false;
+};
+
+}  // namespace http::detail
