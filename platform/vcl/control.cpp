@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/vcl/drag.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
@@ -33,6 +34,7 @@ const TClassInfo& TControl::StaticClass() {
           .Property("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
           .Property("Cursor", &TControl::Cursor, &TControl::SetCursor)
           .Property("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
+          .Property("DragMode", &TControl::DragMode, &TControl::SetDragMode)
           .Build();
   return info;
 }
@@ -208,6 +210,7 @@ void TControl::SetVisible(bool visible) {
 void TControl::VisibleChanged() {
   Changed(aspect::Visible);
   if (TWinControl* parent = Parent()) parent->childChanged(this);
+  ShowingChanged();
 }
 
 bool TControl::Showing() const {
@@ -401,6 +404,9 @@ void TControl::Resize() {
 
 void TControl::ViewMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == TMouseButton::mbLeft) clickPending_ = true;
+  std::weak_ptr<char> alive = life_;
+  DragMousePressed(this, button, x, y);
+  if (alive.expired()) return;
   if (OnMouseDown) {
     TMouseEvent handler = OnMouseDown;
     handler(this, button, shift, x, y);
@@ -408,6 +414,11 @@ void TControl::ViewMouseDown(TMouseButton button, TShiftState shift, int x, int 
 }
 
 void TControl::ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  // The release that ends a drag is no click.
+  if (DragMouseReleased(this, button, x, y)) {
+    clickPending_ = false;
+    return;
+  }
   bool click = button == TMouseButton::mbLeft && clickPending_ && ClickOnMouseUp() && x >= 0 &&
                y >= 0 && x < Width() && y < Height();
   if (button == TMouseButton::mbLeft) clickPending_ = false;
@@ -420,6 +431,7 @@ void TControl::ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y)
 }
 
 void TControl::ViewMouseMove(TShiftState shift, int x, int y) {
+  if (DragMouseMoved(this, x, y)) return;
   if (OnMouseMove) {
     TMouseMoveEvent handler = OnMouseMove;
     handler(this, shift, x, y);

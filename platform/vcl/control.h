@@ -82,6 +82,23 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 
+// Drag and drop between the program's controls (drag.h drives it).
+enum class TDragMode { dmManual, dmAutomatic };
+VCL_ENUM(TDragMode, "dmManual", "dmAutomatic")
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+VCL_ENUM(TDragState, "dsDragEnter", "dsDragLeave", "dsDragMove")
+
+// What OnStartDrag may hand out to stand for the dragged thing; without
+// one, the targets see the source control as the source.
+class TDragObject : public TObject {};
+
+using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
+                                          TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
+using TStartDragEvent = std::function<void(TObject* sender, TDragObject*& dragObject)>;
+// target: the control dropped on, nullptr when the drag was not dropped.
+using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
+
 // What part of a control's state its view has to show again.
 namespace aspect {
 constexpr uint32_t Bounds = 1u << 0;
@@ -182,12 +199,25 @@ class TControl : public TComponent {
   TComponent* PopupMenu() const;
   void SetPopupMenu(TComponent* menu);
 
+  // dmAutomatic: a left press starts a drag once the mouse moves a few
+  // pixels with the button held.
+  TDragMode DragMode() const;
+  void SetDragMode(TDragMode mode);
+  // Starts a drag from this control: at once, or once the mouse, pressed,
+  // has moved threshold pixels (-1: the usual 5). Main thread.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends the drag this control started, dropping it on the control under it
+  // when drop is set and that control accepts. Main thread.
+  void EndDrag(bool drop);
+  // This control is the source of the running drag.
+  bool Dragging() const;
+
   // Raises OnClick on the main thread (posted when called elsewhere).
   virtual void Click();
   virtual void DblClick();
 
   // Asks the view to repaint (at once on the main thread, else posted).
-  void Invalidate();
+  virtual void Invalidate();
   void Repaint() { Invalidate(); }
   void Refresh() { Invalidate(); }
   void Update() { Invalidate(); }
@@ -209,6 +239,19 @@ class TControl : public TComponent {
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TContextPopupEvent OnContextPopup;
+  // A drag is over the control; accept starts true when a handler is
+  // assigned (false without one).
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
+
+  // What the drag machinery (drag.cpp) calls on the main thread; controls
+  // that show a drop target override them and call the base.
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DoEndDrag(TObject* target, int x, int y);
 
   // What the view reports: input that reached the widget. Views call these
   // on the main thread; they are no part of a form's code.
@@ -267,6 +310,9 @@ class TControl : public TComponent {
   virtual void ColorChanged();
   virtual void VisibleChanged();
   virtual void EnabledChanged();
+  // Showing() may have changed: this control or a parent up to the form
+  // was shown or hidden. Windowed controls pass it on to their children.
+  virtual void ShowingChanged() {}
   // The size changed (not while loading): raises OnResize on the main thread.
   virtual void Resize();
   // The parent's font or colour changed.
@@ -315,6 +361,7 @@ class TControl : public TComponent {
   bool parentShowHint_ = true;
   TCursor cursor_ = crDefault;
   TComponent* popupMenu_ = nullptr;
+  TDragMode dragMode_ = TDragMode::dmManual;
   std::unique_ptr<TFont> font_;
   std::atomic<int> assigningParentFont_{0};
   bool clickPending_ = false;  // main thread: a left press waits for its release

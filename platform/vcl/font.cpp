@@ -109,7 +109,8 @@ std::string InstalledFace(std::string_view faceName) {
   if (name == "times new roman" || name == "times" || name == "ms serif") return "Liberation Serif";
   if (name == "courier new" || name == "courier" || name == "fixedsys" || name == "lucida console")
     return "Liberation Mono";
-  if (name == "tahoma" || name == "verdana" || name == "segoe ui") return "DejaVu Sans";
+  if (name == "tahoma" || name == "verdana" || name == "segoe ui" || name == "symbol")
+    return "DejaVu Sans";
   if (name.empty()) return "Liberation Sans";
   return std::string(faceName);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/messages/exception_hook.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
@@ -76,7 +77,9 @@ class FormView : public TView<QWidget> {
   void resizeEvent(QResizeEvent* e) override {
     TView<QWidget>::resizeEvent(e);
     if (TCustomForm* f = form())
-      msg::guarded("form resize", [&] { f->ViewResized(e->size().width(), e->size().height()); });
+      msg::guarded("form resize", [&] {
+        f->ViewResized(e->size().width(), e->size().height() - f->MenuBarHeight());
+      });
   }
   void moveEvent(QMoveEvent* e) override {
     TView<QWidget>::moveEvent(e);
@@ -118,7 +121,9 @@ Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TForm
 
 QWidget* TCustomForm::CreateView(QWidget*) {
   installInputBlocker();
-  return new FormView(this);
+  auto* view = new FormView(this);
+  if (TMainMenu* menu = Menu()) menu->AttachToView(view);
+  return view;
 }
 
 void TCustomForm::UpdateView(uint32_t aspects) {
@@ -139,13 +144,13 @@ void TCustomForm::UpdateView(uint32_t aspects) {
     TWindowState state = WindowState();
     if (state == TWindowState::wsNormal) {
       v->move(Left(), Top());
-      v->resize(ClientWidth(), ClientHeight());
+      v->resize(ClientWidth(), ClientHeight() + MenuBarHeight());
     }
     bool fixed = BorderStyle() != TFormBorderStyle::bsSizeable &&
                  BorderStyle() != TFormBorderStyle::bsSizeToolWin &&
                  BorderStyle() != TFormBorderStyle::bsNone;
     if (fixed && state == TWindowState::wsNormal)
-      v->setFixedSize(ClientWidth(), ClientHeight());
+      v->setFixedSize(ClientWidth(), ClientHeight() + MenuBarHeight());
     else
       v->setMinimumSize(0, 0), v->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }

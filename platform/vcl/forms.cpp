@@ -7,6 +7,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/main_thread.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
@@ -28,6 +29,7 @@ const TClassInfo& TCustomForm::StaticClass() {
           .Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState)
           .Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview)
           .Property("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
+          .Property("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu)
           .Build();
   return info;
 }
@@ -157,6 +159,7 @@ void TCustomForm::showNow() {
   HandleNeeded();
   PutVisible(true);
   setFormState(fsVisible, true);
+  ShowingChanged();
   DoShow();
   Changed(aspect::Visible | aspect::Bounds);
   Screen->MoveToFront(this);
@@ -167,6 +170,7 @@ void TCustomForm::showNow() {
 void TCustomForm::hideNow() {
   PutVisible(false);
   setFormState(fsVisible, false);
+  ShowingChanged();
   DoHide();
   Changed(aspect::Visible);
   if (Active()) {
@@ -217,9 +221,9 @@ void TCustomForm::applyPosition() {
             Width(), Height());
 }
 
-void TCustomForm::Activate() {
+void TCustomForm::Activate(bool byWindowSystem) {
   if (!IsMainThread()) {
-    InvokeOnMainThread([this] { Activate(); });
+    InvokeOnMainThread([this, byWindowSystem] { Activate(byWindowSystem); });
     return;
   }
   TCustomForm* previous = Screen->ActiveForm();
@@ -236,7 +240,7 @@ void TCustomForm::Activate() {
     TNotifyEvent handler = OnActivate;
     handler(this);
   }
-  if (QWidget* v = View(); v && v->isVisible()) v->activateWindow();
+  if (QWidget* v = View(); !byWindowSystem && v && v->isVisible()) v->activateWindow();
 }
 
 void TCustomForm::Deactivate() {
@@ -381,7 +385,7 @@ void TCustomForm::ViewCloseRequested() {
 }
 
 void TCustomForm::ViewActivated() {
-  if (!Active()) Activate();
+  if (!Active()) Activate(true);
 }
 
 void TCustomForm::ViewResized(int clientWidth, int clientHeight) {
@@ -577,7 +581,67 @@ int TCustomForm::ClientWidth() const {
 }
 
 int TCustomForm::ClientHeight() const {
-  return std::max(0, Height() - 2 * frameWidth() - captionHeight());
+  return std::max(0, Height() - 2 * frameWidth() - captionHeight() - MenuBarHeight());
+}
+
+// ---- menu -------------------------------------------------------------------
+
+TMainMenu* TCustomForm::Menu() const {
+  return Get(menu_);
+}
+
+int TCustomForm::MenuBarHeight() const {
+  return Menu() ? TMainMenu::kBarHeight : 0;
+}
+
+TPoint TCustomForm::ClientOrigin() const {
+  return TPoint{0, MenuBarHeight()};
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+  if (!IsMainThread()) {
+    InvokeOnMainThread([this, menu] { SetMenu(menu); });
+    return;
+  }
+  TMainMenu* old = Menu();
+  if (old == menu) return;
+  int clientHeight = ClientHeight();
+  if (old) {
+    old->RemoveFreeNotification(this);
+    old->DetachFromView();
+  }
+  Put(menu_, menu);
+  if (menu) menu->FreeNotification(this);
+  SetClientHeight(clientHeight);
+  if (!View()) return;
+  if (menu) menu->AttachToView(View());
+  Changed(aspect::Bounds);
+  ClientOriginChanged();
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component && component == Menu()) {
+    // The bar went with the menu; the client area keeps its size.
+    int clientHeight = ClientHeight();
+    Put(menu_, nullptr);
+    if (!IsDestroying()) {
+      SetClientHeight(clientHeight);
+      InvokeOnMainThread([this] {
+        if (!View()) return;
+        Changed(aspect::Bounds);
+        ClientOriginChanged();
+      });
+    }
+  }
+}
+
+bool TCustomForm::IsShortCut(TWinControl* focused, uint16_t key, TShiftState shift) {
+  for (TControl* c = focused; c; c = c->Parent())
+    if (auto* popup = dynamic_cast<TPopupMenu*>(c->PopupMenu()))
+      if (popup->IsShortCut(key, shift)) return true;
+  TMainMenu* menu = Menu();
+  return menu && menu->IsShortCut(key, shift);
 }
 
 // ---- data modules and loading ---------------------------------------------

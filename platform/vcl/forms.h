@@ -22,6 +22,8 @@
 
 namespace vcl {
 
+class TMainMenu;
+
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 VCL_ENUM(TFormBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
          "bsSizeToolWin")
@@ -136,6 +138,17 @@ class TCustomForm : public TWinControl {
   // default or the cancel button; false when there is none to click.
   bool DialogKey(uint16_t key, TWinControl* focused);
 
+  // The menu bar. Setting it keeps ClientHeight: the window grows by the
+  // bar, whether the menu is set before or after the client size.
+  TMainMenu* Menu() const;
+  void SetMenu(TMainMenu* menu);
+  // Height of the menu bar above the client area (0 without a menu).
+  int MenuBarHeight() const;
+  // A key stroke typed in focused that is a menu shortcut: the pop-up menus
+  // of focused and of its parents are asked first, then Menu. True when a
+  // menu took it (the key goes no further).
+  bool IsShortCut(TWinControl* focused, uint16_t key, TShiftState shift);
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   TNotifyEvent OnShow;
@@ -154,7 +167,10 @@ class TCustomForm : public TWinControl {
   void ViewResized(int clientWidth, int clientHeight);
   void ViewMoved(int left, int top);
   // Activation and deactivation, as the window manager or Show decides.
-  void Activate();
+  // An activation reported by the window system does not ask it to activate
+  // the window again: with two windows shown the two requests would hand the
+  // activation back and forth for ever.
+  void Activate(bool byWindowSystem = false);
   void Deactivate();
 
  protected:
@@ -168,6 +184,8 @@ class TCustomForm : public TWinControl {
   QWidget* CreateView(QWidget* parent) override;
   void UpdateView(uint32_t aspects) override;
   void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  TPoint ClientOrigin() const override;
 
  private:
   friend class TButton;
@@ -194,6 +212,7 @@ class TCustomForm : public TWinControl {
   bool focusChanging_ = false;
   TWinControl* defaultButton_ = nullptr;
   TWinControl* cancelButton_ = nullptr;
+  TMainMenu* menu_ = nullptr;
   bool visibleWhenLoaded_ = false;
   bool created_ = false;
   bool destroyRaised_ = false;

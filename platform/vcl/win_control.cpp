@@ -9,6 +9,7 @@
 
 #include "platform/messages/exception_hook.h"
 #include "platform/runtime/strings.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
@@ -133,6 +134,16 @@ void TWinControl::moveControl(TControl* control, bool toFront) {
 
 void TWinControl::childChanged(TControl* child) {
   if (child->Align() != TAlign::alNone) Realign();
+  ChildLayoutChanged(child);
+}
+
+void TWinControl::ClientOriginChanged() {
+  std::vector<TControl*> children;
+  {
+    std::lock_guard lock(layoutMutex());
+    children = controls_;
+  }
+  for (TControl* c : children) c->Changed(aspect::Bounds);
 }
 
 // ---- alignment ----------------------------------------------------------
@@ -297,6 +308,16 @@ void TWinControl::ColorChanged() {
   for (TControl* c : children) c->ParentColorChanged();
 }
 
+void TWinControl::ShowingChanged() {
+  TControl::ShowingChanged();
+  std::vector<TControl*> children;
+  {
+    std::lock_guard lock(layoutMutex());
+    children = controls_;
+  }
+  for (TControl* c : children) c->ShowingChanged();
+}
+
 // ---- tab order and focus ------------------------------------------------
 
 int TWinControl::TabOrder() const {
@@ -433,6 +454,12 @@ TWinControl::KeyRoute TWinControl::RouteKey(uint16_t key, TShiftState shift, cha
   TCustomForm* form = GetParentForm(this);
   TWinControl* preview = form && form != this && form->KeyPreview() ? form : nullptr;
 
+  // Menu shortcuts come before everything, as they always did.
+  if (form && form->IsShortCut(this, key, shift)) {
+    route.handled = true;
+    return route;
+  }
+
   // Dialog keys act before anything sees the key, unless the control wants it.
   bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
   if (form && plain && !WantsKey(key)) {
@@ -550,13 +577,57 @@ QWidget* TCustomControl::CreateView(QWidget* parent) {
   return new PaintedView(this, parent);
 }
 
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+TCustomControl::~TCustomControl() = default;
+
 void TCustomControl::UpdateView(uint32_t aspects) {
   TWinControl::UpdateView(aspects);
+  paintDue_.store(true);
   View()->update();
 }
 
+TBitmap& TCustomControl::picture() {
+  if (!picture_) {
+    picture_ = std::make_unique<TBitmap>();
+    // Drawing outside Paint shows the picture again without painting it.
+    picture_->Canvas()->OnChange = [this](TObject*) {
+      if (!painting_) TControl::Invalidate();
+    };
+  }
+  int width = std::max(0, Width()), height = std::max(0, Height());
+  if (picture_->Width() != width || picture_->Height() != height) {
+    picture_->SetSize(width, height);
+    paintDue_.store(true);
+  }
+  return *picture_;
+}
+
+TCanvas* TCustomControl::Canvas() {
+  return picture().Canvas();
+}
+
+void TCustomControl::Invalidate() {
+  paintDue_.store(true);
+  TControl::Invalidate();
+}
+
+void TCustomControl::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(Rect(0, 0, Width(), Height()));
+}
+
 void TCustomControl::PaintView(QPainter& painter) {
-  painter.fillRect(0, 0, Width(), Height(), ToQColor(Color()));
+  TBitmap& pic = picture();
+  if (paintDue_.exchange(false)) {
+    painting_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{painting_};
+    Paint();
+  }
+  painter.drawImage(0, 0, pic.Image());
 }
 
 }  // namespace vcl

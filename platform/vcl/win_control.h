@@ -10,7 +10,9 @@
 // may change or swallow by setting it to 0, then the control's own
 // handling of what is left.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,9 @@
 class QPainter;
 
 namespace vcl {
+
+class TBitmap;
+class TCanvas;
 
 class TWinControl : public TControl {
   VCL_CLASS(TWinControl)
@@ -113,11 +118,18 @@ class TWinControl : public TControl {
   // The left-top of the client area within the view widget's own area
   // (0, 0 but for frames that draw themselves outside it).
   virtual TPoint ClientOrigin() const { return TPoint{}; }
+  // ClientOrigin moved (a form's menu bar came or went): the children's
+  // widgets are placed again. Main thread.
+  void ClientOriginChanged();
+  // A child was inserted, removed, moved, resized, shown or hidden (not by
+  // this control's own alignment); tool bars arrange their buttons here.
+  virtual void ChildLayoutChanged(TControl* child) { (void)child; }
 
   void CreateViewTree() override;
   void UpdateView(uint32_t aspects) override;
   void FontChanged() override;
   void ColorChanged() override;
+  void ShowingChanged() override;
   void Loaded() override;
   void Resize() override;
 
@@ -146,18 +158,40 @@ class TWinControl : public TControl {
 
 // A windowed control that paints itself (panels, grids, instrument
 // controls). Its view calls PaintView on every paint.
+//
+// Its Canvas draws into a picture of the control kept behind the view, so
+// drawing done outside Paint (a bar moved by a new value, a blinking LED)
+// shows at the next paint without a full repaint. Paint runs when the view
+// is painted after an Invalidate, a change of the control's state or a new
+// size; otherwise the view shows the picture as it is.
 class TCustomControl : public TWinControl {
   VCL_CLASS(TCustomControl)
  public:
-  using TWinControl::TWinControl;
+  explicit TCustomControl(TComponent* owner);
+  ~TCustomControl() override;
+
+  // The canvas on the control's picture (its current size). Main thread.
+  TCanvas* Canvas();
+  // Paint runs again at the next paint.
+  void Invalidate() override;
 
  protected:
   QWidget* CreateView(QWidget* parent) override;
   // Repaints after every change.
   void UpdateView(uint32_t aspects) override;
-  // Paints the control; the base fills it with Color.
+  // Paints the whole control on Canvas(); the base fills it with Color.
+  virtual void Paint();
+  // Paints the view: Paint into the picture when it is due, then the
+  // picture. Controls that draw straight on the view override it.
   virtual void PaintView(QPainter& painter);
   friend class PaintedView;
+
+ private:
+  TBitmap& picture();
+
+  std::unique_ptr<TBitmap> picture_;
+  std::atomic<bool> paintDue_{true};
+  bool painting_ = false;
 };
 
 // Raised for an operation the control cannot do in its state.

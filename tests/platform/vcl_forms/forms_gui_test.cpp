@@ -198,3 +198,19 @@ TEST_F(FormsGui, SampleFormRendersEveryControlKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two windows shown at once: activation moves between them once and the
+// message loop stays free (the window system and the forms must not keep
+// handing the activation back and forth).
+TEST_F(FormsGui, TwoShownFormsLeaveTheMessageLoopFree) {
+  showSample();
+  auto* second = new TSampleForm(nullptr);  // unowned: the name is taken under Application
+  second->Show();
+  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+  EXPECT_EQ(Screen->ActiveForm(), second);
+  second->Free();
+}
+
+}  // namespace

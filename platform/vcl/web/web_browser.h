@@ -1,0 +1,62 @@
+#pragma once
+// TWebBrowser: a page preview inside a form (library vantorel_vcl_web).
+//
+// Navigate(url) fetches the page on a worker thread - http:// and https://
+// through cpp-httplib's client, following redirects; file:// URLs and
+// plain paths from disk - and shows it in a text browser: HTML as rich
+// text (links navigate; pictures and other resources are not fetched),
+// anything else as plain text. The main thread never waits for the
+// network. A page that cannot be had shows a short error text instead. A
+// newer Navigate stops the one still loading.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/vcl/win_control.h"
+
+namespace vcl {
+
+class TWebBrowser : public TWinControl {
+  VCL_CLASS(TWebBrowser)
+ public:
+  explicit TWebBrowser(TComponent* owner);
+  ~TWebBrowser() override;
+
+  // Starts loading url; any thread. An empty url shows an empty page.
+  void Navigate(const std::string& url);
+  // Stops a load still running; the page shown stays.
+  void Stop();
+  // The address last navigated to.
+  std::string LocationURL() const;
+  // A page is being loaded.
+  bool Busy() const;
+  // What is shown: the page as it came (HTML source for an HTML page), or
+  // the error text of a load that failed.
+  std::string DocumentText() const;
+  // The page shown is HTML.
+  bool DocumentIsHtml() const;
+
+  // Largest page shown; a longer one fails to load.
+  static constexpr int64_t kMaxPageBytes = 8 * 1024 * 1024;
+
+  // One page being loaded (the worker's side; no part of a form's code).
+  struct Load;
+
+ protected:
+  QWidget* CreateView(QWidget* parent) override;
+  void UpdateView(uint32_t aspects) override;
+  void ApplyColors(QPalette& palette) const override;
+
+ private:
+  void loaded(const std::shared_ptr<Load>& load);
+
+  std::string url_;
+  std::string text_;
+  bool html_ = false;
+  uint64_t shown_ = 0;             // counts the pages shown, for the view
+  std::shared_ptr<Load> running_;  // guarded by the state lock
+};
+
+}  // namespace vcl
