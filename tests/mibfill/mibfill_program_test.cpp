@@ -1,0 +1,251 @@
+// The Mibfill program itself, run as Kelbrook runs it: a separate process
+// without arguments, against an installation folder named by the registry,
+// while this process holds the trap reference table open.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/schema/database_schema.h"
+#include "mibfill/trap_definitions.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/registry/tregistry.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error
+};
+
+// Runs the program and waits for it; a program still running after a minute
+// is killed and reported as such (a hang is a failure, never a stuck test).
+ProgramRun runMibfill() {
+  ProgramRun run;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  char program[] = MIBFILL_PROGRAM;
+  char* argv[] = {program, nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    run.output = "posix_spawn failed";
+    return run;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buf[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      run.output += "\n[killed: still running after 60 s]";
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    run.output.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::string sha256Hex(const std::string& data) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+    return "digest failed";
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+std::string sqliteTool(const std::string& file, const std::string& sql) {
+  auto quote = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string cmd = "sqlite3 " + quote(file) + " " + quote(sql) + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "popen failed";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+void setInstallPath(const std::string& value) {
+  reg::TRegistry registry;
+  registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(registry.OpenKey("\\Software\\Ombrelec\\Vantorel", true));
+  ASSERT_TRUE(registry.WriteString("InstallPath", value));
+}
+
+// A row of SNMPData as read back: fields 1 to 5.
+using Row = std::vector<std::string>;
+
+class MibfillProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(install_.path() / "database");
+    setInstallPath(install_.str() + "/");
+    database_.SetDatabaseName(install_.str() + "/database\\");
+    database_.Open();
+    engine::schema::createMissingTables(database_);
+    // Kelbrook keeps its table object open while Mibfill runs.
+    snmp_.SetDatabase(&database_);
+    snmp_.SetTableName("SNMPData.DB");
+    snmp_.Open();
+  }
+
+  void add(const Row& row) {
+    snmp_.Append();
+    for (size_t i = 0; i < row.size(); ++i)
+      snmp_.Fields[static_cast<int>(i) + 1].SetAsString(row[i]);
+    snmp_.Post();
+  }
+
+  std::vector<Row> rows() {
+    std::vector<Row> out;
+    for (snmp_.First(); !snmp_.Eof(); snmp_.Next()) {
+      Row r;
+      for (int f = 1; f <= 5; ++f) r.push_back(snmp_.Fields[f].AsString());
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  testing_support::TempDir install_;
+  db::TDatabase database_;
+  db::TTable snmp_;
+};
+
+TEST_F(MibfillProgram, ReplacesEveryRowTheUserDidNotAddAndKeepsTheirs) {
+  const std::vector<Row> user = {
+      {"Acme", "1.3.6.1.4.1.99999*", "7", "Our own trap", "True"},
+      // The same pattern and number as a built-in row: both stay.
+      {"Dell", "1.3.6.1.4.1.674.10892.1*", "1204", "Current sensor failed (ours)", "True"},
+  };
+  add({"Dell", "1.3.6.1.4.1.674.10892.1*", "1204", "stale built-in row", ""});
+  add(user[0]);
+  for (const char* notExactlyTrue : {"true", "TRUE", "True ", " True", "False", "yes"})
+    add({"Old", "1.3.6.1.4.1.1*", "1", std::string("marked ") + notExactlyTrue, notExactlyTrue});
+  add(user[1]);
+
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ProgramRun result = runMibfill();
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<Row> all = rows();
+    std::vector<Row> userRows, builtIn;
+    for (const Row& r : all) (r[4] == "True" ? userRows : builtIn).push_back(r);
+    EXPECT_EQ(userRows, user);
+    ASSERT_EQ(builtIn.size(), mibfill::kBuiltInTrapCount);
+    std::string joined;
+    for (const Row& r : builtIn) {
+      EXPECT_EQ(r[4], "");
+      if (!joined.empty()) joined += '\n';
+      joined += r[0] + "\t" + r[1] + "\t" + r[2] + "\t" + r[3];
+    }
+    EXPECT_EQ(sha256Hex(joined),
+              "f602668b366c851204b4d456cc55997c63170a5e848f9909c6fb20555bc8fba2");
+  }
+  EXPECT_THAT(testing_support::readFile(install_.path() / "log" / "mibfill.log"),
+              HasSubstr("Refilled \"SNMPData\""));
+}
+
+TEST_F(MibfillProgram, AFailurePartWayLeavesTheTableAsItWasAndEndsTheProgram) {
+  add({"Acme", "1.3.6.1.4.1.99999*", "7", "Our own trap", "True"});
+  add({"Dell", "1.3.6.1.4.1.674.10892.1*", "1204", "built-in", ""});
+  add({"HP", "1.3.6.1.4.1.11.2.23*", "5", "built-in too", ""});
+  const std::string file = database_.FileName();
+  ASSERT_EQ(sqliteTool(file,
+                       "CREATE TRIGGER refill_breaks BEFORE INSERT ON SNMPData "
+                       "WHEN (SELECT count(*) FROM SNMPData) >= 40 "
+                       "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;"),
+            "");
+  const std::vector<Row> before = rows();
+
+  ProgramRun result = runMibfill();
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.output, HasSubstr("the disk is full"));
+  EXPECT_EQ(rows(), before);
+}
+
+TEST_F(MibfillProgram, AMissingInstallationFolderEndsWithAMessage) {
+  add({"Dell", "1.3.6.1.4.1.674.10892.1*", "1204", "built-in", ""});
+  const std::vector<Row> before = rows();
+  const std::string gone = install_.str() + "/gone/";
+  setInstallPath(gone);
+
+  ProgramRun result = runMibfill();
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.output, HasSubstr("The installation folder \"" + gone + "\" does not exist"));
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_EQ(rows(), before);
+}
+
+// A table made by another tool may hold NULL where ours hold "".
+TEST(MibfillForeignTable, ARowWithoutUserAddedIsReplaced) {
+  testing_support::TempDir install;
+  fs::create_directories(install.path() / "database");
+  setInstallPath(install.str() + "/");
+  const std::string file = (install.path() / "database" / "Vantorel.db").string();
+  ASSERT_EQ(sqliteTool(file,
+                       "CREATE TABLE SNMPData (TableRef INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "Manu TEXT, Enterprise TEXT, Trap TEXT, Descrp TEXT, UserAdded TEXT); "
+                       "INSERT INTO SNMPData (Manu, UserAdded) VALUES ('no mark', NULL); "
+                       "INSERT INTO SNMPData (Manu, UserAdded) VALUES ('mine', 'True');"),
+            "");
+  ProgramRun result = runMibfill();
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(sqliteTool(file,
+                       "SELECT count(*), sum(Manu = 'no mark'), sum(Manu = 'mine') "
+                       "FROM SNMPData;"),
+            "309|0|1\n");
+}
+
+}  // namespace
