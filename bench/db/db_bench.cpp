@@ -12,22 +12,14 @@
 
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "tests/platform/db/db_layouts.h"
 
 namespace {
 
 using namespace db;
+using db_test::itemsDef;
 
 constexpr int kRows = 10000;
-
-TTableDef itemsDef() {
-  TTableDef d{"CurrentMonitoringItems",
-              {{"MonitorRef", TFieldType::ftAutoInc}},
-              {{"ByServerType", "ServerDomainName;MonitorType"}}};
-  for (const char* f : {"ServerDomainName", "ServerName", "DomainName", "MonitorType", "Def1",
-                        "Def2", "Def3", "Def4", "Def5"})
-    d.Fields.push_back({f, TFieldType::ftString});
-  return d;
-}
 
 const char* kTypes[] = {"PING",     "TCP/IP", "Service", "Performance", "Process",
                         "EventLog", "URL",    "Disk",    "LogFile",     "SNMP"};

@@ -58,7 +58,7 @@ const TClassInfo& TComboBox::StaticClass() {
   return info;
 }
 
-TCustomComboBox::TCustomComboBox(TComponent* owner) : TCustomListControl(owner) {
+TCustomComboBox::TCustomComboBox(TComponent* owner) : SelectableText<TCustomListControl>(owner) {
   SetBounds(0, 0, 145, 21);
 }
 
@@ -89,39 +89,6 @@ int TCustomComboBox::MaxLength() const {
 }
 void TCustomComboBox::SetMaxLength(int maxLength) {
   if (Put(maxLength_, std::max(maxLength, 0))) Changed(aspect::State);
-}
-
-int TCustomComboBox::SelStart() const {
-  int size = static_cast<int>(GetText().size());
-  return std::clamp(Get(selStart_), 0, size);
-}
-void TCustomComboBox::SetSelStart(int start) {
-  int size = static_cast<int>(GetText().size());
-  {
-    std::lock_guard lock(StateMutex());
-    selStart_ = std::clamp(start, 0, size);
-    selLength_ = 0;
-  }
-  Changed(aspect::State);
-}
-int TCustomComboBox::SelLength() const {
-  int size = static_cast<int>(GetText().size());
-  return std::clamp(Get(selLength_), 0, size - SelStart());
-}
-void TCustomComboBox::SetSelLength(int length) {
-  int size = static_cast<int>(GetText().size());
-  int start = SelStart();
-  Put(selLength_, std::clamp(length, 0, size - start));
-  Changed(aspect::State);
-}
-void TCustomComboBox::SelectAll() {
-  int size = static_cast<int>(GetText().size());
-  {
-    std::lock_guard lock(StateMutex());
-    selStart_ = 0;
-    selLength_ = size;
-  }
-  Changed(aspect::State);
 }
 
 int TCustomComboBox::matchingItem(const std::string& text) const {
@@ -569,15 +536,7 @@ TCustomImageList* TComboBoxEx::Images() const {
 void TComboBoxEx::SetImages(TCustomImageList* images) {
   TCustomImageList* old = Images();
   if (old == images) return;
-  if (old) {
-    old->UnRegisterChanges(&imagesLink_);
-    old->RemoveFreeNotification(this);
-  }
-  Put(images_, images);
-  if (images) {
-    images->RegisterChanges(&imagesLink_);
-    images->FreeNotification(this);
-  }
+  ReplaceImages(this, old, images, imagesLink_, [&] { Put(images_, images); });
   Changed(kItemsAspect);
 }
 

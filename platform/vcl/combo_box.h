@@ -19,6 +19,7 @@
 
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/list_control.h"
+#include "platform/vcl/text_selection.h"
 
 namespace vcl {
 
@@ -32,7 +33,7 @@ enum class TComboBoxStyle {
 VCL_ENUM(TComboBoxStyle, "csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed",
          "csOwnerDrawVariable")
 
-class TCustomComboBox : public TCustomListControl {
+class TCustomComboBox : public SelectableText<TCustomListControl> {
   VCL_CLASS(TCustomComboBox)
  public:
   explicit TCustomComboBox(TComponent* owner);
@@ -51,12 +52,8 @@ class TCustomComboBox : public TCustomListControl {
   // What the user may type into an editable combo; 0: no limit.
   int MaxLength() const;
   void SetMaxLength(int maxLength);
-  // Caret and selection of the editable text, in bytes.
-  int SelStart() const;
-  void SetSelStart(int start);
-  int SelLength() const;
-  void SetSelLength(int length);
-  void SelectAll();
+  // Caret and selection of the editable text (SelStart, SelLength,
+  // SelectAll): SelectableText.
 
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
@@ -91,8 +88,6 @@ class TCustomComboBox : public TCustomListControl {
   TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
   int dropDownCount_ = 8;
   int maxLength_ = 0;
-  int selStart_ = 0;
-  int selLength_ = 0;
 };
 
 class TComboBox : public TCustomComboBox {

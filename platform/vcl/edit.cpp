@@ -102,7 +102,7 @@ const TClassInfo& TCustomEdit::StaticClass() {
   return info;
 }
 
-TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+TCustomEdit::TCustomEdit(TComponent* owner) : SelectableText<TWinControl>(owner) {
   SetBounds(0, 0, 121, 21);
   SetTabStop(true);
   SetColor(clWindow);
@@ -183,33 +183,6 @@ void TCustomEdit::SetModified(bool modified) {
   Put(modified_, modified);
 }
 
-int TCustomEdit::SelStart() const {
-  int size = static_cast<int>(GetText().size());
-  return std::clamp(Get(selStart_), 0, size);
-}
-
-void TCustomEdit::SetSelStart(int start) {
-  int size = static_cast<int>(GetText().size());
-  {
-    std::lock_guard lock(StateMutex());
-    selStart_ = std::clamp(start, 0, size);
-    selLength_ = 0;
-  }
-  Changed(aspect::State);
-}
-
-int TCustomEdit::SelLength() const {
-  int size = static_cast<int>(GetText().size());
-  return std::clamp(Get(selLength_), 0, size - SelStart());
-}
-
-void TCustomEdit::SetSelLength(int length) {
-  int size = static_cast<int>(GetText().size());
-  int start = SelStart();
-  Put(selLength_, std::clamp(length, 0, size - start));
-  Changed(aspect::State);
-}
-
 std::string TCustomEdit::SelText() const {
   return GetText().substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
 }
@@ -230,16 +203,6 @@ void TCustomEdit::SetSelText(const std::string& text) {
     TextChanged();
   else
     Changed(aspect::State);
-}
-
-void TCustomEdit::SelectAll() {
-  int size = static_cast<int>(GetText().size());
-  {
-    std::lock_guard lock(StateMutex());
-    selStart_ = 0;
-    selLength_ = size;
-  }
-  Changed(aspect::State);
 }
 
 void TCustomEdit::TypeText(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/vcl/core/string_list.h"
+#include "platform/vcl/text_selection.h"
 #include "platform/vcl/win_control.h"
 
 namespace vcl {
@@ -19,7 +20,7 @@ VCL_ENUM(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 VCL_ENUM(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
 
-class TCustomEdit : public TWinControl {
+class TCustomEdit : public SelectableText<TWinControl> {
   VCL_CLASS(TCustomEdit)
  public:
   explicit TCustomEdit(TComponent* owner);
@@ -48,15 +49,10 @@ class TCustomEdit : public TWinControl {
   bool Modified() const;
   void SetModified(bool modified);
 
-  // Caret and selection, in bytes of the text.
-  int SelStart() const;
-  void SetSelStart(int start);
-  int SelLength() const;
-  void SetSelLength(int length);
+  // Caret and selection (SelStart, SelLength, SelectAll): SelectableText.
   std::string SelText() const;
   // Replaces the selection (at the caret when nothing is selected).
   void SetSelText(const std::string& text);
-  void SelectAll();
   void Clear() { SetText(""); }
 
   TNotifyEvent OnChange;
@@ -83,8 +79,6 @@ class TCustomEdit : public TWinControl {
   TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
   bool autoSelect_ = true;
   bool modified_ = false;
-  int selStart_ = 0;
-  int selLength_ = 0;
 };
 
 class TEdit : public TCustomEdit {

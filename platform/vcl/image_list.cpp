@@ -243,4 +243,18 @@ void TCustomImageList::Change() {
   }
 }
 
+// ---- holding a list ------------------------------------------------------------
+
+void HoldImages(TComponent* holder, TCustomImageList* images, TChangeLink& link) {
+  if (!images) return;
+  images->RegisterChanges(&link);
+  images->FreeNotification(holder);
+}
+
+void ReleaseImages(TComponent* holder, TCustomImageList* images, TChangeLink& link) {
+  if (!images) return;
+  images->UnRegisterChanges(&link);
+  images->RemoveFreeNotification(holder);
+}
+
 }  // namespace vcl

@@ -101,4 +101,19 @@ class TImageList : public TCustomImageList {
   using TCustomImageList::TCustomImageList;
 };
 
+// A component's hold on an image list: link hears of the list's changes,
+// holder of its freeing. Both do nothing for nullptr.
+void HoldImages(TComponent* holder, TCustomImageList* images, TChangeLink& link);
+void ReleaseImages(TComponent* holder, TCustomImageList* images, TChangeLink& link);
+
+// Moves the hold from old to images; store, run in between, keeps images
+// where the holder keeps it.
+template <class Store>
+void ReplaceImages(TComponent* holder, TCustomImageList* old, TCustomImageList* images,
+                   TChangeLink& link, Store&& store) {
+  ReleaseImages(holder, old, link);
+  store();
+  HoldImages(holder, images, link);
+}
+
 }  // namespace vcl

@@ -5,25 +5,58 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QVariant>
 #include <functional>
+#include <map>
 
 #include "platform/messages/exception_hook.h"
 #include "platform/vcl/drag.h"
+#include "platform/vcl/image_list.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
 
-inline TMouseButton MouseButtonOf(const QMouseEvent* e) {
-  switch (e->button()) {
-    case Qt::RightButton:
-      return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-      return TMouseButton::mbMiddle;
-    default:
-      return TMouseButton::mbLeft;
-  }
+// The colours of an item widget: the control's colour behind the items,
+// the system's highlight for the selection; a view that hides its
+// selection shows it in the items' own colours while it has no focus.
+inline void ApplyItemColors(QPalette& palette, TColor color, TColor fontColor, bool hideSelection) {
+  QColor back = ToQColor(color);
+  palette.setColor(QPalette::Base, back);
+  QColor highlight = ToQColor(clHighlight), highlightText = ToQColor(clHighlightText);
+  palette.setColor(QPalette::Active, QPalette::Highlight, highlight);
+  palette.setColor(QPalette::Active, QPalette::HighlightedText, highlightText);
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, hideSelection ? back : highlight);
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   hideSelection ? ToQColor(fontColor) : highlightText);
 }
+
+// The pictures of an image list as an item model hands them to its widget
+// (the DecorationRole), each made once until the next reset.
+class ItemPixmaps {
+ public:
+  void reset(TCustomImageList* images) {
+    images_ = images;
+    pixmaps_.clear();
+  }
+  QVariant at(int index) const {
+    if (!images_ || index < 0) return {};
+    auto it = pixmaps_.find(index);
+    if (it == pixmaps_.end()) {
+      QImage picture = images_->GetImage(index);
+      it =
+          pixmaps_.emplace(index, picture.isNull() ? QPixmap() : QPixmap::fromImage(picture)).first;
+    }
+    return it->second.isNull() ? QVariant() : QVariant(it->second);
+  }
+
+ private:
+  TCustomImageList* images_ = nullptr;
+  mutable std::map<int, QPixmap> pixmaps_;
+};
 
 // Item widgets get the mouse on their viewport, inside a frame and a
 // header; the control hears of it in the coordinates of its own widget

@@ -2,17 +2,14 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
-#include <QImage>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPixmap>
 #include <QStackedLayout>
 #include <QTreeView>
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <set>
 
 #include "platform/messages/exception_hook.h"
@@ -57,12 +54,6 @@ int CompareCaptions(std::string_view a, std::string_view b) {
 
 namespace {
 
-QPixmap pixmapOf(TCustomImageList* images, int index) {
-  if (!images || index < 0) return {};
-  QImage image = images->GetImage(index);
-  return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
-}
-
 // The items as the widget shows them: a copy taken on every change.
 class ItemsModel : public QAbstractTableModel {
  public:
@@ -89,13 +80,8 @@ class ItemsModel : public QAbstractTableModel {
         size_t sub = static_cast<size_t>(col - 1);
         return sub < row.subItems.size() ? ToQString(row.subItems[sub]) : QString();
       }
-      case Qt::DecorationRole: {
-        if (col != 0 || row.imageIndex < 0) return {};
-        auto it = pixmaps_.find(row.imageIndex);
-        if (it == pixmaps_.end())
-          it = pixmaps_.emplace(row.imageIndex, pixmapOf(images_, row.imageIndex)).first;
-        return it->second.isNull() ? QVariant() : QVariant(it->second);
-      }
+      case Qt::DecorationRole:
+        return col == 0 ? pixmaps_.at(row.imageIndex) : QVariant();
       case Qt::TextAlignmentRole: {
         if (col >= static_cast<int>(columns_.size()) || !report_) return {};
         switch (columns_[static_cast<size_t>(col)].alignment) {
@@ -129,8 +115,7 @@ class ItemsModel : public QAbstractTableModel {
     bool sameItems = rows.size() == rows_.size() && columns.size() == columns_.size() &&
                      std::equal(rows.begin(), rows.end(), rows_.begin(),
                                 [](const Row& a, const Row& b) { return a.id == b.id; });
-    pixmaps_.clear();
-    images_ = images;
+    pixmaps_.reset(images);
     report_ = report;
     if (sameItems) {
       rows_ = std::move(rows);
@@ -160,9 +145,8 @@ class ItemsModel : public QAbstractTableModel {
  private:
   std::vector<Row> rows_;
   std::vector<Column> columns_;
-  TCustomImageList* images_ = nullptr;
   bool report_ = false;
-  mutable std::map<int, QPixmap> pixmaps_;
+  ItemPixmaps pixmaps_;
 };
 
 // The view of a list view: a report widget and an icon widget over one
@@ -666,11 +650,8 @@ TCustomListView::TCustomListView(TComponent* owner)
 }
 
 TCustomListView::~TCustomListView() {
-  for (TCustomImageList* images : {SmallImages(), LargeImages()}) {
-    if (!images) continue;
-    images->UnRegisterChanges(images == SmallImages() ? &smallLink_ : &largeLink_);
-    images->RemoveFreeNotification(this);
-  }
+  ReleaseImages(this, SmallImages(), smallLink_);
+  ReleaseImages(this, LargeImages(), largeLink_);
   DestroyView();
   Lock lock(itemsMu_);
   list_.clear();
@@ -754,35 +735,17 @@ TCustomImageList* TCustomListView::LargeImages() const {
   return Get(largeImages_);
 }
 
-namespace {
-
-template <class F>
-void replaceImages(TComponent* self, TCustomImageList* old, TCustomImageList* images,
-                   TChangeLink& link, F&& store) {
-  if (old) {
-    old->UnRegisterChanges(&link);
-    old->RemoveFreeNotification(self);
-  }
-  store();
-  if (images) {
-    images->RegisterChanges(&link);
-    images->FreeNotification(self);
-  }
-}
-
-}  // namespace
-
 void TCustomListView::SetSmallImages(TCustomImageList* images) {
   TCustomImageList* old = SmallImages();
   if (old == images) return;
-  replaceImages(this, old, images, smallLink_, [&] { Put(smallImages_, images); });
+  ReplaceImages(this, old, images, smallLink_, [&] { Put(smallImages_, images); });
   imagesChanged();
 }
 
 void TCustomListView::SetLargeImages(TCustomImageList* images) {
   TCustomImageList* old = LargeImages();
   if (old == images) return;
-  replaceImages(this, old, images, largeLink_, [&] { Put(largeImages_, images); });
+  ReplaceImages(this, old, images, largeLink_, [&] { Put(largeImages_, images); });
   imagesChanged();
 }
 
@@ -1158,16 +1121,8 @@ QWidget* TCustomListView::CreateView(QWidget* parent) {
 
 void TCustomListView::ApplyColors(QPalette& palette) const {
   TWinControl::ApplyColors(palette);
-  QColor back = ToQColor(Color());
-  palette.setColor(QPalette::Base, back);
-  palette.setColor(QPalette::AlternateBase, back);
-  QColor highlight = ToQColor(clHighlight), highlightText = ToQColor(clHighlightText);
-  palette.setColor(QPalette::Active, QPalette::Highlight, highlight);
-  palette.setColor(QPalette::Active, QPalette::HighlightedText, highlightText);
-  // A view that keeps its selection visible shows it unchanged unfocused.
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, HideSelection() ? back : highlight);
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   HideSelection() ? ToQColor(Font()->Color()) : highlightText);
+  ApplyItemColors(palette, Color(), Font()->Color(), HideSelection());
+  palette.setColor(QPalette::AlternateBase, ToQColor(Color()));
 }
 
 void TCustomListView::UpdateView(uint32_t aspects) {

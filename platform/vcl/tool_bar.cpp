@@ -47,10 +47,7 @@ TToolBar::TToolBar(TComponent* owner) : TCustomControl(owner) {
 }
 
 TToolBar::~TToolBar() {
-  if (TCustomImageList* images = Images()) {
-    images->UnRegisterChanges(&imagesLink_);
-    images->RemoveFreeNotification(this);
-  }
+  ReleaseImages(this, Images(), imagesLink_);
 }
 
 int TToolBar::ButtonWidth() const {
@@ -97,15 +94,7 @@ TCustomImageList* TToolBar::Images() const {
 void TToolBar::SetImages(TCustomImageList* images) {
   TCustomImageList* old = Images();
   if (old == images) return;
-  if (old) {
-    old->UnRegisterChanges(&imagesLink_);
-    old->RemoveFreeNotification(this);
-  }
-  Put(images_, images);
-  if (images) {
-    images->RegisterChanges(&imagesLink_);
-    images->FreeNotification(this);
-  }
+  ReplaceImages(this, old, images, imagesLink_, [&] { Put(images_, images); });
   buttonsChanged();
 }
 

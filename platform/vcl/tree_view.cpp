@@ -1,15 +1,12 @@
 #include "platform/vcl/tree_view.h"
 
 #include <QAbstractItemModel>
-#include <QImage>
 #include <QItemSelectionModel>
 #include <QPalette>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <functional>
-#include <map>
 
 #include "platform/vcl/item_view.h"
 #include "platform/vcl/main_thread.h"
@@ -58,16 +55,8 @@ class NodesModel : public QAbstractItemModel {
     if (!index.isValid()) return {};
     const Node& n = node(index);
     if (role == Qt::DisplayRole) return ToQString(n.text);
-    if (role != Qt::DecorationRole || !images_) return {};
-    int image = n.selected ? n.selectedIndex : n.imageIndex;
-    if (image < 0) return {};
-    auto it = pixmaps_.find(image);
-    if (it == pixmaps_.end()) {
-      QImage picture = images_->GetImage(image);
-      it =
-          pixmaps_.emplace(image, picture.isNull() ? QPixmap() : QPixmap::fromImage(picture)).first;
-    }
-    return it->second.isNull() ? QVariant() : QVariant(it->second);
+    if (role != Qt::DecorationRole) return {};
+    return pixmaps_.at(n.selected ? n.selectedIndex : n.imageIndex);
   }
 
   void apply(std::vector<Node> nodes, TCustomImageList* images) {
@@ -76,8 +65,7 @@ class NodesModel : public QAbstractItemModel {
     roots_.clear();
     for (size_t i = 0; i < nodes_.size(); ++i)
       if (nodes_[i].parent < 0) roots_.push_back(static_cast<int>(i));
-    images_ = images;
-    pixmaps_.clear();
+    pixmaps_.reset(images);
     endResetModel();
   }
   // Only the selected flags changed (the picture of the selected node).
@@ -106,8 +94,7 @@ class NodesModel : public QAbstractItemModel {
 
   std::vector<Node> nodes_;
   std::vector<int> roots_;
-  TCustomImageList* images_ = nullptr;
-  mutable std::map<int, QPixmap> pixmaps_;
+  ItemPixmaps pixmaps_;
 };
 
 class TreeWidget : public ItemsView<QTreeView> {
@@ -477,10 +464,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
 }
 
 TCustomTreeView::~TCustomTreeView() {
-  if (TCustomImageList* images = Images()) {
-    images->UnRegisterChanges(&imagesLink_);
-    images->RemoveFreeNotification(this);
-  }
+  ReleaseImages(this, Images(), imagesLink_);
   DestroyView();
   Lock lock(nodesMu_);
   roots_.clear();
@@ -493,15 +477,7 @@ TCustomImageList* TCustomTreeView::Images() const {
 void TCustomTreeView::SetImages(TCustomImageList* images) {
   TCustomImageList* old = Images();
   if (old == images) return;
-  if (old) {
-    old->UnRegisterChanges(&imagesLink_);
-    old->RemoveFreeNotification(this);
-  }
-  Put(images_, images);
-  if (images) {
-    images->RegisterChanges(&imagesLink_);
-    images->FreeNotification(this);
-  }
+  ReplaceImages(this, old, images, imagesLink_, [&] { Put(images_, images); });
   Changed(kNodesAspect);
 }
 
@@ -793,14 +769,7 @@ QWidget* TCustomTreeView::CreateView(QWidget* parent) {
 
 void TCustomTreeView::ApplyColors(QPalette& palette) const {
   TWinControl::ApplyColors(palette);
-  QColor back = ToQColor(Color());
-  palette.setColor(QPalette::Base, back);
-  QColor highlight = ToQColor(clHighlight), highlightText = ToQColor(clHighlightText);
-  palette.setColor(QPalette::Active, QPalette::Highlight, highlight);
-  palette.setColor(QPalette::Active, QPalette::HighlightedText, highlightText);
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, HideSelection() ? back : highlight);
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   HideSelection() ? ToQColor(Font()->Color()) : highlightText);
+  ApplyItemColors(palette, Color(), Font()->Color(), HideSelection());
 }
 
 void TCustomTreeView::UpdateView(uint32_t aspects) {

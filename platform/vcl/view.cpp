@@ -296,9 +296,7 @@ int WrappedTextHeight(const TFont::Data& font, std::string_view text, int width)
 
 // ---- view links ---------------------------------------------------------
 
-namespace {
-
-TMouseButton buttonOf(const QMouseEvent* e) {
+TMouseButton MouseButtonOf(const QMouseEvent* e) {
   switch (e->button()) {
     case Qt::RightButton:
       return TMouseButton::mbRight;
@@ -308,8 +306,6 @@ TMouseButton buttonOf(const QMouseEvent* e) {
       return TMouseButton::mbLeft;
   }
 }
-
-}  // namespace
 
 void ViewLink::keyPress(QKeyEvent* e, const std::function<void()>& widgetDefault) {
   auto* control = dynamic_cast<TWinControl*>(owner_);
@@ -358,7 +354,8 @@ void ViewLink::mousePress(QMouseEvent* e) {
   if (!owner_) return;
   QPoint p = e->position().toPoint();
   msg::guarded("mouse handler", [&] {
-    owner_->ViewMouseDown(buttonOf(e), ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
+    owner_->ViewMouseDown(MouseButtonOf(e), ShiftFromQt(e->modifiers(), e->buttons()), p.x(),
+                          p.y());
   });
 }
 
@@ -367,7 +364,7 @@ void ViewLink::mouseRelease(QWidget*, QMouseEvent* e) {
   if (!owner_) return;
   QPoint p = e->position().toPoint();
   msg::guarded("mouse handler", [&] {
-    owner_->ViewMouseUp(buttonOf(e), ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
+    owner_->ViewMouseUp(MouseButtonOf(e), ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
   });
 }
 
@@ -376,7 +373,7 @@ void ViewLink::mouseDouble(QMouseEvent* e) {
   if (!owner_) return;
   QPoint p = e->position().toPoint();
   msg::guarded("mouse handler", [&] {
-    owner_->ViewDblClick(buttonOf(e), ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
+    owner_->ViewDblClick(MouseButtonOf(e), ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
   });
 }
 

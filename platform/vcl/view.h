@@ -40,6 +40,8 @@ Qt::CursorShape QtCursorShape(TCursor cursor);
 uint16_t VirtualKeyFromQt(int qtKey);
 int QtKeyFromVirtualKey(uint16_t key);
 TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
+// The button of a press, release or double click.
+TMouseButton MouseButtonOf(const QMouseEvent* e);
 Qt::KeyboardModifiers QtModifiersFromShift(TShiftState shift);
 // The one-byte character a key event types (the first byte of its UTF-8
 // text), 0 for none.

@@ -22,25 +22,18 @@
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/vcl.h"
+#include "tests/kits/kits_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace kits;
+using kits_test::inChild;
+using kits_test::kRoot;
+using kits_test::Settings;
 using vcl::TObject;
 
-const std::string kRoot = "SOFTWARE\\Ombrelec\\Vantorel\\Application";
 const std::string kSection = "SaverForm.psPropSaver1";
-
-// The console's storage: a registry back end below the application's key.
-struct Settings {
-  TpsStorage storage{nullptr};
-  TpsRegData data{nullptr};
-  Settings() {
-    data.SetRootPath(kRoot);
-    storage.SetStorageData(&data);
-  }
-};
 
 // A settings form built as the system's forms are: its own handlers first,
 // then its components, the saver last, hooked to creation and hiding.
@@ -143,23 +136,6 @@ RawValue readRaw(const std::string& name) {
   RawValue v;
   if (r.OpenKeyReadOnly(kRoot + "\\" + kSection)) r.ReadValue(name, v.type, v.data);
   return v;
-}
-
-// Runs body in a child process; its exit code (0 when body gave true).
-int inChild(const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 1;
-    try {
-      rc = body() ? 0 : 1;
-    } catch (...) {
-      rc = 2;
-    }
-    _exit(rc);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Collects the warnings logged while it lives.

@@ -11,23 +11,15 @@
 #include <vector>
 
 #include "platform/registry/tregistry.h"
+#include "tests/kits/kits_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace kits;
-
-const std::string kRoot = "SOFTWARE\\Ombrelec\\Vantorel\\Application";
-
-// A storage with its registry back end, as the console has them.
-struct Settings {
-  TpsStorage storage{nullptr};
-  TpsRegData data{nullptr};
-  Settings() {
-    data.SetRootPath(kRoot);
-    storage.SetStorageData(&data);
-  }
-};
+using kits_test::inChild;
+using kits_test::kRoot;
+using kits_test::Settings;
 
 struct RawValue {
   reg::DWORD type = 0;
@@ -74,23 +66,6 @@ class RegistryStorage : public testing::Test {
   std::string saved_ = getenv("VANTOREL_REGISTRY");
   testing_support::TempDir folder_;
 };
-
-// Runs `body` in a child process; its exit code (0 when body gave true).
-int inChild(const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 1;
-    try {
-      rc = body() ? 0 : 1;
-    } catch (...) {
-      rc = 2;
-    }
-    _exit(rc);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_F(RegistryStorage, RootPathAndTheScramblingWordsPlace) {
   TpsRegData data(nullptr);

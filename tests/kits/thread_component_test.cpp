@@ -19,6 +19,7 @@
 #include "platform/messages/wait.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/core/component_loader.h"
+#include "tests/kits/kits_test_util.h"
 
 namespace {
 
@@ -26,28 +27,8 @@ using kits::TkitEventThread;
 using kits::TkitThreadComponent;
 using kits::TThreadPriority;
 using namespace std::chrono_literals;
-
-constexpr std::int64_t kGenerousMs = 20000;
-
-// Pumps the GUI thread's queue until pred holds or a generous bound passes.
-bool pumpUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    msg::waitStep(10);
-  }
-  return true;
-}
-
-// Waits without touching the queue (the GUI thread busy elsewhere).
-bool spinUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using kits_test::pumpUntil;
+using kits_test::spinUntil;
 
 // Collects the log's warnings and errors for the duration of a test.
 class LogCapture {

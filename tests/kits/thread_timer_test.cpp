@@ -17,32 +17,15 @@
 #include "platform/messages/send.h"
 #include "platform/messages/wait.h"
 #include "platform/vcl/core/component_loader.h"
+#include "tests/kits/kits_test_util.h"
 
 namespace {
 
 using kits::TkitThreadTimer;
 using kits::TThreadPriority;
 using namespace std::chrono_literals;
-
-constexpr std::int64_t kGenerousMs = 20000;
-
-bool pumpUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    msg::waitStep(10);
-  }
-  return true;
-}
-
-bool spinUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using kits_test::pumpUntil;
+using kits_test::spinUntil;
 
 // A quiet spell in which a timer that should be still would tick many times.
 void quietSpell() {

@@ -29,6 +29,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/menus.h"
+#include "tests/kits/kits_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using kits::TkitAutoExecKind;
 using kits::TkitAutoRun;
 using kits::TkitTrayIcon;
+using kits_test::pumpUntil;
 
 const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
@@ -239,15 +241,6 @@ TEST_F(AutoRunTest, ChangingFileNameOrKindMovesTheRecord) {
 }
 
 // ---- the kit's tray icon ----------------------------------------------------
-
-bool pumpUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    msg::waitStep(10);
-  }
-  return true;
-}
 
 vcl::TRecordingTrayIconBackend& recording(const TkitTrayIcon& icon) {
   return dynamic_cast<vcl::TRecordingTrayIconBackend&>(icon.Backend());

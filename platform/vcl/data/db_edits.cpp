@@ -32,7 +32,79 @@ void TFieldDataLink::WriteText(const std::string& text) const {
   field.SetAsString(text);
 }
 
-// ---- TDBEdit ------------------------------------------------------------------
+// ---- TFieldControl -------------------------------------------------------------
+
+template <class Base>
+TFieldControl<Base>::TFieldControl(TComponent* owner) : Base(owner) {
+  link_.OnEvent = [this](TDataLinkEvent) { showField(); };
+}
+
+template <class Base>
+void TFieldControl<Base>::SetDataSource(TDataSource* source) {
+  link_.SetDataSource(source);
+  this->InvokeOnMainThread([this] { showField(); });
+}
+
+template <class Base>
+void TFieldControl<Base>::SetDataField(const std::string& field) {
+  link_.SetFieldName(field);
+  this->InvokeOnMainThread([this] { showField(); });
+}
+
+template <class Base>
+void TFieldControl<Base>::Loaded() {
+  Base::Loaded();
+  this->InvokeOnMainThread([this] { showField(); });
+}
+
+// ---- TFieldEditor --------------------------------------------------------------
+
+template <class Base>
+void TFieldEditor<Base>::showField() {
+  if (this->IsLoading() || writing_) return;
+  showing_ = true;
+  try {
+    this->SetText(this->link_.FieldText());
+  } catch (...) {
+    showing_ = false;
+    throw;
+  }
+  showing_ = false;
+  this->SetModified(false);
+}
+
+template <class Base>
+void TFieldEditor<Base>::TextChanged() {
+  Base::TextChanged();
+  if (this->IsLoading()) return;
+  // The field belongs to the main thread's cursor.
+  if (IsMainThread()) {
+    if (!showing_) writeField();
+  } else {
+    this->InvokeOnMainThread([this] { writeField(); });
+  }
+}
+
+template <class Base>
+void TFieldEditor<Base>::writeField() {
+  if (writing_ || !this->link_.Active()) return;
+  writing_ = true;
+  try {
+    this->link_.WriteText(this->Text());
+  } catch (...) {
+    writing_ = false;
+    throw;
+  }
+  writing_ = false;
+}
+
+template class TFieldControl<TEdit>;
+template class TFieldControl<TMemo>;
+template class TFieldControl<TLabel>;
+template class TFieldEditor<TEdit>;
+template class TFieldEditor<TMemo>;
+
+// ---- TDBEdit, TDBMemo ----------------------------------------------------------
 
 const TClassInfo& TDBEdit::StaticClass() {
   static const TClassInfo info =
@@ -43,63 +115,6 @@ const TClassInfo& TDBEdit::StaticClass() {
   return info;
 }
 
-TDBEdit::TDBEdit(TComponent* owner) : TEdit(owner) {
-  link_.OnEvent = [this](TDataLinkEvent) { showField(); };
-}
-
-void TDBEdit::SetDataSource(TDataSource* source) {
-  link_.SetDataSource(source);
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBEdit::SetDataField(const std::string& field) {
-  link_.SetFieldName(field);
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBEdit::Loaded() {
-  TEdit::Loaded();
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBEdit::showField() {
-  if (IsLoading() || writing_) return;
-  showing_ = true;
-  try {
-    SetText(link_.FieldText());
-  } catch (...) {
-    showing_ = false;
-    throw;
-  }
-  showing_ = false;
-  SetModified(false);
-}
-
-void TDBEdit::TextChanged() {
-  TEdit::TextChanged();
-  if (IsLoading()) return;
-  // The field belongs to the main thread's cursor.
-  if (IsMainThread()) {
-    if (!showing_) writeField();
-  } else {
-    InvokeOnMainThread([this] { writeField(); });
-  }
-}
-
-void TDBEdit::writeField() {
-  if (writing_ || !link_.Active()) return;
-  writing_ = true;
-  try {
-    link_.WriteText(Text());
-  } catch (...) {
-    writing_ = false;
-    throw;
-  }
-  writing_ = false;
-}
-
-// ---- TDBMemo ------------------------------------------------------------------
-
 const TClassInfo& TDBMemo::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TDBMemo>("TDBMemo", &TMemo::StaticClass())
@@ -107,60 +122,6 @@ const TClassInfo& TDBMemo::StaticClass() {
           .Property("DataField", &TDBMemo::DataField, &TDBMemo::SetDataField)
           .Build();
   return info;
-}
-
-TDBMemo::TDBMemo(TComponent* owner) : TMemo(owner) {
-  link_.OnEvent = [this](TDataLinkEvent) { showField(); };
-}
-
-void TDBMemo::SetDataSource(TDataSource* source) {
-  link_.SetDataSource(source);
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBMemo::SetDataField(const std::string& field) {
-  link_.SetFieldName(field);
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBMemo::Loaded() {
-  TMemo::Loaded();
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBMemo::showField() {
-  if (IsLoading() || writing_) return;
-  showing_ = true;
-  try {
-    SetText(link_.FieldText());
-  } catch (...) {
-    showing_ = false;
-    throw;
-  }
-  showing_ = false;
-  SetModified(false);
-}
-
-void TDBMemo::TextChanged() {
-  TMemo::TextChanged();
-  if (IsLoading()) return;
-  if (IsMainThread()) {
-    if (!showing_) writeField();
-  } else {
-    InvokeOnMainThread([this] { writeField(); });
-  }
-}
-
-void TDBMemo::writeField() {
-  if (writing_ || !link_.Active()) return;
-  writing_ = true;
-  try {
-    link_.WriteText(Text());
-  } catch (...) {
-    writing_ = false;
-    throw;
-  }
-  writing_ = false;
 }
 
 // ---- TDBText ------------------------------------------------------------------
@@ -174,25 +135,9 @@ const TClassInfo& TDBText::StaticClass() {
   return info;
 }
 
-TDBText::TDBText(TComponent* owner) : TLabel(owner) {
+TDBText::TDBText(TComponent* owner) : TFieldControl<TLabel>(owner) {
   SetAutoSize(false);
   SetShowAccelChar(false);
-  link_.OnEvent = [this](TDataLinkEvent) { showField(); };
-}
-
-void TDBText::SetDataSource(TDataSource* source) {
-  link_.SetDataSource(source);
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBText::SetDataField(const std::string& field) {
-  link_.SetFieldName(field);
-  InvokeOnMainThread([this] { showField(); });
-}
-
-void TDBText::Loaded() {
-  TLabel::Loaded();
-  InvokeOnMainThread([this] { showField(); });
 }
 
 void TDBText::showField() {

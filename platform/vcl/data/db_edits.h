@@ -37,71 +37,68 @@ class TFieldDataLink : public TDataLink {
   std::string fieldName_;
 };
 
-class TDBEdit : public TEdit {
-  VCL_CLASS(TDBEdit)
+// A control showing one field: DataSource and DataField, followed as the
+// cursor moves and the row changes. Base is the control; showField, on the
+// main thread, puts the field's text into it.
+template <class Base>
+class TFieldControl : public Base {
  public:
-  explicit TDBEdit(TComponent* owner);
-
   TDataSource* DataSource() const { return link_.DataSource(); }
   void SetDataSource(TDataSource* source);
   std::string DataField() const { return link_.FieldName(); }
   void SetDataField(const std::string& field);
 
  protected:
-  void TextChanged() override;
+  explicit TFieldControl(TComponent* owner);
   void Loaded() override;
-
- private:
-  void showField();
-  void writeField();
+  virtual void showField() = 0;
 
   TFieldDataLink link_;
+};
+
+// An edit control of one field: what is typed goes into the field; the
+// field's text shown does not go back.
+template <class Base>
+class TFieldEditor : public TFieldControl<Base> {
+ protected:
+  explicit TFieldEditor(TComponent* owner) : TFieldControl<Base>(owner) {}
+  void TextChanged() override;
+  void showField() override;
+
+ private:
+  void writeField();
+
   bool showing_ = false;  // main thread
   bool writing_ = false;  // main thread
 };
 
-class TDBMemo : public TMemo {
+extern template class TFieldControl<TEdit>;
+extern template class TFieldControl<TMemo>;
+extern template class TFieldControl<TLabel>;
+extern template class TFieldEditor<TEdit>;
+extern template class TFieldEditor<TMemo>;
+
+class TDBEdit : public TFieldEditor<TEdit> {
+  VCL_CLASS(TDBEdit)
+ public:
+  explicit TDBEdit(TComponent* owner) : TFieldEditor<TEdit>(owner) {}
+};
+
+class TDBMemo : public TFieldEditor<TMemo> {
   VCL_CLASS(TDBMemo)
  public:
-  explicit TDBMemo(TComponent* owner);
-
-  TDataSource* DataSource() const { return link_.DataSource(); }
-  void SetDataSource(TDataSource* source);
-  std::string DataField() const { return link_.FieldName(); }
-  void SetDataField(const std::string& field);
-
- protected:
-  void TextChanged() override;
-  void Loaded() override;
-
- private:
-  void showField();
-  void writeField();
-
-  TFieldDataLink link_;
-  bool showing_ = false;
-  bool writing_ = false;
+  explicit TDBMemo(TComponent* owner) : TFieldEditor<TMemo>(owner) {}
 };
 
 // A label showing the field; no AutoSize and no accelerator characters
 // unless set.
-class TDBText : public TLabel {
+class TDBText : public TFieldControl<TLabel> {
   VCL_CLASS(TDBText)
  public:
   explicit TDBText(TComponent* owner);
 
-  TDataSource* DataSource() const { return link_.DataSource(); }
-  void SetDataSource(TDataSource* source);
-  std::string DataField() const { return link_.FieldName(); }
-  void SetDataField(const std::string& field);
-
  protected:
-  void Loaded() override;
-
- private:
-  void showField();
-
-  TFieldDataLink link_;
+  void showField() override;
 };
 
 }  // namespace vcl

@@ -1,11 +1,10 @@
 #pragma once
-// A database in a fresh folder, the table layouts the tests use, and small
+// A database in a fresh folder with the tables of db_layouts.h, and small
 // helpers to fill and walk tables.
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,8 @@
 
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "tests/platform/db/db_layouts.h"
+#include "tests/platform/db/sqlite_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace db_test {
@@ -27,37 +28,8 @@ using db::TFieldType;
 using db::TTable;
 using db::TTableDef;
 
-inline TTableDef itemsDef() {
-  TTableDef d{"CurrentMonitoringItems",
-              {{"MonitorRef", TFieldType::ftAutoInc}},
-              {{"ByServerType", "ServerDomainName;MonitorType"}}};
-  for (const char* f : {"ServerDomainName", "ServerName", "DomainName", "MonitorType", "Def1",
-                        "Def2", "Def3", "Def4", "Def5"})
-    d.Fields.push_back({f, TFieldType::ftString});
-  return d;
-}
-
-inline TTableDef alertsDef() {
-  TTableDef d{"AlertingServers", {{"AlertRef", TFieldType::ftAutoInc}}, {}};
-  for (const char* f : {"ConectDomainServer", "ConectServer", "ConnectDomain", "Time", "Date",
-                        "AlertType", "Responce", "Accepted", "AlertMonitorRef"})
-    d.Fields.push_back({f, TFieldType::ftString});
-  return d;
-}
-
-inline TTableDef knockDef() {
-  return {"DoubleKnock",
-          {{"TableRef", TFieldType::ftAutoInc},
-           {"KnockDomainServer", TFieldType::ftString},
-           {"KnockServer", TFieldType::ftString},
-           {"KnockDomain", TFieldType::ftString},
-           {"MonitorRef", TFieldType::ftString},
-           {"KnockCount", TFieldType::ftInteger}},
-          {}};
-}
-
 // A database object connected to Vantorel.db in a folder of its own, with
-// the three tables above.
+// the three tables of db_layouts.h.
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,26 +71,6 @@ inline std::vector<std::string> walk(TTable& t, const std::string& field) {
 
 inline std::string current(TTable& t, const std::string& field) {
   return t.FieldByName(field).AsString();
-}
-
-// Runs the sqlite3 command-line tool on a database file; its output.
-inline std::string sqliteTool(const std::string& file, const std::string& sql,
-                              int* status = nullptr) {
-  auto quote = [](const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  };
-  std::string cmd = "sqlite3 " + quote(file) + " " + quote(sql) + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
 }
 
 // A thread that runs the closures it is given, one after another: tests use

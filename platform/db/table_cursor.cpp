@@ -1,0 +1,262 @@
+// The table object's cursor: moving it, finding rows, counting them and
+// reading the current row's fields.
+
+#include "platform/db/table_internal.h"
+
+namespace db {
+namespace detail {
+
+bool TableOps::accepts(TTable* t, Ctx& ctx, const Row& row) {
+  struct Restore {
+    Cursor& cur;
+    const Row* saved;
+    ~Restore() { cur.presenting = saved; }
+  } restore{ctx.cur, ctx.cur.presenting};
+  ctx.cur.presenting = &row;
+  bool accept = true;
+  ctx.cfg->onFilterRecord(t, accept);
+  return accept;
+}
+
+std::optional<Row> TableOps::seek(TTable* t, Ctx& ctx, bool descending, const Row* key, Rel rel,
+                                  std::vector<std::string> conds, std::vector<Value> binds) {
+  const TableConfig& c = *ctx.cfg;
+  if (c.filtersInSql()) conds.push_back(filterCondition(c, binds));
+  if (key) conds.push_back(positionCondition(c, *key, rel, binds));
+  std::string sql = c.selectFrom;
+  for (size_t i = 0; i < conds.size(); ++i) sql += (i ? " AND " : " WHERE ") + conds[i];
+  sql += descending ? c.orderDesc : c.orderAsc;
+  const bool inCode = c.filtersInCode();
+  if (!inCode) sql += " LIMIT 1";
+  Statement st = ctx.connection().prepare(sql);
+  st.bindAll(binds);
+  const int n = static_cast<int>(c.fields.size());
+  while (st.step()) {
+    Row r = st.row(n);
+    if (!inCode || accepts(t, ctx, r)) return r;
+  }
+  return std::nullopt;
+}
+
+std::optional<Row> TableOps::readRow(Ctx& ctx, int64_t id) {
+  const TableConfig& c = *ctx.cfg;
+  Statement st = ctx.connection().prepare(c.selectFrom + " WHERE " + column(c, 0) + " = ?1");
+  st.bind(1, Value::integer(id));
+  if (!st.step()) return std::nullopt;
+  return st.row(static_cast<int>(c.fields.size()));
+}
+
+void TableOps::setRow(Cursor& cur, Row row, bool bof, bool eof) {
+  cur.pos = Cursor::Pos::OnRow;
+  cur.row = std::move(row);
+  cur.bof = bof;
+  cur.eof = eof;
+}
+
+void TableOps::setEmpty(Cursor& cur) {
+  cur.pos = Cursor::Pos::Empty;
+  cur.row.clear();
+  cur.bof = cur.eof = true;
+}
+
+void TableOps::moveFirst(TTable* t, Ctx& ctx) {
+  if (auto r = seek(t, ctx, false, nullptr, Rel::After))
+    setRow(ctx.cur, std::move(*r), true, false);
+  else
+    setEmpty(ctx.cur);
+}
+
+void TableOps::ensurePositioned(TTable* t, Ctx& ctx) {
+  if (ctx.cur.pos == Cursor::Pos::Fresh) moveFirst(t, ctx);
+}
+
+void TableOps::landAfter(TTable* t, Ctx& ctx, const Row& key, bool inclusive) {
+  if (auto r = seek(t, ctx, false, &key, inclusive ? Rel::AtOrAfter : Rel::After)) {
+    setRow(ctx.cur, std::move(*r), false, false);
+    return;
+  }
+  if (auto last = seek(t, ctx, true, nullptr, Rel::After))
+    setRow(ctx.cur, std::move(*last), false, true);
+  else
+    setEmpty(ctx.cur);
+}
+
+Value TableOps::fieldValue(const TTable* t, int index, TFieldType& type) {
+  Ctx ctx = activeContext(t);
+  const TableConfig& c = *ctx.cfg;
+  checkIndex(c, index);
+  type = c.fields[static_cast<size_t>(index)].type;
+  const Row* r = ctx.cur.presenting;
+  if (!r) {
+    if (editing(ctx.cur)) {
+      r = &ctx.cur.buffer;
+    } else {
+      ensurePositioned(const_cast<TTable*>(t), ctx);
+      r = ctx.cur.pos == Cursor::Pos::OnRow ? &ctx.cur.row : nullptr;
+    }
+  }
+  return r ? (*r)[static_cast<size_t>(index)] : Value{};
+}
+
+}  // namespace detail
+
+using detail::Ctx;
+using detail::Cursor;
+using detail::Rel;
+using detail::Row;
+using detail::TableConfig;
+using detail::TableOps;
+using detail::Value;
+
+TDataSetState TTable::State() const {
+  auto c = TableOps::config(this);
+  if (!c->active) return TDataSetState::dsInactive;
+  Cursor* cur = cursors_->find();
+  if (!cur || cur->generation != c->generation) return TDataSetState::dsBrowse;
+  return cur->state;
+}
+
+bool TTable::Modified() const {
+  auto c = TableOps::config(this);
+  Cursor* cur = cursors_->find();
+  return c->active && cur && cur->generation == c->generation && cur->anyModified;
+}
+
+void TTable::First() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  TableOps::moveFirst(this, ctx);
+  TableOps::fire(this, TDataEvent::deScroll);
+}
+
+void TTable::Last() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  if (auto r = TableOps::seek(this, ctx, true, nullptr, Rel::After))
+    TableOps::setRow(ctx.cur, std::move(*r), false, true);
+  else
+    TableOps::setEmpty(ctx.cur);
+  TableOps::fire(this, TDataEvent::deScroll);
+}
+
+void TTable::Next() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  TableOps::ensurePositioned(this, ctx);
+  Cursor& cur = ctx.cur;
+  if (cur.pos != Cursor::Pos::OnRow) {
+    cur.eof = true;
+    return;
+  }
+  if (auto r = TableOps::seek(this, ctx, false, &cur.row, Rel::After)) {
+    TableOps::setRow(cur, std::move(*r), false, false);
+    TableOps::fire(this, TDataEvent::deScroll);
+  } else {
+    cur.eof = true;
+  }
+}
+
+void TTable::Prior() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  TableOps::ensurePositioned(this, ctx);
+  Cursor& cur = ctx.cur;
+  if (cur.pos != Cursor::Pos::OnRow) {
+    cur.bof = true;
+    return;
+  }
+  if (auto r = TableOps::seek(this, ctx, true, &cur.row, Rel::Before)) {
+    TableOps::setRow(cur, std::move(*r), false, false);
+    TableOps::fire(this, TDataEvent::deScroll);
+  } else {
+    cur.bof = true;
+  }
+}
+
+bool TTable::Eof() {
+  Ctx ctx = TableOps::context(this);
+  if (!ctx.cfg->active) return true;
+  if (ctx.cur.presenting) return false;
+  TableOps::ensurePositioned(this, ctx);
+  return ctx.cur.eof;
+}
+
+bool TTable::Bof() {
+  Ctx ctx = TableOps::context(this);
+  if (!ctx.cfg->active) return true;
+  if (ctx.cur.presenting) return false;
+  TableOps::ensurePositioned(this, ctx);
+  return ctx.cur.bof;
+}
+
+bool TTable::Locate(std::string_view keyFields, const TLocateValues& keyValues,
+                    TLocateOptions options) {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  const TableConfig& c = *ctx.cfg;
+  std::vector<std::string> names = detail::splitFieldList(keyFields);
+  const auto& values = keyValues.values();
+  if (names.size() != values.size())
+    throw EDatabaseError("Locate on \"" + std::string(keyFields) + "\" needs " +
+                         std::to_string(names.size()) + " values, not " +
+                         std::to_string(values.size()));
+  const bool noCase = options.Contains(TLocateOption::loCaseInsensitive);
+  std::vector<std::string> conds;
+  std::vector<Value> binds;
+  for (size_t i = 0; i < names.size(); ++i)
+    conds.push_back(
+        detail::equalsCondition(c, detail::fieldIndex(c, names[i]), values[i], noCase, binds));
+  auto r =
+      TableOps::seek(this, ctx, false, nullptr, Rel::After, std::move(conds), std::move(binds));
+  if (!r) return false;
+  TableOps::setRow(ctx.cur, std::move(*r), false, false);
+  TableOps::fire(this, TDataEvent::deScroll);
+  return true;
+}
+
+int TTable::RecordCount() {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  std::vector<Value> binds;
+  std::string where = c.filtersInSql() ? " WHERE " + detail::filterCondition(c, binds) : "";
+  if (!c.filtersInCode()) {
+    auto st = ctx.connection().prepare("SELECT count(*) FROM " +
+                                       detail::quoteIdentifier(c.sqlName) + where);
+    st.bindAll(binds);
+    return st.step() ? static_cast<int>(st.columnInt(0)) : 0;
+  }
+  auto st = ctx.connection().prepare(c.selectFrom + where + c.orderAsc);
+  st.bindAll(binds);
+  int count = 0;
+  while (st.step())
+    if (TableOps::accepts(this, ctx, st.row(static_cast<int>(c.fields.size())))) ++count;
+  return count;
+}
+
+bool TTable::IsEmpty() {
+  Ctx ctx = TableOps::activeContext(this);
+  return !TableOps::seek(this, ctx, false, nullptr, Rel::After).has_value();
+}
+
+void TTable::Refresh() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  Cursor& cur = ctx.cur;
+  if (cur.pos == Cursor::Pos::Empty) {
+    TableOps::moveFirst(this, ctx);
+  } else if (cur.pos == Cursor::Pos::OnRow) {
+    std::vector<Value> binds;
+    std::vector<std::string> conds{detail::column(*ctx.cfg, 0) + " = " +
+                                   detail::param(binds, cur.row[0])};
+    if (auto r = TableOps::seek(this, ctx, false, nullptr, Rel::After, std::move(conds),
+                                std::move(binds))) {
+      cur.row = std::move(*r);
+    } else {
+      Row key = cur.row;
+      TableOps::landAfter(this, ctx, key, false);
+    }
+  }
+  TableOps::fire(this, TDataEvent::deDataSetChange);
+}
+
+}  // namespace db

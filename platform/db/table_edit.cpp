@@ -1,0 +1,225 @@
+// Writing through the table object: inserting, editing, posting, cancelling
+// and deleting rows, and emptying or dropping the whole table.
+
+#include "platform/db/table_internal.h"
+#include "platform/runtime/convert.h"
+
+namespace db {
+namespace detail {
+
+bool TableOps::editing(const Cursor& cur) {
+  return cur.state == TDataSetState::dsEdit || cur.state == TDataSetState::dsInsert;
+}
+
+void TableOps::cancel(TTable* t, Ctx& ctx) {
+  if (!editing(ctx.cur)) return;
+  ctx.cur.state = TDataSetState::dsBrowse;
+  ctx.cur.buffer.clear();
+  ctx.cur.modified.clear();
+  ctx.cur.anyModified = false;
+  fire(t, TDataEvent::deStateChange);
+}
+
+void TableOps::post(TTable* t, Ctx& ctx) {
+  const TableConfig& c = *ctx.cfg;
+  Cursor& cur = ctx.cur;
+  Connection& conn = ctx.connection();
+  const std::string table = quoteIdentifier(c.sqlName);
+  bool wrote = false;
+  int64_t id = 0;
+  if (cur.state == TDataSetState::dsInsert) {
+    std::vector<Value> binds;
+    std::string cols, values;
+    for (size_t i = 1; i < c.fields.size(); ++i) {
+      if (!cur.modified[i]) continue;
+      cols += (cols.empty() ? "" : ", ") + column(c, static_cast<int>(i));
+      values += (values.empty() ? "" : ", ") + param(binds, cur.buffer[i]);
+    }
+    std::string sql = cols.empty()
+                          ? "INSERT INTO " + table + " DEFAULT VALUES"
+                          : "INSERT INTO " + table + " (" + cols + ") VALUES (" + values + ")";
+    Statement st = conn.prepare(sql);
+    st.bindAll(binds);
+    st.run();
+    id = conn.lastInsertRowid();
+    wrote = true;
+  } else {
+    id = cur.buffer[0].i;
+    if (cur.anyModified) {
+      std::vector<Value> binds;
+      std::string sets;
+      for (size_t i = 1; i < c.fields.size(); ++i) {
+        if (!cur.modified[i]) continue;
+        sets += (sets.empty() ? "" : ", ") + column(c, static_cast<int>(i)) + " = " +
+                param(binds, cur.buffer[i]);
+      }
+      std::string where = column(c, 0) + " = " + param(binds, Value::integer(id));
+      Statement st = conn.prepare("UPDATE " + table + " SET " + sets + " WHERE " + where);
+      st.bindAll(binds);
+      st.run();
+      if (conn.changes() == 0) throw EDatabaseError(kDeleted);
+      wrote = true;
+    }
+  }
+  Row key = cur.buffer;
+  key[0] = Value::integer(id);
+  cur.state = TDataSetState::dsBrowse;
+  cur.buffer.clear();
+  cur.modified.clear();
+  cur.anyModified = false;
+  std::optional<Row> stored = readRow(ctx, id);
+  landAfter(t, ctx, stored ? *stored : key, stored.has_value());
+  fire(t, TDataEvent::deStateChange);
+  fire(t, TDataEvent::deScroll);
+  if (wrote) c.database->tableWritten(conn, c.sqlName);
+  if (c.afterPost) c.afterPost(t);
+}
+
+void TableOps::checkBrowseMode(TTable* t, Ctx& ctx) {
+  if (!editing(ctx.cur)) return;
+  if (ctx.cur.anyModified)
+    post(t, ctx);
+  else
+    cancel(t, ctx);
+}
+
+void TableOps::setField(TTable* t, int index, const Value& input) {
+  Ctx ctx = activeContext(t);
+  const TableConfig& c = *ctx.cfg;
+  checkIndex(c, index);
+  if (!editing(ctx.cur)) throw EDatabaseError(kNotEditing);
+  const FieldInfo& f = c.fields[static_cast<size_t>(index)];
+  if (f.type == TFieldType::ftAutoInc)
+    throw EDatabaseError("Field '" + f.name + "' cannot be modified");
+  Value v;
+  if (f.type == TFieldType::ftString) {
+    v = input.kind == Value::Kind::Int    ? Value::text(std::to_string(input.i))
+        : input.kind == Value::Kind::Null ? Value::text("")
+                                          : input;
+  } else if (input.kind == Value::Kind::Text) {
+    if (!input.s.empty()) v = Value::integer(rtl::StrToInt64(input.s));
+  } else {
+    v = input;
+  }
+  ctx.cur.buffer[static_cast<size_t>(index)] = std::move(v);
+  ctx.cur.modified[static_cast<size_t>(index)] = true;
+  ctx.cur.anyModified = true;
+  fire(t, TDataEvent::deFieldChange);
+}
+
+}  // namespace detail
+
+using detail::Ctx;
+using detail::Cursor;
+using detail::Row;
+using detail::TableConfig;
+using detail::TableOps;
+using detail::Value;
+
+void TTable::Insert() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::checkBrowseMode(this, ctx);
+  Cursor& cur = ctx.cur;
+  cur.state = TDataSetState::dsInsert;
+  cur.buffer = detail::blankRow(*ctx.cfg);
+  cur.modified.assign(ctx.cfg->fields.size(), false);
+  cur.anyModified = false;
+  TableOps::fire(this, TDataEvent::deStateChange);
+  if (ctx.cfg->afterInsert) ctx.cfg->afterInsert(this);
+}
+
+void TTable::Append() {
+  Insert();
+}
+
+void TTable::Edit() {
+  Ctx ctx = TableOps::activeContext(this);
+  Cursor& cur = ctx.cur;
+  if (TableOps::editing(cur)) return;
+  TableOps::ensurePositioned(this, ctx);
+  if (cur.pos != Cursor::Pos::OnRow) throw EDatabaseError(detail::kEmpty);
+  std::optional<Row> fresh = TableOps::readRow(ctx, cur.row[0].i);
+  if (!fresh) throw EDatabaseError(detail::kDeleted);
+  cur.row = *fresh;
+  cur.buffer = std::move(*fresh);
+  cur.modified.assign(ctx.cfg->fields.size(), false);
+  cur.anyModified = false;
+  cur.state = TDataSetState::dsEdit;
+  TableOps::fire(this, TDataEvent::deStateChange);
+  if (ctx.cfg->afterEdit) ctx.cfg->afterEdit(this);
+}
+
+void TTable::Post() {
+  Ctx ctx = TableOps::activeContext(this);
+  if (!TableOps::editing(ctx.cur)) throw EDatabaseError(detail::kNotEditing);
+  TableOps::post(this, ctx);
+}
+
+void TTable::Cancel() {
+  Ctx ctx = TableOps::activeContext(this);
+  TableOps::cancel(this, ctx);
+}
+
+void TTable::Delete() {
+  Ctx ctx = TableOps::activeContext(this);
+  Cursor& cur = ctx.cur;
+  if (cur.state == TDataSetState::dsInsert) {
+    TableOps::cancel(this, ctx);
+    return;
+  }
+  TableOps::cancel(this, ctx);
+  TableOps::ensurePositioned(this, ctx);
+  if (cur.pos != Cursor::Pos::OnRow) throw EDatabaseError(detail::kEmpty);
+  const TableConfig& c = *ctx.cfg;
+  detail::Connection& conn = ctx.connection();
+  {
+    auto st = conn.prepare("DELETE FROM " + detail::quoteIdentifier(c.sqlName) + " WHERE " +
+                           detail::column(c, 0) + " = ?1");
+    st.bind(1, cur.row[0]);
+    st.run();
+  }
+  if (conn.changes() == 0) throw EDatabaseError(detail::kDeleted);
+  Row key = cur.row;
+  TableOps::landAfter(this, ctx, key, false);
+  TableOps::fire(this, TDataEvent::deScroll);
+  c.database->tableWritten(conn, c.sqlName);
+  if (c.afterDelete) c.afterDelete(this);
+}
+
+void TTable::EmptyTable() {
+  auto c = TableOps::config(this);
+  if (c->sqlName.empty()) throw EDatabaseError("No table name is set");
+  TDatabase* db = TableOps::resolveDatabase(*c);
+  detail::Connection& conn = db->connection();
+  try {
+    conn.exec("DELETE FROM " + detail::quoteIdentifier(c->sqlName));
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError("Cannot empty the table \"" + c->sqlName + "\": " + e.Message());
+  }
+  {
+    std::lock_guard write(writeMu_);
+    if (TableOps::config(this)->active)
+      TableOps::changeSetting(this, [](TableConfig& c) { c.generation = detail::newGeneration(); });
+  }
+  db->tableWritten(conn, c->sqlName);
+  TableOps::fire(this, TDataEvent::deDataSetChange);
+}
+
+void TTable::DeleteTable() {
+  auto c = TableOps::config(this);
+  if (c->active) throw EDatabaseError(detail::kOpen);
+  if (c->sqlName.empty()) throw EDatabaseError("No table name is set");
+  TDatabase* db = TableOps::resolveDatabase(*c);
+  if (!db->TableExists(c->sqlName))
+    throw EDatabaseError("Table \"" + c->sqlName + "\" does not exist in \"" + db->FileName() +
+                         "\"");
+  detail::Connection& conn = db->connection();
+  try {
+    conn.exec("DROP TABLE " + detail::quoteIdentifier(c->sqlName));
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError("Cannot delete the table \"" + c->sqlName + "\": " + e.Message());
+  }
+  db->tableWritten(conn, c->sqlName);
+}
+
+}  // namespace db
