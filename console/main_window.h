@@ -1,0 +1,293 @@
+#pragma once
+// The console main window, "Vantorel Manager": the administrator's window
+// onto the monitoring engine. The engine creates it hidden and disabled; a
+// one-second start-up tick then opens the database, fills the views, loads
+// the preferences, starts monitoring when they say so and enables the
+// window. It lives for the whole run and is only shown and hidden: closing
+// hides it, the engine keeps running in the tray.
+//
+// It owns the settings storage (psStorage1 on psRegData1) that the
+// preferences form's saver uses as well, so the preferences can only be
+// loaded once this window exists.
+//
+// Threads: everything here runs on the main thread, except what the
+// engine's monitoring pass, the web console's connection threads and the
+// clock write directly: the status bar, the progress bar, the pass-time
+// labels (Label6, Label7, Label9), the Alert Details controls (label19,
+// label20, Label12, Memo1, Panel13, Panel14), CheckBox1, and the clicks of
+// SpeedButton2. Control state takes such writes from any thread and the
+// widgets follow on the main thread; ActiveView may be read from any thread.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/main_window_seams.h"
+#include "kits/property_saver.h"
+#include "kits/property_storage.h"
+#include "kits/registry_storage.h"
+#include "kits/thread_timer.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/edit.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/image_list.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/list_view.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/panels.h"
+#include "platform/vcl/progress_bar.h"
+#include "platform/vcl/speed_button.h"
+#include "platform/vcl/splitter.h"
+#include "platform/vcl/status_bar.h"
+#include "platform/vcl/timer.h"
+#include "platform/vcl/tool_bar.h"
+
+namespace console {
+
+// The view modes of ActiveView.
+inline constexpr const char* kEntireNetwork = "EntireNetwork";
+inline constexpr const char* kMonitoredOnly = "MonitoredOnly";
+
+// A text the main thread changes while other threads read it.
+class TSharedText {
+ public:
+  TSharedText() = default;
+  std::string get() const {
+    std::lock_guard lock(mu_);
+    return text_;
+  }
+  operator std::string() const { return get(); }
+  TSharedText& operator=(std::string text) {
+    std::lock_guard lock(mu_);
+    text_ = std::move(text);
+    return *this;
+  }
+  friend bool operator==(const TSharedText& a, std::string_view b) { return a.get() == b; }
+
+ private:
+  mutable std::mutex mu_;
+  std::string text_;
+};
+
+class TForm1 : public vcl::TForm {
+ public:
+  explicit TForm1(vcl::TComponent* owner);
+
+  // ---- images: 66 state pictures, 32x32 and 16x16, the same indices
+  vcl::TImageList* ImageList1;
+  vcl::TImageList* ImageList2;
+
+  // ---- the main menu
+  vcl::TMainMenu* MainMenu1;
+  vcl::TMenuItem *File1, *CloseVantorelManager1, *Exit1;
+  vcl::TMenuItem *View1, *NetworkView1, *EntireNetwork1, *MonitoredSystems1;
+  vcl::TMenuItem *Customise1, *oolbar1, *HideTaskPane1, *ShowHideRespository1, *ProgressBar2,
+      *StatusBar2;
+  vcl::TMenuItem *FullScreen1, *Find2;
+  vcl::TMenuItem *Monitoring1, *StartMonitoring1, *StopMonitoring1, *MonitorNow1;
+  vcl::TMenuItem *Wizards1, *GenericDevice1, *MonitoringItems1, *Setup1, *SystemDiscovery1;
+  vcl::TMenuItem *Tools1, *SNMPMonitor1, *Options1, *DefaultNotifications1;
+  vcl::TMenuItem *Help1, *About1;
+
+  // ---- the pop-up menu of both system views
+  vcl::TPopupMenu* PopupMenu1;
+  vcl::TMenuItem *AllTasks1, *SystemTasks1, *ConnectAs1, *MaintenanceMode1, *AlertHistory1,
+      *MonitoringItemsWizard1, *UpdateSystemInfo1, *DeleteAllMonitoringItems1,
+      *DeleteAllNotificationItems1, *Properties1, *Notification1;
+  vcl::TMenuItem *GenericDeviceTasks1, *AddGenericDevice1, *DeleteGenericDevise1;
+  vcl::TMenuItem *Find1, *View2, *LargeIcons1, *SmallIcons1, *List1, *Details1, *Refresh1;
+
+  // ---- the task pane's pop-up menu
+  vcl::TPopupMenu* PopupMenu3;
+  vcl::TMenuItem* HideTaskPane2;
+
+  // ---- the tool bar
+  vcl::TToolBar* ToolBar1;
+  vcl::TToolBar* ToolBar2;
+  vcl::TToolButton* ToolButton2;     // up one level
+  vcl::TSpeedButton* SpeedButton1;   // Start Monitoring
+  vcl::TSpeedButton* SpeedButton4;   // Stop Monitoring
+  vcl::TSpeedButton* SpeedButton2;   // Monitor Now
+  vcl::TToolButton* ToolButton5;     // Monitoring Items Manager
+  vcl::TToolButton* ToolButton7;     // Notification Items Manager
+  vcl::TToolButton* ToolButton3;     // Monitoring Items Wizard
+  vcl::TSpeedButton* SpeedButton7;   // Maintenance Mode
+  vcl::TSpeedButton* SpeedButton10;  // Update System Information
+  vcl::TSpeedButton* SpeedButton11;  // Remove All Monitoring Items
+  vcl::TSpeedButton* SpeedButton12;  // Remove All Notification Items
+  vcl::TSpeedButton* SpeedButton9;   // Alert History
+  vcl::TSpeedButton* SpeedButton18;  // Show Alerting Systems
+  vcl::TToolButton* ToolButton9;     // Add Generic Device
+  vcl::TToolButton* ToolButton8;     // Preferences
+  vcl::TSpeedButton* SpeedButton8;   // Switch View
+  vcl::TSpeedButton* SpeedButton24;  // Show\Hide Task Pane
+  vcl::TSpeedButton* SpeedButton23;  // Show\Hide Repository
+
+  // ---- the task pane: four sections, each a title panel and a body
+  vcl::TPanel* Panel3;
+  vcl::TPanel *Panel4, *Panel5, *Panel7;  // System Information
+  vcl::TLabel* Label31;
+  vcl::TSpeedButton *SpeedButton3, *SpeedButton14;
+  vcl::TLabel *Label13, *Label14, *Label15, *Label16;  // captions
+  vcl::TLabel *Domaintxt, *Servertxt, *Label18, *Label22;
+  vcl::TPanel *Panel8, *Panel10, *Panel12;  // Common Tasks
+  vcl::TLabel* Label32;
+  vcl::TSpeedButton *SpeedButton5, *SpeedButton15;
+  vcl::TLabel *Label1, *Label2, *Label3, *Label25, *Label26, *Label27, *Label28;
+  vcl::TPanel *Panel13, *Panel14, *Panel16;  // Alert Details
+  vcl::TLabel* Label33;
+  vcl::TSpeedButton *SpeedButton6, *SpeedButton16;
+  vcl::TLabel *Label8, *Label10, *Label11, *Label17;  // captions
+  vcl::TLabel *label19, *label20, *Label12;
+  vcl::TMemo* Memo1;
+  vcl::TPanel *Panel17, *Panel18;  // Monitoring Status
+  vcl::TLabel* Label34;
+  vcl::TSpeedButton *SpeedButton13, *SpeedButton17;
+  vcl::TLabel *Label4, *Label5, *Label21;  // captions
+  vcl::TLabel *Label6, *Label7, *Label9;
+
+  // ---- the two views, one page each; exactly one page is visible
+  vcl::TPanel* Panel1;
+  vcl::TPanel* Panel9;  // Entire Network
+  vcl::TPanel* Panel6;
+  vcl::TLabel* Label23;
+  vcl::TListView* serverview;
+  vcl::TPanel* Panel2;  // Monitored Systems
+  vcl::TPanel* Panel11;
+  vcl::TLabel* Label24;
+  vcl::TListView* MonitoredServerView;
+
+  // ---- the repository panel (0 wide while hidden)
+  vcl::TSplitter* Splitter3;
+  vcl::TPanel* Panel24;
+  vcl::TPanel* Panel25;
+  vcl::TLabel* Label35;
+  vcl::TSpeedButton* SpeedButton19;
+
+  // ---- the bottom: a monitoring pass's progress and the status texts
+  vcl::TPanel* Panel28;
+  vcl::TProgressBar* ProgressBar1;
+  vcl::TStatusBar* StatusBar1;
+
+  // ---- hidden markers, saved with the layout
+  vcl::TCheckBox* CheckBox1;  // "First Run": read and cleared by the engine
+  vcl::TCheckBox* CheckBox2;  // "Run Setup": the setup wizard on every showing
+
+  // ---- timers and settings
+  vcl::TTimer* timer1;                     // the one-shot start-up tick; freed once it ran
+  kits::TkitThreadTimer* kitThreadTimer1;  // the task pane's clock
+  kits::TpsRegData* psRegData1;
+  kits::TpsStorage* psStorage1;  // also the preferences form's storage
+  kits::TpsPropSaver* rspropsaver1;
+
+  // ---- fields the console's dialogs read
+  // "EntireNetwork" or "MonitoredOnly": the view whose selection the
+  // commands work on.
+  TSharedText ActiveView;
+  // The notification manager edits the "Default" set (else the selected
+  // system's actions).
+  bool DefaultNotification = false;
+  // The repository template being dragged.
+  std::string DragItemName;
+  std::string DragItemType;
+
+  // Whether text is a dotted IPv4 address: four parts of one to three
+  // ASCII digits, each at most 255. Never raises.
+  static bool IPAddressCheck(std::string_view text);
+
+  // ---- operations of the system views
+  void LoadNetworkResources(winadmin::TNTNetResource* resource);
+  void RefreshNetworkResurces();
+  void RefreshAlerts();
+  void RefreshServerView();
+  void UpdateSystemInfo();
+  // ---- the task pane
+  void SpeedButton3Click();
+  void SpeedButton5Click();
+  void SpeedButton6Click();
+  void SpeedButton13Click();
+  void serverviewClick();
+  void r();
+  // ---- the repository panel
+  void LoadRepository();
+  // ---- commands
+  // Monitor Now: one monitoring pass over every item.
+  void SpeedButton2Click();
+  // The New Generic Device wizard.
+  void NewGenericDevice();
+  void serverviewDblClick();
+  void ToolButton7Click();
+  void ToolButton3Click();
+  void MaintenanceMode1Click();
+  // UpdateSystemInfo, then RefreshNetworkResurces.
+  void UpdateSystemInfo1Click();
+  void DeleteAllMonitoringItems1Click();
+  void DeleteAllNotificationItems1Click();
+  void DeleteGenericDevise1Click();
+
+  // The view of ActiveView.
+  vcl::TListView* ActiveListView() const;
+
+ private:
+  // The parts of the window, built in this order (main_window_layout.cpp,
+  // main_window_menus.cpp).
+  void buildImages();
+  void buildMenus();
+  void buildToolBar();
+  void buildBottom();
+  void buildTaskPane();
+  void buildViews();
+  void buildRepositoryPanel();
+  void buildHiddenParts();
+  void buildSettings();
+  void wireViews();
+
+  template <class T>
+  T* place(const char* name, vcl::TWinControl* parent, int left, int top, int width, int height);
+  vcl::TMenuItem* menuItem(const char* name, const char* caption, vcl::TMenuItem* parent,
+                           std::function<void()> onClick = {});
+  vcl::TLabel* label(const char* name, const char* caption, vcl::TWinControl* parent, int left,
+                     int top);
+  vcl::TSpeedButton* toolSpeedButton(const char* name, const char* hint, int left, int glyph,
+                                     std::function<void()> onClick);
+  vcl::TToolButton* toolButton(const char* name, const char* hint, int left, int imageIndex,
+                               std::function<void()> onClick);
+  vcl::TToolButton* toolSeparator(const char* name, int left);
+
+  // Lifecycle.
+  void FormCreate();
+  void FormShow();
+  void FormHide();
+  void FormClose(vcl::TCloseAction& action);
+  void timer1Timer();
+  void Exit1Click();
+
+  // The view mode and the view style.
+  void SpeedButton8Click();
+  void EntireNetwork1Click();
+  void MonitoredSystems1Click();
+  void showPage(bool entireNetwork);
+  void setViewStyle(vcl::TViewStyle style, vcl::TMenuItem* item);
+
+  // Layout toggles.
+  void oolbar1Click();
+  void HideTaskPane1Click();
+  void ShowHideRespository1Click();
+  void ProgressBar2Click();
+  void StatusBar2Click();
+  void FullScreen1Click();
+
+  // Other commands.
+  void ToolButton2Click();
+  void SpeedButton1Click();
+  void SpeedButton4Click();
+  void SpeedButton10Click();
+  void MonitoringItemsWizard1Click();
+  void DefaultNotifications1Click();
+  void serverviewKeyDown(uint16_t& key);
+};
+
+extern TForm1* Form1;
+
+}  // namespace console

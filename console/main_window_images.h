@@ -1,0 +1,39 @@
+#pragma once
+// The pictures of the console main window: the 66 state pictures shared by
+// both system views (only the index carries meaning: kind of entry and
+// state), and the glyphs of its speed buttons.
+
+#include <QImage>
+
+#include "platform/vcl/image_list.h"
+
+namespace console {
+
+// The number of state pictures, 0 to 65.
+inline constexpr int kStateImageCount = 66;
+
+// Fills list (empty, Width x Height set) with the state pictures.
+void AddStateImages(vcl::TImageList& list);
+
+enum class TGlyph {
+  StartMonitoring,
+  StopMonitoring,
+  MonitorNow,
+  MaintenanceMode,
+  UpdateSystemInfo,
+  RemoveMonitoringItems,
+  RemoveNotificationItems,
+  AlertHistory,
+  AlertingSystems,
+  SwitchView,
+  TaskPane,
+  Repository,
+  SectionOpen,
+  SectionClose,
+  ClosePanel,
+};
+
+// A glyph of size x size pixels on a transparent ground.
+QImage ToolGlyph(TGlyph glyph, int size);
+
+}  // namespace console
