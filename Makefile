@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build test bench clean
+.PHONY: all deps configure build test bench run clean
 
 all: build
 
@@ -18,6 +18,12 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# Starts Kelbrook with the default installation (~/.local/share/vantorel/,
+# made on the first start); ARGS=--headless runs it without windows.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Kelbrook
+	$(BUILD)/bin/Kelbrook $(ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done

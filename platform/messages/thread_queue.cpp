@@ -263,6 +263,31 @@ void ThreadQueue::awaitCall(const SentCall& call) {
   if (hasPendingWork()) wake();
 }
 
+bool ThreadQueue::awaitDescriptor(int fd, std::int64_t timeoutMs) {
+  const std::int64_t deadline = timeoutMs < 0 ? -1 : tickCount64() + timeoutMs;
+  bool ready = false;
+  for (;;) {
+    drainWake();
+    if (serviceSent()) continue;
+    int wait = -1;
+    if (deadline >= 0) {
+      std::int64_t left = deadline - tickCount64();
+      if (left <= 0) break;
+      wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+    }
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakefd_, POLLIN, 0}};
+    int n = poll(p, 2, wait);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      ready = (p[0].revents & POLLNVAL) == 0;
+      break;
+    }
+  }
+  // As in awaitCall: posts that arrived meanwhile spent their wake-up here.
+  if (hasPendingWork()) wake();
+  return ready;
+}
+
 bool ThreadQueue::peek(MSG& out, bool takeQuit, bool* servicedSent) {
   pumpReadiness();
   bool ran = serviceSent();

@@ -94,6 +94,9 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool serviceSent();
   // Blocks until call is done, servicing only calls sent to this thread.
   void awaitCall(const SentCall& call);
+  // Blocks until fd is readable or timeoutMs passes (-1: no limit),
+  // servicing only calls sent to this thread. True when fd became readable.
+  bool awaitDescriptor(int fd, std::int64_t timeoutMs);
   // Sleeps on the epoll set for at most ms (-1: no limit). With flagAware the
   // sleep is skipped when a waited flag was set since the last wait step.
   void sleep(std::int64_t ms, bool flagAware);

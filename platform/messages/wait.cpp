@@ -30,6 +30,10 @@ WaitStepResult waitStep(std::int64_t maxSleepMs) {
   return result;
 }
 
+bool waitForDescriptor(int fd, std::int64_t timeoutMs) {
+  return detail::ThreadQueue::current()->awaitDescriptor(fd, timeoutMs);
+}
+
 bool PeekMessage(MSG& m) {
   return detail::ThreadQueue::current()->peek(m, true);
 }

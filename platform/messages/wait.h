@@ -26,6 +26,14 @@ struct WaitStepResult {
 // Never touches another thread's queue.
 WaitStepResult waitStep(std::int64_t maxSleepMs);
 
+// Blocks the calling thread until fd becomes readable or timeoutMs passes
+// (-1: no limit), running meanwhile only the calls other threads send to it:
+// no posted message, timer, socket notification or Qt event is handled, yet
+// a thread that sends to this one is not left waiting. For a thread that
+// must stand still while something outside the process finishes (a child
+// program it started). True when fd became readable.
+bool waitForDescriptor(int fd, std::int64_t timeoutMs);
+
 // Takes the next message of the calling thread without waiting (sent calls
 // run inside). WM_QUIT comes only when nothing else is queued.
 bool PeekMessage(MSG& m);

@@ -1,0 +1,116 @@
+// The engine's icon in the notification area: its pictures, its menu and
+// their handlers, and the icon's state from the alerts and the scheduler.
+
+#include <cctype>
+#include <string>
+
+#include "console/all_alerts_form.h"
+#include "console/main_window.h"
+#include "engine/about_form.h"
+#include "engine/engine_images.h"
+#include "engine/engine_window.h"
+#include "platform/vcl/application.h"
+
+namespace engine {
+namespace {
+
+// "True", "true", "Yes"...: a text reads as true when it begins with T or Y.
+bool readsTrue(const std::string& text) {
+  if (text.empty()) return false;
+  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return c == 'T' || c == 'Y';
+}
+
+}  // namespace
+
+void TEngine::buildTray() {
+  ImageList1 = new vcl::TImageList(this);
+  ImageList1->SetName("ImageList1");
+  fillNormalTrayIcons(*ImageList1);
+  ImageList2 = new vcl::TImageList(this);
+  ImageList2->SetName("ImageList2");
+  fillAlertTrayIcons(*ImageList2);
+  imlTree = new vcl::TImageList(this);
+  imlTree->SetName("imlTree");
+  fillMenuImages(*imlTree);
+
+  PopupMenu1 = new vcl::TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  PopupMenu1->SetImages(imlTree);
+  auto item = [this](const char* name, const char* caption, int image, void (TEngine::*click)()) {
+    auto* menuItem = new vcl::TMenuItem(this);
+    menuItem->SetName(name);
+    menuItem->SetCaption(caption);
+    menuItem->SetImageIndex(image);
+    if (click) menuItem->OnClick = [this, click](vcl::TObject*) { (this->*click)(); };
+    PopupMenu1->Items()->Add(menuItem);
+    return menuItem;
+  };
+  HaskaneManager1 =
+      item("HaskaneManager1", "Vantorel Manager...", 8, &TEngine::HaskaneManager1Click);
+  // There is no console to show until the start-up has made it; its
+  // creation enables the item.
+  HaskaneManager1->SetEnabled(false);
+  ShowAlertDetails1 = item("ShowAlertDetails1", "Show Alerting System Details...", -1,
+                           &TEngine::ShowAlertDetails1Click);
+  N1 = item("N1", "-", -1, nullptr);
+  StartScanning1 = item("StartScanning1", "Start Monitoring", 0, &TEngine::StartScanning1Click);
+  StopScanning1 = item("StopScanning1", "Stop Monitoring", 1, &TEngine::StopScanning1Click);
+  N2 = item("N2", "-", -1, nullptr);
+  About1 = item("About1", "About...", -1, &TEngine::About1Click);
+  CloseHaskane1 = item("CloseHaskane1", "Exit Vantorel", -1, &TEngine::CloseHaskane1Click);
+
+  BalloonTrayIcon1 = new winadmin::TBalloonTrayIcon(this);
+  BalloonTrayIcon1->SetName("BalloonTrayIcon1");
+  BalloonTrayIcon1->SetIconList(ImageList1);
+  BalloonTrayIcon1->SetCycleInterval(175);
+  BalloonTrayIcon1->SetIconIndex(0);
+  BalloonTrayIcon1->SetPopupMenu(PopupMenu1);
+}
+
+void TEngine::HaskaneManager1Click() {
+  if (!console::Form1) return;
+  console::Form1->SetWindowState(vcl::TWindowState::wsNormal);
+  console::Form1->SetVisible(true);
+}
+
+void TEngine::ShowAlertDetails1Click() {
+  if (console::Form31) console::Form31->SetVisible(true);
+}
+
+void TEngine::StartScanning1Click() {
+  Button3->Click();
+}
+
+void TEngine::StopScanning1Click() {
+  Button2->Click();
+}
+
+void TEngine::About1Click() {
+  new TForm27(vcl::Application);
+}
+
+void TEngine::CloseHaskane1Click() {
+  Exit();
+}
+
+void TEngine::RefreshTrayIcon() {
+  bool alerting = false;
+  db::TTable& alerts = *Form20->AlertingServers;
+  for (alerts.First(); !alerts.Eof(); alerts.Next())
+    if (!readsTrue(alerts.Fields[8].AsString())) alerting = true;
+  if (alerting) {
+    BalloonTrayIcon1->SetIconList(ImageList2);
+    BalloonTrayIcon1->SetCycleIcons(true);
+  } else if (Timer3->Enabled()) {
+    BalloonTrayIcon1->SetIconList(ImageList1);
+    BalloonTrayIcon1->SetCycleIcons(true);
+  } else {
+    BalloonTrayIcon1->SetIconList(ImageList1);
+    BalloonTrayIcon1->SetCycleIcons(false);
+    BalloonTrayIcon1->SetIconIndex(0);
+  }
+  updateweb();
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#include "engine/install_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/registry/tregistry.h"
+#include "platform/runtime/paths.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string withSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool recordInstallPath(const std::string& installPath) {
+  reg::TRegistry registry;
+  registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+  return registry.OpenKey(kVantorelKey, true) &&
+         registry.WriteString(kInstallPathValue, installPath);
+}
+
+// Whether the registry holds an InstallPath (an empty one counts: it was
+// written on purpose and means the current folder).
+bool installPathRecorded(std::string& value) {
+  reg::TRegistry registry(reg::KEY_READ);
+  registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+  if (!registry.OpenKeyReadOnly(kVantorelKey) || !registry.ValueExists(kInstallPathValue))
+    return false;
+  value = registry.ReadString(kInstallPathValue);
+  return true;
+}
+
+}  // namespace
+
+std::string shareFolder() {
+  return rtl::executableFolder() + "/share";
+}
+
+std::string defaultInstallFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return withSeparator(data) + "vantorel/";
+  const char* home = std::getenv("HOME");
+  return withSeparator(home && *home ? home : "/tmp") + ".local/share/vantorel/";
+}
+
+void populateInstallFolder(const std::string& share, const std::string& folder) {
+  const fs::path target(folder);
+  fs::create_directories(target);
+  std::error_code ec;
+  if (fs::is_directory(share, ec)) {
+    // Missing files only: a database or a page the user changed stays.
+    fs::copy(share, target, fs::copy_options::recursive | fs::copy_options::skip_existing);
+  }
+  for (const char* sub : {"database", "web/cert", "webs/Published", "log"})
+    fs::create_directories(target / sub);
+}
+
+InstallationResult ensureInstallation() {
+  InstallationResult result;
+  if (installPathRecorded(result.InstallPath)) return result;
+  const std::string folder = defaultInstallFolder();
+  try {
+    populateInstallFolder(shareFolder(), folder);
+  } catch (const std::exception& e) {
+    result.Failure = "Cannot make the installation folder \"" + folder + "\": " + e.what();
+    return result;
+  }
+  if (!recordInstallPath(folder)) {
+    result.Failure = "Cannot record the installation folder \"" + folder + "\" in the registry";
+    return result;
+  }
+  result.InstallPath = folder;
+  result.Created = true;
+  return result;
+}
+
+}  // namespace engine

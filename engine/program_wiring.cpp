@@ -1,0 +1,78 @@
+#include "engine/program_wiring.h"
+
+#include "console/all_alerts_form.h"
+#include "console/main_window.h"
+#include "console/preferences_form.h"
+#include "engine/closing_form.h"
+#include "engine/database_module.h"
+#include "engine/engine_seams.h"
+#include "engine/engine_window.h"
+
+namespace engine {
+
+void connectProgramForms() {
+  if (Form20) {
+    Form20->EngineInstallPath = [] { return Engine ? Engine->InstallPath.get() : std::string(); };
+    Form20->EnableAlertsDataSource = [] {
+      if (console::Form31) console::Form31->DataSource1->SetEnabled(true);
+    };
+  }
+
+  console::EngineSeam& engine = console::Seams.Engine;
+  engine.EnableManagerTrayItem = [] {
+    if (Engine) Engine->HaskaneManager1->SetEnabled(true);
+  };
+  engine.SNMPDisabled = [] { return Engine && Engine->SNMPDisabled.load(); };
+  engine.SetForm1Visible = [](bool visible) {
+    if (Engine) Engine->Form1Visible = visible;
+  };
+  engine.StartMonitoring = [] {
+    if (Engine) Engine->Button3->Click();
+  };
+  engine.StopMonitoring = [] {
+    if (Engine) Engine->StopScanning1->Click();
+  };
+  engine.MonitorNow = [] {
+    if (!Engine) return;
+    Engine->RefreshMonitoring = true;
+    Engine->runsweep();
+  };
+
+  console::PreferencesSeam& preferences = console::Seams.Preferences;
+  preferences.StartMonitoringAtStartUp = [] {
+    return console::Form9 && console::Form9->CheckBox2->Checked();
+  };
+  preferences.LoadValues = [] {
+    if (console::Form9) console::Form9->psPropSaver1->LoadValues();
+  };
+  preferences.Show = [](bool firstPage) {
+    console::TForm9* form = console::Form9;
+    if (!form) return;
+    if (firstPage) form->PageControl1->SetActivePage(form->TabSheet1);
+    form->Show();
+  };
+
+  console::DialogSeam& dialogs = console::Seams.Dialogs;
+  dialogs.About = [] {
+    if (Engine) Engine->About1Click();
+  };
+  dialogs.ShowAlertingSystems = [] {
+    if (console::Form31) console::Form31->SetVisible(true);
+  };
+  dialogs.ClosingWindow = [] {
+    if (Engine) Engine->Exit();
+  };
+}
+
+void connectPreferencesForm(console::TForm9& form) {
+  form.EngineAutoRun = [] { return Engine ? Engine->kitAutoRun1 : nullptr; };
+  form.WebConsoleExists = [] { return Seams.WebConsoleExists && Seams.WebConsoleExists(); };
+  form.CreateWebConsole = [] {
+    if (Seams.CreateWebConsole) Seams.CreateWebConsole();
+  };
+  form.FreeWebConsole = [] {
+    if (Seams.FreeWebConsole) Seams.FreeWebConsole();
+  };
+}
+
+}  // namespace engine
