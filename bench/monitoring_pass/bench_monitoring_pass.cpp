@@ -1,0 +1,109 @@
+// The monitoring pass's own cost per item: a pass over 1,000 items whose
+// check completes at once, and over 1,000 items whose check completes
+// through a message handled by another thread's message loop (as a socket
+// event on the GUI thread completes a PING or TCP/IP check) while the pass
+// waits on the time-out ticker. The second must not cost a fixed wait step
+// per item: a completion wakes the waiting pass at once.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "engine/check_dispatch.h"
+#include "engine/monitoring_pass.h"
+#include "platform/messages/send.h"
+#include "platform/messages/wait.h"
+#include "platform/messages/window.h"
+#include "tests/engine/monitoring_test_host.h"
+
+namespace {
+
+using msg::HWND;
+using msg::LPARAM;
+using msg::LRESULT;
+using msg::UINT;
+using msg::WPARAM;
+
+constexpr int kItems = 1000;
+
+// A database of kItems PING items in a fresh folder, removed afterwards.
+class Fixture {
+ public:
+  Fixture() {
+    char name[] = "/tmp/vantorel-bench-XXXXXX";
+    folder_ = ::mkdtemp(name);
+    std::filesystem::create_directories(folder_ / "database");
+    host = std::make_unique<monitoring_testing::TestHost>(folder_.string());
+    for (int i = 0; i < kItems; ++i) host->addItem("S" + std::to_string(i));
+    host->refreshMonitoring = true;
+  }
+  ~Fixture() {
+    host.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  std::unique_ptr<monitoring_testing::TestHost> host;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Another thread with a window, running its message loop: the GUI thread's
+// part in a check.
+class LoopThread {
+ public:
+  LoopThread() {
+    std::promise<HWND> ready;
+    auto future = ready.get_future();
+    thread_ = std::thread([&ready] {
+      msg::Window w([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+      ready.set_value(w.handle());
+      msg::runMessageLoop();
+    });
+    hwnd_ = future.get();
+  }
+  ~LoopThread() {
+    msg::postToThreadOf(hwnd_, [] { msg::PostQuitMessage(0); });
+    thread_.join();
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  std::thread thread_;
+  HWND hwnd_;
+};
+
+void runPasses(benchmark::State& state, monitoring_testing::TestHost& host) {
+  for (auto _ : state) {
+    host.refreshMonitoring = true;
+    engine::RunMonitoringPass(host);
+  }
+  state.counters["per_item"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kItems,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PassCheckCompletesAtOnce(benchmark::State& state) {
+  Fixture f;
+  f.host->checks.Register("PING", [](engine::CheckContext&) {});
+  runPasses(state, *f.host);
+}
+BENCHMARK(BM_PassCheckCompletesAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PassCheckCompletesThroughAMessage(benchmark::State& state) {
+  Fixture f;
+  LoopThread gui;
+  f.host->checks.Register("PING", [&gui](engine::CheckContext& c) {
+    engine::TimeOutTicker& ticker = c.Ticker();
+    ticker.Start(50);
+    msg::postToThreadOf(gui.hwnd(), [&ticker] { ticker.Complete(); });
+    benchmark::DoNotOptimize(ticker.Wait(25));
+  });
+  runPasses(state, *f.host);
+}
+BENCHMARK(BM_PassCheckCompletesThroughAMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

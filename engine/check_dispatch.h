@@ -1,0 +1,70 @@
+#pragma once
+// The checks of a monitoring item: one routine per check type behind one
+// signature, found in one table by the item's type. A routine checks and
+// reports each failure through its context's RaiseAlert (any number of
+// times); what it throws is caught by the pass, logged with the system, the
+// item and the step, and raises no alert.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace engine {
+
+class MonitoringHost;
+class TimeOutTicker;
+
+// One row of "CurrentMonitoringItems", read by the pass.
+struct MonitoringItem {
+  std::string monitorRef;
+  std::string serverDomainName;  // the system key: domain+server
+  std::string serverName;        // "\\NAME"
+  std::string domainName;
+  std::string monitorType;
+  std::array<std::string, 5> def;  // Def1..Def5, the check's settings
+};
+
+// What a check routine is given.
+class CheckContext {
+ public:
+  CheckContext(MonitoringHost& host, const MonitoringItem& item, TimeOutTicker& ticker)
+      : host_(host), item_(item), ticker_(ticker) {}
+  MonitoringHost& Host() const { return host_; }
+  const MonitoringItem& Item() const { return item_; }
+  TimeOutTicker& Ticker() const { return ticker_; }
+  // The pass is to end (monitoring stopped or the program ending): a
+  // routine waiting for something gives up.
+  bool StopRequested() const;
+  // RaiseAlert for this item.
+  void RaiseAlert(const std::string& alertType, const std::string& description) const;
+
+ private:
+  MonitoringHost& host_;
+  const MonitoringItem& item_;
+  TimeOutTicker& ticker_;
+};
+
+using CheckRoutine = std::function<void(CheckContext& context)>;
+
+// The check types, in the order the pass tests an item's type.
+inline constexpr std::array<const char*, 11> kCheckTypes = {
+    "PING", "TCP/IP", "Service", "Performance", "Process", "EventLog",
+    "URL",  "Disk",   "LogFile", "SNMP",        "External"};
+
+class CheckTable {
+ public:
+  // Replaces the routine of a type; a type not in kCheckTypes is refused
+  // with std::invalid_argument.
+  void Register(const std::string& type, CheckRoutine routine);
+  // The routine of a type, or nullptr (nothing to run).
+  const CheckRoutine* Find(const std::string& type) const;
+
+ private:
+  std::map<std::string, CheckRoutine> routines_;
+};
+
+// The program's table, filled by the check files at start-up.
+CheckTable& CheckRoutines();
+
+}  // namespace engine

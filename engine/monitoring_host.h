@@ -1,0 +1,131 @@
+#pragma once
+// What the monitoring pass and alert raising need of the rest of the
+// program, as one narrow interface: the engine's shared flags, the tables,
+// the live settings, the console's pass and alert displays, the tray, and
+// the calls into parts written elsewhere (the counter host, the console's
+// alert views, the trap list). The engine implements it over its window,
+// the preferences form and the console (engine_monitoring.cpp); tests and
+// benchmarks implement it over plain state.
+//
+// Every member may be called from the pass thread (and RaiseAlert's from
+// whichever thread found the failure): console writes go through the
+// controls' thread-safe state, never a widget.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/runtime/date_time.h"
+#include "winadmin/tray_icon.h"
+
+namespace kits {
+class TkitThreadTimer;
+}
+
+namespace engine {
+
+class TForm20;
+class CheckTable;
+class NotificationTable;
+
+// The engine fields the pass, its checks and RaiseAlert share between
+// threads (TEngine's, plus the per-item failure flag).
+struct MonitoringFlags {
+  std::atomic<bool>& CurrentlyMonitoring;
+  std::atomic<bool>& RefreshMonitoring;
+  std::atomic<bool>& StopRequest;
+  std::atomic<bool>& NoAlerts;
+  std::atomic<bool>& bPerfMonAvailable;
+  std::atomic<bool>& SNMPDisabled;
+  // Set by RaiseAlert; cleared by the pass at each item's start.
+  std::atomic<bool>& ItemFailed;
+  // The time-out ticker's count and limit, in 100 ms ticks.
+  std::atomic<std::int32_t>& Duration;
+  std::atomic<std::int32_t>& TimeOut;
+};
+
+// What RaiseAlert shows in the console's Alert Details panel.
+struct AlertDetails {
+  std::string system;       // domain+server (label19)
+  std::string when;         // short date, blank, long time (label20)
+  std::string alertType;    // Label12
+  std::string description;  // Memo1
+};
+
+class MonitoringHost {
+ public:
+  virtual ~MonitoringHost() = default;
+
+  virtual MonitoringFlags& Flags() = 0;
+  virtual TForm20& Tables() = 0;
+  virtual rtl::TDateTime Now() = 0;
+  // The 100 ms time-out ticker (TEngine.kitThreadTimer1).
+  virtual kits::TkitThreadTimer& Ticker() = 0;
+  virtual const CheckTable& Checks() = 0;
+  virtual const NotificationTable& Actions() = 0;
+
+  // ---- settings, read live
+  // Monitoring is on: the scheduler runs (TEngine.Timer3.Enabled).
+  virtual bool MonitoringOn() = 0;
+  virtual int SchedulerIntervalMs() = 0;
+  virtual bool MonitorAlertingSystems() = 0;  // Form9.CheckBox6
+  virtual bool MonitorAlertingItems() = 0;    // Form9.CheckBox21
+  virtual bool DoubleKnockEnabled() = 0;      // Form9.CheckBox5
+  virtual std::string KnockThreshold() = 0;   // Form9.Edit14
+
+  // ---- the console (TForm1)
+  virtual void SetLastPassText(const std::string& text) = 0;  // Label6
+  virtual void SetNextPassText(const std::string& text) = 0;  // Label7
+  virtual void SetStatusText(const std::string& text) = 0;    // StatusBar1 panel 0
+  virtual void SetProgressMax(int max) = 0;                   // ProgressBar1
+  virtual void SetProgress(int position) = 0;
+  virtual void StepProgress() = 0;
+  // label19, label20, Label12, Memo1, Panel13 and Panel14 red, and the
+  // panel slid open (SpeedButton6Click) when closed.
+  virtual void ShowAlertDetails(const AlertDetails& details) = 0;
+  // Refreshes AlertingServersFiltered and calls TForm1.RefreshAlerts.
+  virtual void RefreshAlertViews() = 0;
+
+  // ---- the tray
+  virtual void ShowBalloon(const std::string& title, const std::string& text,
+                           winadmin::TBalloonHintIcon icon) = 0;
+  // RefreshTrayIcon, then the icon cycles through the alert images.
+  virtual void SetTrayAlertState() = 0;
+
+  // ---- parts written elsewhere
+  // The counter host collects one sample.
+  virtual void CollectCounterSample() = 0;
+  // The trap listener window exists, the traps it lists, and removing the
+  // oldest `count` of them.
+  virtual bool TrapListenerExists() = 0;
+  virtual std::size_t TrapCount() = 0;
+  virtual void RemoveOldestTraps(std::size_t count) = 0;
+  // Rebuilds the status overview (updateweb).
+  virtual void UpdateWeb() = 0;
+};
+
+// The calls the engine's host makes into parts written elsewhere. Each is
+// empty until its part fills it, once at start-up; empty calls do nothing
+// and empty questions answer false / 0.
+struct MonitoringSeams {
+  // The performance counter host: create it if needed (sets
+  // TEngine.bPerfMonAvailable), rebuild its counters, take one sample.
+  std::function<void()> CreatePerfMon;
+  std::function<void()> CleanPerfMon;
+  std::function<void()> CollectPerfMonSample;
+  // The trap listener window (TForm30) and its list of received traps.
+  std::function<bool()> TrapListenerExists;
+  std::function<std::size_t()> TrapCount;
+  std::function<void(std::size_t count)> RemoveOldestTraps;
+};
+
+extern MonitoringSeams PassSeams;
+
+// The engine's host, over the engine window, the data module, the
+// preferences and the console. Created on first use (the engine window
+// must exist by then).
+MonitoringHost& EngineMonitoringHost();
+
+}  // namespace engine

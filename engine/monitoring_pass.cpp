@@ -1,0 +1,241 @@
+#include "engine/monitoring_pass.h"
+
+#include <exception>
+#include <mutex>
+
+#include "console/preferences_form.h"
+#include "engine/check_dispatch.h"
+#include "engine/database_module.h"
+#include "engine/monitoring_host.h"
+#include "kits/thread_timer.h"
+#include "platform/db/table.h"
+#include "platform/messages/wait.h"
+#include "platform/runtime/date_time.h"
+#include "platform/runtime/log.h"
+
+namespace engine {
+
+// ---- the ticker
+
+void TimeOutTicker::Start(std::int32_t limitTicks) {
+  duration_ = 0;
+  timeOut_ = limitTicks;
+  timer_.SetEnabled(true);
+}
+
+void TimeOutTicker::Complete() {
+  timer_.SetEnabled(false);
+  msg::wakeWaiters();
+}
+
+void TimeOutTicker::Fail() {
+  duration_ = kTimedOutTicks;
+  timer_.SetEnabled(false);
+  msg::wakeWaiters();
+}
+
+void TimeOutTicker::Tick() {
+  std::int32_t current = duration_.load();
+  std::int32_t next = 0;
+  do {
+    // A special count stays what it is; a count past the limit times out.
+    next = current >= kEmptyAddressTicks ? current : current + 1;
+    if (next > timeOut_.load()) next = kTimedOutTicks;
+  } while (!duration_.compare_exchange_weak(current, next));
+  if (next == kTimedOutTicks) Fail();
+}
+
+bool TimeOutTicker::Running() const {
+  return timer_.Enabled();
+}
+
+std::int32_t TimeOutTicker::Wait(int stepMs) {
+  while (Running()) msg::waitStep(stepMs);
+  return duration_.load();
+}
+
+std::string checkStatusText(const std::string& first, const std::string& second) {
+  return "Now Checking: " + first + " - " + second;
+}
+
+// ---- the pass
+
+namespace {
+
+MonitoringItem readItem(db::TTable& items) {
+  MonitoringItem item;
+  item.monitorRef = items.FieldByName("MonitorRef").AsString();
+  item.serverDomainName = items.FieldByName("ServerDomainName").AsString();
+  item.serverName = items.FieldByName("ServerName").AsString();
+  item.domainName = items.FieldByName("DomainName").AsString();
+  item.monitorType = items.FieldByName("MonitorType").AsString();
+  for (std::size_t i = 0; i < item.def.size(); ++i)
+    item.def[i] = items.FieldByName("Def" + std::to_string(i + 1)).AsString();
+  return item;
+}
+
+const db::TLocateOptions kAnyCase{db::TLocateOption::loCaseInsensitive};
+
+// Whether the skip rules let the item be checked.
+bool isToBeChecked(MonitoringHost& host, const MonitoringItem& item) {
+  TForm20& t = host.Tables();
+  const bool systemAlerting = t.AlertingServers1->Locate(
+      "ConectDomainServer;Accepted", {item.serverDomainName, std::string("False")});
+  if (systemAlerting && !host.MonitorAlertingSystems()) return false;
+  if (t.MaintenanceMode1->Locate("ServerDomainName", item.serverDomainName, kAnyCase)) return false;
+  if (!host.MonitorAlertingItems() && t.AlertingMonitors->Locate("monitemref", item.monitorRef))
+    return false;
+  return true;
+}
+
+// A check of the item's type may run now: monitoring is on or the pass was
+// asked for at once, and nobody asked the pass to stop.
+bool mayCheck(MonitoringHost& host, const char* type) {
+  MonitoringFlags& f = host.Flags();
+  if (f.StopRequest) return false;
+  if (!host.MonitoringOn() && !f.RefreshMonitoring) return false;
+  if (std::string_view(type) == "SNMP" && f.SNMPDisabled) return false;
+  return true;
+}
+
+void resetDoubleKnock(MonitoringHost& host, const MonitoringItem& item) {
+  db::TTable& knock = *host.Tables().DoubleKnock;
+  if (!knock.Locate("MonitorRef", item.monitorRef, kAnyCase)) return;
+  knock.Edit();
+  knock.FieldByName("KnockDomainServer").SetAsString(item.serverDomainName);
+  knock.FieldByName("KnockServer").SetAsString(item.serverName);
+  knock.FieldByName("KnockDomain").SetAsString(item.domainName);
+  knock.FieldByName("KnockCount").SetAsInteger(0);
+  knock.Post();
+}
+
+void logItemFailure(const MonitoringItem& item, const std::string& step, const char* what) {
+  rtl::log::error("Monitoring pass: system " + item.serverDomainName + ", item " + item.monitorRef +
+                  " (" + item.monitorType + "), " + step + " failed: " + what);
+}
+
+// One item: skip rules, the check, the double-knock reset. What fails in it
+// is logged and ends only this item.
+void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items) {
+  MonitoringFlags& f = host.Flags();
+  host.StepProgress();
+  f.ItemFailed = false;
+  MonitoringItem item;
+  std::string step = "reading the item";
+  try {
+    item = readItem(items);
+    step = "the skip rules";
+    if (isToBeChecked(host, item)) {
+      for (const char* type : kCheckTypes) {
+        if (item.monitorType != type || !mayCheck(host, type)) continue;
+        const CheckRoutine* routine = host.Checks().Find(type);
+        if (!routine) break;
+        step = std::string("the ") + type + " check";
+        host.SetStatusText(checkStatusText(item.serverDomainName, type));
+        CheckContext context(host, item, ticker);
+        (*routine)(context);
+        break;
+      }
+    }
+  } catch (const std::exception& e) {
+    logItemFailure(item, step, e.what());
+    if (ticker.Running()) ticker.Complete();
+    return;
+  } catch (...) {
+    logItemFailure(item, step, "unknown exception");
+    if (ticker.Running()) ticker.Complete();
+    return;
+  }
+  if (f.ItemFailed) return;
+  try {
+    resetDoubleKnock(host, item);
+  } catch (const std::exception& e) {
+    logItemFailure(item, "the double-knock reset", e.what());
+  }
+}
+
+// The steps of every end of a pass, whatever ended it.
+class PassEnd {
+ public:
+  explicit PassEnd(MonitoringHost& host) : host_(host) {}
+  ~PassEnd() {
+    MonitoringFlags& f = host_.Flags();
+    try {
+      host_.SetProgress(0);
+    } catch (const std::exception& e) {
+      rtl::log::swallowed("monitoring pass end", e);
+    }
+    // Cleared before the stop flag is taken, so that a stop at this moment
+    // is announced once, here or by the stop itself.
+    f.CurrentlyMonitoring = false;
+    if (f.StopRequest.exchange(false)) {
+      try {
+        host_.ShowBalloon(kStopBalloonTitle, kStoppedText, winadmin::TBalloonHintIcon::bitInfo);
+      } catch (const std::exception& e) {
+        rtl::log::swallowed("monitoring pass end", e);
+      }
+    }
+    try {
+      host_.UpdateWeb();
+    } catch (const std::exception& e) {
+      rtl::log::swallowed("monitoring pass end: updateweb", e);
+    } catch (...) {
+      rtl::log::swallowed("monitoring pass end: updateweb");
+    }
+  }
+
+ private:
+  MonitoringHost& host_;
+};
+
+}  // namespace
+
+void RunMonitoringPass(MonitoringHost& host) {
+  MonitoringFlags& f = host.Flags();
+  bool idle = false;
+  if (!f.CurrentlyMonitoring.compare_exchange_strong(idle, true)) return;
+
+  std::unique_lock<console::TTablesLock> tables(console::PassTablesLock(), std::defer_lock);
+  try {
+    tables.lock();
+  } catch (...) {
+    f.CurrentlyMonitoring = false;
+    throw;
+  }
+  PassEnd end(host);
+  TimeOutTicker ticker(host.Ticker(), f.Duration, f.TimeOut);
+  try {
+    f.StopRequest = false;
+    f.NoAlerts = true;
+    const rtl::TDateTime now = host.Now();
+    host.SetLastPassText(rtl::FormatDateTime(kPassTimeFormat, now));
+    if (!f.RefreshMonitoring) {
+      const int minutes = host.SchedulerIntervalMs() / 60000;
+      host.SetNextPassText(rtl::FormatDateTime(kPassTimeFormat, now + minutes / 1440.0));
+    }
+    host.SetProgress(0);
+    if (f.bPerfMonAvailable) {
+      host.CollectCounterSample();
+      host.CollectCounterSample();
+    }
+    // Only the traps listed now are this pass's to remove: those arriving
+    // during the walk wait for the next pass's SNMP checks.
+    const std::size_t trapsAtStart = host.TrapListenerExists() ? host.TrapCount() : 0;
+    db::TTable& items = *host.Tables().CurrentMonitoringItems1;
+    host.SetProgressMax(items.RecordCount());
+    for (items.First(); !items.Eof(); items.Next()) passItem(host, ticker, items);
+
+    if (host.TrapListenerExists()) host.RemoveOldestTraps(trapsAtStart);
+    f.RefreshMonitoring = false;
+    host.SetStatusText("");
+  } catch (const std::exception& e) {
+    rtl::log::error(std::string("Monitoring pass ended early: ") + e.what());
+    host.SetStatusText("");
+  } catch (...) {
+    rtl::log::error("Monitoring pass ended early: unknown exception");
+    host.SetStatusText("");
+  }
+  if (ticker.Running()) ticker.Complete();
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "engine/notification_dispatch.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/db/table.h"
+#include "platform/runtime/log.h"
+
+namespace engine {
+
+void NotificationTable::Register(const std::string& type, NotificationAction action) {
+  if (std::find(kNotificationTypes.begin(), kNotificationTypes.end(), type) ==
+      kNotificationTypes.end())
+    throw std::invalid_argument("not a notification type: " + type);
+  actions_[type] = std::move(action);
+}
+
+const NotificationAction* NotificationTable::Find(const std::string& type) const {
+  auto it = actions_.find(type);
+  return it == actions_.end() || !it->second ? nullptr : &it->second;
+}
+
+NotificationTable& NotificationActions() {
+  static NotificationTable table;
+  return table;
+}
+
+std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
+                                                   const std::string& domainServer) {
+  // The rows are read before any action runs, so an action that uses the
+  // table cannot move the walk.
+  std::vector<NotificationRow> rows;
+  for (notifications.First(); !notifications.Eof(); notifications.Next()) {
+    const std::string key = notifications.FieldByName("NotDomainServer").AsString();
+    if (key != domainServer && key != "Default") continue;
+    NotificationRow row;
+    row.domainServer = key;
+    row.server = notifications.FieldByName("NotServer").AsString();
+    row.domain = notifications.FieldByName("NotDomain").AsString();
+    row.type = notifications.FieldByName("NotType").AsString();
+    for (std::size_t i = 0; i < row.def.size(); ++i)
+      row.def[i] = notifications.FieldByName("NotDef" + std::to_string(i + 1)).AsString();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+int runNotifications(const std::vector<NotificationRow>& rows, const AlertInfo& alert,
+                     const NotificationTable& actions) {
+  int done = 0;
+  for (const NotificationRow& row : rows) {
+    const NotificationAction* action = actions.Find(row.type);
+    if (!action) continue;
+    try {
+      (*action)(row, alert);
+      ++done;
+    } catch (const std::exception& e) {
+      rtl::log::error("Notification " + row.type + " for " + row.domainServer + " (alert of " +
+                      alert.domain + alert.server + ", item " + alert.monitorRef +
+                      ") failed: " + e.what());
+    } catch (...) {
+      rtl::log::error("Notification " + row.type + " for " + row.domainServer + " (alert of " +
+                      alert.domain + alert.server + ", item " + alert.monitorRef +
+                      ") failed with an unknown exception");
+    }
+  }
+  return done;
+}
+
+}  // namespace engine

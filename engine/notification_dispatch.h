@@ -1,0 +1,71 @@
+#pragma once
+// The notification actions of an alert: one routine per action type behind
+// one signature, found in one table by the row's type. The walk of the
+// "Notifications" rows lives here; the actions are registered by their own
+// files.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace db {
+class TTable;
+}
+
+namespace engine {
+
+// The alert an action reports.
+struct AlertInfo {
+  std::string server;  // "\\NAME"
+  std::string domain;
+  std::string alertType;
+  std::string description;
+  std::string monitorRef;
+};
+
+// One "Notifications" row: the system key it applies to ("Default" for
+// every system), its type and its ten settings.
+struct NotificationRow {
+  std::string domainServer;
+  std::string server;
+  std::string domain;
+  std::string type;
+  std::array<std::string, 10> def;
+};
+
+using NotificationAction = std::function<void(const NotificationRow& row, const AlertInfo& alert)>;
+
+// The action types, in the order a row's type is tested.
+inline constexpr std::array<const char*, 11> kNotificationTypes = {
+    "Email",    "MAPI",    "Visual", "WAV",     "NetMessage", "WEBPage",
+    "EventLog", "LogFile", "Reboot", "Service", "Run"};
+
+class NotificationTable {
+ public:
+  // Replaces the routine of a type; a type not in kNotificationTypes is
+  // refused with std::invalid_argument.
+  void Register(const std::string& type, NotificationAction action);
+  // The routine of a type, or nullptr (a type of no action does nothing).
+  const NotificationAction* Find(const std::string& type) const;
+
+ private:
+  std::map<std::string, NotificationAction> actions_;
+};
+
+// The program's table, filled by the action files at start-up.
+NotificationTable& NotificationActions();
+
+// The rows of `notifications` that apply to the system key (exactly, or
+// "Default"), in table order.
+std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
+                                                   const std::string& domainServer);
+
+// Carries out each row's action, one after another. A failing action is
+// logged and the walk goes on with the next row. Returns how many ran
+// without failing.
+int runNotifications(const std::vector<NotificationRow>& rows, const AlertInfo& alert,
+                     const NotificationTable& actions);
+
+}  // namespace engine

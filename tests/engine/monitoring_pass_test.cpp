@@ -1,0 +1,256 @@
+// The monitoring pass over a real database with test check routines: skip
+// rules, a failing item in the middle, stop during a pass, the pass texts,
+// traps, and the time-out ticker.
+
+#include "engine/monitoring_pass.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/alert_raising.h"
+#include "platform/messages/wait.h"
+#include "tests/engine/monitoring_test_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using monitoring_testing::TestHost;
+using ::testing::ElementsAre;
+
+class MonitoringPass : public ::testing::Test {
+ protected:
+  MonitoringPass() {
+    std::filesystem::create_directories(dir_.path() / "database");
+    host_ = std::make_unique<TestHost>(dir_.str());
+    // Every PING item is "checked" by noting its system.
+    host_->checks.Register("PING", [this](engine::CheckContext& c) {
+      checked_.push_back(c.Item().serverName);
+      if (auto it = behaviour_.find(c.Item().serverName); it != behaviour_.end()) it->second(c);
+    });
+  }
+  void knock(const std::string& ref, int count) {
+    TestHost::addRow(*host_->module->DoubleKnock, {"x", "x", "x", ref});
+    db::TTable& k = *host_->module->DoubleKnock;
+    k.Last();
+    k.Edit();
+    k.FieldByName("KnockCount").SetAsInteger(count);
+    k.Post();
+  }
+  int knockCount(const std::string& ref) {
+    db::TTable& k = *host_->module->DoubleKnock;
+    EXPECT_TRUE(k.Locate("MonitorRef", ref));
+    return k.FieldByName("KnockCount").AsInteger();
+  }
+  void pass() { engine::RunMonitoringPass(*host_); }
+
+  testing_support::TempDir dir_;
+  std::unique_ptr<TestHost> host_;
+  std::vector<std::string> checked_;
+  std::map<std::string, std::function<void(engine::CheckContext&)>> behaviour_;
+};
+
+TEST_F(MonitoringPass, SkipRules) {
+  struct Case {
+    const char* name;
+    std::function<void(TestHost&, const std::string& ref)> setUp;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"plain item", [](TestHost&, const std::string&) {}, true},
+      {"system alerting",
+       [](TestHost& h, const std::string&) {
+         TestHost::addRow(*h.module->AlertingServers,
+                          {"DOM\\\\A", "\\\\A", "DOM", "t", "d", "PING", "r", "False", "99"});
+       },
+       false},
+      {"system alerting, keep monitoring alerting systems",
+       [](TestHost& h, const std::string&) {
+         TestHost::addRow(*h.module->AlertingServers,
+                          {"DOM\\\\A", "\\\\A", "DOM", "t", "d", "PING", "r", "False", "99"});
+         h.monitorAlertingSystems = true;
+       },
+       true},
+      {"dismissed alert",
+       [](TestHost& h, const std::string&) {
+         TestHost::addRow(*h.module->AlertingServers,
+                          {"DOM\\\\A", "\\\\A", "DOM", "t", "d", "PING", "r", "True", "99"});
+       },
+       true},
+      {"maintenance in another case",
+       [](TestHost& h, const std::string&) {
+         TestHost::addRow(*h.module->MaintenanceMode, {"dom\\\\a", "\\\\a", "dom"});
+         h.monitorAlertingSystems = true;
+       },
+       false},
+      {"item alerting",
+       [](TestHost& h, const std::string& ref) {
+         TestHost::addRow(*h.module->AlertingMonitors, {ref});
+       },
+       false},
+      {"item alerting, keep monitoring alerting items",
+       [](TestHost& h, const std::string& ref) {
+         TestHost::addRow(*h.module->AlertingMonitors, {ref});
+         h.monitorAlertingItems = true;
+       },
+       true},
+      {"monitoring stopped", [](TestHost& h, const std::string&) { h.monitoringOn = false; },
+       false},
+      {"monitoring stopped, Monitor Now",
+       [](TestHost& h, const std::string&) {
+         h.monitoringOn = false;
+         h.refreshMonitoring = true;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(dir_.path() / c.name / "database");
+    TestHost host((dir_.path() / c.name).string());
+    int runs = 0;
+    host.checks.Register("PING", [&](engine::CheckContext&) { ++runs; });
+    const std::string ref = host.addItem("A");
+    TestHost::addRow(*host.module->DoubleKnock, {"x", "x", "x", ref});
+    c.setUp(host, ref);
+    engine::RunMonitoringPass(host);
+    EXPECT_EQ(runs, c.checked ? 1 : 0) << c.name;
+    // Checked without failing or skipped: the count starts again.
+    EXPECT_TRUE(host.module->DoubleKnock->Locate("MonitorRef", ref)) << c.name;
+    EXPECT_EQ(host.module->DoubleKnock->FieldByName("KnockCount").AsInteger(), 0) << c.name;
+    EXPECT_EQ(host.module->DoubleKnock->FieldByName("KnockServer").AsString(), "\\\\A") << c.name;
+    EXPECT_EQ(host.updateWebs, 1) << c.name;
+    EXPECT_FALSE(host.currentlyMonitoring) << c.name;
+  }
+}
+
+TEST_F(MonitoringPass, AFailingItemEndsOnlyItself) {
+  std::vector<std::string> refs;
+  for (const char* name : {"S1", "S2", "S3", "S4", "S5"}) refs.push_back(host_->addItem(name));
+  for (const std::string& ref : refs) knock(ref, 1);
+  host_->refreshMonitoring = true;
+  behaviour_["\\\\S1"] = [](engine::CheckContext& c) { c.RaiseAlert("PING", "No reply"); };
+  behaviour_["\\\\S3"] = [](engine::CheckContext& c) {
+    c.Ticker().Start(1000);
+    throw std::runtime_error("Invalid integer value");
+  };
+  pass();
+  EXPECT_THAT(checked_, ElementsAre("\\\\S1", "\\\\S2", "\\\\S3", "\\\\S4", "\\\\S5"));
+  // The failed item and the item that threw keep their counts.
+  EXPECT_EQ(knockCount(refs[0]), 1);
+  EXPECT_EQ(knockCount(refs[1]), 0);
+  EXPECT_EQ(knockCount(refs[2]), 1);
+  EXPECT_EQ(knockCount(refs[3]), 0);
+  EXPECT_EQ(knockCount(refs[4]), 0);
+  EXPECT_EQ(host_->module->AlertingServers->RecordCount(), 1);  // S1's only
+  EXPECT_FALSE(host_->Ticker().Enabled());
+  EXPECT_FALSE(host_->noAlerts);
+  // The end of the walk was reached.
+  EXPECT_FALSE(host_->refreshMonitoring);
+  EXPECT_EQ(host_->statusTexts.back(), "");
+  EXPECT_EQ(host_->statusTexts[0], "Now Checking: DOM\\\\S1 - PING");
+  EXPECT_EQ(host_->progressMax, 5);
+  EXPECT_EQ(host_->steps, 5);
+  EXPECT_EQ(host_->progress, 0);
+  EXPECT_FALSE(host_->currentlyMonitoring);
+}
+
+TEST_F(MonitoringPass, StopDuringAPassWalksTheRestUncheckedThenAnnouncesIt) {
+  for (const char* name : {"S1", "S2", "S3", "S4", "S5"}) host_->addItem(name);
+  behaviour_["\\\\S2"] = [this](engine::CheckContext&) {
+    // What stopping monitoring does while the pass runs.
+    host_->monitoringOn = false;
+    host_->stopRequest = true;
+  };
+  host_->refreshMonitoring = true;  // even a pass asked for at once stops checking
+  pass();
+  EXPECT_THAT(checked_, ElementsAre("\\\\S1", "\\\\S2"));
+  EXPECT_EQ(host_->steps, 5);
+  EXPECT_THAT(host_->balloons,
+              ElementsAre(std::pair<std::string, std::string>(
+                  "Vantorel - Stop Monitoring", "Vantorel Monitoring Engine Stopped.")));
+  EXPECT_FALSE(host_->stopRequest);
+  EXPECT_FALSE(host_->currentlyMonitoring);
+}
+
+TEST_F(MonitoringPass, ASecondPassReturnsAtOnce) {
+  host_->addItem("S1");
+  host_->currentlyMonitoring = true;
+  pass();
+  EXPECT_TRUE(checked_.empty());
+  EXPECT_EQ(host_->updateWebs, 0);
+  EXPECT_EQ(host_->lastPass, "");
+  EXPECT_TRUE(host_->currentlyMonitoring);
+}
+
+TEST_F(MonitoringPass, PassTimesCountersAndTraps) {
+  host_->addItem("S1");
+  host_->perfMonAvailable = true;
+  host_->traps = 3;
+  behaviour_["\\\\S1"] = [this](engine::CheckContext&) { host_->traps += 2; };  // arrive now
+  pass();
+  EXPECT_EQ(host_->lastPass, "Mon,  Dec 14, 2026, 09:05:03");
+  EXPECT_EQ(host_->nextPass, "Mon,  Dec 14, 2026, 09:10:03");
+  EXPECT_EQ(host_->counterSamples, 2);
+  EXPECT_THAT(host_->trapsRemoved, ElementsAre(3u));
+  EXPECT_EQ(host_->traps, 2u);
+
+  // Asked for at once: the next pass's time stays.
+  host_->nextPass.assign(1, '-');
+  host_->refreshMonitoring = true;
+  pass();
+  EXPECT_EQ(host_->nextPass, "-");
+}
+
+TEST_F(MonitoringPass, ADatabaseErrorEndsThePassAndRunsTheEndSteps) {
+  host_->addItem("S1");
+  host_->refreshMonitoring = true;
+  host_->module->CurrentMonitoringItems1->Close();
+  pass();
+  EXPECT_TRUE(host_->refreshMonitoring);  // the walk's end was not reached
+  EXPECT_EQ(host_->statusTexts.back(), "");
+  EXPECT_EQ(host_->updateWebs, 1);
+  EXPECT_FALSE(host_->currentlyMonitoring);
+}
+
+TEST_F(MonitoringPass, TickerCountsAndTimesOut) {
+  engine::TimeOutTicker& t = host_->timeOutTicker();
+  host_->ticker.SetInterval(3600 * 1000);  // only the ticks this test gives
+  t.Start(2);
+  EXPECT_TRUE(t.Running());
+  t.Tick();
+  t.Tick();
+  EXPECT_EQ(host_->duration, 2);
+  EXPECT_TRUE(t.Running());
+  t.Tick();
+  EXPECT_EQ(host_->duration, engine::kTimedOutTicks);
+  EXPECT_FALSE(t.Running());
+
+  t.Start(5);
+  host_->duration = engine::kEmptyAddressTicks;
+  t.Tick();
+  EXPECT_EQ(host_->duration, engine::kTimedOutTicks);  // special counts exceed any limit
+
+  t.Start(5);
+  t.Fail();
+  EXPECT_EQ(host_->duration, engine::kTimedOutTicks);
+  EXPECT_FALSE(t.Running());
+
+  // A completion from another thread ends the wait with the count so far.
+  t.Start(50);
+  t.Tick();
+  std::thread done([&] { t.Complete(); });
+  EXPECT_EQ(t.Wait(25), 1);
+  done.join();
+}
+
+TEST_F(MonitoringPass, TheRealTickerTimesOutAWait) {
+  engine::TimeOutTicker& t = host_->timeOutTicker();
+  host_->ticker.SetInterval(1);
+  t.Start(3);
+  EXPECT_EQ(t.Wait(10), engine::kTimedOutTicks);
+}
+
+}  // namespace
