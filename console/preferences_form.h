@@ -96,6 +96,9 @@ class TForm9 : public vcl::TForm {
   vcl::TLabel* Label6;
   vcl::TEdit* SpinEdit1;  // WebRefreshSeconds (a plain edit field)
   vcl::TLabel* Label7;
+  // What the web console's last start or stop came to (a port already in
+  // use, for one); written by the web console.
+  vcl::TLabel* Label50;
   // The security group, never visible: only stored values switch it on.
   vcl::TGroupBox* GroupBox3;
   vcl::TCheckBox* CheckBox18;  // WebUseSsl

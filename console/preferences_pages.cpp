@@ -85,6 +85,7 @@ void TForm9::buildWebServerPage() {
   SpinEdit1->OnKeyPress = [this](TObject*, char& key) { DigitKeyPress(key); };
   SpinEdit1->OnExit = [this](TObject*) { SpinEdit1Exit(); };
   Label7 = label(this, "Label7", GroupBox2, 268, 86, "Seconds");
+  Label50 = label(this, "Label50", GroupBox2, 16, 110, "");
 
   // Switched on only by stored values: the group is never shown.
   GroupBox3 = group(this, "GroupBox3", TabSheet2, 8, 148, 392, 160, " Security ");

@@ -7,6 +7,7 @@
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
+#include "engine/web_console_form.h"
 
 namespace engine {
 
@@ -62,6 +63,8 @@ void connectProgramForms() {
   dialogs.ClosingWindow = [] {
     if (Engine) Engine->Exit();
   };
+
+  connectWebConsole();
 }
 
 void connectPreferencesForm(console::TForm9& form) {

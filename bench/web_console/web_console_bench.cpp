@@ -1,0 +1,143 @@
+// Requests per second of the web console's status overview with 500
+// monitored systems, measured by wrk over loopback, beside a static file of
+// the same size served by the same server: what building the page from the
+// database costs over sending bytes. Also the page's building alone, in
+// process.
+//
+// wrk runs as a child process for a fixed time against 127.0.0.1 only.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "console/preferences_form.h"
+#include "engine/database_module.h"
+#include "engine/update_web.h"
+#include "engine/web_console_form.h"
+#include "platform/runtime/log.h"
+#include "tests/platform/http/http_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSystems = 500;
+constexpr const char* kWrkSeconds = "4";
+
+void addRow(db::TTable& t, const std::vector<std::string>& values) {
+  t.Append();
+  for (size_t i = 0; i < values.size(); ++i)
+    t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+  t.Post();
+}
+
+// An installation of its own: 500 systems, one in ten alerting and one in
+// fifty in maintenance, and the web console listening on a free port.
+struct Setup {
+  Setup() {
+    std::string pattern = (fs::temp_directory_path() / "vantorel-web-bench-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    setenv("VANTOREL_REGISTRY", (folder / "registry").c_str(), 1);
+    setenv("VANTOREL_WINHOST", (folder / "winhost.json").c_str(), 1);
+    rtl::log::setQuiet(true);
+    fs::create_directories(folder / "database");
+    fs::create_directories(folder / "web" / "cert");
+
+    engine::Form20 = new engine::TForm20(nullptr);
+    engine::Form20->EngineInstallPath = [this] { return folder.string() + "/"; };
+    engine::Form20->Button1->Click();
+    db::TTable& items = *engine::Form20->CurrentMonitoringItems;
+    engine::Form20->Database1->StartTransaction();
+    for (int i = 0; i < kSystems; ++i) {
+      const std::string server = "\\\\SERVER" + std::to_string(i);
+      addRow(items,
+             {"WORKGROUP" + server, server, "WORKGROUP", "PING", "10.0.0.1", "-", "-", "-", "-"});
+      if (i % 10 == 3)
+        addRow(*engine::Form20->AlertingServers,
+               {"WORKGROUP" + server, server, "WORKGROUP", "10:00:00", "12/12/2026", "PING",
+                "No reply within 500 ms", "False", std::to_string(i)});
+      if (i % 50 == 7)
+        addRow(*engine::Form20->MaintenanceMode, {"WORKGROUP" + server, server, "WORKGROUP"});
+    }
+    engine::Form20->Database1->Commit();
+    engine::rebuildOverView(*engine::Form20);
+
+    console::Form9 = new console::TForm9(nullptr);
+    console::Form9->Timer1->SetEnabled(false);
+    console::Form9->Edit4->SetText("0");
+    server = new engine::TfmHTTPServerMain(nullptr);
+    server->Timer1->SetEnabled(false);
+
+    engine::TWebPage page;
+    server->CreateOverviewPage(page);
+    pageBytes = page.Text().size();
+    std::ofstream(folder / "web" / "same_size.html") << std::string(pageBytes, 'x');
+  }
+  ~Setup() {
+    server->Free();
+    vcl::FreeAndNil(console::Form9);
+    vcl::FreeAndNil(engine::Form20);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  std::string url(const char* target) const {
+    return "http://127.0.0.1:" + std::to_string(server->ListeningPort()) + target;
+  }
+
+  fs::path folder;
+  engine::TfmHTTPServerMain* server = nullptr;
+  size_t pageBytes = 0;
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+// One wrk run: 2 threads, 16 connections, kWrkSeconds seconds.
+void runWrk(benchmark::State& state, const char* target) {
+  Setup& s = setup();
+  double perSecond = 0;
+  for (auto _ : state) {
+    http_test::ProcessResult run = http_test::runProcess(
+        {"wrk", "-t2", "-c16", std::string("-d") + kWrkSeconds + "s", s.url(target)}, "", 60000);
+    std::smatch m;
+    if (run.timedOut ||
+        !std::regex_search(run.out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) {
+      state.SkipWithError(("wrk failed: " + run.err).c_str());
+      return;
+    }
+    perSecond = std::stod(m[1]);
+    if (run.out.find("Non-2xx") != std::string::npos) state.SkipWithError("wrk saw errors");
+  }
+  state.counters["requests_per_s"] = perSecond;
+  state.counters["body_bytes"] = static_cast<double>(s.pageBytes);
+}
+
+void BM_OverviewPageOverHttp(benchmark::State& state) {
+  runWrk(state, "/overview");
+}
+BENCHMARK(BM_OverviewPageOverHttp)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_StaticFileOfTheSameSizeOverHttp(benchmark::State& state) {
+  runWrk(state, "/same_size.html");
+}
+BENCHMARK(BM_StaticFileOfTheSameSizeOverHttp)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The page built in process, without HTTP: the database walk and the text.
+void BM_BuildOverviewPage(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    engine::TWebPage page;
+    s.server->CreateOverviewPage(page);
+    benchmark::DoNotOptimize(page.Text().data());
+  }
+}
+BENCHMARK(BM_BuildOverviewPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
