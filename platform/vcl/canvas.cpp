@@ -611,57 +611,48 @@ QRect figureBox(int& x1, int& y1, int& x2, int& y2) {
   return QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
 }
 
+// Ellipses and round rectangles: the brush fills the shape, then the pen
+// draws its outline. False when nothing is drawn.
+template <class Shape>
+bool drawBoxFigure(TCanvas::Impl& impl, const TPen& penObject, const TBrush& brush, int x1, int y1,
+                   int x2, int y2, Shape&& shape) {
+  QImage& image = impl.target();
+  QRect box = figureBox(x1, y1, x2, y2);
+  QRegion area = impl.drawable();
+  if (x1 == x2 || y1 == y2 || area.isEmpty()) return false;
+  PenSetup pen = penSetup(penObject, brush);
+  QRect bounds = figureBounds(area, box.adjusted(0, 0, 1, 1), pen.width);
+  if (bounds.isEmpty()) return false;
+  FigureMask mask(bounds);
+  QPainter& p = mask.painter();
+  if (brush.Style() != TBrushStyle::bsClear) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(maskBrush(brush));
+    shape(p, box);
+  }
+  if (pen.visible) {
+    p.setPen(maskPen(pen.width, penObject.Style(), Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    shape(p, box);
+  }
+  PixelSink sink(image, area);
+  mask.apply(sink, pen.color, pen.gapColor, rgbOf(brush.Color()), penObject.Mode());
+  return true;
+}
+
 }  // namespace
 
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
-  QImage& image = impl_->target();
-  QRect box = figureBox(x1, y1, x2, y2);
-  QRegion area = impl_->drawable();
-  if (x1 == x2 || y1 == y2 || area.isEmpty()) return;
-  PenSetup pen = penSetup(*pen_, *brush_);
-  QRect bounds = figureBounds(area, box.adjusted(0, 0, 1, 1), pen.width);
-  if (bounds.isEmpty()) return;
-  FigureMask mask(bounds);
-  QPainter& p = mask.painter();
   double rx = std::abs(x3) / 2.0, ry = std::abs(y3) / 2.0;
-  if (brush_->Style() != TBrushStyle::bsClear) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(maskBrush(*brush_));
-    p.drawRoundedRect(box, rx, ry);
-  }
-  if (pen.visible) {
-    p.setPen(maskPen(pen.width, pen_->Style(), Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, rx, ry);
-  }
-  PixelSink sink(image, area);
-  mask.apply(sink, pen.color, pen.gapColor, rgbOf(brush_->Color()), pen_->Mode());
-  changed();
+  if (drawBoxFigure(*impl_, *pen_, *brush_, x1, y1, x2, y2,
+                    [&](QPainter& p, const QRect& box) { p.drawRoundedRect(box, rx, ry); }))
+    changed();
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  QImage& image = impl_->target();
-  QRect box = figureBox(x1, y1, x2, y2);
-  QRegion area = impl_->drawable();
-  if (x1 == x2 || y1 == y2 || area.isEmpty()) return;
-  PenSetup pen = penSetup(*pen_, *brush_);
-  QRect bounds = figureBounds(area, box.adjusted(0, 0, 1, 1), pen.width);
-  if (bounds.isEmpty()) return;
-  FigureMask mask(bounds);
-  QPainter& p = mask.painter();
-  if (brush_->Style() != TBrushStyle::bsClear) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(maskBrush(*brush_));
-    p.drawEllipse(box);
-  }
-  if (pen.visible) {
-    p.setPen(maskPen(pen.width, pen_->Style(), Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(box);
-  }
-  PixelSink sink(image, area);
-  mask.apply(sink, pen.color, pen.gapColor, rgbOf(brush_->Color()), pen_->Mode());
-  changed();
+  if (drawBoxFigure(*impl_, *pen_, *brush_, x1, y1, x2, y2,
+                    [](QPainter& p, const QRect& box) { p.drawEllipse(box); }))
+    changed();
 }
 
 void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {

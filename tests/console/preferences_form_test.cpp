@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "kits/registry_storage.h"
 #include "platform/db/change_signal.h"
 #include "platform/registry/tregistry.h"
+#include "tests/kits/kits_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using console::Form9;
 using console::TForm9;
+using kits_test::inChild;
 
 const std::string kRoot = "SOFTWARE\\Ombrelec\\Vantorel\\Application";
 const std::string kSection = "Form9.psPropSaver1";
@@ -70,23 +71,6 @@ class ScriptedBoxes : public vcl::TMessageBoxService {
     return answer;
   }
 };
-
-// Runs body in a child process; its exit code (0 when body gave true).
-int inChild(const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 1;
-    try {
-      rc = body() ? 0 : 1;
-    } catch (...) {
-      rc = 2;
-    }
-    _exit(rc);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct RawValue {
   reg::DWORD type = 0xffff;

@@ -4,14 +4,8 @@
 // Mibfill; a second start does not; SIGTERM ends either with status 0 and
 // the settings saved.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,9 +19,8 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/registry/tregistry.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,81 +28,20 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct ProgramRun {
-  int status = -1;  // the exit status; 128 + signal when killed
-  std::string output;
-  bool reachedMark = false;
-};
+using testing_support::ProgramRun;
 
 // Starts Kelbrook with args, reads its log from standard error until a line
 // holds mark, then sends SIGTERM and waits for the end. A program that
-// never gets there, or never ends, is killed: a hang is a failure, never a
-// stuck test.
+// never gets there, or never ends, is killed after 90 s.
 ProgramRun runKelbrook(const std::vector<std::string>& args, const std::string& mark,
                        const std::function<void()>& atMark = {}) {
-  ProgramRun run;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  std::string program = KELBROOK_PROGRAM;
-  std::vector<std::string> words = {program};
+  std::vector<std::string> words = {KELBROOK_PROGRAM};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
   // No display: the program must find its way without one.
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-      continue;
-    env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    run.output = "posix_spawn failed";
-    return run;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  bool terminated = false;
-  char buf[4096];
-  for (;;) {
-    if (!terminated && run.output.find(mark) != std::string::npos) {
-      run.reachedMark = true;
-      if (atMark) atMark();
-      kill(pid, SIGTERM);
-      terminated = true;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      run.output += "\n[killed: still running after 90 s]";
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    run.output.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  return testing_support::runProgram(
+      words,
+      testing_support::environmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}),
+      std::chrono::seconds(90), mark, atMark);
 }
 
 // The log texts of a run (time and level dropped), in order.

@@ -2,14 +2,8 @@
 // without arguments, against an installation folder named by the registry,
 // while this process holds the trap reference table open.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,9 +18,8 @@
 #include "platform/registry/tregistry.h"
 #include "tests/mibfill/mibfill_test_util.h"
 #include "tests/platform/db/sqlite_tool.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,48 +34,11 @@ struct ProgramRun {
 };
 
 // Runs the program and waits for it; a program still running after a minute
-// is killed and reported as such (a hang is a failure, never a stuck test).
+// is killed and reported as such.
 ProgramRun runMibfill() {
-  ProgramRun run;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  char program[] = MIBFILL_PROGRAM;
-  char* argv[] = {program, nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    run.output = "posix_spawn failed";
-    return run;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  char buf[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      run.output += "\n[killed: still running after 60 s]";
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    run.output.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  testing_support::ProgramRun run = testing_support::runProgram(
+      {MIBFILL_PROGRAM}, testing_support::environmentWithout({}), std::chrono::seconds(60));
+  return {run.status, run.output};
 }
 
 void setInstallPath(const std::string& value) {
