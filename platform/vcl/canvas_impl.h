@@ -1,6 +1,7 @@
 #pragma once
-// The private state of TCanvas, shared by canvas.cpp (figures, pixels,
-// copies) and canvas_text.cpp (text). Not for other files.
+// The private state of TCanvas, shared by canvas.cpp (state, pixels,
+// clipping), canvas_figures.cpp, canvas_copy.cpp and canvas_text.cpp.
+// Not for other files.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -8,7 +9,9 @@
 #include <QRect>
 #include <QRegion>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/vcl/canvas.h"
 
@@ -36,6 +39,90 @@ inline QRect toQRect(const TRect& r) {
   int right = std::clamp(r.Right, -kFar, kFar), bottom = std::clamp(r.Bottom, -kFar, kFar);
   if (right <= left || bottom <= top) return QRect();
   return QRect(left, top, right - left, bottom - top);
+}
+
+inline uint32_t rop2(TPenMode mode, uint32_t p, uint32_t d) {
+  switch (mode) {
+    case TPenMode::pmBlack:
+      return 0;
+    case TPenMode::pmWhite:
+      return 0xFFFFFF;
+    case TPenMode::pmNop:
+      return d;
+    case TPenMode::pmNot:
+      return ~d;
+    case TPenMode::pmCopy:
+      return p;
+    case TPenMode::pmNotCopy:
+      return ~p;
+    case TPenMode::pmMergePenNot:
+      return p | ~d;
+    case TPenMode::pmMaskPenNot:
+      return p & ~d;
+    case TPenMode::pmMergeNotPen:
+      return ~p | d;
+    case TPenMode::pmMaskNotPen:
+      return ~p & d;
+    case TPenMode::pmMerge:
+      return p | d;
+    case TPenMode::pmNotMerge:
+      return ~(p | d);
+    case TPenMode::pmMask:
+      return p & d;
+    case TPenMode::pmNotMask:
+      return ~(p & d);
+    case TPenMode::pmXor:
+      return p ^ d;
+    case TPenMode::pmNotXor:
+      return ~(p ^ d);
+  }
+  return p;
+}
+
+// Writes pixels of a surface within a region.
+class PixelSink {
+ public:
+  PixelSink(QImage& image, const QRegion& area)
+      : bits_(image.bits()), stride_(image.bytesPerLine()), rects_(area.begin(), area.end()) {}
+
+  bool empty() const { return rects_.empty(); }
+  bool inside(int x, int y) const {
+    for (const QRect& r : rects_)
+      if (r.contains(x, y)) return true;
+    return false;
+  }
+  QRgb& at(int x, int y) { return reinterpret_cast<QRgb*>(bits_ + y * stride_)[x]; }
+  void put(int x, int y, QRgb color, TPenMode mode) {
+    if (!inside(x, y)) return;
+    QRgb& px = at(x, y);
+    px = kOpaque | (rop2(mode, color, px) & 0xFFFFFF);
+  }
+  // Pixels x0 (inclusive) to x1 (exclusive) of row y.
+  void span(int y, int x0, int x1, QRgb color, TPenMode mode) {
+    for (const QRect& r : rects_) {
+      if (y < r.top() || y > r.bottom()) continue;
+      int a = std::max(x0, r.left());
+      int b = std::min(x1, r.right() + 1);
+      for (int x = a; x < b; ++x) {
+        QRgb& px = at(x, y);
+        px = kOpaque | (rop2(mode, color, px) & 0xFFFFFF);
+      }
+    }
+  }
+  void fill(const QRect& rect, QRgb color, TPenMode mode) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      span(y, rect.left(), rect.right() + 1, color, mode);
+  }
+  const std::vector<QRect>& rects() const { return rects_; }
+
+ private:
+  uchar* bits_;
+  qsizetype stride_;
+  std::vector<QRect> rects_;
+};
+
+inline bool inImage(const QImage& image, int x, int y) {
+  return x >= 0 && y >= 0 && x < image.width() && y < image.height();
 }
 
 }  // namespace canvas_detail
