@@ -7,7 +7,7 @@
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 
 namespace engine {
 

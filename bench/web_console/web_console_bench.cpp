@@ -18,7 +18,7 @@
 #include "console/preferences_form.h"
 #include "engine/database_module.h"
 #include "engine/update_web.h"
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
 

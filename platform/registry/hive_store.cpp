@@ -94,11 +94,6 @@ std::shared_ptr<HiveState> hiveIn(const std::string& name) {
 
 }  // namespace
 
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-}
-
 struct HiveState::BatchData {
   std::thread::id owner;
   LONG status = ERROR_SUCCESS;

@@ -18,7 +18,7 @@
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
 #include "engine/update_web.h"
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // The web folder the program ships, beside these tests in the source tree.
 inline fs::path sourceWebFolder() {
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "share" / "web";
+  return testing_support::sourceRoot() / "share" / "web";
 }
 
 inline void addRow(db::TTable& t, const std::vector<std::string>& values) {

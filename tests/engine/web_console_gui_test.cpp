@@ -13,7 +13,7 @@
 #include "console/main_window.h"
 #include "console/preferences_form.h"
 #include "engine/engine_seams.h"
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/testing/gui_test.h"
 #include "tests/platform/http/http_test_util.h"

@@ -48,4 +48,7 @@ std::string readFile(const fs::path& file) {
   return s.str();
 }
 
+
+std::filesystem::path sourceRoot() { return VANTOREL_SOURCE_DIR; }
+
 }  // namespace testing_support

@@ -28,6 +28,9 @@ class TempDir {
 // The sandbox root of this test process.
 const std::filesystem::path& sandboxRoot();
 
+// The project's source tree (files the program ships, such as share/).
+std::filesystem::path sourceRoot();
+
 // Reads a whole file; empty when it does not exist.
 std::string readFile(const std::filesystem::path& file);
 

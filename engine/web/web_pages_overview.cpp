@@ -5,7 +5,7 @@
 
 #include "console/main_window.h"
 #include "engine/database_module.h"
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 
 namespace engine {
 

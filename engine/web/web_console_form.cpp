@@ -2,7 +2,7 @@
 // off, the overview's refresh timer, and how the rest of the program is
 // reached from it.
 
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
 

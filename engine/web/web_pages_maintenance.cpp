@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/database_module.h"
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/web_console_form.h"
+#include "engine/web/web_console_form.h"
 #include "platform/http/errors.h"
 #include "platform/http/self_signed_cert.h"
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/web_pages.h"
+#include "engine/web/web_pages.h"
 #include "platform/http/http_server.h"
 #include "platform/http/ssl_intercept.h"
 #include "platform/vcl/forms.h"

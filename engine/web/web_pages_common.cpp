@@ -8,8 +8,8 @@
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
 #include "engine/update_web.h"
-#include "engine/web_console_form.h"
-#include "engine/web_pages.h"
+#include "engine/web/web_console_form.h"
+#include "engine/web/web_pages.h"
 #include "platform/vcl/main_thread.h"
 
 namespace engine {
