@@ -136,4 +136,25 @@ TEST(WaitStepTest, StopsWhenAHandlerDestroysTheObjectsWindow) {
   EXPECT_EQ(object.Wait(0), 0);
 }
 
+// A core that needs no network (the MIME engine is one): no Winsock start,
+// no callback; its events are dropped and its wait steps still work.
+class QuietCore : public net::SocketObject {
+ public:
+  QuietCore() : SocketObject(kind, nullptr, nullptr, false) {}
+  void raise() { Fire(1, {net::CoreArg::Int(5)}); }
+  static net::WinsockState kind;
+};
+net::WinsockState QuietCore::kind;
+
+TEST(SocketObjectTest, ACoreWithoutSocketsOrCallbackDropsItsEvents) {
+  QuietCore core;
+  EXPECT_FALSE(core.WinsockLoaded());
+  EXPECT_EQ(QuietCore::kind.StartCount(), 0);
+  core.raise();
+  EXPECT_TRUE(msg::IsWindow(core.Window()));
+  EXPECT_EQ(core.Wait(0), 1);
+  EXPECT_EQ(core.Set(99, 0, net::CoreArg::Int(1)), -1);  // unknown numbers
+  EXPECT_EQ(core.Get(99, 0).data, nullptr);
+}
+
 }  // namespace
