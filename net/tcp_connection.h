@@ -17,6 +17,10 @@
 // with 301 when the wait step stops (deadline "Timeout.", interrupt,
 // WM_QUIT). A blocking connect that ends with 301 closes its pending socket.
 // Disconnect always closes a socket that is still connecting or negotiating.
+//
+// GetProperty/SetProperty/DoMethod use the TCP client's numbers (ipport).
+// A core with numbers of its own hands the connection's properties on to
+// TcpConnection::GetProperty/SetProperty with the ipport number.
 
 #include <cstddef>
 #include <cstdint>
