@@ -475,7 +475,8 @@ int Uudecode(DataStream& source, DataStream& destination, std::string* nameBuffe
   }
   // 2. Mode and name.
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) --n;
-  size_t i = 6;
+  // "begin " followed by blanks alone is cut back to "begin" above.
+  size_t i = std::min<size_t>(6, n);
   std::string mode;
   while (i < n && line[i] >= '0' && line[i] <= '7') mode += line[i++];
   while (i < n && line[i] == ' ') ++i;

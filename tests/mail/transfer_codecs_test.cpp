@@ -274,7 +274,7 @@ TEST(TransferCodecs, UudecodeFailuresAndFileNames) {
   name = folder;
   EXPECT_EQ(decode("begin 644 C:\\windows\\evil.bin\n#86)C\n`\nend\n", &name), 0);
   EXPECT_EQ(name, folder + "evil.bin");
-  for (const char* bad : {"begin 644 ..\n", "begin 644 .\n", "begin 644 \n", "begin 644 a/\n"}) {
+  for (const char* bad : {"begin 644 ..\n", "begin 644 .\n", "begin 644 \n", "begin 644 a/\n", "begin   \n"}) {
     name = folder;
     EXPECT_EQ(decode(std::string(bad) + "#86)C\n`\nend\n", &name), kNoUuName) << bad;
   }
