@@ -146,6 +146,18 @@ int DecodeBase64(DataStream& source, DataStream& destination) {
       break;
     }
     for (size_t i = 0; i < n; ++i) {
+      // Whole groups of four alphabet characters, the usual case, at once.
+      while (have == 0 && i + 4 <= n) {
+        const auto* p = reinterpret_cast<const uint8_t*>(line + i);
+        int8_t a = kBase64.value[p[0]], b = kBase64.value[p[1]];
+        int8_t c = kBase64.value[p[2]], d = kBase64.value[p[3]];
+        if ((a | b | c | d) < 0) break;
+        *o++ = static_cast<char>((a << 2) | (b >> 4));
+        *o++ = static_cast<char>((b << 4) | (c >> 2));
+        *o++ = static_cast<char>((c << 6) | d);
+        i += 4;
+      }
+      if (i >= n) break;
       int8_t v = kBase64.value[static_cast<uint8_t>(line[i])];
       if (v < 0) continue;
       quad[have++] = static_cast<uint8_t>(v);
