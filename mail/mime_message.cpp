@@ -85,7 +85,7 @@ int MimeMessage::RunAction(int action) {
   switch (action) {
     case kDecodeText:
     case kDecodeFile:
-    case kDecodeTextNested: {
+    case kDecodeTextAnyState: {
       if (action == kDecodeText && actionState_ != 0) return kActionBusy;
       Idle idle{actionState_};
       return Decode(action);

@@ -47,7 +47,7 @@ const char* EncodingName(int encoding);
 enum MimeAction : int {
   kDecodeText = 0,      // refused with 284 while another action runs
   kDecodeFile = 1,      // MessageData names the message file
-  kDecodeTextNested = 2,
+  kDecodeTextAnyState = 2,  // the same, without that refusal
   kEncodeFile = 3,      // MessageData names the file to write
   kEncodeText = 4,      // the message goes into MessageData
   kReset = 5,

@@ -43,7 +43,7 @@ void Extract(MimeMessage& m, int depth) {
       MimeMessage inner;
       inner.HeaderText = "Content-Type: " + part.ContentType + "; " + part.ContentAttributes;
       inner.MessageData.assign(data, length);
-      if (inner.RunAction(kDecodeTextNested) == 0) Extract(inner, depth + 1);
+      if (inner.RunAction(kDecodeTextAnyState) == 0) Extract(inner, depth + 1);
     }
   }
 }

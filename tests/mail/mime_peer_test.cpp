@@ -113,7 +113,7 @@ void ReadLeaves(MimeMessage& m, std::vector<std::string>& data, std::vector<std:
       auto inner = std::make_unique<MimeMessage>();
       inner->HeaderText = "Content-Type: " + part.ContentType + "; " + part.ContentAttributes;
       inner->MessageData.assign(bytes, length);
-      ASSERT_EQ(inner->RunAction(kDecodeTextNested), 0);
+      ASSERT_EQ(inner->RunAction(kDecodeTextAnyState), 0);
       ReadLeaves(*inner, data, files, encodings, nested);
       nested.push_back(std::move(inner));
       continue;
