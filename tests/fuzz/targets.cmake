@@ -1,7 +1,13 @@
 # Every libFuzzer target of the project, one call each:
 #   vantorel_fuzz_target(<name> SOURCES <project files...> LIBS <fuzz libraries...> [RUNS <n>])
 # The entry point is tests/fuzz/<name>.cpp and the seed corpus corpus/<name>/.
-# Libraries: fuzz_runtime (platform/runtime).
+# Libraries: fuzz_runtime (platform/runtime), fuzz_mail (mail/ streams, codecs,
+# MIME).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_line_buffer SOURCES net/line_buffer.cpp net/text_helpers.cpp)
+vantorel_fuzz_target(fuzz_decode_base64 LIBS fuzz_mail)
+vantorel_fuzz_target(fuzz_decode_quoted_printable LIBS fuzz_mail)
+vantorel_fuzz_target(fuzz_decode_url LIBS fuzz_mail)
+vantorel_fuzz_target(fuzz_uudecode LIBS fuzz_mail RUNS 5000)
+vantorel_fuzz_target(fuzz_mime_decode LIBS fuzz_mail RUNS 5000)
