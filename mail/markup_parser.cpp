@@ -558,7 +558,7 @@ int MarkupParser::StartTag(bool empty) {
     }
     for (size_t i = 0; i < attributeCount_; ++i) {
       uint32_t record = 0;
-      if (const int rc = ResolveAttributeNamespace(attributes_[i].name, record)) return rc;
+      if (const int rc = ResolveAttributeName(attributes_[i].name, record)) return rc;
       tree_.AppendAttribute(attributes_[i].name, attributes_[i].value, record);
     }
   }
@@ -684,7 +684,7 @@ int MarkupParser::ResolveElementName(std::string_view qualifiedName, std::string
   return kMarkupOk;
 }
 
-int MarkupParser::ResolveAttributeNamespace(std::string_view name, uint32_t& record) {
+int MarkupParser::ResolveAttributeName(std::string_view name, uint32_t& record) {
   record = 0;
   const size_t colon = name.find(':');
   if (colon == std::string_view::npos) return kMarkupOk;

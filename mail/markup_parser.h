@@ -155,7 +155,7 @@ class MarkupParser {
   int ResolveEntityReference(char ending, std::string& target);
   int ResolveElementName(std::string_view qualifiedName, std::string_view& uri,
                          std::string_view& localName);
-  int ResolveAttributeNamespace(std::string_view name, uint32_t& record);
+  int ResolveAttributeName(std::string_view name, uint32_t& record);
   const Declaration* FindDeclaration(std::string_view prefix) const;
   int EvaluateSteps(char* path);
 
