@@ -27,7 +27,9 @@ const char* Replacement(std::string_view name) {
   return nullptr;
 }
 
-bool IsPlainTextBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsPlainTextBlank(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 }  // namespace
 
@@ -112,8 +114,8 @@ std::string HtmlBodyRewriter::DecodeReferences(std::string_view text) {
 
 int HtmlBodyRewriter::Characters(std::string_view text) {
   html_.append(text);
-  const std::string decoded = text.find('&') == std::string_view::npos ? std::string(text)
-                                                                        : DecodeReferences(text);
+  const std::string decoded =
+      text.find('&') == std::string_view::npos ? std::string(text) : DecodeReferences(text);
   bool blank = !text_.empty() && (text_.back() == ' ' || text_.back() == '\n');
   for (const char c : decoded) {
     if (IsPlainTextBlank(c)) {
@@ -221,8 +223,8 @@ int HtmlBodyRewriter::StartElement(std::string_view, std::string_view,
   return 0;
 }
 
-int HtmlBodyRewriter::EndElement(std::string_view, std::string_view,
-                                 std::string_view qualifiedName, bool empty) {
+int HtmlBodyRewriter::EndElement(std::string_view, std::string_view, std::string_view qualifiedName,
+                                 bool empty) {
   if (empty) return 0;  // written with its start tag
   html_ += "</";
   html_.append(qualifiedName);
@@ -232,10 +234,18 @@ int HtmlBodyRewriter::EndElement(std::string_view, std::string_view,
 
 // The output keeps every reference exactly as written; the plain text
 // spells out the few it knows when the text arrives.
-int HtmlBodyRewriter::ResolveEntity(std::string_view, std::string&) { return 0; }
+int HtmlBodyRewriter::ResolveEntity(std::string_view, std::string&) {
+  return 0;
+}
 
-int HtmlBodyRewriter::EndPrefixMapping(std::string_view) { return 0; }
-int HtmlBodyRewriter::Warning(int, std::string_view) { return 0; }
-int HtmlBodyRewriter::StartPrefixMapping(std::string_view, std::string_view) { return 0; }
+int HtmlBodyRewriter::EndPrefixMapping(std::string_view) {
+  return 0;
+}
+int HtmlBodyRewriter::Warning(int, std::string_view) {
+  return 0;
+}
+int HtmlBodyRewriter::StartPrefixMapping(std::string_view, std::string_view) {
+  return 0;
+}
 
 }  // namespace mail

@@ -66,8 +66,8 @@ class HtmlBodyRewriter final : private MarkupHandler {
   int Declaration(std::string_view text) override;
   int ProcessingInstruction(std::string_view text) override;
   int MarkedSection(std::string_view keyword, std::string_view content) override;
-  int StartElement(std::string_view uri, std::string_view localName,
-                   std::string_view qualifiedName, bool empty) override;
+  int StartElement(std::string_view uri, std::string_view localName, std::string_view qualifiedName,
+                   bool empty) override;
   int StartPrefixMapping(std::string_view prefix, std::string_view uri) override;
 
   void ClearOutputs();

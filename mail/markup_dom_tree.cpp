@@ -13,11 +13,16 @@ constexpr int kNoSuchChild = 208;
 // The smallest length of each record type: header and empty strings.
 uint32_t MinimumLength(char type) {
   switch (type) {
-    case 'P': return 11;
-    case 'E': return 30;
-    case 'A': return 11;
-    case 'T': return 6;
-    default: return 0;
+    case 'P':
+      return 11;
+    case 'E':
+      return 30;
+    case 'A':
+      return 11;
+    case 'T':
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -30,7 +35,9 @@ uint32_t RecordSize(uint64_t size) {
 
 }  // namespace
 
-DomTree::DomTree() { Clear(); }
+DomTree::DomTree() {
+  Clear();
+}
 
 void DomTree::Clear() {
   bytes_.clear();
@@ -98,7 +105,8 @@ uint32_t DomTree::AppendText(std::string_view text) {
 
 void DomTree::SetField(uint32_t offset, uint32_t field, uint32_t value) {
   if (uint64_t(offset) + field + 4 > bytes_.size()) return;
-  for (int i = 0; i < 4; ++i) bytes_[offset + field + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i)
+    bytes_[offset + field + i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 uint32_t DomTree::Field(uint32_t offset, uint32_t field) const {
@@ -204,7 +212,8 @@ std::optional<std::string_view> DomTree::StringAt(uint32_t from, uint32_t limit)
   if (from >= limit || limit > bytes_.size()) return std::nullopt;
   const void* zero = std::memchr(bytes_.data() + from, '\0', limit - from);
   if (!zero) return std::nullopt;
-  return std::string_view(bytes_.data() + from, static_cast<const char*>(zero) - (bytes_.data() + from));
+  return std::string_view(bytes_.data() + from,
+                          static_cast<const char*>(zero) - (bytes_.data() + from));
 }
 
 std::string_view DomTree::ElementName(uint32_t element) const {

@@ -52,8 +52,7 @@ class DomTree {
   uint32_t AppendNamespace(std::string_view prefix, std::string_view uri);
   uint32_t AppendElement(std::string_view name, int32_t childCount, uint32_t parent,
                          uint32_t namespaceRecord, uint32_t attributeCount);
-  uint32_t AppendAttribute(std::string_view name, std::string_view value,
-                           uint32_t namespaceRecord);
+  uint32_t AppendAttribute(std::string_view name, std::string_view value, uint32_t namespaceRecord);
   uint32_t AppendText(std::string_view text);
   // Writes a 32-bit field of the record at offset (ignored when it would
   // fall outside the tree).

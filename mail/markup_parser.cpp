@@ -40,9 +40,13 @@ enum State : uint8_t {
   kDeclarationBracketed = 26,
 };
 
-bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool IsBlank(char c) {
+  return c == ' ' || (c >= 9 && c <= 13);
+}
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool IsNameChar(char c) {
   return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || c == '_';
@@ -51,19 +55,19 @@ bool IsNameChar(char c) {
 // Bytes that content and quoted values take in bulk: everything the state
 // machine treats as "append and stay".
 struct RunTables {
-  bool content[256];
-  bool singleQuoted[256];
-  bool doubleQuoted[256];
-  RunTables() {
-    for (int i = 0; i < 256; ++i) {
+  bool content[256] = {};
+  bool singleQuoted[256] = {};
+  bool doubleQuoted[256] = {};
+  constexpr RunTables() {
+    for (int i = 1; i < 256; ++i) {
       const char c = static_cast<char>(i);
-      content[i] = c != '\n' && c != '&' && c != '<' && c != '\0';
-      singleQuoted[i] = c != '\'' && c != '&' && c != '\0';
-      doubleQuoted[i] = c != '"' && c != '&' && c != '\0';
+      content[i] = c != '\n' && c != '&' && c != '<';
+      singleQuoted[i] = c != '\'' && c != '&';
+      doubleQuoted[i] = c != '"' && c != '&';
     }
   }
 };
-const RunTables kRuns;
+constexpr RunTables kRuns;
 
 size_t TrailingBlankStart(std::string_view text) {
   size_t keep = text.size();
@@ -71,15 +75,21 @@ size_t TrailingBlankStart(std::string_view text) {
   return keep;
 }
 
-void DropLast(std::string& text, size_t n) { text.resize(text.size() > n ? text.size() - n : 0); }
+void DropLast(std::string& text, size_t n) {
+  text.resize(text.size() > n ? text.size() - n : 0);
+}
 
 // A number in a path longer than nine digits would wrap modulo 2^32 and
 // could pick an unrelated element, so it is refused.
-bool TooManyDigits(const char* text) { return net::LeadingDigitCount(text) > 9; }
+bool TooManyDigits(const char* text) {
+  return net::LeadingDigitCount(text) > 9;
+}
 
 }  // namespace
 
-MarkupParser::MarkupParser() { Reset(); }
+MarkupParser::MarkupParser() {
+  Reset();
+}
 
 void MarkupParser::Reset() {
   if (!text_.empty() && handler_) handler_->Characters(text_);
@@ -592,14 +602,16 @@ int MarkupParser::EndTag(bool empty) {
     }
   }
   if (xmlMode_) {
-    const std::string_view top = depth_ > 0 ? std::string_view(stack_[depth_ - 1].qualifiedName) : "";
+    const std::string_view top =
+        depth_ > 0 ? std::string_view(stack_[depth_ - 1].qualifiedName) : "";
     if (qualifiedName != top) return kMarkupUnbalancedTag;
     while (!namespaces_.empty() && namespaces_.back().depth == depth_) {
       if (handler_) {
         if (const int rc = handler_->EndPrefixMapping(namespaces_.back().prefix)) return rc;
       }
       if (buildDom_)
-        tree_.SetField(namespaceTable_[namespaces_.size()], DomTree::kEndOffsetField, tree_.Length());
+        tree_.SetField(namespaceTable_[namespaces_.size()], DomTree::kEndOffsetField,
+                       tree_.Length());
       namespaces_.pop_back();
     }
     if (depth_ > 0) --depth_;
@@ -634,7 +646,8 @@ int MarkupParser::DeclareNamespace(std::string_view prefix, std::string_view uri
   if (handler_) {
     if (const int rc = handler_->StartPrefixMapping(added.prefix, added.uri)) return rc;
   }
-  if (buildDom_) namespaceTable_[namespaces_.size()] = tree_.AppendNamespace(added.prefix, added.uri);
+  if (buildDom_)
+    namespaceTable_[namespaces_.size()] = tree_.AppendNamespace(added.prefix, added.uri);
   return kMarkupOk;
 }
 
@@ -644,11 +657,16 @@ int MarkupParser::ResolveEntityReference(char ending, std::string& target) {
   result_ += entity_;
   if (ending == ';') result_ += ';';
   if (buildDom_) {
-    if (entity_ == "lt") result_ = "<";
-    else if (entity_ == "gt") result_ = ">";
-    else if (entity_ == "amp") result_ = "&";
-    else if (entity_ == "apos") result_ = "'";
-    else if (entity_ == "quot") result_ = "\"";
+    if (entity_ == "lt")
+      result_ = "<";
+    else if (entity_ == "gt")
+      result_ = ">";
+    else if (entity_ == "amp")
+      result_ = "&";
+    else if (entity_ == "apos")
+      result_ = "'";
+    else if (entity_ == "quot")
+      result_ = "\"";
   }
   if (handler_) {
     if (const int rc = handler_->ResolveEntity(entity_, result_)) return rc;
@@ -680,7 +698,8 @@ int MarkupParser::ResolveElementName(std::string_view qualifiedName, std::string
   }
   uri = {};
   if (!(flags_ & kTolerateUnknownElementPrefix)) return kMarkupUnknownElementPrefix;
-  if (handler_) handler_->Warning(kMarkupUnknownElementPrefix, ErrorText(kMarkupUnknownElementPrefix));
+  if (handler_)
+    handler_->Warning(kMarkupUnknownElementPrefix, ErrorText(kMarkupUnknownElementPrefix));
   return kMarkupOk;
 }
 
@@ -706,13 +725,17 @@ size_t MarkupParser::AttributeCount() const {
 }
 
 std::string_view MarkupParser::AttributeName(size_t i) const {
-  if (inStartTag_) return i < attributeCount_ ? std::string_view(attributes_[i].name) : std::string_view();
-  return i < UINT32_MAX ? tree_.AttributeName(tree_.Cursor(), static_cast<uint32_t>(i)) : std::string_view();
+  if (inStartTag_)
+    return i < attributeCount_ ? std::string_view(attributes_[i].name) : std::string_view();
+  return i < UINT32_MAX ? tree_.AttributeName(tree_.Cursor(), static_cast<uint32_t>(i))
+                        : std::string_view();
 }
 
 std::string_view MarkupParser::AttributeValue(size_t i) const {
-  if (inStartTag_) return i < attributeCount_ ? std::string_view(attributes_[i].value) : std::string_view();
-  return i < UINT32_MAX ? tree_.AttributeValue(tree_.Cursor(), static_cast<uint32_t>(i)) : std::string_view();
+  if (inStartTag_)
+    return i < attributeCount_ ? std::string_view(attributes_[i].value) : std::string_view();
+  return i < UINT32_MAX ? tree_.AttributeValue(tree_.Cursor(), static_cast<uint32_t>(i))
+                        : std::string_view();
 }
 
 bool MarkupParser::IsValidName(std::string_view name) {
@@ -787,18 +810,30 @@ int MarkupParser::EvaluateSteps(char* p) {
 
 std::string_view MarkupParser::ErrorText(int code) {
   switch (code) {
-    case kMarkupOutOfMemory: return "Out of memory.";
-    case kMarkupUnbalancedTag: return "Unbalanced element tag.";
-    case kMarkupUnknownElementPrefix: return "Unknown element prefix (can't find namespace).";
-    case kMarkupUnknownAttributePrefix: return "Unknown attribute prefix (can't find namespace).";
-    case kMarkupInvalidXml: return "Invalid XML markup.";
-    case kMarkupInvalidEndState: return "Invalid end state for parser.";
-    case kMarkupUnbalancedDocument: return "Document contains unbalanced elements.";
-    case kMarkupInvalidPath: return "Invalid XPath.";
-    case kMarkupNoSuchChild: return "No such child.";
-    case kMarkupTopElementMismatch: return "Top element does not match start of path.";
-    case kMarkupNoTree: return "DOM tree unavailable (set BuildDOM to true and reparse).";
-    default: return "xmlpimpl: unknown error";
+    case kMarkupOutOfMemory:
+      return "Out of memory.";
+    case kMarkupUnbalancedTag:
+      return "Unbalanced element tag.";
+    case kMarkupUnknownElementPrefix:
+      return "Unknown element prefix (can't find namespace).";
+    case kMarkupUnknownAttributePrefix:
+      return "Unknown attribute prefix (can't find namespace).";
+    case kMarkupInvalidXml:
+      return "Invalid XML markup.";
+    case kMarkupInvalidEndState:
+      return "Invalid end state for parser.";
+    case kMarkupUnbalancedDocument:
+      return "Document contains unbalanced elements.";
+    case kMarkupInvalidPath:
+      return "Invalid XPath.";
+    case kMarkupNoSuchChild:
+      return "No such child.";
+    case kMarkupTopElementMismatch:
+      return "Top element does not match start of path.";
+    case kMarkupNoTree:
+      return "DOM tree unavailable (set BuildDOM to true and reparse).";
+    default:
+      return "xmlpimpl: unknown error";
   }
 }
 

@@ -39,10 +39,15 @@ std::string xmlDocument(size_t size) {
     const std::string n = std::to_string(s);
     doc += "  <h:system name=\"SRV" + n + "\" domain=\"WORKGROUP\" role=\"Server\">\n";
     for (int i = 0; i < 5; ++i) {
-      doc += "    <item type=\"" + std::string(kTypes[i]) + "\" address=\"10.0." + std::to_string(s % 250) +
-             "." + std::to_string(i) + "\" interval=\"60\" h:state=\"up\">\n"
-             "      <last>2026-12-12T15:30:0" + std::to_string(i) + "</last>\n"
-             "      <note>Reply &lt; 5 ms &amp; no loss on " + n + "</note>\n"
+      doc += "    <item type=\"" + std::string(kTypes[i]) + "\" address=\"10.0." +
+             std::to_string(s % 250) + "." + std::to_string(i) +
+             "\" interval=\"60\" h:state=\"up\">\n"
+             "      <last>2026-12-12T15:30:0" +
+             std::to_string(i) +
+             "</last>\n"
+             "      <note>Reply &lt; 5 ms &amp; no loss on " +
+             n +
+             "</note>\n"
              "      <limits warn=\"80\" alarm=\"95\"/>\n"
              "    </item>\n";
     }
@@ -72,7 +77,8 @@ std::string htmlBody(size_t size) {
 struct XmlFile {
   std::string folder, path, text;
   XmlFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantorel-bench-XXXXXX").string();
     folder = mkdtemp(pattern.data());
     path = folder + "/monitoring.xml";
     text = xmlDocument(5 * 1024 * 1024);
@@ -137,7 +143,10 @@ void BM_PythonElementTreeParse5MB(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(seconds[i++ % seconds.size()]);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.text.size()));
 }
-BENCHMARK(BM_PythonElementTreeParse5MB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PythonElementTreeParse5MB)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HtmlBodyRewriting1MB(benchmark::State& state) {
   const std::string body = htmlBody(1024 * 1024);

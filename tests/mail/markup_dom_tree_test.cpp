@@ -14,13 +14,23 @@ namespace {
 // little-endian fields, zero-terminated strings.
 struct Bytes {
   std::string s;
-  Bytes& type(char t) { s += t; return *this; }
+  Bytes& type(char t) {
+    s += t;
+    return *this;
+  }
   Bytes& u32(uint32_t v) {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
     return *this;
   }
-  Bytes& str(const std::string& t) { s += t; s += '\0'; return *this; }
+  Bytes& str(const std::string& t) {
+    s += t;
+    s += '\0';
+    return *this;
+  }
 };
+
+// The child count of an element written as an empty-element tag.
+constexpr uint32_t kEmpty = 0xffffffff;
 
 // Parses text strictly with the tree on; the cursor starts at none.
 struct Parsed {
@@ -48,7 +58,7 @@ TEST(MarkupDomTreeTest, ExampleTreeByteForByte) {
   expected.type('E').u32(31).u32(111).u32(2).u32(0).u32(0).u32(0).u32(0).str("r");
   expected.type('E').u32(31).u32(80).u32(0).u32(11).u32(0).u32(0).u32(73).str("a");
   expected.type('T').u32(7).str("x");
-  expected.type('E').u32(31).u32(111).u32(uint32_t(-1)).u32(11).u32(0).u32(0).u32(0).str("a");
+  expected.type('E').u32(31).u32(111).u32(kEmpty).u32(11).u32(0).u32(0).u32(0).str("a");
   EXPECT_EQ(p.parser.Tree().Bytes(), expected.s);
   EXPECT_EQ(p.parser.Tree().Root(), 11u);
 }
@@ -61,12 +71,12 @@ TEST(MarkupDomTreeTest, NamespaceAndAttributeRecords) {
   ASSERT_EQ(p.finish, 0);
   Bytes expected;
   expected.type('P').u32(11).u32(0).str("").str("");
-  expected.type('P').u32(13).u32(121).str("x").str("u");                                      // 11
-  expected.type('E').u32(31).u32(121).u32(1).u32(0).u32(11).u32(2).u32(114).str("r");         // 24
-  expected.type('A').u32(15).u32(11).str("x:k").str("v");                                     // 55
-  expected.type('A').u32(13).u32(0).str("j").str("w");                                        // 70
-  expected.type('E').u32(31).u32(114).u32(uint32_t(-1)).u32(24).u32(11).u32(0).u32(0).str("b");  // 83
-  expected.type('T').u32(7).str("t");                                                         // 114
+  expected.type('P').u32(13).u32(121).str("x").str("u");                                   // 11
+  expected.type('E').u32(31).u32(121).u32(1).u32(0).u32(11).u32(2).u32(114).str("r");      // 24
+  expected.type('A').u32(15).u32(11).str("x:k").str("v");                                  // 55
+  expected.type('A').u32(13).u32(0).str("j").str("w");                                     // 70
+  expected.type('E').u32(31).u32(114).u32(kEmpty).u32(24).u32(11).u32(0).u32(0).str("b");  // 83
+  expected.type('T').u32(7).str("t");                                                      // 114
   EXPECT_EQ(p.parser.Tree().Bytes(), expected.s);
 }
 
@@ -85,30 +95,30 @@ TEST(MarkupDomTreeTest, PathsOfTheExample) {
       {"/r//a/", 0, 42},
       {"/r/[1]", 0, 42},
       {"/r/[2]", 0, 80},
-      {"/r/[2x]", 0, 80},     // what follows the digits is ignored
-      {"/r/[2", 0, 80},       // no "]": the rest is the index
+      {"/r/[2x]", 0, 80},  // what follows the digits is ignored
+      {"/r/[2", 0, 80},    // no "]": the rest is the index
       {"/r/[0]", 207, 11},
       {"/r/[]", 207, 11},
       {"/r/[3]", 207, 11},
-      {"/r/a/[1]", 207, 42},  // a child count of 0...
+      {"/r/a/[1]", 207, 42},    // a child count of 0...
       {"/r/[2]/[1]", 207, 80},  // ...or -1 means no children
       {"/r/[2]a", 208, 80},
       {"/r/b", 208, 11},
       {"/r/-", 207, 11},
       {"/r/a b", 207, 11},
       {"/q", 209, 11},
-      {"/r[1]", 207, 11},     // "[" inside the first name
+      {"/r[1]", 207, 11},  // "[" inside the first name
       {"//r", 207, 11},
-      {"/x:r", 209, 11},      // stored names are local names
-      {"a", 0, 0},            // relative, and no cursor yet: nothing happens
+      {"/x:r", 209, 11},  // stored names are local names
+      {"a", 0, 0},        // relative, and no cursor yet: nothing happens
       {"[1]/a", 0, 0},
       {"-", 207, 0},
       {"*", 0, 11},
       {"*0", 0, 11},
       {"*42", 0, 42},
       {"*80junk", 0, 80},
-      {"*43", 207, 0},        // inside a record
-      {"*73", 207, 0},        // a text record
+      {"*43", 207, 0},          // inside a record
+      {"*73", 207, 0},          // a text record
       {"*0000000042", 207, 0},  // more than nine digits
       // Beyond the tree, and numbers that would wrap modulo 2^32 onto an
       // element.

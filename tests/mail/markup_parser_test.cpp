@@ -12,9 +12,9 @@
 namespace {
 
 using markup_test::Outcome;
+using markup_test::parse;
 using markup_test::Recorder;
 using markup_test::Switches;
-using markup_test::parse;
 
 struct Case {
   const char* input;
@@ -52,7 +52,8 @@ const std::vector<Case>& lenientCases() {
       {"a &lt b", kHtml, {"C:a ", "&:lt=&lt", "C:&lt b"}},
       {"R & D", kHtml, {"C:R ", "&:=&", "C:& D"}},
       {"&#65;", kHtml, {"&:#65=&#65;", "C:&#65;"}},
-      {"<a href=\"x?a=1&amp;b=2\" t='&lt;' u=&gt;>", kHtml,
+      {"<a href=\"x?a=1&amp;b=2\" t='&lt;' u=&gt;>",
+       kHtml,
        {"&:amp=&amp;", "&:lt=&lt;", "&:gt=&gt;", "S:a href=x?a=1&amp;b=2 t=&lt; u=&gt;"}},
       // A reference cut off by the end of the input stays text.
       {"AT&T", kHtml, {"C:AT", "&:T=&T", "C:&T"}, 0, 205},
@@ -96,25 +97,30 @@ const std::vector<Case>& strictCases() {
       // An end tag with no name at depth 0 matches the empty stack.
       {"</>", kXml, {"E:"}},
       {"<x:a xmlns:x=\"u\"/>", kXml, {"P:x=u", "S:{u}a(x:a)/", "E:{u}a(x:a)/", "p:x"}},
-      {"<x:a xmlns:x=\"u\"><x:b xmlns:x=\"v\"/></x:a>", kXml,
+      {"<x:a xmlns:x=\"u\"><x:b xmlns:x=\"v\"/></x:a>",
+       kXml,
        {"P:x=u", "S:{u}a(x:a)", "P:x=v", "S:{v}b(x:b)/", "E:{v}b(x:b)/", "p:x", "E:{u}a(x:a)",
         "p:x"}},
       // A default namespace covers unprefixed element names in its scope,
       // never attributes.
-      {"<r><a xmlns=\"u\" b=\"1\"><c/></a><d/></r>", kXml,
+      {"<r><a xmlns=\"u\" b=\"1\"><c/></a><d/></r>",
+       kXml,
        {"S:r", "P:=u", "S:{u}a b=1", "S:{u}c/", "E:{u}c/", "E:{u}a", "p:", "S:d/", "E:d/", "E:r"}},
       {"<x:a/>", kXml, {}, 202},
-      {"<x:a/>", Switches{.xml = true, .flags = 2},
+      {"<x:a/>",
+       Switches{.xml = true, .flags = 2},
        {kElementWarning, "S:a(x:a)/", kElementWarning, "E:a(x:a)/"}},
       // No prefix is predeclared, not even xml; attribute prefixes are
       // resolved only while building the tree.
       {"<a xml:lang=\"en\"/>", kXmlDom, {"S:a/ xml:lang=en"}, 203},
       {"<a xml:lang=\"en\"/>", kXml, {"S:a/ xml:lang=en", "E:a/"}},
-      {"<a xml:lang=\"en\"/>", Switches{.xml = true, .dom = true, .flags = 1},
+      {"<a xml:lang=\"en\"/>",
+       Switches{.xml = true, .dom = true, .flags = 1},
        {"S:a/ xml:lang=en", kAttributeWarning, "E:a/"}},
       {"<r><![CDATA[a<b]]></r>", kXml, {"S:r", "M:CDATA|a<b", "E:r"}},
       // With the tree on, the predefined references come resolved.
-      {"<r>&amp;&lt;&gt;&apos;&quot;&AMP;</r>", kXmlDom,
+      {"<r>&amp;&lt;&gt;&apos;&quot;&AMP;</r>",
+       kXmlDom,
        {"S:r", "&:amp=&", "C:&", "&:lt=<", "C:<", "&:gt=>", "C:>", "&:apos='", "C:'", "&:quot=\"",
         "C:\"", "&:AMP=&AMP;", "C:&AMP;", "E:r"}},
       {"<r a=\"&lt;\"/>", kXmlDom, {"&:lt=<", "S:r/ a=<", "E:r/"}},
@@ -136,9 +142,13 @@ void expectCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(MarkupParserTest, LenientModeCallbacks) { expectCases(lenientCases()); }
+TEST(MarkupParserTest, LenientModeCallbacks) {
+  expectCases(lenientCases());
+}
 
-TEST(MarkupParserTest, StrictXmlModeCallbacks) { expectCases(strictCases()); }
+TEST(MarkupParserTest, StrictXmlModeCallbacks) {
+  expectCases(strictCases());
+}
 
 TEST(MarkupParserTest, SplittingTheInputAnywhereChangesNothing) {
   mail::MarkupParser parser;
@@ -238,7 +248,8 @@ TEST(MarkupParserTest, ErrorTexts) {
       {0, "xmlpimpl: unknown error"},
       {211, "xmlpimpl: unknown error"},
   };
-  for (const auto& [code, text] : texts) EXPECT_EQ(mail::MarkupParser::ErrorText(code), text) << code;
+  for (const auto& [code, text] : texts)
+    EXPECT_EQ(mail::MarkupParser::ErrorText(code), text) << code;
 }
 
 TEST(MarkupParserTest, NewParserDefaults) {

@@ -57,7 +57,8 @@ class Recorder : public mail::MarkupHandler {
                    bool empty) override {
     std::string line = element(uri, name, qname, empty);
     for (size_t i = 0; i < parser_.AttributeCount(); ++i)
-      line += " " + std::string(parser_.AttributeName(i)) + "=" + std::string(parser_.AttributeValue(i));
+      line += " " + std::string(parser_.AttributeName(i)) + "=" +
+              std::string(parser_.AttributeValue(i));
     return add("S", line);
   }
   int StartPrefixMapping(std::string_view prefix, std::string_view uri) override {

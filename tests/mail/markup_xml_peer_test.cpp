@@ -63,9 +63,12 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 std::string escape(std::string_view s) {
   std::string out;
   for (const char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -177,8 +180,10 @@ std::vector<std::string> expat(const std::vector<std::string>& documents) {
     const size_t eol = run.output.find('\n', from);
     const std::string line = run.output.substr(from, eol - from);
     from = eol == std::string::npos ? run.output.size() : eol + 1;
-    if (line == "--") results.emplace_back();
-    else results.back() += line + "\n";
+    if (line == "--")
+      results.emplace_back();
+    else
+      results.back() += line + "\n";
   }
   results.pop_back();
   return results;
@@ -186,7 +191,8 @@ std::vector<std::string> expat(const std::vector<std::string>& documents) {
 
 TEST(MarkupXmlPeerTest, WellFormedDocumentsGiveExpatsEvents) {
   std::string deep = "<d0>";
-  for (int i = 1; i < 60; ++i) deep += "<d" + std::to_string(i) + " n=\"" + std::to_string(i) + "\">t";
+  for (int i = 1; i < 60; ++i)
+    deep += "<d" + std::to_string(i) + " n=\"" + std::to_string(i) + "\">t";
   for (int i = 59; i > 0; --i) deep += "</d" + std::to_string(i) + ">";
   deep += "</d0>";
   const std::vector<std::string> documents = {
@@ -223,12 +229,8 @@ TEST(MarkupXmlPeerTest, WellFormedDocumentsGiveExpatsEvents) {
 
 TEST(MarkupXmlPeerTest, FaultyDocumentsGiveOurCodesAndExpatRefusesThem) {
   const std::vector<std::pair<std::string, int>> faults = {
-      {"<r><a></b></r>", 201},
-      {"<r><x:a/></r>", 202},
-      {"<r y:b=\"1\"/>", 203},
-      {"<r a/>", 204},
-      {"<r a=\"1\" b>", 204},
-      {"<r><a></a>", 206},
+      {"<r><a></b></r>", 201}, {"<r><x:a/></r>", 202}, {"<r y:b=\"1\"/>", 203},
+      {"<r a/>", 204},         {"<r a=\"1\" b>", 204}, {"<r><a></a>", 206},
   };
   std::vector<std::string> documents;
   for (const auto& fault : faults) documents.push_back(fault.first);
