@@ -109,7 +109,7 @@ const char* const kBodies[] = {
     "<p o:spacing=\"0\">line one<br/>line two<br />line three<hr/></p></html>",
     // Mixed case and text that only looks like markup.
     "<Div Class=Alert>Free space < 5% on C: and D:; 3 > 2<Span>ok</sPAN></dIV>\n"
-    "<ul><li>one<li>two</ul>",
+    "<ul><li>one<li>two</ul><input type=checkbox disabled /><input disabled/>",
 };
 
 TEST(MarkupHtmlPeerTest, PythonReadsTheRewrittenBodyAsTheOriginal) {
