@@ -11,3 +11,8 @@ vantorel_fuzz_target(fuzz_decode_quoted_printable LIBS fuzz_mail)
 vantorel_fuzz_target(fuzz_decode_url LIBS fuzz_mail)
 vantorel_fuzz_target(fuzz_uudecode LIBS fuzz_mail RUNS 5000)
 vantorel_fuzz_target(fuzz_mime_decode LIBS fuzz_mail RUNS 5000)
+vantorel_fuzz_target(fuzz_markup_html
+  SOURCES mail/html_body_rewriter.cpp mail/markup_parser.cpp mail/markup_dom_tree.cpp
+          net/text_helpers.cpp)
+vantorel_fuzz_target(fuzz_markup_xml
+  SOURCES mail/markup_parser.cpp mail/markup_dom_tree.cpp net/text_helpers.cpp)
