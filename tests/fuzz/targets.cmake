@@ -4,3 +4,6 @@
 # Libraries: fuzz_runtime (platform/runtime).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_ber SOURCES net/ber.cpp)
+vantorel_fuzz_target(fuzz_snmp_message SOURCES net/ber.cpp net/snmp_message.cpp)
+vantorel_fuzz_target(fuzz_icmp_message SOURCES net/icmp_message.cpp)
