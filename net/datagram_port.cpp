@@ -1,98 +1,59 @@
 #include "net/datagram_port.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include "platform/messages/clock.h"
-#include "platform/messages/wait.h"
+#include "platform/messages/async_select.h"
 #include "platform/messages/wsa_errors.h"
 
 namespace net {
 
 namespace {
-
-constexpr int kHostNotFound = 11001;
 constexpr const char* kRecvErrorText = "Winsock error in recv()";
+}
 
-const DatagramPortTexts kIcmpTexts = {
-    "ICMPPort is already Active.",
-    "Cannot change LocalHost when ICMPPort is Active.",
-    "ICMPPort must be Active for this operation.",
-};
-const DatagramPortTexts kUdpTexts = {
-    "UDPPort is already Active.",
-    "Cannot change LocalHost while the control is Active.",
-    "The control must be Active for this operation.",
-};
+DatagramPort::DatagramPort(Kind kind, WinsockState& winsock, EventCallback callback, vcl::TComponent* owner)
+    : SocketObject(winsock, callback, owner, false),
+      kind_(kind),
+      alreadyActiveText_(kind == Kind::Icmp ? "ICMPPort is already Active." : "UDPPort is already Active."),
+      localHostActiveText_(kind == Kind::Icmp ? "Cannot change LocalHost when ICMPPort is Active."
+                                              : "Cannot change LocalHost while the control is Active."),
+      mustBeActiveText_(kind == Kind::Icmp ? "ICMPPort must be Active for this operation."
+                                           : "The control must be Active for this operation.") {}
 
-int lastSocketError() { return msg::wsaFromErrno(errno); }
+DatagramPort::~DatagramPort() {
+  if (socket_ != msg::INVALID_SOCKET) Winsock().closesocket(socket_);
+}
 
-}  // namespace
+msg::UINT DatagramPort::message() const { return kind_ == Kind::Icmp ? kIcmpSocketMessage : kUdpSocketMessage; }
 
-int resolveIPv4(const std::string& text, uint32_t& address) {
-  if (text.empty()) {
-    address = 0;
-    return 0;
-  }
-  in_addr parsed{};
-  if (inet_aton(text.c_str(), &parsed) != 0) {
-    address = parsed.s_addr;
-    return 0;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return kHostNotFound;
-  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(found);
+int DatagramPort::SetIntOption(SOCKET s, int level, int option, int32_t value) const {
+  const WinsockState& ws = Winsock();
+  if (ws.setsockopt(s, level, option, &value, sizeof value) != 0) return ws.WSAGetLastError();
   return 0;
 }
 
-std::string addressText(uint32_t address) {
-  char text[INET_ADDRSTRLEN] = "";
-  in_addr a{};
-  a.s_addr = address;
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
+int32_t DatagramPort::GetIntOption(int level, int option, int32_t fallback) const {
+  int32_t value = 0;
+  socklen_t length = sizeof value;
+  if (Winsock().getsockopt(socket_, level, option, &value, &length) != 0) return fallback;
+  return value;
 }
 
-DatagramPort::DatagramPort(Kind kind)
-    : kind_(kind),
-      texts_(kind == Kind::Icmp ? kIcmpTexts : kUdpTexts),
-      window_([this](msg::HWND h, msg::UINT m, msg::WPARAM w, msg::LPARAM l) { return windowProc(h, m, w, l); }) {}
-
-DatagramPort::~DatagramPort() {
-  if (socket_ != msg::INVALID_SOCKET) msg::sock::closesocket(socket_);
-}
-
-int DatagramPort::fail(int code, const char* text) {
-  errorText_ = text;
-  return code;
-}
-
-int DatagramPort::SetActive(bool active) {
-  errorText_.clear();
-  return active ? activate() : deactivate();
-}
+int DatagramPort::SetActive(bool active) { return active ? activate() : deactivate(); }
 
 int DatagramPort::activate() {
-  if (socket_ != msg::INVALID_SOCKET) return fail(kPortAlreadyActive, texts_.alreadyActive);
+  if (socket_ != msg::INVALID_SOCKET) return Fail(kPortAlreadyActive, alreadyActiveText_);
   closePending_ = false;
   buffer_.clear();
-  const msg::SOCKET s = kind_ == Kind::Icmp ? msg::sock::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP)
-                                            : msg::sock::socket(AF_INET, SOCK_DGRAM, 0);
-  if (s == msg::INVALID_SOCKET) return msg::sock::WSAGetLastError();
-  int rc = prepareSocket(s);
-  if (rc == 0) {
-    const msg::UINT message = kind_ == Kind::Icmp ? kIcmpMessage : kUdpMessage;
-    if (msg::asyncSelect(s, window(), message, msg::FD_READ | msg::FD_WRITE) != 0)
-      rc = msg::sock::WSAGetLastError();
-  }
+  const WinsockState& ws = Winsock();
+  const SOCKET s = kind_ == Kind::Icmp ? ws.socket(AF_INET, SOCK_RAW, IPPROTO_ICMP) : ws.socket(AF_INET, SOCK_DGRAM, 0);
+  if (s == msg::INVALID_SOCKET) return ws.WSAGetLastError();
+  int rc = PrepareSocket(s);
+  if (rc == 0 && ws.WSAAsyncSelect(s, Window(), message(), msg::FD_READ | msg::FD_WRITE) != 0)
+    rc = ws.WSAGetLastError();
   if (rc != 0) {
-    msg::sock::closesocket(s);
+    ws.closesocket(s);
     return rc;
   }
   socket_ = s;
@@ -112,8 +73,7 @@ int DatagramPort::deactivate() {
   }
   if (acceptData_) readLoop(true);
   int rc = 0;
-  if (socket_ != msg::INVALID_SOCKET && msg::sock::closesocket(socket_) != 0)
-    rc = msg::sock::WSAGetLastError();
+  if (socket_ != msg::INVALID_SOCKET && Winsock().closesocket(socket_) != 0) rc = Winsock().WSAGetLastError();
   socket_ = msg::INVALID_SOCKET;
   acceptData_ = true;
   inReceive_ = false;
@@ -121,133 +81,104 @@ int DatagramPort::deactivate() {
   return rc;
 }
 
-int DatagramPort::applyOption(int level, int option, int value) {
-  if (::setsockopt(socket_, level, option, &value, sizeof value) != 0) return lastSocketError();
-  return 0;
-}
-
-int DatagramPort::SetAcceptData(bool accept) {
+void DatagramPort::SetAcceptData(bool accept) {
   acceptData_ = accept;
   // Datagrams that arrived while nobody read them would otherwise wait for
-  // the next one to arrive.
-  if (accept && socket_ != msg::INVALID_SOCKET) {
-    const msg::UINT message = kind_ == Kind::Icmp ? kIcmpMessage : kUdpMessage;
-    msg::PostMessage(window(), message, static_cast<msg::WPARAM>(socket_),
-                     msg::WSAMAKESELECTREPLY(msg::FD_READ, 0));
-  }
-  return 0;
+  // the next one.
+  if (accept && socket_ != msg::INVALID_SOCKET)
+    msg::PostMessage(Window(), message(), static_cast<msg::WPARAM>(socket_), msg::WSAMAKESELECTREPLY(msg::FD_READ, 0));
 }
 
-// A buffer or option setting takes effect on the open socket at once; when
-// the socket refuses, the property keeps what the socket reports.
-namespace {
-int readOption(int s, int level, int option, int fallback) {
-  int value = 0;
-  socklen_t length = sizeof value;
-  if (::getsockopt(s, level, option, &value, &length) != 0) return fallback;
-  return value;
-}
-}  // namespace
-
-int DatagramPort::SetInBufferSize(int size) {
+int DatagramPort::SetInBufferSize(int32_t size) {
   inBufferSize_ = size;
   if (socket_ == msg::INVALID_SOCKET) return 0;
-  const int rc = applyOption(SOL_SOCKET, SO_RCVBUF, size);
-  if (rc != 0) inBufferSize_ = readOption(socket_, SOL_SOCKET, SO_RCVBUF, size);
+  const int rc = SetIntOption(socket_, SOL_SOCKET, SO_RCVBUF, size);
+  if (rc != 0) inBufferSize_ = GetIntOption(SOL_SOCKET, SO_RCVBUF, size);
   return rc;
 }
 
-int DatagramPort::SetOutBufferSize(int size) {
+int DatagramPort::SetOutBufferSize(int32_t size) {
   outBufferSize_ = size;
   if (socket_ == msg::INVALID_SOCKET) return 0;
-  const int rc = applyOption(SOL_SOCKET, SO_SNDBUF, size);
-  if (rc != 0) outBufferSize_ = readOption(socket_, SOL_SOCKET, SO_SNDBUF, size);
+  const int rc = SetIntOption(socket_, SOL_SOCKET, SO_SNDBUF, size);
+  if (rc != 0) outBufferSize_ = GetIntOption(SOL_SOCKET, SO_SNDBUF, size);
   return rc;
 }
 
 int DatagramPort::SetDontRoute(bool dontRoute) {
   dontRoute_ = dontRoute;
   if (socket_ == msg::INVALID_SOCKET) return 0;
-  const int rc = applyOption(SOL_SOCKET, SO_DONTROUTE, dontRoute ? 1 : 0);
-  if (rc != 0) dontRoute_ = readOption(socket_, SOL_SOCKET, SO_DONTROUTE, 0) != 0;
+  const int rc = SetIntOption(socket_, SOL_SOCKET, SO_DONTROUTE, dontRoute ? 1 : 0);
+  if (rc != 0) dontRoute_ = GetIntOption(SOL_SOCKET, SO_DONTROUTE, 0) != 0;
   return rc;
 }
 
-int DatagramPort::TimeToLive() const {
+int32_t DatagramPort::TimeToLive() const {
   if (socket_ == msg::INVALID_SOCKET) return timeToLive_;
-  return readOption(socket_, IPPROTO_IP, IP_TTL, 0);
+  return GetIntOption(IPPROTO_IP, IP_TTL, 0);
 }
 
-int DatagramPort::SetTimeToLive(int ttl) {
+int DatagramPort::SetTimeToLive(int32_t ttl) {
   timeToLive_ = ttl & 0xFFFF;
   if (socket_ == msg::INVALID_SOCKET || timeToLive_ == 0) return 0;
-  const int rc = applyOption(IPPROTO_IP, IP_TTL, timeToLive_);
-  if (rc != 0) timeToLive_ = readOption(socket_, IPPROTO_IP, IP_TTL, 0);
+  const int rc = SetIntOption(socket_, IPPROTO_IP, IP_TTL, timeToLive_);
+  if (rc != 0) timeToLive_ = GetIntOption(IPPROTO_IP, IP_TTL, 0);
   return rc;
 }
 
-int DatagramPort::QOSFlags() const {
+int32_t DatagramPort::QOSFlags() const {
   if (socket_ == msg::INVALID_SOCKET) return qosFlags_;
-  return readOption(socket_, IPPROTO_IP, IP_TOS, qosFlags_);
+  return GetIntOption(IPPROTO_IP, IP_TOS, qosFlags_);
 }
 
-int DatagramPort::SetQOSFlags(int tos) {
+int DatagramPort::SetQOSFlags(int32_t tos) {
   qosFlags_ = tos & 0xFFFF;
   if (socket_ == msg::INVALID_SOCKET) return 0;
-  return applyOption(IPPROTO_IP, IP_TOS, qosFlags_);
+  return SetIntOption(socket_, IPPROTO_IP, IP_TOS, qosFlags_);
 }
 
-std::string DatagramPort::LocalHost() const {
-  if (localAddress_ != 0) return addressText(localAddress_);
-  char name[100] = "";
-  if (::gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
-}
-
-int DatagramPort::SetLocalHost(const std::string& host) {
-  errorText_.clear();
-  if (socket_ != msg::INVALID_SOCKET) return fail(kPortLocalHostActive, texts_.localHostActive);
-  return resolveIPv4(host, localAddress_);
+int DatagramPort::SetLocalHost(const char* text) {
+  if (socket_ != msg::INVALID_SOCKET) return Fail(kPortLocalHostActive, localHostActiveText_);
+  return SocketObject::SetLocalHost(text);
 }
 
 std::string DatagramPort::RemoteHost() const {
-  return remoteAddress_ == 0 ? std::string() : addressText(remoteAddress_);
+  return remoteAddress_ == 0 ? std::string() : DottedAddress(remoteAddress_);
 }
 
-int DatagramPort::SetRemoteHost(const std::string& host) {
-  errorText_.clear();
+int DatagramPort::SetRemoteHost(const char* text) {
   if (useConnection_ && socket_ != msg::INVALID_SOCKET)
-    return fail(kPortRemoteHostConnected,
-                "Cannot change RemoteHost when UseConnection is set and ICMPPort is Active.");
+    return Fail(kPortRemoteHostConnected, "Cannot change RemoteHost when UseConnection is set and ICMPPort is Active.");
+  const std::string host = text ? text : "";
   if (host == "255.255.255.255") {
     remoteAddress_ = INADDR_BROADCAST;
     return 0;
   }
   remoteAddress_ = 0;
-  return resolveIPv4(host, remoteAddress_);
+  return ResolveIPv4(Winsock(), host.c_str(), remoteAddress_);
 }
 
-int DatagramPort::sendDatagram(std::string_view bytes) {
-  if (socket_ == msg::INVALID_SOCKET) return fail(kPortMustBeActive, texts_.mustBeActive);
+int DatagramPort::SendDatagram(std::string_view bytes) {
+  if (socket_ == msg::INVALID_SOCKET) return Fail(kPortMustBeActive, mustBeActiveText_);
   if (bytes.empty() && kind_ == Kind::Udp) return 0;
-  std::int64_t sent = 0;
+  const WinsockState& ws = Winsock();
+  int64_t sent = 0;
   if (useConnection_) {
-    sent = msg::sock::send(socket_, bytes.data(), bytes.size());
+    sent = ws.send(socket_, bytes.data(), bytes.size(), 0);
   } else {
-    // Winsock refuses address 0; Linux would take it for this host.
     if (remoteAddress_ == 0) return msg::WSAEADDRNOTAVAIL;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = remoteAddress_;
     to.sin_port = htons(remotePort_);
-    sent = msg::sock::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                             sizeof to);
+    sent = ws.sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
-  if (sent < 0) return msg::sock::WSAGetLastError();
+  if (sent < 0) return ws.WSAGetLastError();
   return 0;
 }
 
 int DatagramPort::readLoop(bool draining) {
+  const WinsockState& ws = Winsock();
   while (socket_ != msg::INVALID_SOCKET) {
     if (!acceptData_) return 0;
     if (closePending_ && !draining) {
@@ -258,75 +189,92 @@ int DatagramPort::readLoop(bool draining) {
     buffer_.resize(bufferCapacity_);
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    std::int64_t n = 0;
+    int64_t n = 0;
     if (useConnection_) {
-      n = msg::sock::recv(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC);
+      n = ws.recv(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC);
       from.sin_addr.s_addr = remoteAddress_;
     } else {
-      n = msg::sock::recvfrom(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC,
-                              reinterpret_cast<sockaddr*>(&from), &fromLength);
+      n = ws.recvfrom(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
+                      &fromLength);
     }
     if (n < 0) {
-      const int code = msg::sock::WSAGetLastError();
+      const int code = ws.WSAGetLastError();
       if (code == msg::WSAEWOULDBLOCK || code == msg::WSAENOTSOCK) return code;
-      if (OnError) OnError(code, kRecvErrorText);
+      EvError(code, kRecvErrorText);
       return code;
     }
-    // An empty datagram says nothing; taking it for the end of the port
-    // would let anyone switch a listener off with one packet.
     if (n == 0) continue;
     if (static_cast<size_t>(n) > buffer_.size()) {
-      // The rest of the datagram is gone; the next one is read as usual.
-      if (OnError) OnError(msg::WSAEMSGSIZE, kRecvErrorText);
+      // The datagram is gone; the ones behind it are read as usual.
+      EvError(msg::WSAEMSGSIZE, kRecvErrorText);
       continue;
     }
     buffer_.resize(static_cast<size_t>(n));
     const std::string datagram = buffer_;
-    if (int rc = dataReceived(datagram, from.sin_addr.s_addr, ntohs(from.sin_port))) return rc;
+    if (int rc = DataReceived(datagram, from.sin_addr.s_addr, ntohs(from.sin_port))) return rc;
   }
   return 0;
 }
 
-msg::LRESULT DatagramPort::windowProc(msg::HWND hwnd, msg::UINT message, msg::WPARAM wParam,
-                                      msg::LPARAM lParam) {
-  const msg::UINT ours = kind_ == Kind::Icmp ? kIcmpMessage : kUdpMessage;
-  if (message != ours || socket_ == msg::INVALID_SOCKET || static_cast<msg::SOCKET>(wParam) != socket_)
-    return msg::DefWindowProc(hwnd, message, wParam, lParam);
-  const int event = msg::WSAGETSELECTEVENT(lParam);
-  if (event & msg::FD_READ) {
-    if (acceptData_ && !inReceive_) {
-      inReceive_ = true;
-      readLoop(false);
-      inReceive_ = false;
-      if (closePending_) deactivate();
-    }
-  }
-  if ((event & msg::FD_WRITE) && OnReadyToSend) OnReadyToSend();
-  return 0;
+bool DatagramPort::GetSharedProperty(std::string_view name, CoreArg& out) {
+  if (name == "AcceptData") out = CoreArg::Bool(acceptData_);
+  else if (name == "Active") out = CoreArg::Bool(Active());
+  else if (name == "DontRoute") out = CoreArg::Bool(dontRoute_);
+  else if (name == "InBufferSize") out = CoreArg::Int(inBufferSize_);
+  else if (name == "LocalHost") out = CoreArg::Text(GetLocalHost());
+  else if (name == "OutBufferSize") out = CoreArg::Int(outBufferSize_);
+  else if (name == "QOSFlags") out = CoreArg::Int(QOSFlags());
+  else if (name == "RemoteHost") {
+    scratch_ = RemoteHost();
+    out = CoreArg::Text(scratch_.c_str());
+  } else if (name == "SocketHandle") out = CoreArg::Int(socket_);
+  else if (name == "Timeout") out = CoreArg::Int(Timeout());
+  else if (name == "TimeToLive") out = CoreArg::Int(TimeToLive());
+  else if (name == "WinsockInfo") out = CoreArg::Text(WinsockInfo());
+  else if (name == "WinsockLoaded") out = CoreArg::Bool(WinsockLoaded());
+  else if (name == "WinsockMaxDatagramSize") out = CoreArg::Int(WinsockMaxDatagramSize());
+  else if (name == "WinsockMaxSockets") out = CoreArg::Int(WinsockMaxSockets());
+  else if (name == "WinsockPath") out = CoreArg::Text(WinsockPath());
+  else if (name == "WinsockStatus") out = CoreArg::Text(WinsockStatus());
+  else return false;
+  return true;
 }
 
-void DatagramPort::armDeadline() {
-  if (timeoutMillis_ != 0) deadline_ = msg::tickCount64() + timeoutMillis_;
-}
-
-bool DatagramPort::waitForSocketEvents(int64_t milliseconds) {
-  auto interrupted = [this] {
-    if (!interruptRequested_) return false;
-    interruptRequested_ = false;
-    errorText_ = "Interrupted";
-    return true;
-  };
-  if (interrupted()) return false;
-  const msg::WaitStepResult step = msg::waitStep(milliseconds);
-  if (step.quit) return false;
-  if (step.dispatched && step.message == msg::WM_CLOSE) return false;
-  if (!msg::IsWindow(window())) return false;
-  if (interrupted()) return false;
-  if (deadline_ != 0 && msg::tickCount64() > deadline_) {
-    errorText_ = "Timeout.";
+bool DatagramPort::SetSharedProperty(std::string_view name, const CoreArg& v, int& result) {
+  result = 0;
+  if (name == "AcceptData") SetAcceptData(v.value != 0);
+  else if (name == "Active") result = SetActive(v.value != 0);
+  else if (name == "DontRoute") result = SetDontRoute(v.value != 0);
+  else if (name == "InBufferSize") result = SetInBufferSize(v.value);
+  else if (name == "LocalHost") result = SetLocalHost(v.data);
+  else if (name == "OutBufferSize") result = SetOutBufferSize(v.value);
+  else if (name == "QOSFlags") result = SetQOSFlags(v.value);
+  else if (name == "RemoteHost") result = SetRemoteHost(v.data);
+  else if (name == "Timeout") SetTimeout(v.value);
+  else if (name == "TimeToLive") result = SetTimeToLive(v.value);
+  else if (name == "WinsockLoaded") SetWinsockLoaded(v.value != 0);
+  else if (name == "WinsockPath") SetWinsockPath(v.data);
+  // Read-only: form loading may write them without effect.
+  else if (name == "SocketHandle" || name == "WinsockInfo" || name == "WinsockMaxDatagramSize" ||
+           name == "WinsockMaxSockets" || name == "WinsockStatus") {
+  } else {
     return false;
   }
   return true;
+}
+
+msg::LRESULT DatagramPort::WindowProc(msg::UINT m, msg::WPARAM wParam, msg::LPARAM lParam) {
+  if (m != message() || socket_ == msg::INVALID_SOCKET || static_cast<SOCKET>(wParam) != socket_)
+    return SocketObject::WindowProc(m, wParam, lParam);
+  const int event = msg::WSAGETSELECTEVENT(lParam);
+  if ((event & msg::FD_READ) && acceptData_ && !inReceive_) {
+    inReceive_ = true;
+    readLoop(false);
+    inReceive_ = false;
+    if (closePending_) deactivate();
+  }
+  if (event & msg::FD_WRITE) EvReadyToSend();
+  return 0;
 }
 
 }  // namespace net

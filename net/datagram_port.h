@@ -1,20 +1,22 @@
 #pragma once
 // The socket work shared by the raw ICMP port and the UDP core: one
-// datagram socket driven by notifications to a hidden window of the thread
-// that created the port, the socket options, sending, and the read loop
-// with its deferred close.
+// datagram socket whose notifications arrive at the core's hidden window
+// (1127 for ICMP, 1126 for UDP), the socket options, sending, and the read
+// loop with its deferred close: a deactivation asked for inside a data
+// event waits until the loop regains control, and the datagrams still
+// queued are reported first while AcceptData is set.
 //
 // Winsock behaviour kept on Linux: a datagram longer than the buffer is
 // reported as 10040 (Linux would cut it silently), and a send to address 0
-// is refused with 10049 (Linux would deliver it to this host).
+// is refused with 10049 (Linux would deliver it to this host). An empty
+// datagram is ignored: anyone could otherwise switch a listener off with
+// one zero-length packet.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/messages/async_select.h"
-#include "platform/messages/window.h"
+#include "net/socket_object.h"
 
 namespace net {
 
@@ -27,119 +29,91 @@ constexpr int kPortMaxSizeActive = 112;
 constexpr int kPortRemoteHostConnected = 114;
 constexpr int kPortUseConnectionActive = 117;
 constexpr int kPortMessageTooLong = 118;
-constexpr int kOutOfMemory = 200;
-constexpr int kInterrupted = 301;
 
-// The error texts of one kind of port.
-struct DatagramPortTexts {
-  const char* alreadyActive;
-  const char* localHostActive;
-  const char* mustBeActive;
-};
-
-// The IPv4 address (network order) of a dotted text or a host name; "" is
-// 0. A failed lookup gives a Winsock code (11001) and leaves address alone.
-int resolveIPv4(const std::string& text, uint32_t& address);
-// Dotted text of an address in network order.
-std::string addressText(uint32_t address);
-
-class DatagramPort {
+class DatagramPort : public SocketObject {
  public:
   enum class Kind { Icmp, Udp };
-  static constexpr msg::UINT kUdpMessage = msg::WM_USER + 102;   // 1126
-  static constexpr msg::UINT kIcmpMessage = msg::WM_USER + 103;  // 1127
   static constexpr size_t kDefaultBufferSize = 2048;
 
-  explicit DatagramPort(Kind kind);
-  virtual ~DatagramPort();
-  DatagramPort(const DatagramPort&) = delete;
-  DatagramPort& operator=(const DatagramPort&) = delete;
+  DatagramPort(Kind kind, WinsockState& winsock, EventCallback callback, vcl::TComponent* owner);
+  ~DatagramPort() override;
 
-  // Properties. Setters give 0 or a code; the last error text holds the
-  // code's text when the port has one.
   bool Active() const { return socket_ != msg::INVALID_SOCKET; }
   int SetActive(bool active);
   bool AcceptData() const { return acceptData_; }
-  int SetAcceptData(bool accept);
-  int InBufferSize() const { return inBufferSize_; }
-  int SetInBufferSize(int size);
-  int OutBufferSize() const { return outBufferSize_; }
-  int SetOutBufferSize(int size);
+  void SetAcceptData(bool accept);
+  int32_t InBufferSize() const { return inBufferSize_; }
+  int SetInBufferSize(int32_t size);
+  int32_t OutBufferSize() const { return outBufferSize_; }
+  int SetOutBufferSize(int32_t size);
   bool DontRoute() const { return dontRoute_; }
   int SetDontRoute(bool dontRoute);
-  int TimeToLive() const;
-  int SetTimeToLive(int ttl);
-  int QOSFlags() const;
-  int SetQOSFlags(int tos);
-  std::string LocalHost() const;
-  int SetLocalHost(const std::string& host);
+  // While active the socket's values.
+  int32_t TimeToLive() const;
+  int SetTimeToLive(int32_t ttl);
+  int32_t QOSFlags() const;
+  int SetQOSFlags(int32_t tos);
+  int SetLocalHost(const char* text) override;
+  // "" when none, "255.255.255.255" for broadcast.
   std::string RemoteHost() const;
-  int SetRemoteHost(const std::string& host);
-  int SocketHandle() const { return socket_; }
-  int Timeout() const { return static_cast<int>(timeoutMillis_ / 1000); }
-  void SetTimeout(int seconds) { timeoutMillis_ = static_cast<int64_t>(seconds) * 1000; }
+  int SetRemoteHost(const char* text);
+  uint32_t RemoteAddress() const { return remoteAddress_; }
+  SOCKET SocketHandle() const { return socket_; }
 
   // Sends one datagram to the remote address (and port); a partial send
   // counts as success.
-  int sendDatagram(std::string_view bytes);
-
-  // One wait step of the calling thread: false when waiting must stop (the
-  // deadline passed, an interrupt was asked for, a quit is pending or the
-  // window is gone), with the reason in the last error text.
-  bool waitForSocketEvents(int64_t milliseconds);
-  // The DoEvents method: one step of 20 ms.
-  void DoEvents() { waitForSocketEvents(20); }
-  void Interrupt() { interruptRequested_ = true; }
-  // Arms the deadline from Timeout (a zero Timeout leaves it alone).
-  void armDeadline();
-
-  const std::string& lastErrorText() const { return errorText_; }
-  void clearErrorText() { errorText_.clear(); }
-  msg::HWND window() const { return window_.handle(); }
-
-  // Events.
-  std::function<void(int code, const std::string& description)> OnError;
-  std::function<void()> OnReadyToSend;
+  int SendDatagram(std::string_view bytes);
 
  protected:
-  // One received datagram: bytes, sender (network order) and port (host
-  // order, 0 for ICMP). A non-zero result ends the read loop.
-  virtual int dataReceived(std::string_view bytes, uint32_t source, uint16_t sourcePort) = 0;
-  // Socket set-up of the kind between creation and notification; a
-  // non-zero result closes the socket.
-  virtual int prepareSocket(msg::SOCKET s) = 0;
-  int fail(int code, const char* text);
+  // One received datagram, its sender (network order) and port (host order;
+  // 0 for ICMP). A non-zero result ends the read loop.
+  virtual int DataReceived(std::string_view bytes, uint32_t source, uint16_t sourcePort) = 0;
+  // The kind's socket set-up between creation and notification; a non-zero
+  // result closes the socket.
+  virtual int PrepareSocket(SOCKET s) = 0;
+  // The events every port raises; each component has its own numbers.
+  virtual void EvError(int code, const char* description) = 0;
+  virtual void EvReadyToSend() = 0;
+
+  msg::LRESULT WindowProc(msg::UINT message, msg::WPARAM wParam, msg::LPARAM lParam) override;
+  // setsockopt with an int value: 0 or the Winsock code.
+  int SetIntOption(SOCKET s, int level, int option, int32_t value) const;
+  int32_t GetIntOption(int level, int option, int32_t fallback) const;
+  // The properties every port shares, looked up by name: true when the
+  // name is one of them.
+  bool GetSharedProperty(std::string_view name, CoreArg& out);
+  bool SetSharedProperty(std::string_view name, const CoreArg& value, int& result);
+  int Fail(int code, const char* text) {
+    SetErrorText(text);
+    return code;
+  }
 
   Kind kind_;
-  DatagramPortTexts texts_;
-  msg::SOCKET socket_ = msg::INVALID_SOCKET;
-  uint32_t localAddress_ = 0;
+  SOCKET socket_ = msg::INVALID_SOCKET;
   uint32_t remoteAddress_ = 0;
   uint16_t remotePort_ = 0;
   size_t bufferCapacity_ = kDefaultBufferSize;
   bool useConnection_ = false;
+  const char* alreadyActiveText_;
+  const char* localHostActiveText_;
+  const char* mustBeActiveText_;
 
  private:
   int activate();
   int deactivate();
   int readLoop(bool draining);
-  msg::LRESULT windowProc(msg::HWND hwnd, msg::UINT message, msg::WPARAM wParam, msg::LPARAM lParam);
-  int applyOption(int level, int option, int value);
+  msg::UINT message() const;
 
-  msg::Window window_;
   std::string buffer_;
-  std::string errorText_;
-  int inBufferSize_ = static_cast<int>(kDefaultBufferSize);
-  int outBufferSize_ = static_cast<int>(kDefaultBufferSize);
+  std::string scratch_;
+  int32_t inBufferSize_ = static_cast<int32_t>(kDefaultBufferSize);
+  int32_t outBufferSize_ = static_cast<int32_t>(kDefaultBufferSize);
   bool dontRoute_ = false;
-  int timeToLive_ = 0;
-  int qosFlags_ = 0;
+  int32_t timeToLive_ = 0;
+  int32_t qosFlags_ = 0;
   bool acceptData_ = true;
   bool inReceive_ = false;
   bool closePending_ = false;
-  int64_t timeoutMillis_ = 0;
-  int64_t deadline_ = 0;
-  bool interruptRequested_ = false;
 };
 
 }  // namespace net

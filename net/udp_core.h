@@ -1,11 +1,12 @@
 #pragma once
-// The UDP core: one datagram socket bound to a local address and port,
-// datagrams sent to the remote address and port, and received datagrams
-// handed, with their sender's address and port, to the data step of the
-// component built on it.
+// The UDP core: one datagram socket bound to LocalHost:LocalPort (0 lets
+// the system choose), datagrams sent to RemoteHost:RemotePort, and each
+// received datagram handed with its sender's address and port to the data
+// step of the core built on it (the SNMP receive parser). ShareLocalPort
+// sets SO_REUSEADDR before the bind; on Linux every socket sharing the
+// port must set it.
 
 #include <cstdint>
-#include <string>
 
 #include "net/datagram_port.h"
 
@@ -13,23 +14,25 @@ namespace net {
 
 class UdpCore : public DatagramPort {
  public:
-  UdpCore();
+  UdpCore(WinsockState& winsock, EventCallback callback, vcl::TComponent* owner);
 
-  // While active, the bound address and port (the one the system chose).
-  std::string LocalHost() const;
-  int LocalPort() const;
-  int SetLocalPort(int port);
-  int RemotePort() const { return remotePort_; }
-  void SetRemotePort(int port) { remotePort_ = static_cast<uint16_t>(port); }
+  // While active, the bound address ("0.0.0.0" for all interfaces).
+  const char* GetLocalHost() override;
+  // While active, the bound port (the one the system chose for 0).
+  uint16_t LocalPort() const;
+  int SetLocalPort(uint16_t port);
+  uint16_t RemotePort() const { return remotePort_; }
+  void SetRemotePort(uint16_t port) { remotePort_ = port; }
   bool ShareLocalPort() const { return shareLocalPort_; }
   void SetShareLocalPort(bool share) { shareLocalPort_ = share; }
 
  protected:
-  int prepareSocket(msg::SOCKET s) override;
+  int PrepareSocket(SOCKET s) override;
 
  private:
   uint16_t localPort_ = 0;
   bool shareLocalPort_ = false;
+  std::string boundHost_;
 };
 
 }  // namespace net

@@ -1,38 +1,27 @@
 #pragma once
-// Helpers of the network tests: pumping the test thread's messages until
-// something happened, and a plain UDP socket to play an unruly peer.
+// A plain UDP socket on 127.0.0.1 for the datagram tests: an unruly peer
+// that sends what no well-behaved agent would, and the catch of a
+// component's coded exception.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
-#include "platform/messages/wait.h"
+#include "net/component_runtime.h"
+#include "tests/net/loopback.h"
 
-namespace net_testing {
+namespace net_test {
 
-// Runs wait steps until done() holds or limit passes; done() at the end.
-inline bool pumpUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) msg::waitStep(10);
-  return done();
-}
-
-// Pumps for a while whatever happens: for checking that nothing arrives.
-inline void pumpFor(std::chrono::milliseconds span) {
-  pumpUntil([] { return false; }, span);
-}
-
-// An unconnected UDP socket on 127.0.0.1.
 class RawUdp {
  public:
-  RawUdp() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+  explicit RawUdp(bool reuseAddress = false) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    if (reuseAddress) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -42,24 +31,37 @@ class RawUdp {
   RawUdp(const RawUdp&) = delete;
   RawUdp& operator=(const RawUdp&) = delete;
 
-  int port() const {
+  uint16_t port() const {
     sockaddr_in a{};
     socklen_t n = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
     return ntohs(a.sin_port);
   }
-  bool sendTo(int port, const std::string& bytes) const {
+  bool sendTo(uint16_t port, const std::string& bytes) const {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_port = htons(port);
     return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) ==
            static_cast<ssize_t>(bytes.size());
   }
-  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace net_testing
+// The code and message of the EInetKit that fn raises; code 0 when none.
+struct Raised {
+  int code = 0;
+  std::string message;
+};
+inline Raised raised(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const net::EInetKit& e) {
+    return {e.Code, e.what()};
+  }
+  return {};
+}
+
+}  // namespace net_test

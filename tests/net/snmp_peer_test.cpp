@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "net/snmp.h"
-#include "tests/net/net_test_support.h"
+#include "tests/net/loopback.h"
 #include "tests/peers/net_snmp.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using net::Snmp;
-using net_testing::pumpUntil;
+using net::TinetSNMP;
+using net::TinetsnmpActions;
+using net_test::pumpUntil;
 using testing_support::freeUdpPort;
 using testing_support::startSnmpTool;
 
@@ -30,24 +31,20 @@ struct Reply {
 };
 
 // Sends with the action and waits for the response.
-Reply request(Snmp& s, int action) {
+Reply request(TinetSNMP& s, TinetsnmpActions action) {
   Reply reply;
-  s.OnGetResponse = [&](int, const std::string&, uint16_t status, uint16_t, const std::string&, int) {
+  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t status, uint16_t, const std::string&,
+                        uint16_t) {
     reply.done = true;
     reply.errorStatus = status;
-    for (int i = 1; i <= s.ObjCount(); ++i) {
-      std::string oid, value;
-      s.ObjId(i, oid);
-      s.ObjValue(i, value);
-      reply.values.emplace_back(oid, value);
-    }
+    for (int i = 1; i <= s.ObjCount(); ++i) reply.values.emplace_back(s.ObjId(i), s.ObjValue(i));
   };
-  EXPECT_EQ(s.SetAction(action), 0);
+  s.SetAction(action);
   pumpUntil([&] { return reply.done; });
   return reply;
 }
 
-void setObjects(Snmp& s, const std::vector<std::pair<std::string, std::string>>& oids, int type = 5) {
+void setObjects(TinetSNMP& s, const std::vector<std::pair<std::string, std::string>>& oids, int type = 5) {
   s.SetObjCount(static_cast<int>(oids.size()));
   for (size_t i = 0; i < oids.size(); ++i) {
     s.SetObjId(static_cast<int>(i) + 1, oids[i].first);
@@ -62,40 +59,38 @@ TEST(SnmpPeerTest, ManagerAgainstSnmpd) {
   auto snmpd = testing_support::startSnmpd(dir.path(), port);
   ASSERT_TRUE(snmpd->waitForOutput("NET-SNMP version", 1ms)) << snmpd->output();
 
-  Snmp s;
+  TinetSNMP s(nullptr);
   s.SetRemoteHost("127.0.0.1");
   s.SetRemotePort(port);
   EXPECT_EQ(s.Community(), "mallow");
 
   setObjects(s, {{"1.3.6.1.2.1.1.5.0", ""}});
-  Reply get = request(s, net::snmpSendGetRequest);
+  Reply get = request(s, TinetsnmpActions::snmpSendGetRequest);
   ASSERT_TRUE(get.done) << snmpd->output();
   EXPECT_EQ(get.errorStatus, 0);
   ASSERT_EQ(get.values.size(), 1u);
   EXPECT_EQ(get.values[0].second, "vantorel-test");
 
   setObjects(s, {{"1.3.6.1.2.1.1.5", ""}, {"1.3.6.1.2.1.1.3", ""}}, 5);
-  Reply next = request(s, net::snmpSendGetNextRequest);
+  Reply next = request(s, TinetsnmpActions::snmpSendGetNextRequest);
   ASSERT_EQ(next.values.size(), 2u);
   EXPECT_EQ(next.values[0].first, "1.3.6.1.2.1.1.5.0");
   EXPECT_EQ(next.values[1].first, "1.3.6.1.2.1.1.3.0");
-  int type = 0;
-  s.ObjType(2, type);
-  EXPECT_EQ(type, 67);  // TimeTicks, shown as decimal text
+  EXPECT_EQ(s.ObjType(2), 67);  // TimeTicks, shown as decimal text
   EXPECT_FALSE(next.values[1].second.empty());
 
   setObjects(s, {{"1.3.6.1.2.1.1.4.0", "ops@example.org"}}, 4);
-  Reply set = request(s, net::snmpSendSetRequest);
+  Reply set = request(s, TinetsnmpActions::snmpSendSetRequest);
   ASSERT_TRUE(set.done);
   EXPECT_EQ(set.errorStatus, 0);
   setObjects(s, {{"1.3.6.1.2.1.1.4.0", ""}});
-  Reply back = request(s, net::snmpSendGetRequest);
+  Reply back = request(s, TinetsnmpActions::snmpSendGetRequest);
   ASSERT_EQ(back.values.size(), 1u);
   EXPECT_EQ(back.values[0].second, "ops@example.org");
 
   // An OID snmpd does not have: v1 answers noSuchName (2).
   setObjects(s, {{"1.3.6.1.2.1.1.99.0", ""}});
-  Reply missing = request(s, net::snmpSendGetRequest);
+  Reply missing = request(s, TinetsnmpActions::snmpSendGetRequest);
   EXPECT_EQ(missing.errorStatus, 2);
 }
 
@@ -104,7 +99,7 @@ TEST(SnmpPeerTest, TrapsAndInformsReachSnmptrapd) {
   const int port = freeUdpPort();
   auto trapd = testing_support::startSnmptrapd(dir.path(), port);
 
-  Snmp s;
+  TinetSNMP s(nullptr);
   s.SetRemoteHost("127.0.0.1");
   s.SetRemotePort(port);
   s.SetCommunity("public");
@@ -114,7 +109,7 @@ TEST(SnmpPeerTest, TrapsAndInformsReachSnmptrapd) {
   s.SetTrapSpecificType(116385);
   s.SetTrapTimeStamp(3000000000u);
   setObjects(s, {{"1.3.6.1.2.1.1.5.0", "host-a"}}, 4);
-  ASSERT_EQ(s.SendTrap(), 0);
+  s.SendTrap();
   ASSERT_TRUE(trapd->waitForOutput("vars=.1.3.6.1.2.1.1.5.0 = STRING: \"host-a\"", 5s)) << trapd->output();
   const std::string v1 = trapd->output();
   EXPECT_NE(v1.find("SNMP v1, community public enterprise=.1.3.6.1.4.1.8072 agent=10.1.2.3 generic=6 "
@@ -122,22 +117,21 @@ TEST(SnmpPeerTest, TrapsAndInformsReachSnmptrapd) {
             std::string::npos)
       << v1;
 
-  s.SetSNMPVersion(net::snmpverV2c);
+  s.SetSNMPVersion(net::TinetsnmpSNMPVersions::snmpverV2c);
   s.Reset();
   setObjects(s, {{"1.3.6.1.2.1.1.3.0", "1234"}, {"1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.6.3.1.1.5.1"}});
   s.SetObjType(1, 67);
   s.SetObjType(2, 6);
-  ASSERT_EQ(s.SendTrap(), 0);
+  s.SendTrap();
   ASSERT_TRUE(trapd->waitForOutput("TRAP2, SNMP v2c, community public", 5s)) << trapd->output();
   EXPECT_NE(trapd->output().find("Timeticks: (1234)"), std::string::npos) << trapd->output();
 
   // An inform is answered with a response carrying its request id.
   const int id = s.RequestId();
   int answered = -1;
-  s.OnGetResponse = [&](int requestId, const std::string&, uint16_t, uint16_t, const std::string&, int) {
-    answered = requestId;
-  };
-  ASSERT_EQ(s.SendInformRequest(), 0);
+  s.OnGetResponse = [&](vcl::TObject*, int requestId, const std::string&, uint16_t, uint16_t, const std::string&,
+                        uint16_t) { answered = requestId; };
+  s.SendInformRequest();
   ASSERT_TRUE(pumpUntil([&] { return answered != -1; }));
   EXPECT_EQ(answered, id);
   EXPECT_TRUE(trapd->waitForOutput("INFORM, SNMP v2c, community public", 5s)) << trapd->output();
@@ -154,33 +148,21 @@ class TestAgent {
     objects_[key("1.3.6.1.2.1.2.1.0")] = {2, "-3"};
     objects_[key("1.3.6.1.2.1.4.20.1.1.127.0.0.1")] = {64, "127.0.0.1"};
     s.SetLocalHost("127.0.0.1");
-    s.SetCommunity("mallow");
-    EXPECT_EQ(s.SetActive(true), 0);
-    s.OnGetRequest = [this](int id, const std::string&, const std::string& src, int port) {
+    s.SetActive(true);
+    s.OnGetRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src, uint16_t port) {
       answer(id, src, port, [this](const Oid& o) { return objects_.find(o); });
     };
-    s.OnGetNextRequest = [this](int id, const std::string&, const std::string& src, int port) {
+    s.OnGetNextRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src, uint16_t port) {
       answer(id, src, port, [this](const Oid& o) { return objects_.upper_bound(o); });
     };
-    s.OnSetRequest = [this](int id, const std::string&, const std::string& src, int port) {
-      for (int i = 1; i <= s.ObjCount(); ++i) {
-        std::string oid, value;
-        int type = 0;
-        s.ObjId(i, oid);
-        s.ObjType(i, type);
-        s.ObjValue(i, value);
-        objects_[key(oid)] = {type, value};
-      }
+    s.OnSetRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src, uint16_t port) {
+      for (int i = 1; i <= s.ObjCount(); ++i) objects_[key(s.ObjId(i))] = {s.ObjType(i), s.ObjValue(i)};
       answer(id, src, port, [this](const Oid& o) { return objects_.find(o); });
     };
-    s.OnGetBulkRequest = [this](int id, const std::string&, uint16_t nonRepeaters, uint16_t maxRepetitions,
-                                const std::string& src, int port) {
+    s.OnGetBulkRequest = [this](vcl::TObject*, int id, const std::string&, uint16_t nonRepeaters,
+                                uint16_t maxRepetitions, const std::string& src, uint16_t port) {
       std::vector<std::string> asked;
-      for (int i = 1; i <= s.ObjCount(); ++i) {
-        std::string oid;
-        s.ObjId(i, oid);
-        asked.push_back(oid);
-      }
+      for (int i = 1; i <= s.ObjCount(); ++i) asked.push_back(s.ObjId(i));
       std::vector<std::pair<std::string, Value>> out;
       for (size_t i = 0; i < asked.size(); ++i) {
         Oid at = key(asked[i]);
@@ -199,7 +181,7 @@ class TestAgent {
     };
   }
 
-  Snmp s;
+  TinetSNMP s{nullptr};
   int port() const { return s.LocalPort(); }
 
  private:
@@ -226,8 +208,7 @@ class TestAgent {
     std::vector<std::pair<std::string, Value>> out;
     int errorIndex = 0;
     for (int i = 1; i <= s.ObjCount(); ++i) {
-      std::string oid;
-      s.ObjId(i, oid);
+      const std::string oid = s.ObjId(i);
       auto it = find(key(oid));
       if (it == objects_.end()) {
         out.push_back({oid, {5, ""}});
@@ -250,8 +231,8 @@ class TestAgent {
     }
     s.SetRequestId(id);
     s.SetRemoteHost(src);
-    s.SetRemotePort(port);
-    EXPECT_EQ(s.SendGetResponse(), 0);
+    s.SetRemotePort(static_cast<uint16_t>(port));
+    s.SendGetResponse();
     s.SetErrorStatus(0);
     s.SetErrorIndex(0);
   }
@@ -293,9 +274,9 @@ TEST(SnmpPeerTest, NetSnmpToolsAgainstOurAgent) {
 
 TEST(SnmpPeerTest, SnmptrapReachesTheListener) {
   testing_support::TempDir dir;
-  Snmp listener;
+  TinetSNMP listener(nullptr);
   listener.SetLocalHost("127.0.0.1");
-  ASSERT_EQ(listener.SetActive(true), 0);
+  listener.SetActive(true);
   const std::string target = "127.0.0.1:" + std::to_string(listener.LocalPort());
   struct Trap {
     std::string community, enterprise, agent;
@@ -304,14 +285,12 @@ TEST(SnmpPeerTest, SnmptrapReachesTheListener) {
     std::string value;
   };
   std::vector<Trap> traps;
-  listener.OnTrap = [&](const std::string& c, const std::string& e, const std::string& a, int g, int sp, uint32_t t,
-                        const std::string&, int) {
-    Trap trap{c, e, a, g, sp, t, ""};
-    listener.ObjValue(1, trap.value);
-    traps.push_back(trap);
+  listener.OnTrap = [&](vcl::TObject*, const std::string& c, const std::string& e, const std::string& a, int g,
+                        int sp, uint32_t t, const std::string&, int) {
+    traps.push_back({c, e, a, g, sp, t, listener.ObjValue(1)});
   };
   std::vector<int> errors;
-  listener.OnError = [&](int code, const std::string&) { errors.push_back(code); };
+  listener.OnError = [&](vcl::TObject*, int code, const std::string&) { errors.push_back(code); };
 
   auto v1 = startSnmpTool(dir.path(), "snmptrap",
                           {"-v", "1", "-c", "public", target, "1.3.6.1.4.1.8072", "10.1.2.3", "6", "116385",
