@@ -102,7 +102,11 @@ int TcpConnection::Connect() {
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = localAddress_;
   local.sin_port = htons(localPort_);
-  if (ws.bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+  // Binding to any address and port 0 is what connect does by itself, except
+  // that an explicit bind may not take a port still in TIME_WAIT: after many
+  // short connections it would fail with 10048 where connect succeeds.
+  const bool anyLocal = localAddress_ == 0 && localPort_ == 0;
+  if (!anyLocal && ws.bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     const int err = ws.WSAGetLastError();
     ws.closesocket(s);
     return err;

@@ -17,18 +17,15 @@
 #include "net/icmp_port.h"
 #include "net/ping.h"
 #include "tests/net/net_test_support.h"
-#include "tests/peers/netns.h"
+#include "tests/peers/net_namespace.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using net_test::pumpUntil;
 using net_test::raised;
-using testing_support::EnterNamespace;
-using testing_support::NetNamespace;
 
-constexpr const char* kRouter = "10.77.0.1";
-constexpr const char* kClient = "10.77.0.2";
+constexpr const char* kRouter = "10.213.0.1";
 constexpr const char* kUnreachable = "10.99.1.1";
 constexpr const char* kProhibited = "10.99.2.1";
 constexpr const char* kBlackhole = "10.99.3.1";
@@ -37,33 +34,21 @@ class IcmpRootTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
-    client_ = std::make_unique<NetNamespace>("client");
-    router_ = std::make_unique<NetNamespace>("router");
-    const std::vector<std::string> failures{
-        client_->ip({"link", "add", "c0", "type", "veth", "peer", "name", "r0", "netns", router_->name()}),
-        client_->ip({"addr", "add", std::string(kClient) + "/24", "dev", "c0"}),
-        client_->ip({"link", "set", "c0", "up"}),
-        client_->ip({"route", "add", "default", "via", kRouter}),
-        router_->ip({"addr", "add", std::string(kRouter) + "/24", "dev", "r0"}),
-        router_->ip({"link", "set", "r0", "up"}),
-        router_->ip({"route", "add", "unreachable", "10.99.1.0/24"}),
-        router_->ip({"route", "add", "prohibit", "10.99.2.0/24"}),
-        router_->ip({"route", "add", "blackhole", "10.99.3.0/24"}),
-        router_->sysctl("net.ipv4.ip_forward=1"),
-        router_->sysctl("net.ipv4.icmp_ratelimit=0"),
-    };
-    for (const auto& f : failures) ASSERT_EQ(f, "");
-    inside_ = std::make_unique<EnterNamespace>(*client_);
-    ASSERT_TRUE(inside_->entered());
+    net_ = std::make_unique<peers::RoutedClient>();
+    const peers::NetNamespace& router = net_->router();
+    router.run({"ip", "route", "add", "unreachable", "10.99.1.0/24"});
+    router.run({"ip", "route", "add", "prohibit", "10.99.2.0/24"});
+    router.run({"ip", "route", "add", "blackhole", "10.99.3.0/24"});
+    router.run({"sysctl", "-q", "-w", "net.ipv4.icmp_ratelimit=0"});
+    inside_ = std::make_unique<peers::EnterNamespace>(net_->client());
   }
   void TearDown() override {
     inside_.reset();
-    router_.reset();
-    client_.reset();
+    net_.reset();
   }
 
-  std::unique_ptr<NetNamespace> client_, router_;
-  std::unique_ptr<EnterNamespace> inside_;
+  std::unique_ptr<peers::RoutedClient> net_;
+  std::unique_ptr<peers::EnterNamespace> inside_;
 };
 
 TEST_F(IcmpRootTest, LoopbackAnswers) {
@@ -85,7 +70,7 @@ TEST_F(IcmpRootTest, LoopbackAnswers) {
 TEST_F(IcmpRootTest, OwnRequestAndOtherIdentifiersAreIgnored) {
   // With echo answers off, all the raw socket sees of a loopback ping is
   // the request itself and a forged reply to someone else's identifier.
-  ASSERT_EQ(client_->sysctl("net.ipv4.icmp_echo_ignore_all=1"), "");
+  net_->client().run({"sysctl", "-q", "-w", "net.ipv4.icmp_echo_ignore_all=1"});
   const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
   ASSERT_GE(raw, 0);
   std::thread forger([raw] {

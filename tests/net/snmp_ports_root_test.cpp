@@ -9,7 +9,7 @@
 #include "net/snmp.h"
 #include "tests/net/net_test_support.h"
 #include "tests/peers/net_snmp.h"
-#include "tests/peers/netns.h"
+#include "tests/peers/net_namespace.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,9 +21,8 @@ using net_test::pumpUntil;
 TEST(SnmpPortsRootTest, RequestsGoTo161AndTrapsTo162WhenRemotePortIsZero) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   testing_support::TempDir dir;
-  testing_support::NetNamespace ns("snmp");
-  testing_support::EnterNamespace inside(ns);
-  ASSERT_TRUE(inside.entered());
+  peers::NetNamespace ns("snmp");
+  peers::EnterNamespace inside(ns);
   // Started from inside, the peers live in the namespace too.
   auto snmpd = testing_support::startSnmpd(dir.path(), 161);
   auto trapd = testing_support::startSnmptrapd(dir.path(), 162);
