@@ -27,7 +27,9 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kSubtree = "1.3.6.1.2.1";
+// The ip group: a few hundred objects that do not change from one walk to
+// the next (host resources would re-read every process per request).
+constexpr const char* kSubtree = "1.3.6.1.2.1.4";
 
 // A child process with its output in a file; waited for by the caller.
 pid_t spawn(std::vector<std::string> words, const std::string& output) {
@@ -92,6 +94,19 @@ Snmpd& snmpd() {
 
 bool inSubtree(const std::string& oid) { return oid.rfind(std::string(kSubtree) + ".", 0) == 0; }
 
+std::vector<uint32_t> numbers(const std::string& oid) {
+  std::vector<uint32_t> out;
+  std::istringstream in(oid);
+  std::string part;
+  while (std::getline(in, part, '.'))
+    if (!part.empty()) out.push_back(static_cast<uint32_t>(std::stoul(part)));
+  return out;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Walks the subtree with GETNEXT requests, one round trip each.
 void BM_GetNextWalk(benchmark::State& state) {
   Snmpd& d = snmpd();
@@ -99,8 +114,11 @@ void BM_GetNextWalk(benchmark::State& state) {
   s.SetRemoteHost("127.0.0.1");
   s.SetRemotePort(static_cast<uint16_t>(d.port));
   bool answered = false;
-  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t, uint16_t, const std::string&, uint16_t) {
+  int status = 0;
+  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t errorStatus, uint16_t, const std::string&,
+                        uint16_t) {
     answered = true;
+    status = errorStatus;
   };
   int64_t requests = 0;
   for (auto _ : state) {
@@ -117,8 +135,10 @@ void BM_GetNextWalk(benchmark::State& state) {
         state.SkipWithError("snmpd did not answer");
         return;
       }
-      oid = s.ObjId(1);
-      if (!inSubtree(oid)) break;
+      // As snmpwalk: the end of the view, or an OID that does not grow.
+      const std::string next = s.ObjId(1);
+      if (status != 0 || !inSubtree(next) || numbers(next) <= numbers(oid)) break;
+      oid = next;
     }
   }
   state.counters["requests"] = benchmark::Counter(static_cast<double>(requests));
@@ -128,26 +148,37 @@ void BM_GetNextWalk(benchmark::State& state) {
 BENCHMARK(BM_GetNextWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // snmpwalk over the same subtree (v1 GETNEXT, one request per object plus
-// the one that leaves the subtree), its process start included.
+// the one that leaves the subtree). Its process start, measured on a walk
+// of one object, is taken off, so per_request compares round trips.
 void BM_Snmpwalk(benchmark::State& state) {
   Snmpd& d = snmpd();
   const std::string out = d.dir + "/walk.out";
+  const std::string target = "127.0.0.1:" + std::to_string(d.port);
+  auto walk = [&](const char* subtree) {
+    return runToEnd({"/usr/bin/snmpwalk", "-v1", "-c", "mallow", "-m", "", "-On", target, subtree}, out) == 0;
+  };
+  constexpr int kStartRuns = 5;
+  const auto startBegin = std::chrono::steady_clock::now();
+  for (int i = 0; i < kStartRuns; ++i) walk("1.3.6.1.2.1.1.1");
+  // One object and the request past it.
+  const double startup = secondsSince(startBegin) / kStartRuns;
   int64_t requests = 0;
+  double roundTrips = 0;
   for (auto _ : state) {
-    if (runToEnd({"/usr/bin/snmpwalk", "-v1", "-c", "mallow", "-m", "", "-On",
-                  "127.0.0.1:" + std::to_string(d.port), kSubtree},
-                 out) != 0) {
+    const auto begin = std::chrono::steady_clock::now();
+    if (!walk(kSubtree)) {
       state.SkipWithError("snmpwalk failed");
       return;
     }
+    roundTrips += secondsSince(begin) - startup;
     const std::string text = slurp(out);
     int64_t lines = 0;
     for (char c : text) lines += c == '\n';
-    requests += lines + 1;
+    requests += lines - 1;  // the startup walk's two requests are taken off too
   }
   state.counters["requests"] = benchmark::Counter(static_cast<double>(requests));
-  state.counters["per_request"] =
-      benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_request"] = requests > 0 ? roundTrips / static_cast<double>(requests) : 0;
+  state.counters["startup"] = startup;
 }
 BENCHMARK(BM_Snmpwalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
