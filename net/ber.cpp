@@ -86,7 +86,9 @@ void BuildUnsigned64(std::string& out, uint64_t value, uint8_t tag) {
   appendPrimitive(out, tag, content);
 }
 
-void BuildNull(std::string& out, uint8_t tag) { appendPrimitive(out, tag, {}); }
+void BuildNull(std::string& out, uint8_t tag) {
+  appendPrimitive(out, tag, {});
+}
 
 int BuildBytes(std::string& out, std::string_view bytes, uint8_t tag) {
   return appendPrimitive(out, tag, bytes);
@@ -263,9 +265,15 @@ uint64_t TextToUInt64(std::string_view text) {
   return v;
 }
 
-std::string UInt64ToText(uint64_t value) { return std::to_string(value); }
-std::string Int32ToText(int32_t value) { return std::to_string(value); }
-std::string UInt32ToText(uint32_t value) { return std::to_string(value); }
+std::string UInt64ToText(uint64_t value) {
+  return std::to_string(value);
+}
+std::string Int32ToText(int32_t value) {
+  return std::to_string(value);
+}
+std::string UInt32ToText(uint32_t value) {
+  return std::to_string(value);
+}
 
 std::string AddressBytesToText(std::string_view fourBytes) {
   char buffer[16] = "";

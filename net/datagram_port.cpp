@@ -12,12 +12,15 @@ namespace {
 constexpr const char* kRecvErrorText = "Winsock error in recv()";
 }
 
-DatagramPort::DatagramPort(Kind kind, WinsockState& winsock, EventCallback callback, vcl::TComponent* owner)
+DatagramPort::DatagramPort(Kind kind, WinsockState& winsock, EventCallback callback,
+                           vcl::TComponent* owner)
     : SocketObject(winsock, callback, owner, false),
       kind_(kind),
-      alreadyActiveText_(kind == Kind::Icmp ? "ICMPPort is already Active." : "UDPPort is already Active."),
-      localHostActiveText_(kind == Kind::Icmp ? "Cannot change LocalHost when ICMPPort is Active."
-                                              : "Cannot change LocalHost while the control is Active."),
+      alreadyActiveText_(kind == Kind::Icmp ? "ICMPPort is already Active."
+                                            : "UDPPort is already Active."),
+      localHostActiveText_(kind == Kind::Icmp
+                               ? "Cannot change LocalHost when ICMPPort is Active."
+                               : "Cannot change LocalHost while the control is Active."),
       mustBeActiveText_(kind == Kind::Icmp ? "ICMPPort must be Active for this operation."
                                            : "The control must be Active for this operation.") {}
 
@@ -25,7 +28,9 @@ DatagramPort::~DatagramPort() {
   if (socket_ != msg::INVALID_SOCKET) Winsock().closesocket(socket_);
 }
 
-msg::UINT DatagramPort::message() const { return kind_ == Kind::Icmp ? kIcmpSocketMessage : kUdpSocketMessage; }
+msg::UINT DatagramPort::message() const {
+  return kind_ == Kind::Icmp ? kIcmpSocketMessage : kUdpSocketMessage;
+}
 
 int DatagramPort::SetIntOption(SOCKET s, int level, int option, int32_t value) const {
   const WinsockState& ws = Winsock();
@@ -40,14 +45,17 @@ int32_t DatagramPort::GetIntOption(int level, int option, int32_t fallback) cons
   return value;
 }
 
-int DatagramPort::SetActive(bool active) { return active ? activate() : deactivate(); }
+int DatagramPort::SetActive(bool active) {
+  return active ? activate() : deactivate();
+}
 
 int DatagramPort::activate() {
   if (socket_ != msg::INVALID_SOCKET) return Fail(kPortAlreadyActive, alreadyActiveText_);
   closePending_ = false;
   buffer_.clear();
   const WinsockState& ws = Winsock();
-  const SOCKET s = kind_ == Kind::Icmp ? ws.socket(AF_INET, SOCK_RAW, IPPROTO_ICMP) : ws.socket(AF_INET, SOCK_DGRAM, 0);
+  const SOCKET s = kind_ == Kind::Icmp ? ws.socket(AF_INET, SOCK_RAW, IPPROTO_ICMP)
+                                       : ws.socket(AF_INET, SOCK_DGRAM, 0);
   if (s == msg::INVALID_SOCKET) return ws.WSAGetLastError();
   int rc = PrepareSocket(s);
   if (rc == 0 && ws.WSAAsyncSelect(s, Window(), message(), msg::FD_READ | msg::FD_WRITE) != 0)
@@ -73,7 +81,8 @@ int DatagramPort::deactivate() {
   }
   if (acceptData_) readLoop(true);
   int rc = 0;
-  if (socket_ != msg::INVALID_SOCKET && Winsock().closesocket(socket_) != 0) rc = Winsock().WSAGetLastError();
+  if (socket_ != msg::INVALID_SOCKET && Winsock().closesocket(socket_) != 0)
+    rc = Winsock().WSAGetLastError();
   socket_ = msg::INVALID_SOCKET;
   acceptData_ = true;
   inReceive_ = false;
@@ -86,7 +95,8 @@ void DatagramPort::SetAcceptData(bool accept) {
   // Datagrams that arrived while nobody read them would otherwise wait for
   // the next one.
   if (accept && socket_ != msg::INVALID_SOCKET)
-    msg::PostMessage(Window(), message(), static_cast<msg::WPARAM>(socket_), msg::WSAMAKESELECTREPLY(msg::FD_READ, 0));
+    msg::PostMessage(Window(), message(), static_cast<msg::WPARAM>(socket_),
+                     msg::WSAMAKESELECTREPLY(msg::FD_READ, 0));
 }
 
 int DatagramPort::SetInBufferSize(int32_t size) {
@@ -148,7 +158,8 @@ std::string DatagramPort::RemoteHost() const {
 
 int DatagramPort::SetRemoteHost(const char* text) {
   if (useConnection_ && socket_ != msg::INVALID_SOCKET)
-    return Fail(kPortRemoteHostConnected, "Cannot change RemoteHost when UseConnection is set and ICMPPort is Active.");
+    return Fail(kPortRemoteHostConnected,
+                "Cannot change RemoteHost when UseConnection is set and ICMPPort is Active.");
   const std::string host = text ? text : "";
   if (host == "255.255.255.255") {
     remoteAddress_ = INADDR_BROADCAST;
@@ -171,7 +182,8 @@ int DatagramPort::SendDatagram(std::string_view bytes) {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = remoteAddress_;
     to.sin_port = htons(remotePort_);
-    sent = ws.sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    sent = ws.sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
   }
   if (sent < 0) return ws.WSAGetLastError();
   return 0;
@@ -194,8 +206,8 @@ int DatagramPort::readLoop(bool draining) {
       n = ws.recv(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC);
       from.sin_addr.s_addr = remoteAddress_;
     } else {
-      n = ws.recvfrom(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
-                      &fromLength);
+      n = ws.recvfrom(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC,
+                      reinterpret_cast<sockaddr*>(&from), &fromLength);
     }
     if (n < 0) {
       const int code = ws.WSAGetLastError();
@@ -217,43 +229,72 @@ int DatagramPort::readLoop(bool draining) {
 }
 
 bool DatagramPort::GetSharedProperty(std::string_view name, CoreArg& out) {
-  if (name == "AcceptData") out = CoreArg::Bool(acceptData_);
-  else if (name == "Active") out = CoreArg::Bool(Active());
-  else if (name == "DontRoute") out = CoreArg::Bool(dontRoute_);
-  else if (name == "InBufferSize") out = CoreArg::Int(inBufferSize_);
-  else if (name == "LocalHost") out = CoreArg::Text(GetLocalHost());
-  else if (name == "OutBufferSize") out = CoreArg::Int(outBufferSize_);
-  else if (name == "QOSFlags") out = CoreArg::Int(QOSFlags());
+  if (name == "AcceptData")
+    out = CoreArg::Bool(acceptData_);
+  else if (name == "Active")
+    out = CoreArg::Bool(Active());
+  else if (name == "DontRoute")
+    out = CoreArg::Bool(dontRoute_);
+  else if (name == "InBufferSize")
+    out = CoreArg::Int(inBufferSize_);
+  else if (name == "LocalHost")
+    out = CoreArg::Text(GetLocalHost());
+  else if (name == "OutBufferSize")
+    out = CoreArg::Int(outBufferSize_);
+  else if (name == "QOSFlags")
+    out = CoreArg::Int(QOSFlags());
   else if (name == "RemoteHost") {
     scratch_ = RemoteHost();
     out = CoreArg::Text(scratch_.c_str());
-  } else if (name == "SocketHandle") out = CoreArg::Int(socket_);
-  else if (name == "Timeout") out = CoreArg::Int(Timeout());
-  else if (name == "TimeToLive") out = CoreArg::Int(TimeToLive());
-  else if (name == "WinsockInfo") out = CoreArg::Text(WinsockInfo());
-  else if (name == "WinsockLoaded") out = CoreArg::Bool(WinsockLoaded());
-  else if (name == "WinsockMaxDatagramSize") out = CoreArg::Int(WinsockMaxDatagramSize());
-  else if (name == "WinsockMaxSockets") out = CoreArg::Int(WinsockMaxSockets());
-  else if (name == "WinsockPath") out = CoreArg::Text(WinsockPath());
-  else if (name == "WinsockStatus") out = CoreArg::Text(WinsockStatus());
-  else return false;
+  } else if (name == "SocketHandle")
+    out = CoreArg::Int(socket_);
+  else if (name == "Timeout")
+    out = CoreArg::Int(Timeout());
+  else if (name == "TimeToLive")
+    out = CoreArg::Int(TimeToLive());
+  else if (name == "WinsockInfo")
+    out = CoreArg::Text(WinsockInfo());
+  else if (name == "WinsockLoaded")
+    out = CoreArg::Bool(WinsockLoaded());
+  else if (name == "WinsockMaxDatagramSize")
+    out = CoreArg::Int(WinsockMaxDatagramSize());
+  else if (name == "WinsockMaxSockets")
+    out = CoreArg::Int(WinsockMaxSockets());
+  else if (name == "WinsockPath")
+    out = CoreArg::Text(WinsockPath());
+  else if (name == "WinsockStatus")
+    out = CoreArg::Text(WinsockStatus());
+  else
+    return false;
   return true;
 }
 
 bool DatagramPort::SetSharedProperty(std::string_view name, const CoreArg& v, int& result) {
   result = 0;
-  if (name == "AcceptData") SetAcceptData(v.value != 0);
-  else if (name == "Active") result = SetActive(v.value != 0);
-  else if (name == "DontRoute") result = SetDontRoute(v.value != 0);
-  else if (name == "InBufferSize") result = SetInBufferSize(v.value);
-  else if (name == "LocalHost") result = SetLocalHost(v.data);
-  else if (name == "OutBufferSize") result = SetOutBufferSize(v.value);
-  else if (name == "QOSFlags") result = SetQOSFlags(v.value);
-  else if (name == "RemoteHost") result = SetRemoteHost(v.data);
-  else if (name == "Timeout") SetTimeout(v.value);
-  else if (name == "TimeToLive") result = SetTimeToLive(v.value);
-  else if (name == "WinsockLoaded") SetWinsockLoaded(v.value != 0);
-  else if (name == "WinsockPath") SetWinsockPath(v.data);
+  if (name == "AcceptData")
+    SetAcceptData(v.value != 0);
+  else if (name == "Active")
+    result = SetActive(v.value != 0);
+  else if (name == "DontRoute")
+    result = SetDontRoute(v.value != 0);
+  else if (name == "InBufferSize")
+    result = SetInBufferSize(v.value);
+  else if (name == "LocalHost")
+    result = SetLocalHost(v.data);
+  else if (name == "OutBufferSize")
+    result = SetOutBufferSize(v.value);
+  else if (name == "QOSFlags")
+    result = SetQOSFlags(v.value);
+  else if (name == "RemoteHost")
+    result = SetRemoteHost(v.data);
+  else if (name == "Timeout")
+    SetTimeout(v.value);
+  else if (name == "TimeToLive")
+    result = SetTimeToLive(v.value);
+  else if (name == "WinsockLoaded")
+    SetWinsockLoaded(v.value != 0);
+  else if (name == "WinsockPath")
+    SetWinsockPath(v.data);
   // Read-only: form loading may write them without effect.
   else if (name == "SocketHandle" || name == "WinsockInfo" || name == "WinsockMaxDatagramSize" ||
            name == "WinsockMaxSockets" || name == "WinsockStatus") {

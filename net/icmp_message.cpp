@@ -94,7 +94,8 @@ PingMatch MatchPingReply(const IcmpMessage& message, uint32_t identifier) {
   if (message.type == kIcmpDestinationUnreachable) {
     // 4 unused bytes, the request's IP header, its ICMP header, the identifier.
     constexpr size_t kUnused = 4;
-    const size_t quoted = ipHeaderLength(data.size() > kUnused ? data.substr(kUnused) : std::string_view());
+    const size_t quoted =
+        ipHeaderLength(data.size() > kUnused ? data.substr(kUnused) : std::string_view());
     if (quoted == 0) return PingMatch::None;
     const size_t offset = kUnused + quoted + kIcmpHeaderSize;
     if (data.size() >= offset + 4 && readIdentifier(data, offset) == identifier)

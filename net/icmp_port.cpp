@@ -20,7 +20,8 @@ IcmpPort::IcmpPort(WinsockState& winsock, EventCallback callback, vcl::TComponen
 }
 
 int IcmpPort::SetMaxMessageSize(int32_t size) {
-  if (Active()) return Fail(kPortMaxSizeActive, "Cannot change MaxPacketSize while ICMPPort is Active. ");
+  if (Active())
+    return Fail(kPortMaxSizeActive, "Cannot change MaxPacketSize while ICMPPort is Active. ");
   if (size > kMaxMessageLimit) size = kMaxMessageLimit;
   if (size < 0) size = 0;
   bufferCapacity_ = static_cast<size_t>(size) + 4;
@@ -28,7 +29,9 @@ int IcmpPort::SetMaxMessageSize(int32_t size) {
 }
 
 int IcmpPort::SetUseConnection(bool use) {
-  if (Active()) return Fail(kPortUseConnectionActive, "Cannot change UseConnection option while ICMPPort is Active.");
+  if (Active())
+    return Fail(kPortUseConnectionActive,
+                "Cannot change UseConnection option while ICMPPort is Active.");
   useConnection_ = use;
   return 0;
 }
@@ -74,15 +77,18 @@ int IcmpPort::DataReceived(std::string_view bytes, uint32_t source, uint16_t) {
 
 void IcmpPort::MessageReceived(const IcmpMessage& message, uint32_t source) {
   const std::string address = DottedAddress(source);
-  Fire(icmpport::eDataIn, {CoreArg::Int(message.type), CoreArg::Int(message.code), CoreArg::Bytes(message.data),
-                           CoreArg::Bool(message.checksumOk), CoreArg::Text(address)});
+  Fire(icmpport::eDataIn,
+       {CoreArg::Int(message.type), CoreArg::Int(message.code), CoreArg::Bytes(message.data),
+        CoreArg::Bool(message.checksumOk), CoreArg::Text(address)});
 }
 
 void IcmpPort::EvError(int code, const char* description) {
   Fire(icmpport::eError, {CoreArg::Int(code), CoreArg::Text(description)});
 }
 
-void IcmpPort::EvReadyToSend() { Fire(icmpport::eReadyToSend, {}); }
+void IcmpPort::EvReadyToSend() {
+  Fire(icmpport::eReadyToSend, {});
+}
 
 CoreArg IcmpPort::GetProperty(int number, int) {
   using namespace icmpport;
@@ -153,16 +159,19 @@ const vcl::TClassInfo& TinetICMPPort::StaticClass() {
       vcl::TClassBuilder<C>("TinetICMPPort", &TinetCore::StaticClass())
           .Property("InBufferSize", &C::InBufferSize, &C::SetInBufferSize)
           .Property("LocalHost", &C::LocalHost, &C::SetLocalHost)
-          .Property("MaxMessageSize", &C::MaxMessageSize, [](C& c, uint16_t v) { c.SetMaxMessageSize(v); })
+          .Property("MaxMessageSize", &C::MaxMessageSize,
+                    [](C& c, uint16_t v) { c.SetMaxMessageSize(v); })
           .Property("MessageSubType", &C::MessageSubType, &C::SetMessageSubType)
           .Property("MessageType", &C::MessageType, &C::SetMessageType)
           .Property("OutBufferSize", &C::OutBufferSize, &C::SetOutBufferSize)
           .Property("QOSFlags", &C::QOSFlags, &C::SetQOSFlags)
           .Property("RemoteHost", &C::RemoteHost, &C::SetRemoteHost)
           .Property("UseConnection", &C::UseConnection, &C::SetUseConnection)
-          .Property("WinsockInfo", &C::WinsockInfo, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("WinsockInfo", &C::WinsockInfo,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("WinsockStatus", &C::WinsockStatus,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Build();
   return info;
 }
@@ -181,7 +190,9 @@ TinetICMPPort::TinetICMPPort(vcl::TComponent* owner) : TinetCore(owner) {
   Default([&] { SetWinsockLoaded(true); });
 }
 
-TinetICMPPort::~TinetICMPPort() { DestroyCore(); }
+TinetICMPPort::~TinetICMPPort() {
+  DestroyCore();
+}
 
 std::exception_ptr TinetICMPPort::OwnExcptnType(int code, const std::string& text) const {
   return std::make_exception_ptr(EinetICMPPort(code, text));
@@ -192,8 +203,9 @@ int TinetICMPPort::FireEvents(vcl::TComponent* owner, int event, int argc, const
   switch (event) {
     case icmpport::eDataIn:
       if (self->OnDataIn && argc >= 5)
-        self->OnDataIn(self, static_cast<uint8_t>(args[0].value), static_cast<uint8_t>(args[1].value),
-                       std::string(args[2].view()), args[3].value != 0, args[4].text());
+        self->OnDataIn(self, static_cast<uint8_t>(args[0].value),
+                       static_cast<uint8_t>(args[1].value), std::string(args[2].view()),
+                       args[3].value != 0, args[4].text());
       break;
     case icmpport::eError:
       if (self->OnError && argc >= 2) self->OnError(self, args[0].value, args[1].text());

@@ -19,12 +19,13 @@ namespace net {
 
 namespace icmpport {
 
-constexpr NameTable<21> kProperties{
-    "AcceptData",     "Active",        "DataToSend",   "DontRoute",     "InBufferSize",
-    "LocalHost",      "MaxMessageSize", "MessageSubType", "MessageType", "OutBufferSize",
-    "QOSFlags",       "RemoteHost",    "SocketHandle", "TimeToLive",    "UseConnection",
-    "WinsockInfo",    "WinsockLoaded", "WinsockMaxDatagramSize", "WinsockMaxSockets",
-    "WinsockPath",    "WinsockStatus"};
+constexpr NameTable<21> kProperties{"AcceptData",        "Active",         "DataToSend",
+                                    "DontRoute",         "InBufferSize",   "LocalHost",
+                                    "MaxMessageSize",    "MessageSubType", "MessageType",
+                                    "OutBufferSize",     "QOSFlags",       "RemoteHost",
+                                    "SocketHandle",      "TimeToLive",     "UseConnection",
+                                    "WinsockInfo",       "WinsockLoaded",  "WinsockMaxDatagramSize",
+                                    "WinsockMaxSockets", "WinsockPath",    "WinsockStatus"};
 constexpr NameTable<2> kMethods{"DoEvents", "Send"};
 constexpr NameTable<3> kEvents{"DataIn", "Error", "ReadyToSend"};
 static_assert(names::alphabetical(kProperties));
@@ -32,18 +33,20 @@ static_assert(names::alphabetical(kMethods));
 static_assert(names::alphabetical(kEvents));
 
 #define NET_P(name) constexpr int p##name = names::number(kProperties, #name);
-NET_P(AcceptData) NET_P(Active) NET_P(DataToSend) NET_P(DontRoute) NET_P(InBufferSize)
-NET_P(LocalHost) NET_P(MaxMessageSize) NET_P(MessageSubType) NET_P(MessageType) NET_P(OutBufferSize)
-NET_P(QOSFlags) NET_P(RemoteHost) NET_P(SocketHandle) NET_P(TimeToLive) NET_P(UseConnection)
-NET_P(WinsockInfo) NET_P(WinsockLoaded) NET_P(WinsockMaxDatagramSize) NET_P(WinsockMaxSockets)
-NET_P(WinsockPath) NET_P(WinsockStatus)
+NET_P(AcceptData)
+NET_P(Active) NET_P(DataToSend) NET_P(DontRoute) NET_P(InBufferSize) NET_P(LocalHost)
+    NET_P(MaxMessageSize) NET_P(MessageSubType) NET_P(MessageType) NET_P(OutBufferSize)
+        NET_P(QOSFlags) NET_P(RemoteHost) NET_P(SocketHandle) NET_P(TimeToLive) NET_P(UseConnection)
+            NET_P(WinsockInfo) NET_P(WinsockLoaded) NET_P(WinsockMaxDatagramSize)
+                NET_P(WinsockMaxSockets) NET_P(WinsockPath) NET_P(WinsockStatus)
 #undef NET_P
-constexpr int mDoEvents = names::number(kMethods, "DoEvents");
+                    constexpr int mDoEvents = names::number(kMethods, "DoEvents");
 constexpr int mSend = names::number(kMethods, "Send");
 constexpr int eDataIn = names::number(kEvents, "DataIn");
 constexpr int eError = names::number(kEvents, "Error");
 constexpr int eReadyToSend = names::number(kEvents, "ReadyToSend");
-static_assert(pAcceptData == 1 && pMaxMessageSize == 7 && pTimeToLive == 14 && pWinsockStatus == 21);
+static_assert(pAcceptData == 1 && pMaxMessageSize == 7 && pTimeToLive == 14 &&
+              pWinsockStatus == 21);
 
 }  // namespace icmpport
 
@@ -80,9 +83,9 @@ class IcmpPort : public DatagramPort {
 
 NET_EINET_CLASS(EinetICMPPort)
 
-using TICMPDataInEvent = std::function<void(vcl::TObject* Sender, uint8_t MessageType, uint8_t MessageSubType,
-                                            const std::string& MessageData, bool Checksum,
-                                            const std::string& SourceAddress)>;
+using TICMPDataInEvent = std::function<void(vcl::TObject* Sender, uint8_t MessageType,
+                                            uint8_t MessageSubType, const std::string& MessageData,
+                                            bool Checksum, const std::string& SourceAddress)>;
 using TReadyToSendNotify = std::function<void(vcl::TObject* Sender)>;
 
 WinsockState& ICMPPortWinsock();
@@ -105,7 +108,9 @@ class TinetICMPPort : public TinetCore {
   void SetInBufferSize(int32_t v) { SetInt(icmpport::pInBufferSize, v); }
   std::string LocalHost() const { return GetText(icmpport::pLocalHost); }
   void SetLocalHost(const std::string& v) { SetText(icmpport::pLocalHost, v); }
-  uint16_t MaxMessageSize() const { return static_cast<uint16_t>(GetInt(icmpport::pMaxMessageSize)); }
+  uint16_t MaxMessageSize() const {
+    return static_cast<uint16_t>(GetInt(icmpport::pMaxMessageSize));
+  }
   void SetMaxMessageSize(int32_t v) { SetInt(icmpport::pMaxMessageSize, v); }
   uint8_t MessageSubType() const { return static_cast<uint8_t>(GetInt(icmpport::pMessageSubType)); }
   void SetMessageSubType(uint8_t v) { SetInt(icmpport::pMessageSubType, v); }

@@ -39,7 +39,8 @@ int PingCore::PingHost(const char* hostText) {
   ClearInterrupt();
   ArmDeadline();
   unreachableCode_ = -1;
-  identifier_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)) + static_cast<uint32_t>(Deadline());
+  identifier_ =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)) + static_cast<uint32_t>(Deadline());
   const std::string request = BuildEchoRequest(MessageType(), packetSize_, identifier_);
   startTick_ = msg::tickCount64();
   if (int rc = SendDatagram(request)) return finish(rc);
@@ -139,12 +140,15 @@ const vcl::TClassInfo& TinetPing::StaticClass() {
           .Property("PacketSize", &C::PacketSize, &C::SetPacketSize)
           .Property("QOSFlags", &C::QOSFlags, &C::SetQOSFlags)
           .Property("RemoteHost", &C::RemoteHost, &C::SetRemoteHost)
-          .Property("ResponseSource", &C::ResponseSource, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("ResponseSource", &C::ResponseSource,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Property("ResponseTime", &C::ResponseTime, [](C&, int32_t v) { SetDummyLongint(v); })
           .Property("Timeout", &C::Timeout, &C::SetTimeout)
-          .Property("WinsockInfo", &C::WinsockInfo, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("WinsockInfo", &C::WinsockInfo,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("WinsockStatus", &C::WinsockStatus,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Build();
   return info;
 }
@@ -158,7 +162,9 @@ TinetPing::TinetPing(vcl::TComponent* owner) : TinetCore(owner) {
   Default([&] { SetWinsockLoaded(true); });
 }
 
-TinetPing::~TinetPing() { DestroyCore(); }
+TinetPing::~TinetPing() {
+  DestroyCore();
+}
 
 std::exception_ptr TinetPing::OwnExcptnType(int code, const std::string& text) const {
   return std::make_exception_ptr(EinetPing(code, text));
@@ -166,7 +172,8 @@ std::exception_ptr TinetPing::OwnExcptnType(int code, const std::string& text) c
 
 int TinetPing::FireEvents(vcl::TComponent* owner, int event, int argc, const CoreArg* args) {
   auto* self = static_cast<TinetPing*>(owner);
-  if (event == ping::eError && self->OnError && argc >= 2) self->OnError(self, args[0].value, args[1].text());
+  if (event == ping::eError && self->OnError && argc >= 2)
+    self->OnError(self, args[0].value, args[1].text());
   return 0;
 }
 

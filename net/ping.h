@@ -21,22 +21,35 @@ namespace net {
 
 namespace ping {
 
-constexpr NameTable<16> kProperties{
-    "LocalHost",     "PacketSize",    "QOSFlags",     "RemoteHost",   "ResponseSource", "ResponseTime",
-    "SocketHandle",  "Timeout",       "TimeToLive",   "TypeOfService", "WinsockInfo",   "WinsockLoaded",
-    "WinsockMaxDatagramSize", "WinsockMaxSockets", "WinsockPath", "WinsockStatus"};
+constexpr NameTable<16> kProperties{"LocalHost",
+                                    "PacketSize",
+                                    "QOSFlags",
+                                    "RemoteHost",
+                                    "ResponseSource",
+                                    "ResponseTime",
+                                    "SocketHandle",
+                                    "Timeout",
+                                    "TimeToLive",
+                                    "TypeOfService",
+                                    "WinsockInfo",
+                                    "WinsockLoaded",
+                                    "WinsockMaxDatagramSize",
+                                    "WinsockMaxSockets",
+                                    "WinsockPath",
+                                    "WinsockStatus"};
 constexpr NameTable<2> kMethods{"DoEvents", "PingHost"};
 constexpr NameTable<1> kEvents{"Error"};
 static_assert(names::alphabetical(kProperties));
 static_assert(names::alphabetical(kMethods));
 
 #define NET_P(name) constexpr int p##name = names::number(kProperties, #name);
-NET_P(LocalHost) NET_P(PacketSize) NET_P(QOSFlags) NET_P(RemoteHost) NET_P(ResponseSource)
-NET_P(ResponseTime) NET_P(SocketHandle) NET_P(Timeout) NET_P(TimeToLive) NET_P(TypeOfService)
-NET_P(WinsockInfo) NET_P(WinsockLoaded) NET_P(WinsockMaxDatagramSize) NET_P(WinsockMaxSockets)
-NET_P(WinsockPath) NET_P(WinsockStatus)
+NET_P(LocalHost)
+NET_P(PacketSize) NET_P(QOSFlags) NET_P(RemoteHost) NET_P(ResponseSource) NET_P(ResponseTime)
+    NET_P(SocketHandle) NET_P(Timeout) NET_P(TimeToLive) NET_P(TypeOfService) NET_P(WinsockInfo)
+        NET_P(WinsockLoaded) NET_P(WinsockMaxDatagramSize) NET_P(WinsockMaxSockets)
+            NET_P(WinsockPath) NET_P(WinsockStatus)
 #undef NET_P
-constexpr int mDoEvents = names::number(kMethods, "DoEvents");
+                constexpr int mDoEvents = names::number(kMethods, "DoEvents");
 constexpr int mPingHost = names::number(kMethods, "PingHost");
 constexpr int eError = 1;
 static_assert(pRemoteHost == 4 && pTimeout == 8 && pTimeToLive == 9 && pTypeOfService == 10 &&

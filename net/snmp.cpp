@@ -79,12 +79,24 @@ int SnmpCore::buildAndSend(int action) {
   uint16_t port = kRequestPort;
   bool takesRequestId = true;
   switch (a) {
-    case A::snmpSendGetRequest: message.pduTag = kPduGetRequest; break;
-    case A::snmpSendGetNextRequest: message.pduTag = kPduGetNextRequest; break;
-    case A::snmpSendSetRequest: message.pduTag = kPduSetRequest; break;
-    case A::snmpSendGetResponse: message.pduTag = kPduGetResponse; break;
-    case A::snmpSendGetBulkRequest: message.pduTag = kPduGetBulkRequest; break;
-    case A::snmpSendInformRequest: message.pduTag = kPduInformRequest; break;
+    case A::snmpSendGetRequest:
+      message.pduTag = kPduGetRequest;
+      break;
+    case A::snmpSendGetNextRequest:
+      message.pduTag = kPduGetNextRequest;
+      break;
+    case A::snmpSendSetRequest:
+      message.pduTag = kPduSetRequest;
+      break;
+    case A::snmpSendGetResponse:
+      message.pduTag = kPduGetResponse;
+      break;
+    case A::snmpSendGetBulkRequest:
+      message.pduTag = kPduGetBulkRequest;
+      break;
+    case A::snmpSendInformRequest:
+      message.pduTag = kPduInformRequest;
+      break;
     case A::snmpSendTrap:
       port = kTrapPort;
       if (version_ == 1) {
@@ -146,10 +158,12 @@ int SnmpCore::DataReceived(std::string_view bytes, uint32_t source, uint16_t sou
       Fire(snmp::eSetRequest, {id, community, from, port});
       break;
     case kPduGetResponse:
-      Fire(snmp::eGetResponse, {id, community, low16(message.errorStatus), low16(message.errorIndex), from, port});
+      Fire(snmp::eGetResponse,
+           {id, community, low16(message.errorStatus), low16(message.errorIndex), from, port});
       break;
     case kPduInformRequest:
-      Fire(snmp::eInformRequest, {id, community, low16(message.errorStatus), low16(message.errorIndex), from, port});
+      Fire(snmp::eInformRequest,
+           {id, community, low16(message.errorStatus), low16(message.errorIndex), from, port});
       break;
     case kPduGetBulkRequest:
       Fire(snmp::eGetBulkRequest,
@@ -163,8 +177,9 @@ int SnmpCore::DataReceived(std::string_view bytes, uint32_t source, uint16_t sou
                            low16(message.genericType), CoreArg::Int(message.specificType),
                            CoreArg::Int(static_cast<int32_t>(message.timeStamp)), from, port});
       } else {
-        Fire(snmp::eTrap, {community, CoreArg::Text(""), CoreArg::Text(""), low16(message.errorStatus),
-                           CoreArg::Int(message.errorIndex), CoreArg::Int(0), from, port});
+        Fire(snmp::eTrap,
+             {community, CoreArg::Text(""), CoreArg::Text(""), low16(message.errorStatus),
+              CoreArg::Int(message.errorIndex), CoreArg::Int(0), from, port});
       }
       break;
     default:
@@ -177,7 +192,9 @@ void SnmpCore::EvError(int code, const char* description) {
   Fire(snmp::eError, {CoreArg::Int(code), CoreArg::Text(description)});
 }
 
-void SnmpCore::EvReadyToSend() { Fire(snmp::eReadyToSend, {}); }
+void SnmpCore::EvReadyToSend() {
+  Fire(snmp::eReadyToSend, {});
+}
 
 CoreArg SnmpCore::GetProperty(int number, int index) {
   using namespace snmp;
@@ -289,7 +306,8 @@ int SnmpCore::SetProperty(int number, int index, const CoreArg& v) {
         return 0;
       }
       in_addr parsed{};
-      if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return Fail(kNotAnAddress, "Value must be an IP address.");
+      if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+        return Fail(kNotAnAddress, "Value must be an IP address.");
       trapAgentAddress_ = parsed.s_addr;
       return 0;
     }
@@ -320,14 +338,22 @@ int SnmpCore::DoMethod(int number, CoreArg*, int) {
     case mDoEvents:
       Wait(20);
       return 0;
-    case mReset: return act(A::snmpReset);
-    case mSendGetBulkRequest: return act(A::snmpSendGetBulkRequest);
-    case mSendGetNextRequest: return act(A::snmpSendGetNextRequest);
-    case mSendGetRequest: return act(A::snmpSendGetRequest);
-    case mSendGetResponse: return act(A::snmpSendGetResponse);
-    case mSendInformRequest: return act(A::snmpSendInformRequest);
-    case mSendSetRequest: return act(A::snmpSendSetRequest);
-    case mSendTrap: return act(A::snmpSendTrap);
+    case mReset:
+      return act(A::snmpReset);
+    case mSendGetBulkRequest:
+      return act(A::snmpSendGetBulkRequest);
+    case mSendGetNextRequest:
+      return act(A::snmpSendGetNextRequest);
+    case mSendGetRequest:
+      return act(A::snmpSendGetRequest);
+    case mSendGetResponse:
+      return act(A::snmpSendGetResponse);
+    case mSendInformRequest:
+      return act(A::snmpSendInformRequest);
+    case mSendSetRequest:
+      return act(A::snmpSendSetRequest);
+    case mSendTrap:
+      return act(A::snmpSendTrap);
     default:
       return kUnknownProperty;
   }
@@ -353,9 +379,11 @@ const vcl::TClassInfo& TinetSNMP::StaticClass() {
           .Property("RemoteHost", &C::RemoteHost, &C::SetRemoteHost)
           .Property("RemotePort", &C::RemotePort, &C::SetRemotePort)
           .Property("SNMPVersion", &C::SNMPVersion, &C::SetSNMPVersion)
-          .Property("WinsockInfo", &C::WinsockInfo, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("WinsockInfo", &C::WinsockInfo,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .Property("WinsockStatus", &C::WinsockStatus,
+                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Build();
   return info;
 }
@@ -373,7 +401,9 @@ TinetSNMP::TinetSNMP(vcl::TComponent* owner) : TinetCore(owner) {
   Default([&] { SetWinsockLoaded(true); });
 }
 
-TinetSNMP::~TinetSNMP() { DestroyCore(); }
+TinetSNMP::~TinetSNMP() {
+  DestroyCore();
+}
 
 std::exception_ptr TinetSNMP::OwnExcptnType(int code, const std::string& text) const {
   return std::make_exception_ptr(EinetSNMP(code, text));
@@ -397,14 +427,18 @@ std::string TinetSNMP::ObjValue(int index) const {
 
 // An index outside the table gives 301 with its own text, never the
 // general text of that code.
-#define NET_SNMP_SET_INDEXED(number, arg)                                              \
-  OnOwnerThread([&] {                                                                 \
-    if (int rc = Core()->Set(number, index, arg))                                     \
-      TreatErr(rc, rc == SnmpCore::kBadObjectIndex ? kBadObjectIndexText : "");       \
+#define NET_SNMP_SET_INDEXED(number, arg)                                       \
+  OnOwnerThread([&] {                                                           \
+    if (int rc = Core()->Set(number, index, arg))                               \
+      TreatErr(rc, rc == SnmpCore::kBadObjectIndex ? kBadObjectIndexText : ""); \
   })
 
-void TinetSNMP::SetObjId(int index, const std::string& oid) { NET_SNMP_SET_INDEXED(snmp::pObjId, CoreArg::Text(oid)); }
-void TinetSNMP::SetObjType(int index, int32_t type) { NET_SNMP_SET_INDEXED(snmp::pObjType, CoreArg::Int(type)); }
+void TinetSNMP::SetObjId(int index, const std::string& oid) {
+  NET_SNMP_SET_INDEXED(snmp::pObjId, CoreArg::Text(oid));
+}
+void TinetSNMP::SetObjType(int index, int32_t type) {
+  NET_SNMP_SET_INDEXED(snmp::pObjType, CoreArg::Int(type));
+}
 void TinetSNMP::SetObjValue(int index, std::string_view value) {
   NET_SNMP_SET_INDEXED(snmp::pObjValue, CoreArg::Bytes(value));
 }
@@ -420,21 +454,26 @@ int TinetSNMP::FireEvents(vcl::TComponent* owner, int event, int argc, const Cor
       break;
     case snmp::eGetBulkRequest:
       if (self->OnGetBulkRequest && argc >= 6)
-        self->OnGetBulkRequest(self, a[0].value, bytes(a[1]), u16(a[2]), u16(a[3]), a[4].text(), u16(a[5]));
+        self->OnGetBulkRequest(self, a[0].value, bytes(a[1]), u16(a[2]), u16(a[3]), a[4].text(),
+                               u16(a[5]));
       break;
     case snmp::eGetNextRequest:
-      if (self->OnGetNextRequest && argc >= 4) self->OnGetNextRequest(self, a[0].value, bytes(a[1]), a[2].text(), u16(a[3]));
+      if (self->OnGetNextRequest && argc >= 4)
+        self->OnGetNextRequest(self, a[0].value, bytes(a[1]), a[2].text(), u16(a[3]));
       break;
     case snmp::eGetRequest:
-      if (self->OnGetRequest && argc >= 4) self->OnGetRequest(self, a[0].value, bytes(a[1]), a[2].text(), u16(a[3]));
+      if (self->OnGetRequest && argc >= 4)
+        self->OnGetRequest(self, a[0].value, bytes(a[1]), a[2].text(), u16(a[3]));
       break;
     case snmp::eGetResponse:
       if (self->OnGetResponse && argc >= 6)
-        self->OnGetResponse(self, a[0].value, bytes(a[1]), u16(a[2]), u16(a[3]), a[4].text(), u16(a[5]));
+        self->OnGetResponse(self, a[0].value, bytes(a[1]), u16(a[2]), u16(a[3]), a[4].text(),
+                            u16(a[5]));
       break;
     case snmp::eInformRequest:
       if (self->OnInformRequest && argc >= 6)
-        self->OnInformRequest(self, a[0].value, bytes(a[1]), u16(a[2]), u16(a[3]), a[4].text(), u16(a[5]));
+        self->OnInformRequest(self, a[0].value, bytes(a[1]), u16(a[2]), u16(a[3]), a[4].text(),
+                              u16(a[5]));
       break;
     case snmp::ePDUTrace:
       if (self->OnPDUTrace && argc >= 2) self->OnPDUTrace(self, bytes(a[0]), a[1].text());
@@ -443,7 +482,8 @@ int TinetSNMP::FireEvents(vcl::TComponent* owner, int event, int argc, const Cor
       if (self->OnReadyToSend) self->OnReadyToSend(self);
       break;
     case snmp::eSetRequest:
-      if (self->OnSetRequest && argc >= 4) self->OnSetRequest(self, a[0].value, bytes(a[1]), a[2].text(), u16(a[3]));
+      if (self->OnSetRequest && argc >= 4)
+        self->OnSetRequest(self, a[0].value, bytes(a[1]), a[2].text(), u16(a[3]));
       break;
     case snmp::eTrap:
       if (self->OnTrap && argc >= 8)

@@ -23,43 +23,77 @@ namespace net {
 
 namespace snmp {
 
-constexpr NameTable<33> kProperties{
-    "AcceptData",   "Action",        "Active",        "Community",       "ErrorIndex",
-    "ErrorStatus",  "InBufferSize",  "LocalHost",     "LocalPort",       "MaxRepetitions",
-    "NonRepeaters", "ObjCount",      "ObjId",         "ObjType",         "ObjValue",
-    "OutBufferSize", "RemoteHost",   "RemotePort",    "RequestId",       "ShareLocalPort",
-    "SNMPVersion",  "SocketHandle",  "TrapAgentAddress", "TrapEnterprise", "TrapGenericType",
-    "TrapSpecificType", "TrapTimeStamp", "WinsockInfo", "WinsockLoaded", "WinsockMaxDatagramSize",
-    "WinsockMaxSockets", "WinsockPath", "WinsockStatus"};
-constexpr NameTable<9> kMethods{"DoEvents",         "Reset",          "SendGetBulkRequest",
+constexpr NameTable<33> kProperties{"AcceptData",
+                                    "Action",
+                                    "Active",
+                                    "Community",
+                                    "ErrorIndex",
+                                    "ErrorStatus",
+                                    "InBufferSize",
+                                    "LocalHost",
+                                    "LocalPort",
+                                    "MaxRepetitions",
+                                    "NonRepeaters",
+                                    "ObjCount",
+                                    "ObjId",
+                                    "ObjType",
+                                    "ObjValue",
+                                    "OutBufferSize",
+                                    "RemoteHost",
+                                    "RemotePort",
+                                    "RequestId",
+                                    "ShareLocalPort",
+                                    "SNMPVersion",
+                                    "SocketHandle",
+                                    "TrapAgentAddress",
+                                    "TrapEnterprise",
+                                    "TrapGenericType",
+                                    "TrapSpecificType",
+                                    "TrapTimeStamp",
+                                    "WinsockInfo",
+                                    "WinsockLoaded",
+                                    "WinsockMaxDatagramSize",
+                                    "WinsockMaxSockets",
+                                    "WinsockPath",
+                                    "WinsockStatus"};
+constexpr NameTable<9> kMethods{"DoEvents",           "Reset",          "SendGetBulkRequest",
                                 "SendGetNextRequest", "SendGetRequest", "SendGetResponse",
-                                "SendInformRequest", "SendSetRequest", "SendTrap"};
-constexpr NameTable<10> kEvents{"Error",         "GetBulkRequest", "GetNextRequest", "GetRequest",
-                                "GetResponse",   "InformRequest",  "PDUTrace",       "ReadyToSend",
-                                "SetRequest",    "Trap"};
+                                "SendInformRequest",  "SendSetRequest", "SendTrap"};
+constexpr NameTable<10> kEvents{
+    "Error",         "GetBulkRequest", "GetNextRequest", "GetRequest", "GetResponse",
+    "InformRequest", "PDUTrace",       "ReadyToSend",    "SetRequest", "Trap"};
 static_assert(names::alphabetical(kProperties));
 static_assert(names::alphabetical(kMethods));
 static_assert(names::alphabetical(kEvents));
 
 #define NET_P(name) constexpr int p##name = names::number(kProperties, #name);
-NET_P(AcceptData) NET_P(Action) NET_P(Active) NET_P(Community) NET_P(ErrorIndex) NET_P(ErrorStatus)
-NET_P(InBufferSize) NET_P(LocalHost) NET_P(LocalPort) NET_P(MaxRepetitions) NET_P(NonRepeaters)
-NET_P(ObjCount) NET_P(ObjId) NET_P(ObjType) NET_P(ObjValue) NET_P(OutBufferSize) NET_P(RemoteHost)
-NET_P(RemotePort) NET_P(RequestId) NET_P(ShareLocalPort) NET_P(SNMPVersion) NET_P(SocketHandle)
-NET_P(TrapAgentAddress) NET_P(TrapEnterprise) NET_P(TrapGenericType) NET_P(TrapSpecificType)
-NET_P(TrapTimeStamp) NET_P(WinsockInfo) NET_P(WinsockLoaded) NET_P(WinsockMaxDatagramSize)
-NET_P(WinsockMaxSockets) NET_P(WinsockPath) NET_P(WinsockStatus)
+NET_P(AcceptData)
+NET_P(Action) NET_P(Active) NET_P(Community) NET_P(ErrorIndex) NET_P(ErrorStatus)
+    NET_P(InBufferSize) NET_P(LocalHost) NET_P(LocalPort) NET_P(MaxRepetitions) NET_P(NonRepeaters)
+        NET_P(ObjCount) NET_P(ObjId) NET_P(ObjType) NET_P(ObjValue) NET_P(OutBufferSize)
+            NET_P(RemoteHost) NET_P(RemotePort) NET_P(RequestId) NET_P(ShareLocalPort)
+                NET_P(SNMPVersion) NET_P(SocketHandle) NET_P(TrapAgentAddress) NET_P(TrapEnterprise)
+                    NET_P(TrapGenericType) NET_P(TrapSpecificType) NET_P(TrapTimeStamp)
+                        NET_P(WinsockInfo) NET_P(WinsockLoaded) NET_P(WinsockMaxDatagramSize)
+                            NET_P(WinsockMaxSockets) NET_P(WinsockPath) NET_P(WinsockStatus)
 #undef NET_P
 #define NET_M(name) constexpr int m##name = names::number(kMethods, #name);
-NET_M(DoEvents) NET_M(Reset) NET_M(SendGetBulkRequest) NET_M(SendGetNextRequest) NET_M(SendGetRequest)
-NET_M(SendGetResponse) NET_M(SendInformRequest) NET_M(SendSetRequest) NET_M(SendTrap)
+                                NET_M(DoEvents) NET_M(Reset) NET_M(SendGetBulkRequest) NET_M(
+                                    SendGetNextRequest) NET_M(SendGetRequest) NET_M(SendGetResponse)
+                                    NET_M(SendInformRequest) NET_M(SendSetRequest) NET_M(SendTrap)
 #undef NET_M
 #define NET_E(name) constexpr int e##name = names::number(kEvents, #name);
-NET_E(Error) NET_E(GetBulkRequest) NET_E(GetNextRequest) NET_E(GetRequest) NET_E(GetResponse)
-NET_E(InformRequest) NET_E(PDUTrace) NET_E(ReadyToSend) NET_E(SetRequest) NET_E(Trap)
+                                        NET_E(Error) NET_E(GetBulkRequest) NET_E(GetNextRequest)
+                                            NET_E(GetRequest) NET_E(GetResponse)
+                                                NET_E(InformRequest) NET_E(PDUTrace)
+                                                    NET_E(ReadyToSend) NET_E(SetRequest) NET_E(Trap)
 #undef NET_E
-static_assert(pCommunity == 4 && pObjId == 13 && pRemotePort == 18 && pSNMPVersion == 21 &&
-              pTrapTimeStamp == 27 && pWinsockStatus == 33);
+                                                        static_assert(pCommunity == 4 &&
+                                                                      pObjId == 13 &&
+                                                                      pRemotePort == 18 &&
+                                                                      pSNMPVersion == 21 &&
+                                                                      pTrapTimeStamp == 27 &&
+                                                                      pWinsockStatus == 33);
 static_assert(mReset == 2 && mSendTrap == 9 && eError == 1 && eTrap == 10);
 
 }  // namespace snmp
@@ -74,8 +108,9 @@ enum class TinetsnmpActions {
   snmpSendGetBulkRequest,
   snmpSendInformRequest
 };
-VCL_ENUM(TinetsnmpActions, "snmpReset", "snmpSendGetRequest", "snmpSendGetNextRequest", "snmpSendSetRequest",
-         "snmpSendGetResponse", "snmpSendTrap", "snmpSendGetBulkRequest", "snmpSendInformRequest")
+VCL_ENUM(TinetsnmpActions, "snmpReset", "snmpSendGetRequest", "snmpSendGetNextRequest",
+         "snmpSendSetRequest", "snmpSendGetResponse", "snmpSendTrap", "snmpSendGetBulkRequest",
+         "snmpSendInformRequest")
 
 enum class TinetsnmpSNMPVersions { snmpverDefault, snmpverV1, snmpverV2c };
 VCL_ENUM(TinetsnmpSNMPVersions, "snmpverDefault", "snmpverV1", "snmpverV2c")
@@ -128,21 +163,22 @@ class SnmpCore : public UdpCore {
 
 NET_EINET_CLASS(EinetSNMP)
 
-using TSNMPRequestEvent = std::function<void(vcl::TObject* Sender, int32_t RequestId, const std::string& Community,
-                                             const std::string& SourceAddress, uint16_t SourcePort)>;
-using TSNMPResponseEvent =
-    std::function<void(vcl::TObject* Sender, int32_t RequestId, const std::string& Community, uint16_t ErrorStatus,
-                       uint16_t ErrorIndex, const std::string& SourceAddress, uint16_t SourcePort)>;
-using TSNMPBulkRequestEvent =
-    std::function<void(vcl::TObject* Sender, int32_t RequestId, const std::string& Community, uint16_t NonRepeaters,
-                       uint16_t MaxRepetitions, const std::string& SourceAddress, uint16_t SourcePort)>;
-using TSNMPPDUTraceEvent =
-    std::function<void(vcl::TObject* Sender, const std::string& PDU, const std::string& SourceAddress)>;
+using TSNMPRequestEvent =
+    std::function<void(vcl::TObject* Sender, int32_t RequestId, const std::string& Community,
+                       const std::string& SourceAddress, uint16_t SourcePort)>;
+using TSNMPResponseEvent = std::function<void(
+    vcl::TObject* Sender, int32_t RequestId, const std::string& Community, uint16_t ErrorStatus,
+    uint16_t ErrorIndex, const std::string& SourceAddress, uint16_t SourcePort)>;
+using TSNMPBulkRequestEvent = std::function<void(
+    vcl::TObject* Sender, int32_t RequestId, const std::string& Community, uint16_t NonRepeaters,
+    uint16_t MaxRepetitions, const std::string& SourceAddress, uint16_t SourcePort)>;
+using TSNMPPDUTraceEvent = std::function<void(vcl::TObject* Sender, const std::string& PDU,
+                                              const std::string& SourceAddress)>;
 // TimeStamp is unsigned TimeTicks.
-using TSNMPTrapEvent = std::function<void(vcl::TObject* Sender, const std::string& Community,
-                                          const std::string& Enterprise, const std::string& AgentAddress,
-                                          int32_t GenericType, int32_t SpecificType, uint32_t TimeStamp,
-                                          const std::string& SourceAddress, int32_t SourcePort)>;
+using TSNMPTrapEvent = std::function<void(
+    vcl::TObject* Sender, const std::string& Community, const std::string& Enterprise,
+    const std::string& AgentAddress, int32_t GenericType, int32_t SpecificType, uint32_t TimeStamp,
+    const std::string& SourceAddress, int32_t SourcePort)>;
 
 WinsockState& SNMPWinsock();
 
@@ -193,8 +229,12 @@ class TinetSNMP : public TinetCore {
   void SetRequestId(int32_t v) { SetInt(snmp::pRequestId, v); }
   bool ShareLocalPort() const { return GetBool(snmp::pShareLocalPort); }
   void SetShareLocalPort(bool v) { SetBool(snmp::pShareLocalPort, v); }
-  TinetsnmpSNMPVersions SNMPVersion() const { return static_cast<TinetsnmpSNMPVersions>(GetInt(snmp::pSNMPVersion)); }
-  void SetSNMPVersion(TinetsnmpSNMPVersions v) { SetInt(snmp::pSNMPVersion, static_cast<int32_t>(v)); }
+  TinetsnmpSNMPVersions SNMPVersion() const {
+    return static_cast<TinetsnmpSNMPVersions>(GetInt(snmp::pSNMPVersion));
+  }
+  void SetSNMPVersion(TinetsnmpSNMPVersions v) {
+    SetInt(snmp::pSNMPVersion, static_cast<int32_t>(v));
+  }
   int32_t SocketHandle() const { return GetInt(snmp::pSocketHandle); }
   std::string TrapAgentAddress() const { return GetText(snmp::pTrapAgentAddress); }
   void SetTrapAgentAddress(const std::string& v) { SetText(snmp::pTrapAgentAddress, v); }

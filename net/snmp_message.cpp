@@ -122,7 +122,9 @@ int decodeBindings(std::string_view pdu, size_t position, std::vector<SnmpObject
 
 }  // namespace
 
-uint32_t DottedTextToAddress(const std::string& text) { return inet_addr(text.c_str()); }
+uint32_t DottedTextToAddress(const std::string& text) {
+  return inet_addr(text.c_str());
+}
 
 int BuildSnmpMessage(const SnmpMessage& message, std::string& datagram) {
   std::string pdu;
@@ -186,8 +188,10 @@ int ParseSnmpMessage(std::string_view datagram, SnmpMessage& message) {
   }
   if (int rc = ber::GetInteger(pdu, 0, message.requestId, tag)) return rc;
   const bool bulk = pduElement.tag == kPduGetBulkRequest;
-  if (int rc = ber::GetInteger(pdu, 1, bulk ? message.nonRepeaters : message.errorStatus, tag)) return rc;
-  if (int rc = ber::GetInteger(pdu, 2, bulk ? message.maxRepetitions : message.errorIndex, tag)) return rc;
+  if (int rc = ber::GetInteger(pdu, 1, bulk ? message.nonRepeaters : message.errorStatus, tag))
+    return rc;
+  if (int rc = ber::GetInteger(pdu, 2, bulk ? message.maxRepetitions : message.errorIndex, tag))
+    return rc;
   return decodeBindings(pdu, 3, message.objects);
 }
 

@@ -11,7 +11,8 @@ UdpCore::UdpCore(WinsockState& winsock, EventCallback callback, vcl::TComponent*
 const char* UdpCore::GetLocalHost() {
   sockaddr_in bound{};
   socklen_t length = sizeof bound;
-  if (Active() && Winsock().getsockname(socket_, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+  if (Active() &&
+      Winsock().getsockname(socket_, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
     boundHost_ = DottedAddress(bound.sin_addr.s_addr);
     return boundHost_.c_str();
   }
@@ -27,7 +28,9 @@ uint16_t UdpCore::LocalPort() const {
 }
 
 int UdpCore::SetLocalPort(uint16_t port) {
-  if (Active()) return Fail(kPortLocalPortActive, "You cannot change the LocalPort while the control is Active.");
+  if (Active())
+    return Fail(kPortLocalPortActive,
+                "You cannot change the LocalPort while the control is Active.");
   localPort_ = port;
   return 0;
 }

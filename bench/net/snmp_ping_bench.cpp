@@ -73,9 +73,11 @@ struct Snmpd {
     setenv("MIBS", "", 1);
     std::ofstream(dir + "/snmpd.conf") << "rocommunity mallow 127.0.0.1\n";
     port = 20000 + static_cast<int>(getpid() % 20000);
-    pid = spawn({"/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf", "udp:127.0.0.1:" + std::to_string(port)},
+    pid = spawn({"/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf",
+                 "udp:127.0.0.1:" + std::to_string(port)},
                 dir + "/snmpd.log");
-    for (int i = 0; i < 500 && slurp(dir + "/snmpd.log").find("NET-SNMP version") == std::string::npos; ++i)
+    for (int i = 0;
+         i < 500 && slurp(dir + "/snmpd.log").find("NET-SNMP version") == std::string::npos; ++i)
       usleep(10000);
   }
   ~Snmpd() {
@@ -92,7 +94,9 @@ Snmpd& snmpd() {
   return instance;
 }
 
-bool inSubtree(const std::string& oid) { return oid.rfind(std::string(kSubtree) + ".", 0) == 0; }
+bool inSubtree(const std::string& oid) {
+  return oid.rfind(std::string(kSubtree) + ".", 0) == 0;
+}
 
 std::vector<uint32_t> numbers(const std::string& oid) {
   std::vector<uint32_t> out;
@@ -115,8 +119,8 @@ void BM_GetNextWalk(benchmark::State& state) {
   s.SetRemotePort(static_cast<uint16_t>(d.port));
   bool answered = false;
   int status = 0;
-  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t errorStatus, uint16_t, const std::string&,
-                        uint16_t) {
+  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t errorStatus, uint16_t,
+                        const std::string&, uint16_t) {
     answered = true;
     status = errorStatus;
   };
@@ -142,8 +146,8 @@ void BM_GetNextWalk(benchmark::State& state) {
     }
   }
   state.counters["requests"] = benchmark::Counter(static_cast<double>(requests));
-  state.counters["per_request"] =
-      benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_request"] = benchmark::Counter(
+      static_cast<double>(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GetNextWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,7 +159,8 @@ void BM_Snmpwalk(benchmark::State& state) {
   const std::string out = d.dir + "/walk.out";
   const std::string target = "127.0.0.1:" + std::to_string(d.port);
   auto walk = [&](const char* subtree) {
-    return runToEnd({"/usr/bin/snmpwalk", "-v1", "-c", "mallow", "-m", "", "-On", target, subtree}, out) == 0;
+    return runToEnd({"/usr/bin/snmpwalk", "-v1", "-c", "mallow", "-m", "", "-On", target, subtree},
+                    out) == 0;
   };
   constexpr int kStartRuns = 5;
   const auto startBegin = std::chrono::steady_clock::now();

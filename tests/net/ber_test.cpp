@@ -32,29 +32,139 @@ TEST(BerTest, EncodersWriteTheExpectedBytes) {
     std::string expected;
   };
   const Case cases[] = {
-      {"int 0", [] { std::string s; BuildInteger(s, 0); return s; }, "02 01 00"},
-      {"int 127", [] { std::string s; BuildInteger(s, 127); return s; }, "02 01 7F"},
-      {"int 128", [] { std::string s; BuildInteger(s, 128); return s; }, "02 02 00 80"},
-      {"int -1", [] { std::string s; BuildInteger(s, -1); return s; }, "02 01 FF"},
-      {"int -129", [] { std::string s; BuildInteger(s, -129); return s; }, "02 02 FF 7F"},
-      {"int min", [] { std::string s; BuildInteger(s, INT32_MIN); return s; }, "02 04 80 00 00 00"},
-      {"timeticks 0", [] { std::string s; BuildUnsigned(s, 0, kTimeTicks); return s; }, "43 04 00 00 00 00"},
-      {"counter 5", [] { std::string s; BuildUnsigned(s, 5, kCounter32); return s; }, "41 04 00 00 00 05"},
-      {"gauge max", [] { std::string s; BuildUnsigned(s, 4294967295u, kGauge32); return s; },
+      {"int 0",
+       [] {
+         std::string s;
+         BuildInteger(s, 0);
+         return s;
+       },
+       "02 01 00"},
+      {"int 127",
+       [] {
+         std::string s;
+         BuildInteger(s, 127);
+         return s;
+       },
+       "02 01 7F"},
+      {"int 128",
+       [] {
+         std::string s;
+         BuildInteger(s, 128);
+         return s;
+       },
+       "02 02 00 80"},
+      {"int -1",
+       [] {
+         std::string s;
+         BuildInteger(s, -1);
+         return s;
+       },
+       "02 01 FF"},
+      {"int -129",
+       [] {
+         std::string s;
+         BuildInteger(s, -129);
+         return s;
+       },
+       "02 02 FF 7F"},
+      {"int min",
+       [] {
+         std::string s;
+         BuildInteger(s, INT32_MIN);
+         return s;
+       },
+       "02 04 80 00 00 00"},
+      {"timeticks 0",
+       [] {
+         std::string s;
+         BuildUnsigned(s, 0, kTimeTicks);
+         return s;
+       },
+       "43 04 00 00 00 00"},
+      {"counter 5",
+       [] {
+         std::string s;
+         BuildUnsigned(s, 5, kCounter32);
+         return s;
+       },
+       "41 04 00 00 00 05"},
+      {"gauge max",
+       [] {
+         std::string s;
+         BuildUnsigned(s, 4294967295u, kGauge32);
+         return s;
+       },
        "42 05 00 FF FF FF FF"},
-      {"c64 0", [] { std::string s; BuildUnsigned64(s, 0, kCounter64); return s; }, "46 01 00"},
-      {"c64 2^63", [] { std::string s; BuildUnsigned64(s, 1ull << 63, kCounter64); return s; },
+      {"c64 0",
+       [] {
+         std::string s;
+         BuildUnsigned64(s, 0, kCounter64);
+         return s;
+       },
+       "46 01 00"},
+      {"c64 2^63",
+       [] {
+         std::string s;
+         BuildUnsigned64(s, 1ull << 63, kCounter64);
+         return s;
+       },
        "46 09 00 80 00 00 00 00 00 00 00"},
-      {"c64 max", [] { std::string s; BuildUnsigned64(s, ~0ull, kCounter64); return s; },
+      {"c64 max",
+       [] {
+         std::string s;
+         BuildUnsigned64(s, ~0ull, kCounter64);
+         return s;
+       },
        "46 09 00 FF FF FF FF FF FF FF FF"},
-      {"null", [] { std::string s; BuildNull(s); return s; }, "05 00"},
-      {"oid", [] { std::string s; BuildObjectId(s, "1.3.6.1.2.1.1.5.0"); return s; },
+      {"null",
+       [] {
+         std::string s;
+         BuildNull(s);
+         return s;
+       },
+       "05 00"},
+      {"oid",
+       [] {
+         std::string s;
+         BuildObjectId(s, "1.3.6.1.2.1.1.5.0");
+         return s;
+       },
        "06 08 2B 06 01 02 01 01 05 00"},
-      {"oid 200", [] { std::string s; BuildObjectId(s, "1.3.200"); return s; }, "06 03 2B 81 48"},
-      {"oid 2.x from 80", [] { std::string s; BuildObjectId(s, "2.999.3"); return s; }, "06 03 88 37 03"},
-      {"oid empty", [] { std::string s; BuildObjectId(s, ""); return s; }, "06 01 00"},
-      {"oid trailing dot", [] { std::string s; BuildObjectId(s, "1.3."); return s; }, "06 02 2B 00"},
-      {"ip", [] { std::string s; BuildIpAddress(s, 0x0100007F); return s; }, "40 04 7F 00 00 01"},
+      {"oid 200",
+       [] {
+         std::string s;
+         BuildObjectId(s, "1.3.200");
+         return s;
+       },
+       "06 03 2B 81 48"},
+      {"oid 2.x from 80",
+       [] {
+         std::string s;
+         BuildObjectId(s, "2.999.3");
+         return s;
+       },
+       "06 03 88 37 03"},
+      {"oid empty",
+       [] {
+         std::string s;
+         BuildObjectId(s, "");
+         return s;
+       },
+       "06 01 00"},
+      {"oid trailing dot",
+       [] {
+         std::string s;
+         BuildObjectId(s, "1.3.");
+         return s;
+       },
+       "06 02 2B 00"},
+      {"ip",
+       [] {
+         std::string s;
+         BuildIpAddress(s, 0x0100007F);
+         return s;
+       },
+       "40 04 7F 00 00 01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +221,7 @@ TEST(BerTest, DecodersReadWhatTheEncodersWrote) {
   // The first sub-identifier splits by X.690: below 40, below 80, then 2.x.
   const struct {
     std::string content, text;
-  } oids[] = {{bytes({0x27}), "0.39"}, {bytes({0x28, 1}), "1.0.1"}, {bytes({0x4F}), "1.39"},
+  } oids[] = {{bytes({0x27}), "0.39"}, {bytes({0x28, 1}), "1.0.1"},   {bytes({0x4F}), "1.39"},
               {bytes({0x50}), "2.0"},  {bytes({0x81, 0x00}), "2.48"}, {"", "0"}};
   for (const auto& c : oids) {
     SCOPED_TRACE(c.text);
@@ -166,7 +276,8 @@ TEST(BerTest, MalformedElementsAreRefusedWithoutReadingPastTheEnd) {
   std::string text;
   // Content ending inside a sub-identifier, and a sub-identifier past 32 bits.
   EXPECT_EQ(GetObjectId(bytes({0x06, 0x02, 0x2B, 0x81}), 0, text, tag), kMalformed);
-  EXPECT_EQ(GetObjectId(bytes({0x06, 0x06, 0x2B, 0x90, 0x80, 0x80, 0x80, 0x00}), 0, text, tag), kMalformed);
+  EXPECT_EQ(GetObjectId(bytes({0x06, 0x06, 0x2B, 0x90, 0x80, 0x80, 0x80, 0x00}), 0, text, tag),
+            kMalformed);
   std::string tooMany = bytes({0x06, 0x82, 0x01, 0x00}) + std::string(256, '\x01');
   EXPECT_EQ(GetObjectId(tooMany, 0, text, tag), kMalformed);
   std::string most = bytes({0x06, 0x81, 0xFF}) + std::string(255, '\x01');

@@ -91,8 +91,9 @@ TEST(IcmpMessageTest, PingMatcherTellsItsOwnAnswerFromEverythingElse) {
     return ipHeader(5) + net::BuildIcmpMessage(0, 0, r.substr(4));
   };
   auto unreachable = [&](int quotedWords, const std::string& quoted, int code) {
-    return ipHeader(5) + net::BuildIcmpMessage(3, static_cast<uint8_t>(code),
-                                               std::string(4, '\0') + ipHeader(quotedWords) + quoted.substr(0, 8));
+    return ipHeader(5) + net::BuildIcmpMessage(
+                             3, static_cast<uint8_t>(code),
+                             std::string(4, '\0') + ipHeader(quotedWords) + quoted.substr(0, 8));
   };
 
   EXPECT_EQ(net::MatchPingReply(read(reply(id)), id), net::PingMatch::EchoReply);
@@ -101,7 +102,8 @@ TEST(IcmpMessageTest, PingMatcherTellsItsOwnAnswerFromEverythingElse) {
   EXPECT_EQ(net::MatchPingReply(read(ipHeader(5) + request), id), net::PingMatch::None);
   EXPECT_EQ(net::MatchPingReply(read(unreachable(5, request, 1)), id), net::PingMatch::Unreachable);
   // The quoted request carries IP options: the identifier is found after them.
-  EXPECT_EQ(net::MatchPingReply(read(unreachable(8, request, 13)), id), net::PingMatch::Unreachable);
+  EXPECT_EQ(net::MatchPingReply(read(unreachable(8, request, 13)), id),
+            net::PingMatch::Unreachable);
   EXPECT_EQ(net::MatchPingReply(read(unreachable(5, net::BuildEchoRequest(8, 64, other), 1)), id),
             net::PingMatch::None);
   // Cut short before the identifier.

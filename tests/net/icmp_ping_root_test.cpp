@@ -75,7 +75,8 @@ TEST_F(IcmpRootTest, OwnRequestAndOtherIdentifiersAreIgnored) {
   ASSERT_GE(raw, 0);
   std::thread forger([raw] {
     std::this_thread::sleep_for(200ms);
-    const std::string reply = net::BuildIcmpMessage(0, 0, std::string("\x01\x02\x03\x04", 4) + "other");
+    const std::string reply =
+        net::BuildIcmpMessage(0, 0, std::string("\x01\x02\x03\x04", 4) + "other");
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -158,10 +159,12 @@ TEST_F(IcmpRootTest, PortDefersCloseInsideDataIn) {
     EXPECT_EQ(s.source, "127.0.0.1");
   }
 
-  EXPECT_EQ(raised([&] { port.Send("x"); }).message, "109: ICMPPort must be Active for this operation.");
+  EXPECT_EQ(raised([&] { port.Send("x"); }).message,
+            "109: ICMPPort must be Active for this operation.");
   port.SetMaxMessageSize(4);
   port.SetActive(true);
-  EXPECT_EQ(raised([&] { port.Send("12345"); }).message, "118: Message can't be longer than MaxMessageSize.");
+  EXPECT_EQ(raised([&] { port.Send("12345"); }).message,
+            "118: Message can't be longer than MaxMessageSize.");
   port.SetActive(false);
 }
 

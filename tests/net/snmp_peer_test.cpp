@@ -33,8 +33,8 @@ struct Reply {
 // Sends with the action and waits for the response.
 Reply request(TinetSNMP& s, TinetsnmpActions action) {
   Reply reply;
-  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t status, uint16_t, const std::string&,
-                        uint16_t) {
+  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t status, uint16_t,
+                        const std::string&, uint16_t) {
     reply.done = true;
     reply.errorStatus = status;
     for (int i = 1; i <= s.ObjCount(); ++i) reply.values.emplace_back(s.ObjId(i), s.ObjValue(i));
@@ -44,7 +44,8 @@ Reply request(TinetSNMP& s, TinetsnmpActions action) {
   return reply;
 }
 
-void setObjects(TinetSNMP& s, const std::vector<std::pair<std::string, std::string>>& oids, int type = 5) {
+void setObjects(TinetSNMP& s, const std::vector<std::pair<std::string, std::string>>& oids,
+                int type = 5) {
   s.SetObjCount(static_cast<int>(oids.size()));
   for (size_t i = 0; i < oids.size(); ++i) {
     s.SetObjId(static_cast<int>(i) + 1, oids[i].first);
@@ -110,11 +111,13 @@ TEST(SnmpPeerTest, TrapsAndInformsReachSnmptrapd) {
   s.SetTrapTimeStamp(3000000000u);
   setObjects(s, {{"1.3.6.1.2.1.1.5.0", "host-a"}}, 4);
   s.SendTrap();
-  ASSERT_TRUE(trapd->waitForOutput("vars=.1.3.6.1.2.1.1.5.0 = STRING: \"host-a\"", 5s)) << trapd->output();
+  ASSERT_TRUE(trapd->waitForOutput("vars=.1.3.6.1.2.1.1.5.0 = STRING: \"host-a\"", 5s))
+      << trapd->output();
   const std::string v1 = trapd->output();
-  EXPECT_NE(v1.find("SNMP v1, community public enterprise=.1.3.6.1.4.1.8072 agent=10.1.2.3 generic=6 "
-                    "specific=.116385 uptime=3000000000"),
-            std::string::npos)
+  EXPECT_NE(
+      v1.find("SNMP v1, community public enterprise=.1.3.6.1.4.1.8072 agent=10.1.2.3 generic=6 "
+              "specific=.116385 uptime=3000000000"),
+      std::string::npos)
       << v1;
 
   s.SetSNMPVersion(net::TinetsnmpSNMPVersions::snmpverV2c);
@@ -129,8 +132,8 @@ TEST(SnmpPeerTest, TrapsAndInformsReachSnmptrapd) {
   // An inform is answered with a response carrying its request id.
   const int id = s.RequestId();
   int answered = -1;
-  s.OnGetResponse = [&](vcl::TObject*, int requestId, const std::string&, uint16_t, uint16_t, const std::string&,
-                        uint16_t) { answered = requestId; };
+  s.OnGetResponse = [&](vcl::TObject*, int requestId, const std::string&, uint16_t, uint16_t,
+                        const std::string&, uint16_t) { answered = requestId; };
   s.SendInformRequest();
   ASSERT_TRUE(pumpUntil([&] { return answered != -1; }));
   EXPECT_EQ(answered, id);
@@ -149,14 +152,18 @@ class TestAgent {
     objects_[key("1.3.6.1.2.1.4.20.1.1.127.0.0.1")] = {64, "127.0.0.1"};
     s.SetLocalHost("127.0.0.1");
     s.SetActive(true);
-    s.OnGetRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src, uint16_t port) {
+    s.OnGetRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src,
+                            uint16_t port) {
       answer(id, src, port, [this](const Oid& o) { return objects_.find(o); });
     };
-    s.OnGetNextRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src, uint16_t port) {
+    s.OnGetNextRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src,
+                                uint16_t port) {
       answer(id, src, port, [this](const Oid& o) { return objects_.upper_bound(o); });
     };
-    s.OnSetRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src, uint16_t port) {
-      for (int i = 1; i <= s.ObjCount(); ++i) objects_[key(s.ObjId(i))] = {s.ObjType(i), s.ObjValue(i)};
+    s.OnSetRequest = [this](vcl::TObject*, int id, const std::string&, const std::string& src,
+                            uint16_t port) {
+      for (int i = 1; i <= s.ObjCount(); ++i)
+        objects_[key(s.ObjId(i))] = {s.ObjType(i), s.ObjValue(i)};
       answer(id, src, port, [this](const Oid& o) { return objects_.find(o); });
     };
     s.OnGetBulkRequest = [this](vcl::TObject*, int id, const std::string&, uint16_t nonRepeaters,
@@ -221,7 +228,8 @@ class TestAgent {
     s.SetErrorIndex(errorIndex);
     send(id, src, port, out);
   }
-  void send(int id, const std::string& src, int port, const std::vector<std::pair<std::string, Value>>& out) {
+  void send(int id, const std::string& src, int port,
+            const std::vector<std::pair<std::string, Value>>& out) {
     s.SetObjCount(static_cast<int>(out.size()));
     for (size_t i = 0; i < out.size(); ++i) {
       const int n = static_cast<int>(i) + 1;
@@ -250,8 +258,8 @@ TEST(SnmpPeerTest, NetSnmpToolsAgainstOurAgent) {
     return p->output();
   };
 
-  const std::string get =
-      run("snmpget", {"-v1", "-c", "mallow", target, "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.2.1.0"});
+  const std::string get = run("snmpget", {"-v1", "-c", "mallow", target, "1.3.6.1.2.1.1.5.0",
+                                          "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.2.1.0"});
   EXPECT_NE(get.find(".1.3.6.1.2.1.1.5.0 = STRING: \"agent-host\""), std::string::npos) << get;
   EXPECT_NE(get.find(".1.3.6.1.2.1.1.3.0 = Timeticks: (4000000000)"), std::string::npos) << get;
   EXPECT_NE(get.find(".1.3.6.1.2.1.2.1.0 = INTEGER: -3"), std::string::npos) << get;
@@ -259,15 +267,17 @@ TEST(SnmpPeerTest, NetSnmpToolsAgainstOurAgent) {
   const std::string next = run("snmpgetnext", {"-v2c", "-c", "mallow", target, "1.3.6.1.2.1.2"});
   EXPECT_NE(next.find(".1.3.6.1.2.1.2.1.0 = INTEGER: -3"), std::string::npos) << next;
 
-  const std::string set = run("snmpset", {"-v1", "-c", "mallow", target, "1.3.6.1.2.1.1.5.0", "s", "renamed"});
+  const std::string set =
+      run("snmpset", {"-v1", "-c", "mallow", target, "1.3.6.1.2.1.1.5.0", "s", "renamed"});
   EXPECT_NE(set.find("STRING: \"renamed\""), std::string::npos) << set;
   const std::string again = run("snmpget", {"-v1", "-c", "mallow", target, "1.3.6.1.2.1.1.5.0"});
   EXPECT_NE(again.find("\"renamed\""), std::string::npos) << again;
 
-  const std::string bulk =
-      run("snmpbulkget", {"-v2c", "-c", "mallow", "-Cn1", "-Cr3", target, "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1"});
+  const std::string bulk = run("snmpbulkget", {"-v2c", "-c", "mallow", "-Cn1", "-Cr3", target,
+                                               "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1"});
   EXPECT_NE(bulk.find(".1.3.6.1.2.1.1.3.0 = Timeticks"), std::string::npos) << bulk;
-  EXPECT_NE(bulk.find(".1.3.6.1.2.1.1.1.0 = STRING: \"Vantorel test agent\""), std::string::npos) << bulk;
+  EXPECT_NE(bulk.find(".1.3.6.1.2.1.1.1.0 = STRING: \"Vantorel test agent\""), std::string::npos)
+      << bulk;
   EXPECT_NE(bulk.find(".1.3.6.1.2.1.1.5.0 = STRING: \"renamed\""), std::string::npos) << bulk;
   EXPECT_EQ(bulk.find(".1.3.6.1.2.1.2.1.0"), std::string::npos) << bulk;  // past three repetitions
 }
@@ -285,16 +295,16 @@ TEST(SnmpPeerTest, SnmptrapReachesTheListener) {
     std::string value;
   };
   std::vector<Trap> traps;
-  listener.OnTrap = [&](vcl::TObject*, const std::string& c, const std::string& e, const std::string& a, int g,
-                        int sp, uint32_t t, const std::string&, int) {
+  listener.OnTrap = [&](vcl::TObject*, const std::string& c, const std::string& e,
+                        const std::string& a, int g, int sp, uint32_t t, const std::string&, int) {
     traps.push_back({c, e, a, g, sp, t, listener.ObjValue(1)});
   };
   std::vector<int> errors;
   listener.OnError = [&](vcl::TObject*, int code, const std::string&) { errors.push_back(code); };
 
   auto v1 = startSnmpTool(dir.path(), "snmptrap",
-                          {"-v", "1", "-c", "public", target, "1.3.6.1.4.1.8072", "10.1.2.3", "6", "116385",
-                           "3000000000", "1.3.6.1.2.1.1.5.0", "s", "host-b"});
+                          {"-v", "1", "-c", "public", target, "1.3.6.1.4.1.8072", "10.1.2.3", "6",
+                           "116385", "3000000000", "1.3.6.1.2.1.1.5.0", "s", "host-b"});
   EXPECT_EQ(v1->waitExit(10s, pump), 0) << v1->output();
   ASSERT_TRUE(pumpUntil([&] { return traps.size() == 1; }));
   EXPECT_EQ(traps[0].community, "public");

@@ -8,8 +8,8 @@
 
 #include "net/snmp.h"
 #include "tests/net/net_test_support.h"
-#include "tests/peers/net_snmp.h"
 #include "tests/peers/net_namespace.h"
+#include "tests/peers/net_snmp.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,8 +33,8 @@ TEST(SnmpPortsRootTest, RequestsGoTo161AndTrapsTo162WhenRemotePortIsZero) {
   s.SetRemoteHost("127.0.0.1");
   ASSERT_EQ(s.RemotePort(), 0);
   std::string name;
-  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t, uint16_t, const std::string&,
-                        uint16_t sourcePort) {
+  s.OnGetResponse = [&](vcl::TObject*, int, const std::string&, uint16_t, uint16_t,
+                        const std::string&, uint16_t sourcePort) {
     EXPECT_EQ(sourcePort, 161);
     name = s.ObjValue(1);
   };
@@ -59,11 +59,11 @@ TEST(SnmpPortsRootTest, RequestsGoTo161AndTrapsTo162WhenRemotePortIsZero) {
   listener.SetLocalPort(162);
   listener.SetActive(true);
   int specific = 0;
-  listener.OnTrap = [&](vcl::TObject*, const std::string&, const std::string&, const std::string&, int, int sp,
-                        uint32_t, const std::string&, int) { specific = sp; };
+  listener.OnTrap = [&](vcl::TObject*, const std::string&, const std::string&, const std::string&,
+                        int, int sp, uint32_t, const std::string&, int) { specific = sp; };
   auto tool = testing_support::startSnmpTool(dir.path(), "snmptrap",
-                                             {"-v", "1", "-c", "public", "127.0.0.1", "1.3.6.1.4.1.8072",
-                                              "127.0.0.1", "6", "116386", "0"});
+                                             {"-v", "1", "-c", "public", "127.0.0.1",
+                                              "1.3.6.1.4.1.8072", "127.0.0.1", "6", "116386", "0"});
   EXPECT_EQ(tool->waitExit(10s, [] { msg::waitStep(5); }), 0) << tool->output();
   EXPECT_TRUE(pumpUntil([&] { return specific != 0; }));
   EXPECT_EQ(specific, 116386);

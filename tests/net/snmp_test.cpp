@@ -66,8 +66,10 @@ TEST(SnmpTest, ObjectTableRules) {
   const auto badWrite = raised([&] { s.SetObjValue(0, "x"); });
   EXPECT_EQ(badWrite.code, 301);
   EXPECT_EQ(badWrite.message, "301: Invalid object index: must be in [1..ObjCount].");
-  EXPECT_EQ(raised([&] { s.SetObjCount(257); }).message, "302: Value exceeds maximum number of objects allowed.");
-  EXPECT_EQ(raised([&] { s.SetTrapAgentAddress("host.example"); }).message, "303: Value must be an IP address.");
+  EXPECT_EQ(raised([&] { s.SetObjCount(257); }).message,
+            "302: Value exceeds maximum number of objects allowed.");
+  EXPECT_EQ(raised([&] { s.SetTrapAgentAddress("host.example"); }).message,
+            "303: Value must be an IP address.");
   s.SetTrapAgentAddress("10.1.2.3");
   EXPECT_EQ(s.TrapAgentAddress(), "10.1.2.3");
 
@@ -87,7 +89,8 @@ TEST(SnmpTest, ObjectTableRules) {
   EXPECT_EQ(s.SNMPVersion(), TinetsnmpSNMPVersions::snmpverV2c);
   EXPECT_FALSE(s.Active());
 
-  EXPECT_EQ(raised([&] { s.SetAction(static_cast<TinetsnmpActions>(8)); }).message, "304: Invalid Action code");
+  EXPECT_EQ(raised([&] { s.SetAction(static_cast<TinetsnmpActions>(8)); }).message,
+            "304: Invalid Action code");
 }
 
 TEST(SnmpTest, PortRules) {
@@ -133,8 +136,8 @@ TEST(SnmpTest, ManagerAndAgentTalk) {
   TinetSNMP agent(nullptr), manager(nullptr);
   listenOnLoopback(agent);
   int requests = 0;
-  agent.OnGetRequest = [&](vcl::TObject* sender, int id, const std::string& community, const std::string& source,
-                           uint16_t port) {
+  agent.OnGetRequest = [&](vcl::TObject* sender, int id, const std::string& community,
+                           const std::string& source, uint16_t port) {
     EXPECT_EQ(sender, &agent);
     ++requests;
     EXPECT_EQ(community, "mallow");
@@ -182,8 +185,8 @@ TEST(SnmpTest, ManagerAndAgentTalk) {
   agent.SetObjCount(0);
   agent.SendInformRequest();
   bool informed = false;
-  manager.OnInformRequest = [&](vcl::TObject*, int, const std::string&, uint16_t, uint16_t, const std::string&,
-                                uint16_t) { informed = true; };
+  manager.OnInformRequest = [&](vcl::TObject*, int, const std::string&, uint16_t, uint16_t,
+                                const std::string&, uint16_t) { informed = true; };
   ASSERT_TRUE(pumpUntil([&] { return informed; }));
   EXPECT_EQ(manager.SNMPVersion(), TinetsnmpSNMPVersions::snmpverV2c);
   manager.SetObjCount(1);
@@ -205,8 +208,9 @@ TEST(SnmpTest, TrapsAndTheRequestId) {
     uint32_t time;
   };
   std::vector<Trap> traps;
-  listener.OnTrap = [&](vcl::TObject*, const std::string& c, const std::string& e, const std::string& a, int g,
-                        int sp, uint32_t t, const std::string& source, int) {
+  listener.OnTrap = [&](vcl::TObject*, const std::string& c, const std::string& e,
+                        const std::string& a, int g, int sp, uint32_t t, const std::string& source,
+                        int) {
     EXPECT_EQ(source, "127.0.0.1");
     traps.push_back({c, e, a, g, sp, t});
   };
@@ -268,7 +272,8 @@ TEST(SnmpTest, UnrulyDatagramsLeaveTheListenerActive) {
 
   // The listener still hears a good request.
   bool heard = false;
-  listener.OnGetRequest = [&](vcl::TObject*, int, const std::string&, const std::string&, uint16_t) { heard = true; };
+  listener.OnGetRequest = [&](vcl::TObject*, int, const std::string&, const std::string&,
+                              uint16_t) { heard = true; };
   TinetSNMP manager(nullptr);
   aimAt(manager, listener);
   manager.SetObjCount(1);
@@ -282,7 +287,8 @@ TEST(SnmpTest, AcceptDataHoldsDatagramsUntilSetAgain) {
   TinetSNMP listener(nullptr);
   listenOnLoopback(listener);
   int gets = 0;
-  listener.OnGetRequest = [&](vcl::TObject*, int, const std::string&, const std::string&, uint16_t) {
+  listener.OnGetRequest = [&](vcl::TObject*, int, const std::string&, const std::string&,
+                              uint16_t) {
     if (++gets == 1) listener.SetAcceptData(false);
   };
   TinetSNMP manager(nullptr);
@@ -305,7 +311,8 @@ TEST(SnmpTest, DeactivationInsideAnEventWaitsForTheReadLoop) {
   aimAt(manager, listener);
   int gets = 0;
   bool activeInside = true;
-  listener.OnGetRequest = [&](vcl::TObject*, int, const std::string&, const std::string&, uint16_t) {
+  listener.OnGetRequest = [&](vcl::TObject*, int, const std::string&, const std::string&,
+                              uint16_t) {
     if (++gets == 1) {
       listener.SetActive(false);
       activeInside = listener.Active();

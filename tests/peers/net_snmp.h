@@ -28,8 +28,8 @@ inline std::unique_ptr<PeerProcess> startSnmpd(const std::filesystem::path& fold
                          "sysName vantorel-test\n"
                          "sysLocation Lab\n";
   auto p = std::make_unique<PeerProcess>(
-      std::vector<std::string>{"/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", conf.string(), "-M", folder.string(),
-                               "udp:127.0.0.1:" + std::to_string(port)},
+      std::vector<std::string>{"/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", conf.string(), "-M",
+                               folder.string(), "udp:127.0.0.1:" + std::to_string(port)},
       (folder / "snmpd.log").string(), netSnmpEnv(folder));
   p->waitForOutput("NET-SNMP version", std::chrono::seconds(10));
   return p;
@@ -42,10 +42,11 @@ inline std::unique_ptr<PeerProcess> startSnmptrapd(const std::filesystem::path& 
   const auto conf = folder / "snmptrapd.conf";
   std::ofstream(conf) << "\n";
   auto p = std::make_unique<PeerProcess>(
-      std::vector<std::string>{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", conf.string(),
-                               "--disableAuthorization=yes", "-m", "", "-M", folder.string(), "-On", "-F",
-                               "TRAP %P enterprise=%N agent=%A generic=%w specific=%q uptime=%T vars=%v\n",
-                               "udp:127.0.0.1:" + std::to_string(port)},
+      std::vector<std::string>{
+          "/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", conf.string(),
+          "--disableAuthorization=yes", "-m", "", "-M", folder.string(), "-On", "-F",
+          "TRAP %P enterprise=%N agent=%A generic=%w specific=%q uptime=%T vars=%v\n",
+          "udp:127.0.0.1:" + std::to_string(port)},
       (folder / "snmptrapd.log").string(), netSnmpEnv(folder));
   p->waitForOutput("NET-SNMP version", std::chrono::seconds(10));
   return p;
@@ -53,13 +54,14 @@ inline std::unique_ptr<PeerProcess> startSnmptrapd(const std::filesystem::path& 
 
 // A net-snmp tool (snmpget, snmpset, snmptrap...) with MIBs off and numeric
 // OIDs, the arguments after them.
-inline std::unique_ptr<PeerProcess> startSnmpTool(const std::filesystem::path& folder, const std::string& tool,
+inline std::unique_ptr<PeerProcess> startSnmpTool(const std::filesystem::path& folder,
+                                                  const std::string& tool,
                                                   const std::vector<std::string>& args) {
   std::vector<std::string> words{"/usr/bin/" + tool, "-m", "", "-M", folder.string(), "-On"};
   words.insert(words.end(), args.begin(), args.end());
   static int serial = 0;
-  return std::make_unique<PeerProcess>(words, (folder / (tool + std::to_string(++serial) + ".out")).string(),
-                                       netSnmpEnv(folder));
+  return std::make_unique<PeerProcess>(
+      words, (folder / (tool + std::to_string(++serial) + ".out")).string(), netSnmpEnv(folder));
 }
 
 }  // namespace testing_support
