@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -65,6 +66,22 @@ TEST_F(IcmpRootTest, LoopbackAnswers) {
   // An empty host is no ping and no error.
   ping.PingHost("");
   EXPECT_EQ(ping.ResponseSource(), "");
+}
+
+TEST_F(IcmpRootTest, AWorkerThreadPingsThroughTheOwnerThread) {
+  // The items wizard pings from its worker with a component of the GUI
+  // thread: the call runs where the component lives.
+  net::TinetPing ping(nullptr);
+  std::atomic<bool> done{false};
+  std::string source;
+  std::thread worker([&] {
+    ping.PingHost("127.0.0.1");
+    source = ping.ResponseSource();
+    done = true;
+  });
+  EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(source, "127.0.0.1");
 }
 
 TEST_F(IcmpRootTest, OwnRequestAndOtherIdentifiersAreIgnored) {
@@ -166,6 +183,30 @@ TEST_F(IcmpRootTest, PortDefersCloseInsideDataIn) {
   EXPECT_EQ(raised([&] { port.Send("12345"); }).message,
             "118: Message can't be longer than MaxMessageSize.");
   port.SetActive(false);
+}
+
+TEST_F(IcmpRootTest, MessagesLongerThanTheBufferAreReportedNotCut) {
+  net::TinetICMPPort port(nullptr);
+  port.SetRemoteHost("127.0.0.1");
+  port.SetMessageType(8);
+  port.SetMaxMessageSize(64);
+  std::vector<int> errors;
+  int dataIn = 0;
+  port.OnError = [&](vcl::TObject*, int code, const std::string& text) {
+    errors.push_back(code);
+    EXPECT_EQ(text, "Winsock error in recv()");
+  };
+  port.OnDataIn = [&](vcl::TObject*, uint8_t, uint8_t, const std::string&, bool,
+                      const std::string&) { ++dataIn; };
+  port.SetActive(true);
+  // With its IP header the request no longer fits, nor does the reply.
+  port.Send(std::string(60, 'x'));
+  ASSERT_TRUE(pumpUntil([&] { return errors.size() == 2; }));
+  EXPECT_EQ(errors[0], 10040);
+  EXPECT_EQ(dataIn, 0);
+  EXPECT_TRUE(port.Active());
+  port.Send("fits");
+  EXPECT_TRUE(pumpUntil([&] { return dataIn == 2; }));
 }
 
 TEST_F(IcmpRootTest, AddressZeroIsRefusedAndBroadcastIsSent) {

@@ -95,7 +95,10 @@ TEST(SnmpTest, ObjectTableRules) {
 
 TEST(SnmpTest, PortRules) {
   TinetSNMP s(nullptr);
+  bool ready = false;
+  s.OnReadyToSend = [&](vcl::TObject*) { ready = true; };
   listenOnLoopback(s);
+  EXPECT_TRUE(pumpUntil([&] { return ready; }));
   EXPECT_EQ(s.LocalHost(), "127.0.0.1");
   EXPECT_EQ(raised([&] { s.SetActive(true); }).message, "104: UDPPort is already Active.");
   EXPECT_EQ(raised([&] { s.SetLocalPort(1234); }).code, 106);
