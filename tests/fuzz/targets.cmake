@@ -5,6 +5,9 @@
 # MIME).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_ber SOURCES net/ber.cpp)
+vantorel_fuzz_target(fuzz_snmp_message SOURCES net/ber.cpp net/snmp_message.cpp)
+vantorel_fuzz_target(fuzz_icmp_message SOURCES net/icmp_message.cpp)
 vantorel_fuzz_target(fuzz_line_buffer SOURCES net/line_buffer.cpp net/text_helpers.cpp)
 vantorel_fuzz_target(fuzz_decode_base64 LIBS fuzz_mail)
 vantorel_fuzz_target(fuzz_decode_quoted_printable LIBS fuzz_mail)
