@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/runtime/exceptions.h"
+#include "platform/vcl/edit.h"  // TScrollStyle
 #include "platform/vcl/win_control.h"
 
 namespace vcl {
@@ -51,9 +52,6 @@ using TGridOptions = TSet<TGridOption>;
 enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 VCL_ENUM(TGridDrawStateItem, "gdSelected", "gdFocused", "gdFixed")
 using TGridDrawState = TSet<TGridDrawStateItem>;
-
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-VCL_ENUM(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
 
 struct TGridCoord {
   int X = 0;
