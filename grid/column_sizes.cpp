@@ -2,11 +2,9 @@
 // "Col" and the column's index, in a section of an INI file or of a
 // registry key under the current user.
 
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
+#include "grid/ini_file.h"
 #include "grid/smart_grid.h"
 #include "platform/registry/tregistry.h"
 #include "platform/vcl/main_thread.h"
@@ -17,84 +15,6 @@
 namespace grid {
 
 namespace {
-
-// The lines of an INI file, kept as they are except the section's values
-// written.
-class IniFile {
- public:
-  explicit IniFile(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines_.push_back(line);
-    }
-  }
-
-  bool Read(const std::string& section, const std::string& name, int& value) const {
-    bool inSection = false;
-    for (const std::string& line : lines_) {
-      if (isSection(line)) {
-        inSection = rtl::SameText(sectionName(line), section);
-        continue;
-      }
-      size_t eq = line.find('=');
-      if (!inSection || eq == std::string::npos || !rtl::SameText(line.substr(0, eq), name))
-        continue;
-      try {
-        size_t used = 0;
-        int v = std::stoi(line.substr(eq + 1), &used);
-        value = v;
-        return true;
-      } catch (const std::exception&) {
-        return false;
-      }
-    }
-    return false;
-  }
-
-  void Write(const std::string& section, const std::string& name, int value) {
-    std::string entry = name + "=" + std::to_string(value);
-    int sectionAt = -1, insertAt = -1;
-    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
-      const std::string& line = lines_[i];
-      if (isSection(line)) {
-        if (sectionAt >= 0) break;
-        if (rtl::SameText(sectionName(line), section)) sectionAt = insertAt = i;
-        continue;
-      }
-      if (sectionAt < 0) continue;
-      if (!line.empty()) insertAt = i;
-      size_t eq = line.find('=');
-      if (eq != std::string::npos && rtl::SameText(line.substr(0, eq), name)) {
-        lines_[i] = entry;
-        return;
-      }
-    }
-    if (sectionAt < 0) {
-      lines_.push_back("[" + section + "]");
-      lines_.push_back(entry);
-    } else {
-      lines_.insert(lines_.begin() + insertAt + 1, entry);
-    }
-  }
-
-  bool Save() const {
-    std::ofstream out(path_, std::ios::trunc);
-    for (const std::string& line : lines_) out << line << "\r\n";
-    return static_cast<bool>(out);
-  }
-
- private:
-  static bool isSection(const std::string& line) {
-    return line.size() >= 2 && line.front() == '[' && line.find(']') != std::string::npos;
-  }
-  static std::string sectionName(const std::string& line) {
-    return line.substr(1, line.find(']') - 1);
-  }
-
-  std::string path_;
-  std::vector<std::string> lines_;
-};
 
 std::string valueName(int col) {
   return "Col" + std::to_string(col);
@@ -109,9 +29,10 @@ void TSmartGrid::SaveColSizes() {
       ComponentState().Contains(vcl::TComponentStateItem::csDesigning))
     return;
   if (cs.Location == TColumnSizeLocation::clIniFile) {
-    IniFile ini(rtl::mapWindowsPath(cs.Key));
-    for (int c = 0; c < ColCount(); ++c) ini.Write(cs.Section, valueName(c), ColWidths(c));
-    if (!ini.Save()) rtl::log::warning("Column widths of " + Name() + " not saved to " + cs.Key);
+    std::string path = rtl::mapWindowsPath(cs.Key);
+    IniText ini(readIniFile(path));
+    for (int c = 0; c < ColCount(); ++c) ini.WriteInteger(cs.Section, valueName(c), ColWidths(c));
+    if (!writeIniFile(path, ini)) rtl::log::warning("Column widths of " + Name() + " not saved to " + cs.Key);
     return;
   }
   reg::TRegistry registry;
@@ -131,10 +52,10 @@ void TSmartGrid::LoadColSizes() {
     return;
   std::vector<int> widths;
   if (cs.Location == TColumnSizeLocation::clIniFile) {
-    IniFile ini(rtl::mapWindowsPath(cs.Key));
+    IniText ini(readIniFile(rtl::mapWindowsPath(cs.Key)));
     for (int c = 0; c < ColCount(); ++c) {
       int w = DefaultColWidth();
-      ini.Read(cs.Section, valueName(c), w);
+      ini.ReadInteger(cs.Section, valueName(c), w);
       widths.push_back(w);
     }
   } else {
