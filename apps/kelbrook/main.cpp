@@ -32,6 +32,7 @@
 #include "engine/engine_window.h"
 #include "engine/exit_signals.h"
 #include "engine/install_folder.h"
+#include "engine/monitor_thread.h"
 #include "engine/program_wiring.h"
 #include "engine/splash_form.h"
 #include "platform/registry/registry.h"
@@ -100,7 +101,9 @@ const char* signalName(int signal) {
 // as its window goes.
 int finish() {
   engine::TEngine* engine = engine::Engine;
-  if (engine && engine->CurrentlyMonitoring) {
+  // A pass thread may still be on its last steps (one whose thread began
+  // just as exit did ends at once); the forms are freed only once none runs.
+  if (engine && (engine->CurrentlyMonitoring || !engine::MonitorThread::WaitAllEnded(500))) {
     // The pass never stopped and still holds the tables: nothing may be
     // freed under it. The settings are written and the process ends now.
     if (console::Form1) {

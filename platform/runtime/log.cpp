@@ -19,6 +19,7 @@
 
 #include "platform/runtime/paths.h"
 #include "platform/runtime/unique_fd.h"
+#include "platform/runtime/strings.h"
 
 namespace rtl::log {
 
@@ -173,13 +174,8 @@ void emitLocked(State& s, Level level, const std::string& line, bool toFile) {
 }
 
 std::string logFileName(std::string_view program) {
-  std::string name = ExtractFileName(program);
-  if (name.size() >= 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (tail == ".exe") name.resize(name.size() - 4);
-  }
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string name = LowerCase(ExtractFileName(program));
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
   if (name.empty()) name = "vantorel";
   return name + ".log";
 }
