@@ -4,3 +4,4 @@
 # Libraries: fuzz_runtime (platform/runtime).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_registry_hive SOURCES platform/registry/hive.cpp LIBS fuzz_runtime)
