@@ -206,7 +206,8 @@ TEST(KelbrookExit, SIGTERMUnderConcurrentRequestsEndsCleanly) {
   EXPECT_THAT(run.output, HasSubstr("Web console: on, listening on all local addresses, port " +
                                     std::to_string(port) + " (HTTP)"));
   EXPECT_THAT(run.output, HasSubstr("Balloon \"Welcome to Vantorel from Ombrelec\": Please right"));
-  EXPECT_THAT(run.output, HasSubstr("Monitoring pass ended: 0 item(s) walked, 0 checked, 0 alert(s)"));
+  EXPECT_THAT(run.output,
+              HasSubstr("Monitoring pass ended: 0 item(s) walked, 0 checked, 0 alert(s)"));
 
   const fs::path install = engine::defaultInstallFolder();
   EXPECT_EQ(modeOf(install / "database"), 0700);

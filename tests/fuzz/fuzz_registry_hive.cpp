@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (badLine < 1 || badLine > lines) abort();
     return 0;
   }
-  const auto again =
-      reg::detail::parseHive(reg::detail::formatHive(*tree, "HKEY_LOCAL_MACHINE"), "HKEY_LOCAL_MACHINE");
+  const auto again = reg::detail::parseHive(reg::detail::formatHive(*tree, "HKEY_LOCAL_MACHINE"),
+                                            "HKEY_LOCAL_MACHINE");
   if (!again || !(*again == *tree)) abort();
   return 0;
 }
