@@ -87,6 +87,14 @@ std::string Statement::columnText(int index) const {
 }
 
 std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTimeoutMs) {
+  // SQLite counts every allocation under one process-wide lock unless told
+  // not to; every thread's reads then queue on it. Only possible before
+  // SQLite's first use, so done once, before the first connection.
+  static const bool unused = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)unused;
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(file.c_str(), &raw,
