@@ -213,4 +213,57 @@ BENCHMARK(BM_OverviewFirstBuildAt100kItems)
     ->UseRealTime()
     ->Iterations(3);
 
+// ---- start-up with 2,000 open alerts
+
+constexpr int kOpenAlerts = 2000;
+
+class AlertsFixture {
+ public:
+  AlertsFixture() {
+    char name[] = "/tmp/vantorel-bench-XXXXXX";
+    folder_ = ::mkdtemp(name);
+    std::filesystem::create_directories(folder_ / "database");
+    host = std::make_unique<monitoring_testing::TestHost>(folder_.string());
+    engine::TForm20& m = *host->module;
+    auto add = monitoring_testing::TestHost::addRow;
+    m.Database1->StartTransaction();
+    for (int i = 0; i < kOpenAlerts; ++i) {
+      const std::string system = "S" + std::to_string(i);
+      add(*m.CurrentMonitoringItems, {"DOM\\\\" + system, "\\\\" + system, "DOM", "PING",
+                                       "host", "1000", "-", "-", "-"});
+      add(*m.AlertingServers, {"DOM\\\\" + system, "\\\\" + system, "DOM", "10:00:00",
+                               "12/12/2026", "PING", "No reply", "False", std::to_string(i + 1)});
+      add(*m.AlertingMonitors, {std::to_string(i + 1)});
+    }
+    m.Database1->Commit();
+  }
+  ~AlertsFixture() {
+    host.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  std::unique_ptr<monitoring_testing::TestHost> host;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+void BM_LoadingOpenAlertsAtStartUp(benchmark::State& state) {
+  AlertsFixture f;
+  engine::TForm20& m = *f.host->module;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.OverView->EmptyTable();
+    state.ResumeTiming();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+      bool alerting = false;
+      for (const auto& row : m.AlertingServers->Rows({8})) alerting = alerting || row[0] != "True";
+      benchmark::DoNotOptimize(alerting);
+      engine::rebuildOverView(m);
+    }
+    m.AlertingServersFiltered->Refresh();
+  }
+  state.counters["open_alerts"] = kOpenAlerts;
+}
+BENCHMARK(BM_LoadingOpenAlertsAtStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
