@@ -5,7 +5,9 @@
 // configuration made here (worker_processes auto, sendfile on, access_log
 // off, keepalive_requests 1000): what our server costs over the best there
 // is. Also the page's building alone, in process, from its kept text and
-// after a change of the overview table.
+// after a change of the overview table; and, last, with 100,000 items on
+// 20,000 systems added, how long the overview's refresh tick keeps the
+// thread it ticks on (the main thread).
 //
 // wrk and nginx run as child processes against 127.0.0.1 only.
 
@@ -17,11 +19,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "console/preferences_form.h"
 #include "engine/database_module.h"
@@ -256,5 +260,34 @@ void BM_BuildOverviewPageAfterAChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildOverviewPageAfterAChange)->Unit(benchmark::kMicrosecond);
+
+// ---- 100,000 items on 20,000 systems (added to the installation above)
+
+void BM_RefreshTickAt100kItems(benchmark::State& state) {
+  Setup& s = setup();
+  static const bool filled = [] {
+    db::TTable& items = *engine::Form20->CurrentMonitoringItems;
+    engine::Form20->Database1->StartTransaction();
+    for (int i = 0; i < 100000; ++i) {
+      const std::string server = "\\\\HOST" + std::to_string(i % 20000);
+      addRow(items, {"WORKGROUP" + server, server, "WORKGROUP", "PING", "10.0.0.1", "-", "-", "-",
+                     "-"});
+    }
+    engine::Form20->Database1->Commit();
+    return true;
+  }();
+  benchmark::DoNotOptimize(filled);
+  for (auto _ : state) {
+    s.server->Timer1->OnTimer(s.server->Timer1);
+    state.PauseTiming();
+    // The rebuild holds the overview's lock: once it has begun, taking the
+    // lock waits for its end. Its own cost is in bench_monitoring_pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    { auto waited = engine::Form20->OverView->Lock(); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RefreshTickAt100kItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
