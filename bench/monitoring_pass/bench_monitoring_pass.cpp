@@ -131,8 +131,8 @@ class LargeFixture {
     m.Database1->StartTransaction();
     for (int i = 0; i < kLargeItems; ++i) {
       const std::string system = "S" + std::to_string(i % kLargeSystems);
-      add(*m.CurrentMonitoringItems, {"DOM\\\\" + system, "\\\\" + system, "DOM", "PING",
-                                       "host", "1000", "-", "-", "-"});
+      add(*m.CurrentMonitoringItems,
+          {"DOM\\\\" + system, "\\\\" + system, "DOM", "PING", "host", "1000", "-", "-", "-"});
       if (i % 10 == 0)
         add(*m.DoubleKnock,
             {"DOM\\\\" + system, "\\\\" + system, "DOM", std::to_string(i + 1), "0"});
@@ -174,10 +174,7 @@ void BM_PassOver100kItemsOn20kSystems(benchmark::State& state) {
   }
   state.counters["items"] = kLargeItems;
 }
-BENCHMARK(BM_PassOver100kItemsOn20kSystems)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_PassOver100kItemsOn20kSystems)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 // After one system's alert was dismissed: the rebuild reads everything and
 // writes one row.
@@ -229,10 +226,10 @@ class AlertsFixture {
     m.Database1->StartTransaction();
     for (int i = 0; i < kOpenAlerts; ++i) {
       const std::string system = "S" + std::to_string(i);
-      add(*m.CurrentMonitoringItems, {"DOM\\\\" + system, "\\\\" + system, "DOM", "PING",
-                                       "host", "1000", "-", "-", "-"});
-      add(*m.AlertingServers, {"DOM\\\\" + system, "\\\\" + system, "DOM", "10:00:00",
-                               "12/12/2026", "PING", "No reply", "False", std::to_string(i + 1)});
+      add(*m.CurrentMonitoringItems,
+          {"DOM\\\\" + system, "\\\\" + system, "DOM", "PING", "host", "1000", "-", "-", "-"});
+      add(*m.AlertingServers, {"DOM\\\\" + system, "\\\\" + system, "DOM", "10:00:00", "12/12/2026",
+                               "PING", "No reply", "False", std::to_string(i + 1)});
       add(*m.AlertingMonitors, {std::to_string(i + 1)});
     }
     m.Database1->Commit();

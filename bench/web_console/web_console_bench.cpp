@@ -270,8 +270,8 @@ void BM_RefreshTickAt100kItems(benchmark::State& state) {
     engine::Form20->Database1->StartTransaction();
     for (int i = 0; i < 100000; ++i) {
       const std::string server = "\\\\HOST" + std::to_string(i % 20000);
-      addRow(items, {"WORKGROUP" + server, server, "WORKGROUP", "PING", "10.0.0.1", "-", "-", "-",
-                     "-"});
+      addRow(items,
+             {"WORKGROUP" + server, server, "WORKGROUP", "PING", "10.0.0.1", "-", "-", "-", "-"});
     }
     engine::Form20->Database1->Commit();
     return true;

@@ -1,7 +1,5 @@
 #include "platform/http/connection_stream.h"
 
-#include "platform/http/response_info.h"
-
 #include <netdb.h>
 #include <openssl/err.h>
 #include <poll.h>
@@ -12,6 +10,8 @@
 #include <chrono>
 #include <climits>
 #include <string_view>
+
+#include "platform/http/response_info.h"
 
 namespace http::detail {
 
@@ -261,10 +261,10 @@ void ConnectionStream::refuse(int code) {
   const std::string text = statusText(code);
   const std::string body =
       "<html><head><title>Error</title></head><body><h1>" + text + "</h1></body></html>";
-  const std::string answer = "HTTP/1.1 " + std::to_string(code) + " " + text +
-                             "\r\nContent-Type: text/html\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                             body;
+  const std::string answer =
+      "HTTP/1.1 " + std::to_string(code) + " " + text +
+      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   write(answer.data(), answer.size());
   refused_ = code;
   // Whatever the library then tries to read or write goes nowhere.

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/http/connection_stream.h"
@@ -193,7 +193,7 @@ class THTTPServer::Engine final : public httplib::Server {
   bool listening_ = false;
   std::atomic<bool> stopping_{false};
   struct Slot {
-    bool waiting = true;  // for a request head, since `since`
+    bool waiting = true;   // for a request head, since `since`
     bool evicted = false;  // closed to make room; no longer counted
     std::chrono::steady_clock::time_point since;
   };
@@ -584,8 +584,7 @@ void THTTPServer::start() {
   const THTTPLimits& limits = limits_;
   if (limits.MaxConnections < 1 || limits.MaxHeaderBytes < 1024 || limits.MaxContentLength < 0 ||
       limits.ReadTimeoutMs < 1 || limits.WriteTimeoutMs < 1 || limits.HeadTimeoutMs < 1 ||
-      limits.RequestTimeoutMs < 1 ||
-      limits.KeepAliveTimeoutMs < 1 || limits.KeepAliveMaxCount < 1)
+      limits.RequestTimeoutMs < 1 || limits.KeepAliveTimeoutMs < 1 || limits.KeepAliveMaxCount < 1)
     throw EHTTPServerError("The HTTP server's limits must all be positive");
   if (bindings_.Count() > 1)
     throw EHTTPServerError("The HTTP server listens on one binding, not " +

@@ -125,8 +125,7 @@ TServedFile::~TServedFile() = default;
 
 int64_t TServedFile::ReadAt(int64_t offset, char* buffer, int64_t length) const {
   for (;;) {
-    ssize_t n =
-        ::pread(fd_.get(), buffer, static_cast<size_t>(length), static_cast<off_t>(offset));
+    ssize_t n = ::pread(fd_.get(), buffer, static_cast<size_t>(length), static_cast<off_t>(offset));
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }

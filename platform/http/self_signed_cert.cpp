@@ -65,7 +65,8 @@ std::string pemText(BIO* bio) {
 // Writes beside the file, then renames over it.
 void writeFile(const std::string& fileName, const std::string& content, mode_t mode) {
   std::string temp = fileName + ".tmp";
-  rtl::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  rtl::UniqueFd fd(
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   auto failWrite = [&](int error) {
     fd.reset();
     ::unlink(temp.c_str());

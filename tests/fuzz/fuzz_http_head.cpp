@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ::shutdown(client.get(), SHUT_WR);
 
-  http::detail::ConnectionStream stream(server.get(), nullptr,
-                                        {50, 50, 50, 50, kMaxHead, 4096});
+  http::detail::ConnectionStream stream(server.get(), nullptr, {50, 50, 50, 50, kMaxHead, 4096});
   if (!stream.WaitForRequest(0)) return 0;
   stream.BeginRequest();
   // The library reads a head byte by byte, to the first line after the

@@ -509,8 +509,8 @@ TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
                               "Content-Length: 5\r\nContent-Length: 5\r\n"}) {
     SCOPED_TRACE(headers);
     RawClient client(port());
-    client.send(std::string("POST /plain HTTP/1.1\r\nHost: x\r\nConnection: close\r\n") +
-                headers + "\r\nhello");
+    client.send(std::string("POST /plain HTTP/1.1\r\nHost: x\r\nConnection: close\r\n") + headers +
+                "\r\nhello");
     std::string answer = client.readAll(15000);
     EXPECT_EQ(statusOf(answer), 200) << answer;
     ASSERT_FALSE(seen().empty());
@@ -522,8 +522,7 @@ TEST_F(HttpServerPeer, AllLocalAddressesTakeIPv6AndIPv4Clients) {
   if (!http_test::hasIPv6Loopback()) GTEST_SKIP() << "this computer has no IPv6 loopback";
   server_.Bindings()[0].SetIP("");
   start();
-  http_test::ProcessResult v6 =
-      curl({"-g", "http://[::1]:" + std::to_string(port()) + "/six"});
+  http_test::ProcessResult v6 = curl({"-g", "http://[::1]:" + std::to_string(port()) + "/six"});
   EXPECT_EQ(v6.out, "echo /six") << v6.err;
   EXPECT_EQ(curl({url("/four")}).out, "echo /four");
   std::vector<Seen> s = seen();
