@@ -1,5 +1,6 @@
 #include "engine/update_web.h"
 
+#include <exception>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,7 +32,12 @@ class Writing {
     }
   }
   ~Writing() {
-    if (owned_) database_->Rollback();
+    if (!owned_) return;
+    try {
+      database_->Rollback();
+    } catch (const std::exception&) {
+      // The error that ended the rebuild is the one the caller hears.
+    }
   }
   void commit() {
     if (owned_) database_->Commit();

@@ -37,7 +37,8 @@ std::string overviewTable(db::TTable* table, bool compact) {
              heading + "</b></font></td>");
   HTML.Add("</tr>");
 
-  if (!table) {
+  // A closed table (the database being closed or made anew) has no rows.
+  if (!table || !table->Active()) {
     HTML.Add("</table>");
     return HTML.Text();
   }
@@ -105,14 +106,18 @@ class OverviewTables {
   };
 
   // Listens to the table of the data module in use (a new one after the
-  // module has been made again, or on another database). When it cannot
-  // listen, every request builds the text.
+  // module has been made again, or on another database), and starts again
+  // when it is opened or closed. When it cannot listen, every request builds
+  // the text.
   void follow(db::TTable* table) {
     const std::string database = table ? table->DatabaseName() : std::string();
-    if (table == table_ && database == database_ && subscription_.Active()) return;
+    const bool active = table && table->Active();
+    if (table == table_ && database == database_ && active == active_ && subscription_.Active())
+      return;
     subscription_.Reset();
     table_ = table;
     database_ = database;
+    active_ = active;
     ++generation_;
     if (!table) return;
     try {
@@ -124,6 +129,7 @@ class OverviewTables {
   std::mutex mutex_;
   db::TTable* table_ = nullptr;
   std::string database_;
+  bool active_ = false;
   db::TChangeSubscription subscription_;
   std::atomic<uint64_t> generation_{1};
   Entry entries_[2];
