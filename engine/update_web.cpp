@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/database_module.h"
@@ -59,7 +60,8 @@ void writeStatus(db::TTable& overview, const Status& s) {
 
 // Every table is read once, whole, and the rows are matched in memory: the
 // cost grows with the number of items, not with items times systems. Only
-// rows whose text changes are written; the result is the same as adding,
+// rows whose text changes are written, in one transaction, and a rebuild
+// that changes nothing writes nothing; the result is the same as adding,
 // deleting and rewriting row by row in table order.
 void rebuildOverView(TForm20& module) {
   db::TTable& items = *module.CurrentMonitoringItems;
@@ -95,42 +97,54 @@ void rebuildOverView(TForm20& module) {
   const std::vector<std::vector<std::string>> rows =
       overview.Rows({kRef, kKey, kStatus, kAlert, kTime});
 
-  const std::string refField = overview.Fields[kRef].FieldName();
-  Writing writing(overview.Database());
-  bool wrote = false;
-
-  // 1. A row for every system with items, in the order the items name them.
+  // What changes: new systems (in the order the items name them), systems
+  // gone, and statuses that differ.
+  struct Insert {
+    const std::vector<std::string>* item;
+    Status status;
+  };
+  std::vector<Insert> inserts;
   std::unordered_set<std::string> listed;
   for (const auto& row : rows) listed.insert(row[1]);
-  for (const auto& item : systems) {
-    if (!listed.insert(item[0]).second) continue;
+  for (const auto& item : systems)
+    if (listed.insert(item[0]).second) inserts.push_back({&item, statusOf(item[0])});
+  std::vector<const std::string*> deletes;
+  std::vector<std::pair<const std::string*, Status>> updates;
+  for (const auto& row : rows) {
+    if (!withItems.count(row[1])) {
+      deletes.push_back(&row[0]);
+      continue;
+    }
+    Status status = statusOf(row[1]);
+    if (!(status == Status{row[2], row[3], row[4]}))
+      updates.emplace_back(&row[0], std::move(status));
+  }
+  if (inserts.empty() && deletes.empty() && updates.empty()) return;
+
+  const std::string refField = overview.Fields[kRef].FieldName();
+  Writing writing(overview.Database());
+  // 1. A row for every system with items.
+  for (const Insert& insert : inserts) {
+    const std::vector<std::string>& item = *insert.item;
     overview.Insert();
     overview.Fields[kKey].SetAsString(item[0]);
     overview.Fields[kServer].SetAsString(item[1]);
     overview.Fields[kDomain].SetAsString(item[2]);
-    writeStatus(overview, statusOf(item[0]));
+    writeStatus(overview, insert.status);
     overview.Post();
-    wrote = true;
   }
-
-  for (const auto& row : rows) {
-    // 2. None for a system without items.
-    if (!withItems.count(row[1])) {
-      if (overview.Locate(refField, row[0])) overview.Delete();
-      wrote = true;
-      continue;
-    }
-    // 3. The status of each.
-    const Status status = statusOf(row[1]);
-    if (status == Status{row[2], row[3], row[4]}) continue;
-    if (!overview.Locate(refField, row[0])) continue;
+  // 2. None for a system without items.
+  for (const std::string* ref : deletes)
+    if (overview.Locate(refField, *ref)) overview.Delete();
+  // 3. The status of each.
+  for (const auto& [ref, status] : updates) {
+    if (!overview.Locate(refField, *ref)) continue;
     overview.Edit();
     writeStatus(overview, status);
     overview.Post();
-    wrote = true;
   }
   writing.commit();
-  if (wrote) overview.FlushBuffers();
+  overview.FlushBuffers();
 }
 
 void TEngine::updateweb() {
