@@ -95,10 +95,10 @@ void TEngine::CloseHaskane1Click() {
 }
 
 void TEngine::RefreshTrayIcon() {
+  // Every alert ever raised stays in the table: read in one go, not row by row.
   bool alerting = false;
-  db::TTable& alerts = *Form20->AlertingServers;
-  for (alerts.First(); !alerts.Eof(); alerts.Next())
-    if (!readsTrue(alerts.Fields[8].AsString())) alerting = true;
+  for (const auto& row : Form20->AlertingServers->Rows({8}))
+    if (!readsTrue(row[0])) alerting = true;
   if (alerting) {
     BalloonTrayIcon1->SetIconList(ImageList2);
     BalloonTrayIcon1->SetCycleIcons(true);

@@ -1,12 +1,68 @@
 #include "engine/update_web.h"
 
+#include <exception>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
 
 namespace engine {
 
+namespace {
+
+// The fields of "OverView", by position.
+constexpr int kRef = 0, kKey = 1, kServer = 2, kDomain = 3, kStatus = 4, kAlert = 5, kTime = 6;
+
+struct Status {
+  std::string status, alert, time;
+  bool operator==(const Status&) const = default;
+};
+
+// Writes the rebuild's changes in one transaction (unless the caller has one
+// open already), so readers see the overview before or after, never half.
+class Writing {
+ public:
+  explicit Writing(db::TDatabase* database) : database_(database) {
+    if (database_ && !database_->InTransaction()) {
+      database_->StartTransaction();
+      owned_ = true;
+    }
+  }
+  ~Writing() {
+    if (!owned_) return;
+    try {
+      database_->Rollback();
+    } catch (const std::exception&) {
+      // The error that ended the rebuild is the one the caller hears.
+    }
+  }
+  void commit() {
+    if (owned_) database_->Commit();
+    owned_ = false;
+  }
+
+ private:
+  db::TDatabase* database_;
+  bool owned_ = false;
+};
+
+void writeStatus(db::TTable& overview, const Status& s) {
+  overview.Fields[kStatus].SetAsString(s.status);
+  overview.Fields[kAlert].SetAsString(s.alert);
+  overview.Fields[kTime].SetAsString(s.time);
+}
+
+}  // namespace
+
+// Every table is read once, whole, and the rows are matched in memory: the
+// cost grows with the number of items, not with items times systems. Only
+// rows whose text changes are written, in one transaction, and a rebuild
+// that changes nothing writes nothing; the result is the same as adding,
+// deleting and rewriting row by row in table order.
 void rebuildOverView(TForm20& module) {
   db::TTable& items = *module.CurrentMonitoringItems;
   db::TTable& overview = *module.OverView;
@@ -16,52 +72,79 @@ void rebuildOverView(TForm20& module) {
   // the same moment; without the lock both would add the same new system.
   auto rebuilding = overview.Lock();
 
-  // 1. A row for every system with items.
-  for (items.First(); !items.Eof(); items.Next()) {
-    const std::string key = items.Fields[1].AsString();
-    if (overview.Locate("ServerDomainName", key)) continue;
-    overview.Insert();
-    overview.Fields[1].SetAsString(key);
-    overview.Fields[2].SetAsString(items.Fields[2].AsString());
-    overview.Fields[3].SetAsString(items.Fields[3].AsString());
-    overview.Post();
-    overview.FlushBuffers();
+  // The first open alert of each system, as a locate in the view finds it.
+  std::unordered_map<std::string, Status> alerting;
+  for (auto& alert : openAlerts.Rows({1, 4, 5, 7})) {
+    if (alerting.count(alert[0])) continue;
+    alerting.emplace(alert[0], Status{"", std::move(alert[3]), alert[1] + " " + alert[2]});
   }
+  std::unordered_set<std::string> inMaintenance;
+  const int maintenanceKey = maintenance.FieldByName("ServerDomainName").Index();
+  for (auto& row : maintenance.Rows({maintenanceKey})) inMaintenance.insert(std::move(row[0]));
+  auto statusOf = [&](const std::string& key) {
+    auto alert = alerting.find(key);
+    const bool isAlerting = alert != alerting.end();
+    if (inMaintenance.count(key))
+      return isAlerting ? Status{"Maint", alert->second.alert, alert->second.time}
+                        : Status{"Maint", "-", "-"};
+    if (isAlerting) return Status{"Alert", alert->second.alert, alert->second.time};
+    return Status{"OK", "-", "-"};
+  };
 
-  // 2. None for a system without items.
-  overview.First();
-  while (!overview.Eof()) {
-    if (items.Locate("ServerDomainName", overview.Fields[1].AsString()))
-      overview.Next();
-    else
-      overview.Delete();
-  }
+  const std::vector<std::vector<std::string>> systems = items.Rows({1, 2, 3});
+  std::unordered_set<std::string> withItems;
+  for (const auto& item : systems) withItems.insert(item[0]);
+  const std::vector<std::vector<std::string>> rows =
+      overview.Rows({kRef, kKey, kStatus, kAlert, kTime});
 
-  // 3. The status of each.
-  for (overview.First(); !overview.Eof(); overview.Next()) {
-    openAlerts.Refresh();
-    const std::string key = overview.Fields[1].AsString();
-    const bool inMaintenance = maintenance.Locate("ServerDomainName", key);
-    const bool alerting = openAlerts.Locate("ConectDomainServer", key);
-    overview.Edit();
-    if (inMaintenance) {
-      overview.Fields[4].SetAsString("Maint");
-      overview.Fields[5].SetAsString(alerting ? openAlerts.Fields[7].AsString() : "-");
-      overview.Fields[6].SetAsString(
-          alerting ? openAlerts.Fields[4].AsString() + " " + openAlerts.Fields[5].AsString() : "-");
-    } else if (alerting) {
-      overview.Fields[4].SetAsString("Alert");
-      overview.Fields[5].SetAsString(openAlerts.Fields[7].AsString());
-      overview.Fields[6].SetAsString(openAlerts.Fields[4].AsString() + " " +
-                                     openAlerts.Fields[5].AsString());
-    } else {
-      overview.Fields[4].SetAsString("OK");
-      overview.Fields[5].SetAsString("-");
-      overview.Fields[6].SetAsString("-");
+  // What changes: new systems (in the order the items name them), systems
+  // gone, and statuses that differ.
+  struct Insert {
+    const std::vector<std::string>* item;
+    Status status;
+  };
+  std::vector<Insert> inserts;
+  std::unordered_set<std::string> listed;
+  for (const auto& row : rows) listed.insert(row[1]);
+  for (const auto& item : systems)
+    if (listed.insert(item[0]).second) inserts.push_back({&item, statusOf(item[0])});
+  std::vector<const std::string*> deletes;
+  std::vector<std::pair<const std::string*, Status>> updates;
+  for (const auto& row : rows) {
+    if (!withItems.count(row[1])) {
+      deletes.push_back(&row[0]);
+      continue;
     }
-    overview.Post();
-    overview.FlushBuffers();
+    Status status = statusOf(row[1]);
+    if (!(status == Status{row[2], row[3], row[4]}))
+      updates.emplace_back(&row[0], std::move(status));
   }
+  if (inserts.empty() && deletes.empty() && updates.empty()) return;
+
+  const std::string refField = overview.Fields[kRef].FieldName();
+  Writing writing(overview.Database());
+  // 1. A row for every system with items.
+  for (const Insert& insert : inserts) {
+    const std::vector<std::string>& item = *insert.item;
+    overview.Insert();
+    overview.Fields[kKey].SetAsString(item[0]);
+    overview.Fields[kServer].SetAsString(item[1]);
+    overview.Fields[kDomain].SetAsString(item[2]);
+    writeStatus(overview, insert.status);
+    overview.Post();
+  }
+  // 2. None for a system without items.
+  for (const std::string* ref : deletes)
+    if (overview.Locate(refField, *ref)) overview.Delete();
+  // 3. The status of each.
+  for (const auto& [ref, status] : updates) {
+    if (!overview.Locate(refField, *ref)) continue;
+    overview.Edit();
+    writeStatus(overview, status);
+    overview.Post();
+  }
+  writing.commit();
+  overview.FlushBuffers();
 }
 
 void TEngine::updateweb() {

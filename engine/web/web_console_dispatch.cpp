@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database_module.h"
 #include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/strings.h"
@@ -122,6 +123,10 @@ bool TfmHTTPServerMain::consolePage(const http::THTTPRequestInfo& request,
   // The pages that work on something take it as the whole query.
   const bool hasArgument = request.Params().Count() > 0;
   const std::string argument = hasArgument ? request.FirstParam() : std::string();
+  // HEAD asks what a page is like; it must not dismiss, switch or command
+  // anything (a link checker or a prefetching proxy sends it unasked). It
+  // gets the page that shows the state as it stands.
+  const bool acts = request.Command() != "HEAD";
   TWebPage HTML;
   if (path == "/overview") {
     CreateOverviewPage(HTML);
@@ -136,11 +141,20 @@ bool TfmHTTPServerMain::consolePage(const http::THTTPRequestInfo& request,
   } else if (path == "/dismissalert") {
     if (hasArgument) DismissAlert(HTML, argument);
   } else if (path == "/confimdismissalert") {
-    if (hasArgument) ConfirmDismissAlert(HTML, argument);
+    if (hasArgument && acts)
+      ConfirmDismissAlert(HTML, argument);
+    else if (hasArgument)
+      CreateServerDetailPage(HTML, alertSystemKey(argument));
   } else if (path == "/maintenance") {
-    if (hasArgument) SwitchMaintenanceMode(HTML, argument);
+    if (hasArgument && acts)
+      SwitchMaintenanceMode(HTML, argument);
+    else if (hasArgument)
+      CreateServerDetailPage(HTML, argument);
   } else if (path == "/command") {
-    if (hasArgument) CommandManagement(HTML, argument);
+    if (hasArgument && acts)
+      CommandManagement(HTML, argument);
+    else if (hasArgument)
+      WebControl(HTML);
   } else {
     return false;
   }
@@ -148,6 +162,15 @@ bool TfmHTTPServerMain::consolePage(const http::THTTPRequestInfo& request,
   if (HTML.Empty()) vcl::Beep();
   response.SetContentText(HTML.Text());
   return true;
+}
+
+std::string TfmHTTPServerMain::alertSystemKey(const std::string& reference) {
+  if (!Form20 || reference.empty() || reference.size() > 18 ||
+      reference.find_first_not_of("0123456789") != std::string::npos)
+    return std::string();
+  db::TTable& alerts = *Form20->AlertingServers;
+  return alerts.Locate("AlertRef", reference) ? alerts.FieldByName("ConectDomainServer").AsString()
+                                              : std::string();
 }
 
 void TfmHTTPServerMain::ServeVirtualFolder(const http::THTTPRequestInfo& request,
@@ -163,17 +186,38 @@ void TfmHTTPServerMain::ServeVirtualFolder(const http::THTTPRequestInfo& request
   response.SetContentText(page);
 }
 
+namespace {
+
+// The deepest folder of path that exists, resolved; "" when none does.
+std::string resolvedExistingPart(std::string path) {
+  for (;;) {
+    std::string resolved = resolvedFolder(path);
+    if (!resolved.empty()) return resolved;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return std::string();
+    path.erase(slash);
+  }
+}
+
+}  // namespace
+
 // The file is looked for with every link followed, and served only when what
 // it resolves to lies inside the web folder (compared exactly, as the file
-// system does) and outside its certificate folder.
+// system does) and outside its certificate folder. A path that leads out of
+// the web folder is refused alike whether or not something is there, so the
+// answer tells nothing about the files outside.
 void TfmHTTPServerMain::serveFile(const http::THTTPRequestInfo& request,
                                   http::THTTPResponseInfo& response) {
   std::string document = request.Document();
   if (document.empty() || document[0] != '/') document.insert(0, "/");
 
-  // The certificate folder by its name, whether or not the file is there.
   std::vector<std::string> parts;
-  if (webRelativeParts(document, parts) && !parts.empty() && rtl::LowerCase(parts[0]) == "cert") {
+  if (!webRelativeParts(document, parts)) {
+    refuse(request, response, 403, "outside the web folder");
+    return;
+  }
+  // The certificate folder by its name, whether or not the file is there.
+  if (!parts.empty() && rtl::LowerCase(parts[0]) == "cert") {
     refuse(request, response, 403, "the certificate folder");
     return;
   }
@@ -185,20 +229,34 @@ void TfmHTTPServerMain::serveFile(const http::THTTPRequestInfo& request,
   }
   const std::string certFolder = resolvedFolder(CertFolder());
   std::string file = resolvedFolder(root + document);
+  if (file.empty()) {
+    // Nothing there: a link on the way may still lead out of the folder.
+    const std::string existing = resolvedExistingPart(root + document);
+    if (existing != root && !within(existing, root)) {
+      refuse(request, response, 403, "outside the web folder");
+      return;
+    }
+    refuse(request, response, 404, "no such file");
+    return;
+  }
+  if (file != root && !within(file, root)) {
+    refuse(request, response, 403, "outside the web folder");
+    return;
+  }
   struct stat st {};
-  if (!file.empty() && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     if (file == certFolder || within(file, certFolder)) {
       refuse(request, response, 403, "the certificate folder");
       return;
     }
     file = resolvedFolder(file + "/index.html");
+    if (!file.empty() && !within(file, root)) {
+      refuse(request, response, 403, "outside the web folder");
+      return;
+    }
   }
   if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     refuse(request, response, 404, "no such file");
-    return;
-  }
-  if (!within(file, root)) {
-    refuse(request, response, 403, "outside the web folder");
     return;
   }
   if (within(file, certFolder)) {

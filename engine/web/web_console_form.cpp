@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "console/main_window.h"
@@ -140,15 +141,29 @@ void TfmHTTPServerMain::FormCreate() {
 
 void TfmHTTPServerMain::FormDestroy() {
   Timer1->SetEnabled(false);
+  if (refresher_.joinable()) refresher_.join();
   StopListening();
   if (fmHTTPServerMain == this) fmHTTPServerMain = nullptr;
 }
 
 void TfmHTTPServerMain::Timer1Timer() {
+  // The rebuild reads every monitoring item; on the main thread the console
+  // would stand still meanwhile. One at a time: a tick that finds the last
+  // rebuild still running leaves it be.
+  if (refreshing_.exchange(true)) return;
+  if (refresher_.joinable()) refresher_.join();
   try {
-    web_effects::updateWeb();
-  } catch (const std::exception& e) {
-    rtl::log::swallowed("Web console: rebuilding the status overview", e);
+    refresher_ = std::thread([this] {
+      try {
+        web_effects::updateWeb();
+      } catch (const std::exception& e) {
+        rtl::log::swallowed("Web console: rebuilding the status overview", e);
+      }
+      refreshing_ = false;
+    });
+  } catch (const std::system_error& e) {
+    refreshing_ = false;
+    rtl::log::swallowed("Web console: starting the overview's rebuild", e);
   }
 }
 
@@ -226,7 +241,7 @@ void TfmHTTPServerMain::acActivateExecute() {
         throw http::EHTTPServerError("the port \"" + settings.Port + "\" is not a port number");
       HTTPServer->Bindings().Clear();
       HTTPServer->SetDefaultPort(port);
-      HTTPServer->Bindings().Add().SetIP("0.0.0.0");
+      HTTPServer->Bindings().Add().SetIP("");
     }
     if (settings.UseSsl)
       installSsl();

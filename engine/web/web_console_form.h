@@ -17,18 +17,21 @@
 //   credentials; anything else gets 401 with the realm kAuthRealm.
 // - "/", "/overview", "/overviewsmall", "/control", and with a query
 //   "/serverdetail", "/dismissalert", "/confimdismissalert", "/maintenance"
-//   and "/command" (compared with case): the pages (web_pages_*.cpp).
+//   and "/command" (compared with case): the pages (web_pages_*.cpp). HEAD
+//   changes nothing: it gets the page that shows the state as it stands.
 // - A path starting with "/session" (any case): the virtual folder page.
 // - Anything else: a file of the web folder (the installation folder's
-//   "web"), or the "index.html" of a folder. A path that resolves (links
-//   followed) to anything outside the web folder, or into its certificate
-//   folder, gets 403; a path that names nothing gets 404.
+//   "web"), or the "index.html" of a folder. A path that leads (".." parts
+//   applied, links followed) outside the web folder, whether or not
+//   something is there, or into its certificate folder, gets 403; a path
+//   inside that names nothing gets 404.
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "engine/web/web_pages.h"
 #include "platform/http/http_server.h"
@@ -92,7 +95,9 @@ class TfmHTTPServerMain : public vcl::TForm {
   http::THTTPServer* HTTPServer;
   http::TServerInterceptOpenSSL* IdServerInterceptOpenSSL;
   TActivateAction acActivate;
-  // Rebuilds the status overview every WebRefreshSeconds, on the main thread.
+  // Rebuilds the status overview every WebRefreshSeconds: ticks on the main
+  // thread, rebuilds on a thread of its own, so the console never waits for
+  // it.
   vcl::TTimer* Timer1;
 
   // Starts listening when not listening, else stops. A failure (a port in
@@ -153,11 +158,15 @@ class TfmHTTPServerMain : public vcl::TForm {
   bool consolePage(const http::THTTPRequestInfo& request, http::THTTPResponseInfo& response);
   void ServeVirtualFolder(const http::THTTPRequestInfo& request, http::THTTPResponseInfo& response);
   void serveFile(const http::THTTPRequestInfo& request, http::THTTPResponseInfo& response);
+  // The system key of an alert reference, "" when it names no alert.
+  std::string alertSystemKey(const std::string& reference);
   void refuse(const http::THTTPRequestInfo& request, http::THTTPResponseInfo& response, int code,
               const std::string& why);
 
   mutable std::mutex statusMutex_;
   std::string status_;
+  std::thread refresher_;
+  std::atomic<bool> refreshing_{false};
 };
 
 extern TfmHTTPServerMain* fmHTTPServerMain;

@@ -16,6 +16,8 @@ class TWebPage {
     text_.append(line);
     text_.append("\r\n");
   }
+  // Lines already ending with CR LF, as a whole.
+  void AddLines(std::string_view lines) { text_.append(lines); }
   void Clear() { text_.clear(); }
   bool Empty() const { return text_.empty(); }
   // The lines, each followed by CR LF.

@@ -1,6 +1,7 @@
 // Switching a system's maintenance mode from the web console: the pass
 // skips systems in maintenance, so the switch adds or removes the system's
 // "MaintenanceMode" row and brings the console and the overview up to date.
+// A key that no monitoring item and no known system has adds nothing.
 
 #include <mutex>
 #include <string>
@@ -23,7 +24,10 @@ void TfmHTTPServerMain::SwitchMaintenanceMode(TWebPage& HTML, const std::string&
     db::TTable& maintenance = *Form20->MaintenanceMode;
     if (maintenance.Locate("ServerDomainName", key)) {
       maintenance.Delete();
-    } else {
+    } else if (Form20->CurrentMonitoringItems->Locate("ServerDomainName", key) ||
+               Form20->SystemInfo->Locate("ServerDomainName", key)) {
+      // Only a system the program knows: any query text would otherwise
+      // add a row for no system at all.
       const auto [domain, server] = splitSystemKey(key);
       maintenance.Insert();
       maintenance.FieldByName("ServerDomainName").SetAsString(key);

@@ -1,6 +1,10 @@
 // The status overview pages: every monitored system with its status, its
 // last alert and a link to its details, in full and compact form.
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "console/main_window.h"
@@ -13,15 +17,15 @@ namespace {
 
 using web_parts::picture;
 
-// The fields of "OverView", by position: the page reads every one of 500
-// rows and more.
+// The fields of "OverView", by position.
 constexpr int kServer = 2, kDomain = 3, kStatus = 4, kAlert = 5, kAlertTime = 6;
 
 // The table of "OverView": the header row and one row per system whose
 // status is "OK", "Alert" or "Maint". Compact pages write the text in the
 // smallest size and the tick and spanner pictures at 16 x 16; an alert row
 // keeps its normal size.
-void addOverviewTable(TWebPage& HTML, bool compact) {
+std::string overviewTable(db::TTable* table, bool compact) {
+  TWebPage HTML;
   const std::string size = compact ? " size=\"1\"" : "";
   HTML.Add(
       "<table border=\"1\" width=\"100%\" bordercolor=\"#808080\" cellspacing=\"0\" "
@@ -33,17 +37,17 @@ void addOverviewTable(TWebPage& HTML, bool compact) {
              heading + "</b></font></td>");
   HTML.Add("</tr>");
 
-  if (!Form20) {
+  // A closed table (the database being closed or made anew) has no rows.
+  if (!table || !table->Active()) {
     HTML.Add("</table>");
-    return;
+    return HTML.Text();
   }
-  db::TTable& overview = *Form20->OverView;
-  for (overview.First(); !overview.Eof(); overview.Next()) {
-    const std::string status = overview.Fields[kStatus].AsString();
+  for (const auto& row : table->Rows({kServer, kDomain, kStatus, kAlert, kAlertTime})) {
+    const std::string& server = row[0];
+    const std::string& domain = row[1];
+    const std::string& status = row[2];
     const bool alert = status == "Alert";
     if (status != "OK" && !alert && status != "Maint") continue;
-    const std::string server = overview.Fields[kServer].AsString();
-    const std::string domain = overview.Fields[kDomain].AsString();
     const std::string link = "<a href=\"serverdetail?" + urlEncode(domain + server) + "\">";
     const std::string name = "&nbsp;" + htmlEscape(server);
     const std::string font = "<font face=\"Arial\"" + (alert ? std::string() : size) + ">";
@@ -61,13 +65,83 @@ void addOverviewTable(TWebPage& HTML, bool compact) {
               : status == "OK" ? picture("tick.gif", compact ? 16 : 32)
                                : picture("spanneron.gif", compact ? 16 : 32)) +
              "</td>");
-    HTML.Add("<td align=\"center\">" + font + text +
-             htmlEscape(overview.Fields[kAlert].AsString()) + textEnd + "</font></td>");
-    HTML.Add("<td align=\"center\">" + font + text +
-             htmlEscape(overview.Fields[kAlertTime].AsString()) + textEnd + "</font></td>");
+    HTML.Add("<td align=\"center\">" + font + text + htmlEscape(row[3]) + textEnd + "</font></td>");
+    HTML.Add("<td align=\"center\">" + font + text + htmlEscape(row[4]) + textEnd + "</font></td>");
     HTML.Add("</tr>");
   }
   HTML.Add("</table>");
+  return HTML.Text();
+}
+
+// The table part of both overview pages, kept between requests: building
+// the text of hundreds of rows for every request costs many times what
+// sending it does. Every change of "OverView" in this process (the table is
+// derived data that only the rebuild writes) is heard, and the next request
+// builds the text afresh, so a page always shows the table as it stands.
+class OverviewTables {
+ public:
+  std::shared_ptr<const std::string> Get(bool compact) {
+    db::TTable* table = Form20 ? Form20->OverView : nullptr;
+    uint64_t generation = 0;
+    {
+      std::lock_guard lock(mutex_);
+      follow(table);
+      generation = generation_.load();
+      const Entry& entry = entries_[compact];
+      if (entry.text && entry.generation == generation) return entry.text;
+    }
+    // Built outside the lock: requests need not queue behind one another.
+    // A change heard meanwhile has moved the generation on, so a text that
+    // may predate it is never taken for current.
+    auto text = std::make_shared<const std::string>(overviewTable(table, compact));
+    std::lock_guard lock(mutex_);
+    if (table_ == table) entries_[compact] = Entry{generation, text};
+    return text;
+  }
+
+ private:
+  struct Entry {
+    uint64_t generation = 0;
+    std::shared_ptr<const std::string> text;
+  };
+
+  // Listens to the table of the data module in use (a new one after the
+  // module has been made again, or on another database), and starts again
+  // when it is opened or closed. When it cannot listen, every request builds
+  // the text.
+  void follow(db::TTable* table) {
+    const std::string database = table ? table->DatabaseName() : std::string();
+    const bool active = table && table->Active();
+    if (table == table_ && database == database_ && active == active_ && subscription_.Active())
+      return;
+    subscription_.Reset();
+    table_ = table;
+    database_ = database;
+    active_ = active;
+    ++generation_;
+    if (!table) return;
+    try {
+      subscription_ = table->SubscribeChanges([this](const std::string&) { ++generation_; });
+    } catch (const std::exception&) {
+    }
+  }
+
+  std::mutex mutex_;
+  db::TTable* table_ = nullptr;
+  std::string database_;
+  bool active_ = false;
+  db::TChangeSubscription subscription_;
+  std::atomic<uint64_t> generation_{1};
+  Entry entries_[2];
+};
+
+OverviewTables& overviewTables() {
+  static OverviewTables tables;
+  return tables;
+}
+
+void addOverviewTable(TWebPage& HTML, bool compact) {
+  HTML.AddLines(*overviewTables().Get(compact));
 }
 
 }  // namespace

@@ -343,7 +343,8 @@ bool TDatabase::CreateTable(const TTableDef& def) {
       bool known = false;
       for (const auto& f : def.Fields) known = known || rtl::SameText(f.Name, name);
       if (!known) return bad("index \"" + idx.Name + "\" names no field \"" + name + "\"");
-      cols += (cols.empty() ? "" : ", ") + quoteIdentifier(name);
+      cols += (cols.empty() ? "" : ", ") + quoteIdentifier(name) +
+              (idx.CaseInsensitive ? " COLLATE NOCASE" : "");
     }
     if (cols.empty()) return bad("index \"" + idx.Name + "\" has no fields");
     indexes.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(def.Name + "." + idx.Name) +

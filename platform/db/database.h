@@ -41,10 +41,14 @@ struct TFieldDef {
   TFieldType DataType = TFieldType::ftString;
 };
 
-// A named ordering of a table: Fields lists field names separated by ";".
+// A named ordering of a table (or, case-insensitive, a way to locate rows):
+// Fields lists field names separated by ";".
 struct TIndexDef {
   std::string Name;
   std::string Fields;
+  // Texts compared without regard to case: an index for locating rows that
+  // way, not an order to select by name.
+  bool CaseInsensitive = false;
 };
 
 struct TTableDef {

@@ -90,6 +90,14 @@ std::string Statement::columnText(int index) const {
 }
 
 std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTimeoutMs) {
+  // SQLite counts every allocation under one process-wide lock unless told
+  // not to; every thread's reads then queue on it. Only possible before
+  // SQLite's first use, so done once, before the first connection.
+  static const bool unused = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)unused;
   // A new file is made here, for its owner only: SQLite would make it
   // readable to all, and its journal files take the file's mode.
   if (!file.empty() && file.front() != ':') {

@@ -72,6 +72,7 @@ class Statement {
   Row row(int columns) const;
   int64_t columnInt(int index) const { return sqlite3_column_int64(stmt_.get(), index); }
   std::string columnText(int index) const;
+  sqlite3_stmt* handle() const { return stmt_.get(); }
 
  private:
   Connection* owner_;

@@ -209,6 +209,12 @@ class TTable : public vcl::TComponent {
   // cursor moves on as after Delete.
   void Refresh();
 
+  // The fields at the given positions of every row passing the filter, in
+  // order, as AsString reads them. One statement reads them all, so they
+  // are one consistent view of the table, at the cost of one Locate rather
+  // than one per row. The calling thread's cursor does not move.
+  std::vector<std::vector<std::string>> Rows(const std::vector<int>& fields);
+
   // --- fields ---
   TFields Fields{this};
   int FieldCount() const;

@@ -233,6 +233,37 @@ int TTable::RecordCount() {
   return count;
 }
 
+std::vector<std::vector<std::string>> TTable::Rows(const std::vector<int>& fields) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  for (int field : fields) TableOps::checkIndex(c, field);
+  std::vector<Value> binds;
+  std::string where = c.filtersInSql() ? " WHERE " + detail::filterCondition(c, binds) : "";
+  auto st = ctx.connection().prepare(c.selectFrom + where + c.orderAsc);
+  st.bindAll(binds);
+  const bool inCode = c.filtersInCode();
+  const int n = static_cast<int>(c.fields.size());
+  std::vector<std::vector<std::string>> rows;
+  while (st.step()) {
+    if (inCode && !TableOps::accepts(this, ctx, st.row(n))) continue;
+    std::vector<std::string>& out = rows.emplace_back();
+    out.reserve(fields.size());
+    for (int field : fields) {
+      switch (sqlite3_column_type(st.handle(), field)) {
+        case SQLITE_NULL:
+          out.emplace_back();
+          break;
+        case SQLITE_INTEGER:
+          out.push_back(std::to_string(st.columnInt(field)));
+          break;
+        default:
+          out.push_back(st.columnText(field));
+      }
+    }
+  }
+  return rows;
+}
+
 bool TTable::IsEmpty() {
   Ctx ctx = TableOps::activeContext(this);
   return !TableOps::seek(this, ctx, false, nullptr, Rel::After).has_value();

@@ -45,11 +45,18 @@ void TableOps::post(TTable* t, Ctx& ctx) {
     wrote = true;
   } else {
     id = cur.buffer[0].i;
-    if (cur.anyModified) {
+    // Fields set to the value they had when the edit began are not
+    // written: rewriting an unchanged row (the pass resets every double
+    // knock it passes) would cost a write transaction and tell every
+    // observer of a change that is none.
+    bool changed = false;
+    for (size_t i = 1; i < c.fields.size() && !changed; ++i)
+      changed = cur.modified[i] && (i >= cur.row.size() || !(cur.buffer[i] == cur.row[i]));
+    if (changed) {
       std::vector<Value> binds;
       std::string sets;
       for (size_t i = 1; i < c.fields.size(); ++i) {
-        if (!cur.modified[i]) continue;
+        if (!cur.modified[i] || (i < cur.row.size() && cur.buffer[i] == cur.row[i])) continue;
         sets += (sets.empty() ? "" : ", ") + column(c, static_cast<int>(i)) + " = " +
                 param(binds, cur.buffer[i]);
       }
@@ -59,6 +66,10 @@ void TableOps::post(TTable* t, Ctx& ctx) {
       st.run();
       if (conn.changes() == 0) throw EDatabaseError(kDeleted);
       wrote = true;
+    } else if (cur.anyModified && !readRow(ctx, id)) {
+      // Nothing to write, but a row deleted since the edit began is still
+      // an error, as when there is.
+      throw EDatabaseError(kDeleted);
     }
   }
   Row key = cur.buffer;

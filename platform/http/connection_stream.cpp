@@ -11,6 +11,8 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/http/response_info.h"
+
 namespace http::detail {
 
 namespace {
@@ -93,7 +95,9 @@ bool ConnectionStream::WaitForRequest(int64_t timeoutMs) {
 }
 
 void ConnectionStream::BeginRequest() {
-  deadline_ = nowMs() + limits_.RequestTimeoutMs;
+  const int64_t now = nowMs();
+  deadline_ = now + limits_.RequestTimeoutMs;
+  headDeadline_ = now + std::min(limits_.HeadTimeoutMs, limits_.RequestTimeoutMs);
   inHead_ = true;
   headBytes_ = 0;
   lineIndex_ = 0;
@@ -103,6 +107,8 @@ void ConnectionStream::BeginRequest() {
   sawLength_ = false;
   contentLength_ = 0;
   sawTransferEncoding_ = false;
+  framingError_ = false;
+  refused_ = 0;
   noBody_ = false;
   bodyLeftUnread_ = false;
 }
@@ -149,7 +155,7 @@ ssize_t ConnectionStream::fill() {
       }
     }
     int64_t wait = limits_.ReadTimeoutMs;
-    if (deadline_ > 0) wait = std::min(wait, deadline_ - nowMs());
+    if (deadline_ > 0) wait = std::min(wait, (inHead_ ? headDeadline_ : deadline_) - nowMs());
     if (wait <= 0 || waitFor(events, wait) <= 0) {
       readFailed_ = true;
       return -1;
@@ -164,13 +170,22 @@ ssize_t ConnectionStream::fill() {
 size_t ConnectionStream::scanHead(size_t count) {
   for (size_t i = 0; i < count; ++i) {
     char c = buffer_[pos_ + i];
-    if (++headBytes_ > limits_.MaxHeaderBytes) return 0;
+    if (++headBytes_ > limits_.MaxHeaderBytes) {
+      if (lineIndex_ == 0) refuse(414);
+      return 0;
+    }
     if (c == '\n') {
       if (lineIndex_ > 0 && lineLength_ == 1 && lastByte_ == '\r') {
         inHead_ = false;
         // The library reads a request with neither length nor chunks to
         // the end of the connection, and skips an oversized body before
-        // answering 413: here such bodies end at once (see read).
+        // answering 413: here such bodies end at once (see read). A body
+        // framed two ways is not read at all: the server refuses the request.
+        if (sawLength_ && sawTransferEncoding_) framingError_ = true;
+        if (framingError_) {
+          refuse(400);
+          return 0;
+        }
         if (sawLength_ && contentLength_ < 0) {
           noBody_ = true;
           bodyLeftUnread_ = true;
@@ -199,19 +214,25 @@ void ConnectionStream::endOfLine() {
   if (line.rfind("transfer-encoding:", 0) == 0) {
     sawTransferEncoding_ = true;
   } else if (line.rfind("content-length:", 0) == 0) {
-    sawLength_ = true;
     std::string_view value = line.substr(15);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    // A length that is not a number is left for the library to refuse.
-    if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) return;
+    // Only the first bytes of a line are kept: a value that long is no
+    // length this server takes anyway.
+    const bool cut = lineLength_ > static_cast<int64_t>(lineStart_.size());
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
+      framingError_ = true;
+      return;
+    }
+    while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
     int64_t length = 0;
     for (char c : value.substr(0, 18)) length = length * 10 + (c - '0');
-    if (value.size() > 18 || length > limits_.MaxContentLength)
-      contentLength_ = -1;
-    else if (contentLength_ >= 0)
-      contentLength_ = std::max(contentLength_, length);
+    if (cut || value.size() > 18 || length > limits_.MaxContentLength) length = -1;
+    // A repeated header must repeat the same length.
+    if (sawLength_ && length != contentLength_) framingError_ = true;
+    sawLength_ = true;
+    contentLength_ = length;
   }
 }
 
@@ -234,6 +255,20 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
   std::copy(buffer_ + pos_, buffer_ + pos_ + count, ptr);
   pos_ += count;
   return static_cast<ssize_t>(count);
+}
+
+void ConnectionStream::refuse(int code) {
+  const std::string text = statusText(code);
+  const std::string body =
+      "<html><head><title>Error</title></head><body><h1>" + text + "</h1></body></html>";
+  const std::string answer =
+      "HTTP/1.1 " + std::to_string(code) + " " + text +
+      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
+  write(answer.data(), answer.size());
+  refused_ = code;
+  // Whatever the library then tries to read or write goes nowhere.
+  broken_ = true;
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {

@@ -20,6 +20,7 @@ namespace http::detail {
 struct StreamLimits {
   int64_t ReadTimeoutMs = 5000;
   int64_t WriteTimeoutMs = 5000;
+  int64_t HeadTimeoutMs = 10000;
   int64_t RequestTimeoutMs = 30000;
   int64_t MaxHeaderBytes = 64 * 1024;
   int64_t MaxContentLength = 1024 * 1024;
@@ -52,6 +53,15 @@ class ConnectionStream final : public httplib::Stream {
   // The request's body was not read (it was larger than allowed), so the
   // connection cannot carry another request.
   bool BodyLeftUnread() const { return bodyLeftUnread_; }
+  // A request the stream refused itself, before the library saw all of its
+  // head, and answered with this status, after which the connection is
+  // broken; 0 when none. 414: the request line alone was longer than the
+  // header limit (the library would give up on it without an answer). 400:
+  // the head announced its body ambiguously (RFC 9112, 6.3): a
+  // Content-Length that is not plain decimal digits, two different lengths,
+  // or Transfer-Encoding together with Content-Length; the library would
+  // take one of the readings, a proxy in front perhaps the other.
+  int Refused() const { return refused_; }
   // Ends the connection politely (TLS close_notify, our side shut, what the
   // client still sends read and dropped for a moment) so the last answer
   // is not lost to a reset; quick when graceful is false. The caller
@@ -65,6 +75,7 @@ class ConnectionStream final : public httplib::Stream {
   ssize_t fill();
   size_t scanHead(size_t count);
   void endOfLine();
+  void refuse(int code);
   int waitFor(short events, int64_t timeoutMs) const;
 
   int fd_;
@@ -79,7 +90,8 @@ class ConnectionStream final : public httplib::Stream {
   bool readFailed_ = false;  // nothing more can be read
   bool eof_ = false;
 
-  int64_t deadline_ = 0;  // of the current request's reads; 0 before the first
+  int64_t deadline_ = 0;      // of the current request's reads; 0 before the first
+  int64_t headDeadline_ = 0;  // of the current request's head
   bool inHead_ = false;
   int64_t headBytes_ = 0;
   int64_t lineIndex_ = 0;
@@ -89,6 +101,8 @@ class ConnectionStream final : public httplib::Stream {
   bool sawLength_ = false;  // Content-Length (larger than allowed: contentLength_ = -1)
   int64_t contentLength_ = 0;
   bool sawTransferEncoding_ = false;
+  bool framingError_ = false;
+  int refused_ = 0;
   bool noBody_ = false;  // reads after the head find the end of the body
   bool bodyLeftUnread_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,11 +13,22 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/http/connection_stream.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/unique_fd.h"
+
+// The engine below derives from the library's server: it replaces the
+// connection handling (process_and_close_socket), calls the request
+// parser (process_request) on a stream of its own, closes the listening
+// socket (svr_sock_) and replaces the thread pool (new_task_queue). These
+// are the library's insides, not its documented interface: check them
+// again before building against another version.
+static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+              "THTTPServer relies on the insides of cpp-httplib 0.11.4");
 
 namespace http {
 
@@ -166,6 +179,12 @@ class THTTPServer::Engine final : public httplib::Server {
   void serve(int fd);
   bool enter(int fd);
   void leave(int fd);
+  // A connection waits for a request head, from now on; or has one and is
+  // being answered. False when the connection was closed to make room for
+  // another: its request is not answered.
+  bool waiting(int fd);
+  bool busy(int fd);
+  void logStreamRefusal(const detail::ConnectionStream& stream);
   void dispatch(const httplib::Request& req, httplib::Response& res, bool other);
   void answer(const THTTPResponseInfo& response, httplib::Response& res);
   void logRefusal(const httplib::Request& req, const httplib::Response& res);
@@ -173,10 +192,16 @@ class THTTPServer::Engine final : public httplib::Server {
   EngineConfig config_;
   bool listening_ = false;
   std::atomic<bool> stopping_{false};
+  struct Slot {
+    bool waiting = true;   // for a request head, since `since`
+    bool evicted = false;  // closed to make room; no longer counted
+    std::chrono::steady_clock::time_point since;
+  };
   std::mutex mutex_;
-  std::unordered_set<int> open_;
-  int64_t refusedSinceLog_ = 0;
-  std::chrono::steady_clock::time_point lastRefusalLog_{};
+  std::unordered_map<int, Slot> open_;
+  int counted_ = 0;  // open_ less the evicted
+  int64_t refusedSinceLog_ = 0, evictedSinceLog_ = 0;
+  std::chrono::steady_clock::time_point lastRefusalLog_{}, lastEvictionLog_{};
 };
 
 THTTPServer::Engine::Engine(EngineConfig config) : config_(std::move(config)) {
@@ -186,6 +211,10 @@ THTTPServer::Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // An IPv6 socket takes IPv4 clients too, whatever the system's default;
+    // an IPv4 socket refuses the option, which changes nothing.
+    int no = 0;
+    setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
     fcntl(sock, F_SETFD, FD_CLOEXEC);
   });
   const THTTPLimits& limits = config_.limits;
@@ -229,45 +258,92 @@ THTTPServer::Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 
 THTTPServer::Engine::~Engine() {
   // Bound but never handed to the listener: nobody else closes it.
-  if (!listening_ && svr_sock_ != INVALID_SOCKET) ::close(svr_sock_.exchange(INVALID_SOCKET));
+  if (!listening_ && svr_sock_ != INVALID_SOCKET)
+    rtl::UniqueFd unused(svr_sock_.exchange(INVALID_SOCKET));
 }
 
 bool THTTPServer::Engine::enter(int fd) {
   std::lock_guard lock(mutex_);
   if (stopping_) return false;
-  if (static_cast<int64_t>(open_.size()) >= config_.limits.MaxConnections) {
-    ++refusedSinceLog_;
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastRefusalLog_ >= std::chrono::seconds(10)) {
-      rtl::log::warning(config_.where + ": " + std::to_string(open_.size()) +
-                        " connections are open; closed " + std::to_string(refusedSinceLog_) +
-                        " more unread");
-      refusedSinceLog_ = 0;
-      lastRefusalLog_ = now;
+  const auto now = std::chrono::steady_clock::now();
+  if (counted_ >= config_.limits.MaxConnections) {
+    // Clients that hold connections without sending requests (a slow
+    // sender's many connections, idle keep-alive) must not shut others out:
+    // the one that has waited longest for a head makes room.
+    Slot* oldest = nullptr;
+    int oldestFd = -1;
+    for (auto& [openFd, slot] : open_) {
+      if (!slot.waiting || slot.evicted) continue;
+      if (!oldest || slot.since < oldest->since) {
+        oldest = &slot;
+        oldestFd = openFd;
+      }
     }
-    return false;
+    if (!oldest) {
+      ++refusedSinceLog_;
+      if (now - lastRefusalLog_ >= std::chrono::seconds(10)) {
+        rtl::log::warning(config_.where + ": " + std::to_string(counted_) +
+                          " connections are being answered; closed " +
+                          std::to_string(refusedSinceLog_) + " more unread");
+        refusedSinceLog_ = 0;
+        lastRefusalLog_ = now;
+      }
+      return false;
+    }
+    oldest->evicted = true;
+    --counted_;
+    ::shutdown(oldestFd, SHUT_RDWR);
+    ++evictedSinceLog_;
+    if (now - lastEvictionLog_ >= std::chrono::seconds(10)) {
+      rtl::log::warning(config_.where + ": " + std::to_string(config_.limits.MaxConnections) +
+                        " connections are open; closed " + std::to_string(evictedSinceLog_) +
+                        " that waited longest for a request to make room");
+      evictedSinceLog_ = 0;
+      lastEvictionLog_ = now;
+    }
   }
-  open_.insert(fd);
+  open_[fd] = Slot{true, false, now};
+  ++counted_;
   return true;
 }
 
 void THTTPServer::Engine::leave(int fd) {
   std::lock_guard lock(mutex_);
-  open_.erase(fd);
+  auto it = open_.find(fd);
+  if (it == open_.end()) return;
+  if (!it->second.evicted) --counted_;
+  open_.erase(it);
+}
+
+bool THTTPServer::Engine::waiting(int fd) {
+  std::lock_guard lock(mutex_);
+  Slot& slot = open_[fd];
+  slot.waiting = true;
+  slot.since = std::chrono::steady_clock::now();
+  return !slot.evicted;
+}
+
+bool THTTPServer::Engine::busy(int fd) {
+  std::lock_guard lock(mutex_);
+  Slot& slot = open_[fd];
+  slot.waiting = false;
+  return !slot.evicted;
 }
 
 void THTTPServer::Engine::BeginShutdown() {
   std::lock_guard lock(mutex_);
   stopping_ = true;
-  for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  for (const auto& entry : open_) ::shutdown(entry.first, SHUT_RDWR);
 }
 
 bool THTTPServer::Engine::process_and_close_socket(socket_t sock) {
+  rtl::UniqueFd connection(sock);
   fcntl(sock, F_SETFD, FD_CLOEXEC);
-  if (refuseConnection || !enter(sock)) {
-    ::close(sock);
-    return false;
-  }
+  if (refuseConnection || !enter(sock)) return false;
+  // Headers and body go out in separate writes: without this the body's
+  // last piece can wait for the client's delayed acknowledgement.
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   try {
     serve(sock);
   } catch (const std::exception& e) {
@@ -277,8 +353,17 @@ bool THTTPServer::Engine::process_and_close_socket(socket_t sock) {
   }
   // Off the list before the number can be reused by another connection.
   leave(sock);
-  ::close(sock);
   return true;
+}
+
+void THTTPServer::Engine::logStreamRefusal(const detail::ConnectionStream& stream) {
+  const int code = stream.Refused();
+  rtl::log::warning(config_.where + ": refused a request from " + stream.PeerIP() + ":" +
+                    std::to_string(stream.PeerPort()) + " with " + std::to_string(code) + " " +
+                    statusText(code) +
+                    (code == 414 ? " (a request line longer than " +
+                                       std::to_string(config_.limits.MaxHeaderBytes) + " bytes)"
+                                 : " (its body is announced ambiguously)"));
 }
 
 void THTTPServer::Engine::serve(int fd) {
@@ -293,8 +378,8 @@ void THTTPServer::Engine::serve(int fd) {
   const THTTPLimits& limits = config_.limits;
   detail::ConnectionStream stream(
       fd, ssl.get(),
-      {limits.ReadTimeoutMs, limits.WriteTimeoutMs, limits.RequestTimeoutMs, limits.MaxHeaderBytes,
-       limits.MaxContentLength});
+      {limits.ReadTimeoutMs, limits.WriteTimeoutMs, limits.HeadTimeoutMs, limits.RequestTimeoutMs,
+       limits.MaxHeaderBytes, limits.MaxContentLength});
   if (ssl && !stream.Handshake()) return;
 
   THTTPContext context(stream.PeerIP(), stream.PeerPort(), ssl != nullptr);
@@ -305,13 +390,17 @@ void THTTPServer::Engine::serve(int fd) {
   } reset;
 
   for (int left = limits.KeepAliveMaxCount; left > 0 && !stopping_; --left) {
-    if (!stream.WaitForRequest(limits.KeepAliveTimeoutMs)) break;
+    if (!waiting(fd) || !stream.WaitForRequest(limits.KeepAliveTimeoutMs)) break;
     stream.BeginRequest();
     state.handled = false;
     state.closeAfter = false;
     bool closed = false;
     bool ok = process_request(stream, left == 1, closed,
                               [&ssl](httplib::Request& req) { req.ssl = ssl.get(); });
+    if (stream.Refused()) {
+      logStreamRefusal(stream);
+      break;
+    }
     if (!ok || closed || state.closeAfter || stream.Broken() || stream.BodyLeftUnread()) break;
   }
   stream.Close(!stopping_);
@@ -321,6 +410,14 @@ void THTTPServer::Engine::dispatch(const httplib::Request& req, httplib::Respons
                                    bool other) {
   ConnectionState& state = *currentConnection;
   state.handled = true;
+
+  // Closed meanwhile to make room for another client: nobody hears the answer.
+  if (!busy(state.stream->socket())) {
+    state.closeAfter = true;
+    res.status = 503;
+    res.set_header("Connection", "close");
+    return;
+  }
 
   TRawRequest raw;
   raw.Command = req.method;
@@ -486,8 +583,8 @@ void THTTPServer::SetActive(bool active) {
 void THTTPServer::start() {
   const THTTPLimits& limits = limits_;
   if (limits.MaxConnections < 1 || limits.MaxHeaderBytes < 1024 || limits.MaxContentLength < 0 ||
-      limits.ReadTimeoutMs < 1 || limits.WriteTimeoutMs < 1 || limits.RequestTimeoutMs < 1 ||
-      limits.KeepAliveTimeoutMs < 1 || limits.KeepAliveMaxCount < 1)
+      limits.ReadTimeoutMs < 1 || limits.WriteTimeoutMs < 1 || limits.HeadTimeoutMs < 1 ||
+      limits.RequestTimeoutMs < 1 || limits.KeepAliveTimeoutMs < 1 || limits.KeepAliveMaxCount < 1)
     throw EHTTPServerError("The HTTP server's limits must all be positive");
   if (bindings_.Count() > 1)
     throw EHTTPServerError("The HTTP server listens on one binding, not " +
@@ -497,8 +594,6 @@ void THTTPServer::start() {
   if (binding.Port() < 0 || binding.Port() > 65535)
     throw EHTTPServerError("Cannot listen on port " + std::to_string(binding.Port()) +
                            ": not a port number");
-  const std::string ip = binding.IP().empty() ? "0.0.0.0" : binding.IP();
-
   EngineConfig config;
   config.server = this;
   config.limits = limits_;
@@ -510,17 +605,41 @@ void THTTPServer::start() {
 
   auto engine = std::make_unique<Engine>(std::move(config));
   int port = binding.Port();
-  errno = 0;
-  bool bound =
-      port == 0 ? (port = engine->bind_to_any_port(ip)) > 0 : engine->bind_to_port(ip, port);
-  int error = errno;
+  auto bind = [&](const std::string& host) {
+    errno = 0;
+    return port == 0 ? (port = engine->bind_to_any_port(host)) > 0
+                     : engine->bind_to_port(host, port);
+  };
+  // Every local address: one IPv6 socket that takes IPv4 clients too, or
+  // IPv4 alone where this computer has no IPv6.
+  std::string ip = binding.IP();
+  bool bound = false;
+  int error = 0;
+  if (ip.empty()) {
+    bound = bind("::");
+    error = errno;
+    if (!bound && (error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EPROTONOSUPPORT ||
+                   error == 0)) {
+      port = binding.Port();
+      bound = bind("0.0.0.0");
+      error = errno;
+      ip = "0.0.0.0";
+    } else {
+      ip = "::";
+    }
+  } else {
+    bound = bind(ip);
+    error = errno;
+  }
   if (!bound)
-    throw EHTTPServerError("Cannot listen for HTTP connections on " + ip + " port " +
-                           std::to_string(binding.Port()) + ": " +
+    throw EHTTPServerError("Cannot listen for HTTP connections on " +
+                           (binding.IP().empty() ? std::string("all local addresses") : ip) +
+                           " port " + std::to_string(binding.Port()) + ": " +
                            (error ? std::strerror(error) : "the address cannot be bound"));
   binding.SetPort(port);
   engine->WidenBacklog();
-  engine->SetWhere(std::string(intercept_ ? "HTTPS" : "HTTP") + " server on " + ip + ":" +
+  engine->SetWhere(std::string(intercept_ ? "HTTPS" : "HTTP") + " server on " +
+                   (ip.find(':') != std::string::npos ? "[" + ip + "]" : ip) + ":" +
                    std::to_string(port));
 
   Engine* raw = engine.get();

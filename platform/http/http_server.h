@@ -10,14 +10,23 @@
 // requests, each awaited for up to KeepAliveTimeoutMs. What the server does
 // on its own, without asking a handler:
 // - A request it cannot read (bad request line or header, a head larger
-//   than MaxHeaderBytes, a head and body not complete within
-//   RequestTimeoutMs, a document holding a NUL byte, a target with a second
-//   '?', which cpp-httplib refuses) gets 400; a body larger than
-//   MaxContentLength gets 413, a target longer than 8192 bytes 414; CONNECT
-//   and TRACE get 400. The connection is then closed, and the refusal is
-//   written to the program log.
-// - More than MaxConnections connections at once: the extra ones are closed
-//   unread, and that is logged.
+//   than MaxHeaderBytes, a head not complete within HeadTimeoutMs of its
+//   first byte, a head and body not complete within RequestTimeoutMs, a
+//   document holding a NUL byte, a target with a second '?', which
+//   cpp-httplib refuses) gets 400; a body larger than MaxContentLength gets
+//   413, a target longer than 8192 bytes (a request line longer than
+//   MaxHeaderBytes included) 414; CONNECT and TRACE get 400. A body whose
+//   framing is ambiguous (a Content-Length that is not plain decimal
+//   digits, two different lengths, Transfer-Encoding together with
+//   Content-Length) gets 400 without reaching a handler, so what follows it
+//   is never taken for another request. The connection is then closed, and
+//   the refusal is written to the program log.
+// - MaxConnections connections at once: a new one takes the place of the
+//   connection that has waited longest for a request head (idle between
+//   requests, or sending its head slowly), which is closed; a connection
+//   whose request is being answered is never closed for it. When every
+//   connection is busy answering, the new one is closed unread. Both are
+//   logged.
 // - A handler that raises: OnException is told, the client gets 500 and
 //   the connection is closed; the exception is logged.
 // - HEAD is answered with the headers of the GET answer and no body.
@@ -48,7 +57,9 @@ namespace http {
 // One address and port to listen on.
 class TSocketHandle {
  public:
-  // "0.0.0.0" (or "") is every local IPv4 address.
+  // "" is every local address, IPv6 and IPv4 on one dual-stack socket, or
+  // IPv4 alone where this computer has no IPv6; "0.0.0.0" is every local
+  // IPv4 address and "::" every local address (dual stack, no fallback).
   const std::string& IP() const { return ip_; }
   void SetIP(std::string ip) { ip_ = std::move(ip); }
   // 0 lets the system choose; the chosen port is stored here on activation.
@@ -56,7 +67,7 @@ class TSocketHandle {
   void SetPort(int port) { port_ = port; }
 
  private:
-  std::string ip_ = "0.0.0.0";
+  std::string ip_;
   int port_ = 0;
 };
 
@@ -107,6 +118,9 @@ struct THTTPLimits {
   // How long one read or write waits for the peer.
   int64_t ReadTimeoutMs = 5000;
   int64_t WriteTimeoutMs = 5000;
+  // The request line and headers of one request, from its first byte: a
+  // client sending its head slowly gives up its connection soon.
+  int64_t HeadTimeoutMs = 10000;
   // The whole of one request (head and body) from its first byte, and the
   // TLS handshake of an HTTPS connection: a client sending a byte now and
   // then cannot keep a connection thread for longer.
@@ -114,7 +128,7 @@ struct THTTPLimits {
   // How long a connection waits for its next (or first) request.
   int64_t KeepAliveTimeoutMs = 5000;
   // Requests on one connection.
-  int KeepAliveMaxCount = 5;
+  int KeepAliveMaxCount = 1000;
 };
 
 class THTTPServer : public vcl::TComponent {

@@ -112,25 +112,20 @@ std::string statusText(int code) {
 
 TServedFile::TServedFile(const std::string& fileName) : fileName_(fileName) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0)
+  fd_.reset(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd_)
     throw EHTTPServerError("Cannot open the file \"" + fileName + "\": " + std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
+  if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))
     throw EHTTPServerError("\"" + fileName + "\" is not a regular file");
-  }
   size_ = static_cast<int64_t>(st.st_size);
 }
 
-TServedFile::~TServedFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TServedFile::~TServedFile() = default;
 
 int64_t TServedFile::ReadAt(int64_t offset, char* buffer, int64_t length) const {
   for (;;) {
-    ssize_t n = ::pread(fd_, buffer, static_cast<size_t>(length), static_cast<off_t>(offset));
+    ssize_t n = ::pread(fd_.get(), buffer, static_cast<size_t>(length), static_cast<off_t>(offset));
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/http/mime_table.h"
+#include "platform/runtime/unique_fd.h"
 
 namespace http {
 
@@ -35,7 +36,7 @@ class TServedFile {
 
  private:
   std::string fileName_;
-  int fd_ = -1;
+  rtl::UniqueFd fd_;
   int64_t size_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/http/errors.h"
+#include "platform/runtime/unique_fd.h"
 
 namespace http {
 
@@ -64,28 +65,26 @@ std::string pemText(BIO* bio) {
 // Writes beside the file, then renames over it.
 void writeFile(const std::string& fileName, const std::string& content, mode_t mode) {
   std::string temp = fileName + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  rtl::UniqueFd fd(
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   auto failWrite = [&](int error) {
-    if (fd >= 0) ::close(fd);
+    fd.reset();
     ::unlink(temp.c_str());
     throw ESSLError("Cannot write \"" + fileName + "\": " + std::strerror(error));
   };
-  if (fd < 0) failWrite(errno);
+  if (!fd) failWrite(errno);
   // The file may have existed with a wider mode.
-  if (::fchmod(fd, mode) != 0) failWrite(errno);
+  if (::fchmod(fd.get(), mode) != 0) failWrite(errno);
   size_t done = 0;
   while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) failWrite(n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) failWrite(errno);
-  if (::close(fd) != 0) {
-    fd = -1;
-    failWrite(errno);
-  }
-  fd = -1;
+  if (::fsync(fd.get()) != 0) failWrite(errno);
+  // A failed close may mean the data never reached the disk.
+  if (::close(fd.release()) != 0) failWrite(errno);
   if (::rename(temp.c_str(), fileName.c_str()) != 0) failWrite(errno);
 }
 

@@ -166,7 +166,13 @@ TEST_F(WebConsolePeer, NoPathReachesAFileOutsideTheWebFolder) {
       {"/../../../../../../../../etc/passwd", 403},
       {"/link.txt", 403},  // links are followed before the check
       {"/up/secret.txt", 403},
-      {"/WEB/../../secret.txt", 404},   // climbs through a folder that does not exist
+      // Outside whether or not anything is there: the answer tells nothing.
+      {"/WEB/../../secret.txt", 403},  // climbs through a folder that does not exist
+      {"/../missing.txt", 403},
+      {"/../nofolder/missing.txt", 403},
+      {"/up/missing.txt", 403},
+      {"/images/missing.gif", 404},  // missing inside the web folder
+      {"/nofolder/missing.txt", 404},
       {"/%252e%252e/secret.txt", 404},  // decoded once: "%2e%2e" is a name
       {"/..\\secret.txt", 404},
       {"/images/..%5c..%5csecret.txt", 404},
@@ -318,6 +324,69 @@ TEST_F(WebConsolePeer, DismissingAnAlertAcceptsItAndRemovesItsItemRow) {
   ASSERT_TRUE(alerts.Locate("AlertRef", ref));
   EXPECT_EQ(alerts.FieldByName("Accepted").AsString(), "True");
   EXPECT_THAT(rowWith(fetch(url("/overview")).body, "&nbsp;\\\\HOST"), HasSubstr("tick.gif"));
+}
+
+// A link checker or a prefetching proxy asks with HEAD: nothing may change.
+TEST_F(WebConsolePeer, HeadOnThePagesThatActChangesNothing) {
+  item("HOST");
+  const std::string ref = alert("HOST", "disk full", "81");
+  rebuild();
+  monitoring = true;
+  startConsole();
+  for (const std::string& target :
+       std::vector<std::string>{"/maintenance?DOM%5C%5CHOST", "/confimdismissalert?" + ref,
+                                "/command?stopmonitoring", "/command?monitornow"}) {
+    SCOPED_TRACE(target);
+    Reply reply = fetch(url(target), {"-I"});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "text/html");
+    EXPECT_EQ(reply.body, "");
+  }
+  EXPECT_EQ(engine::Form20->MaintenanceMode->RecordCount(), 0);
+  EXPECT_TRUE(engine::Form20->AlertingMonitors->Locate("monitemref", "81"));
+  db::TTable& alerts = *engine::Form20->AlertingServers;
+  ASSERT_TRUE(alerts.Locate("AlertRef", ref));
+  EXPECT_EQ(alerts.FieldByName("Accepted").AsString(), "False");
+  EXPECT_TRUE(monitoring);
+  EXPECT_EQ(passes, 0);
+
+  // GET still acts.
+  EXPECT_EQ(fetch(url("/maintenance?DOM%5C%5CHOST")).status, 200);
+  EXPECT_EQ(engine::Form20->MaintenanceMode->RecordCount(), 1);
+}
+
+TEST_F(WebConsolePeer, MaintenanceForAKeyNoSystemHasAddsNothing) {
+  item("HOST");
+  systemInfo("KNOWN", "Server", "Linux");
+  rebuild();
+  startConsole();
+  for (const char* target : {"/maintenance?anything%20at%20all", "/maintenance?DOM%5C%5Chost",
+                             "/maintenance?DOM%5C%5CNOBODY"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(fetch(url(target)).status, 200);
+    EXPECT_EQ(engine::Form20->MaintenanceMode->RecordCount(), 0);
+  }
+  // A system known only by its facts (no items yet) can be switched.
+  EXPECT_EQ(fetch(url("/maintenance?DOM%5C%5CKNOWN")).status, 200);
+  EXPECT_TRUE(engine::Form20->MaintenanceMode->Locate("ServerDomainName", key("KNOWN")));
+}
+
+// All local addresses: IPv6 and IPv4 clients alike.
+TEST_F(WebConsolePeer, ListensOnIPv6AndIPv4) {
+  if (!http_test::hasIPv6Loopback()) GTEST_SKIP() << "this computer has no IPv6 loopback";
+  item("HOST");
+  rebuild();
+  startConsole();
+  const std::string v6 = "http://[::1]:" + std::to_string(port());
+  Reply overIPv6 = fetch(v6 + "/overview", {"-g"});
+  EXPECT_EQ(overIPv6.status, 200) << overIPv6.error;
+  EXPECT_THAT(overIPv6.body, HasSubstr("&nbsp;\\\\HOST"));
+  EXPECT_EQ(fetch(url("/overview")).status, 200);
+  EXPECT_EQ(fetch(v6 + "/missing", {"-g"}).status, 404);
+  bool logged = false;
+  for (const std::string& line : logLines())
+    logged = logged || line.find("refused GET /missing from ::1:") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(WebConsolePeer, ASystemNameHoldingScriptComesOutEscaped) {

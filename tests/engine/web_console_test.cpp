@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "console/main_window.h"
 #include "platform/http/errors.h"
@@ -114,6 +115,39 @@ TEST_F(WebPages, OverviewShowsEachSystemByItsStatus) {
   EXPECT_THAT(small, Not(HasSubstr("ombrelec.gif")));
   EXPECT_THAT(small, Not(HasSubstr("Last Scan")));
   EXPECT_THAT(small, HasSubstr("<a href=\"overview\">Monitoring Status</a>"));
+}
+
+// The overview's table is kept between requests; whatever writes the table,
+// through whichever object and thread, the next page shows it.
+TEST_F(WebPages, TheOverviewFollowsEveryChangeOfItsTable) {
+  item("HOST");
+  rebuild();
+  const std::string before = overview();
+  EXPECT_EQ(overview(), before);
+  EXPECT_THAT(rowWith(before, "&nbsp;\\\\HOST"), HasSubstr("tick.gif"));
+
+  std::thread writer([] {
+    db::TTable other;
+    other.SetDatabase(engine::Form20->Database1);
+    other.SetTableName("OverView");
+    other.Open();
+    ASSERT_TRUE(other.Locate("ServerDomainName", "DOM\\\\HOST"));
+    other.Edit();
+    other.FieldByName("OverStatus").SetAsString("Alert");
+    other.FieldByName("OverAlert").SetAsString("changed elsewhere");
+    other.Post();
+  });
+  writer.join();
+  const std::string after = overview();
+  EXPECT_THAT(rowWith(after, "&nbsp;\\\\HOST"), HasSubstr("changed elsewhere"));
+  EXPECT_THAT(rowWith(page(&engine::TfmHTTPServerMain::CreateOverviewPageSmall), "\\\\HOST"),
+              HasSubstr("changed elsewhere"));
+
+  // The rebuild puts it back, and the page is again what it was.
+  rebuild();
+  EXPECT_EQ(overview(), before);
+  engine::Form20->OverView->EmptyTable();
+  EXPECT_THAT(overview(), Not(HasSubstr("HOST")));
 }
 
 TEST_F(WebPages, DatabaseTextIsEscapedOnEveryPageThatShowsIt) {

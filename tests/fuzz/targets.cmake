@@ -21,3 +21,15 @@ vantorel_fuzz_target(fuzz_markup_xml
   SOURCES mail/markup_parser.cpp mail/markup_dom_tree.cpp net/text_helpers.cpp)
 vantorel_fuzz_target(fuzz_grid_ini SOURCES grid/ini_file.cpp LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_registry_hive SOURCES platform/registry/hive.cpp LIBS fuzz_runtime)
+
+# The web console's request heads as the HTTP layer's stream reads them.
+# cpp-httplib's Stream is its base class: the library and the flags its
+# types' layout depends on come with it.
+vantorel_fuzz_target(fuzz_http_head
+  SOURCES platform/http/connection_stream.cpp platform/http/response_info.cpp
+          platform/http/mime_table.cpp
+  LIBS fuzz_runtime cpp-httplib ssl crypto)
+if(TARGET fuzz_http_head)  # the clang build; the project's build only runs it
+  target_compile_definitions(fuzz_http_head PRIVATE CPPHTTPLIB_OPENSSL_SUPPORT
+                             CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
+endif()

@@ -174,9 +174,14 @@ TEST_F(SchemaTest, FreshDatabaseGetsEveryTableWithItsFields) {
 
   EXPECT_EQ(sqliteTool(file_, "PRAGMA index_info('CurrentMonitoringItems.ByServerType');"),
             "0|1|ServerDomainName\n1|4|MonitorType\n");
+  // Beside it, the indexes that keep the pass's per-item locates from
+  // walking whole tables; the double-knock one compares as its locate does.
   EXPECT_EQ(sqliteTool(file_,
                        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql NOT NULL;"),
-            "1\n");
+            "7\n");
+  EXPECT_NE(sqliteTool(file_, "SELECT sql FROM sqlite_master WHERE name = 'DoubleKnock.ByItem';")
+                .find("\"MonitorRef\" COLLATE NOCASE"),
+            std::string::npos);
 
   // The index is usable by name through a table object.
   db::TTable items;

@@ -483,6 +483,43 @@ TEST_F(TableTest, ChangeSignalReachesSubscribersAfterCommit) {
   EXPECT_EQ(heard.size(), 4u);
 }
 
+// Setting fields to the values they hold changes nothing: no write, no
+// change signal; a row deleted meanwhile is still an error.
+TEST_F(TableTest, PostingAnEditThatChangesNothingWritesNothing) {
+  TTable alerts, other;
+  openTable(alerts, "AlertingServers");
+  openTable(other, "AlertingServers");
+  addRow(alerts, {"X", "Y"});
+  int heard = 0;
+  auto sub =
+      database_.SubscribeTableChanges("AlertingServers", [&](const std::string&) { ++heard; });
+  int posts = 0;
+  alerts.SetAfterPost([&](TTable*) { ++posts; });
+
+  alerts.Edit();
+  alerts.Fields[1].SetAsString("X");
+  alerts.Fields[2].SetAsString("Y");
+  alerts.Post();
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(alerts.State(), TDataSetState::dsBrowse);
+
+  alerts.Edit();
+  alerts.Fields[1].SetAsString("X");
+  alerts.Fields[2].SetAsString("Z");
+  alerts.Post();
+  EXPECT_EQ(heard, 1);
+  alerts.Refresh();
+  EXPECT_EQ(alerts.Fields[1].AsString(), "X");
+  EXPECT_EQ(alerts.Fields[2].AsString(), "Z");
+
+  alerts.Edit();
+  alerts.Fields[1].SetAsString("X");
+  ASSERT_TRUE(other.Locate("AlertRef", alerts.Fields[0].AsString()));
+  other.Delete();
+  EXPECT_THROW(alerts.Post(), EDatabaseError);
+}
+
 TEST_F(TableTest, DataEventsTellTheControlsWhatMoved) {
   TTable knock;
   openTable(knock, "DoubleKnock");

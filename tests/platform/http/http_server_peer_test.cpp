@@ -412,4 +412,124 @@ TEST_F(HttpServerPeer, KeepAliveServesSeveralRequestsOnOneConnection) {
   EXPECT_EQ(s[0].thread, s[1].thread);
 }
 
+// A client holding many connections that never finish their heads must not
+// shut others out: each new connection takes the place of the one that has
+// waited longest, while a request being answered keeps its connection.
+TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
+  const int slow = server_.Limits().MaxConnections + 44;  // 300 with the defaults
+  start();
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < slow; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(clients.back()->connected());
+    clients.back()->send("GET /slow HTTP/1.1\r\nHost: x\r\nX-Slowly: ");
+  }
+  const int64_t started = http_test::nowMs();
+  http_test::ProcessResult page = curl({url("/page")});
+  EXPECT_EQ(page.out, "echo /page") << page.err;
+  // Long before any time limit of the server could have freed a place.
+  EXPECT_LT(http_test::nowMs() - started, 5000);
+  // The first ones made room; the last ones are still waiting.
+  clients.front()->readAll(5000);
+  EXPECT_TRUE(clients.front()->closedByPeer());
+  pollfd p{clients.back()->fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  std::vector<std::string> log = logLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("that waited longest for a request to make room") != std::string::npos;
+  }));
+}
+
+TEST_F(HttpServerPeer, AHeadIsCutAtItsOwnTimeLimit) {
+  server_.Limits().HeadTimeoutMs = 300;
+  start();
+  RawClient client(port());
+  ASSERT_TRUE(client.send("GET / HTTP/1.1\r\nHost: x\r\n"));
+  const int64_t started = http_test::nowMs();
+  for (int i = 0; i < 4 && client.send("X-A: b\r\n"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(statusOf(client.readAll(10000)), 400);
+  EXPECT_TRUE(client.closedByPeer());
+  EXPECT_LT(http_test::nowMs() - started, 5000);
+  EXPECT_TRUE(seen().empty());
+}
+
+TEST_F(HttpServerPeer, ARequestLineOverTheHeaderLimitGets414) {
+  start();
+  for (size_t length : {size_t{9000}, size_t{70000}, size_t{1} << 20}) {
+    SCOPED_TRACE(length);
+    RawClient client(port());
+    client.send("GET /" + std::string(length, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string answer = client.readAll(15000);
+    EXPECT_EQ(statusOf(answer), 414) << answer.substr(0, 200);
+    EXPECT_TRUE(client.closedByPeer());
+  }
+  EXPECT_TRUE(seen().empty());
+  EXPECT_EQ(curl({url("/alive")}).out, "echo /alive");
+}
+
+// RFC 9112 6.3: a body announced two ways is refused, and nothing after it
+// is read as a request of its own (request smuggling).
+TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+  const char* refused[] = {
+      "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
+      "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n",
+      "Content-Length: 5\r\nContent-Length: 6\r\n",
+      "Content-Length: 5, 6\r\n",
+      "Content-Length: 5, 5\r\n",
+      "Content-Length: +5\r\n",
+      "Content-Length: -5\r\n",
+      "Content-Length: 5x\r\n",
+      "Content-Length: 0x5\r\n",
+      "Content-Length: 5 5\r\n",
+      "Content-Length:\r\n",
+  };
+  start();
+  for (const char* method : {"POST", "GET"}) {
+    for (const char* headers : refused) {
+      SCOPED_TRACE(std::string(method) + " " + headers);
+      RawClient client(port());
+      client.send(std::string(method) + " /framed HTTP/1.1\r\nHost: x\r\n" + headers +
+                  "\r\n0\r\n\r\n" + smuggled);
+      std::string answer = client.readAll(15000);
+      EXPECT_EQ(statusOf(answer), 400) << answer;
+      EXPECT_EQ(answer.find("HTTP/1.1", 5), std::string::npos) << "a second answer";
+      EXPECT_TRUE(client.closedByPeer());
+    }
+  }
+  EXPECT_TRUE(seen().empty()) << seen().front().document;
+
+  // One length, or the same length twice, is plain.
+  for (const char* headers : {"Content-Length: 5\r\n", "Content-Length: 005\r\n",
+                              "Content-Length: 5\r\nContent-Length: 5\r\n"}) {
+    SCOPED_TRACE(headers);
+    RawClient client(port());
+    client.send(std::string("POST /plain HTTP/1.1\r\nHost: x\r\nConnection: close\r\n") + headers +
+                "\r\nhello");
+    std::string answer = client.readAll(15000);
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+    ASSERT_FALSE(seen().empty());
+    EXPECT_EQ(seen().back().body, "hello");
+  }
+}
+
+TEST_F(HttpServerPeer, AllLocalAddressesTakeIPv6AndIPv4Clients) {
+  if (!http_test::hasIPv6Loopback()) GTEST_SKIP() << "this computer has no IPv6 loopback";
+  server_.Bindings()[0].SetIP("");
+  start();
+  http_test::ProcessResult v6 = curl({"-g", "http://[::1]:" + std::to_string(port()) + "/six"});
+  EXPECT_EQ(v6.out, "echo /six") << v6.err;
+  EXPECT_EQ(curl({url("/four")}).out, "echo /four");
+  std::vector<Seen> s = seen();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_GT(s[0].peerPort, 0);
+
+  // Another server cannot take the same port on either family.
+  http::THTTPServer second(nullptr);
+  second.Bindings().Add().SetIP("127.0.0.1");
+  second.Bindings()[0].SetPort(port());
+  EXPECT_THROW(second.SetActive(true), http::EHTTPServerError);
+}
+
 }  // namespace

@@ -102,6 +102,19 @@ inline ProcessResult runProcess(const std::vector<std::string>& argv, const std:
   return result;
 }
 
+// Whether this computer has the IPv6 loopback address ::1 (a container or a
+// kernel without IPv6 has not).
+inline bool hasIPv6Loopback() {
+  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
 // A plain TCP client of 127.0.0.1.
 class RawClient {
  public:
