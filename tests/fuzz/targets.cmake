@@ -4,3 +4,8 @@
 # Libraries: fuzz_runtime (platform/runtime).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
+
+# The simulated Windows network's model file and the SID forms.
+vantorel_fuzz_target(fuzz_winhost_model SOURCES platform/winapi/model_parse.cpp)
+vantorel_fuzz_target(fuzz_sid_text SOURCES platform/winapi/sid_text.cpp)
+vantorel_fuzz_target(fuzz_sid_binary SOURCES platform/winapi/sid_text.cpp)
