@@ -23,11 +23,15 @@ DWORD deniedCode(Family family) {
   return family == Family::Lsa ? static_cast<DWORD>(STATUS_ACCESS_DENIED) : ERROR_ACCESS_DENIED;
 }
 
-Identity localIdentity() {
+Identity localIdentity(const Model& model) {
   Identity id;
-  id.name = localComputerName() + "\\" + currentUserName();
-  id.level = currentUserIsAdmin() ? Level::Admin : Level::User;
+  id.name = localComputerName(model) + "\\" + currentUserName(model);
+  id.level = model.local.admin ? Level::Admin : Level::User;
   return id;
+}
+
+Identity localIdentity() {
+  return localIdentity(*model::current());
 }
 
 DWORD resolveTarget(std::string_view server, Family family, Target& out) {
@@ -38,8 +42,9 @@ DWORD resolveTarget(std::string_view server, Family family, Target& out) {
                                  : ERROR_INVALID_NAME;
   out = Target{};
   out.model = model::current();
-  if (name.empty() || upperName(name) == upperName(localComputerName())) {
-    out.name = localComputerName();
+  std::string local = localComputerName(*out.model);
+  if (name.empty() || upperName(name) == upperName(local)) {
+    out.name = std::move(local);
     return ERROR_SUCCESS;
   }
   if (name.find('\\') != std::string_view::npos)
@@ -55,11 +60,11 @@ DWORD resolveTarget(std::string_view server, Family family, Target& out) {
 DWORD openTarget(std::string_view server, Family family, Level level, Target& out) {
   if (DWORD rc = resolveTarget(server, family, out); rc != ERROR_SUCCESS) return rc;
   if (out.local()) {
-    out.identity = localIdentity();
+    out.identity = localIdentity(*out.model);
   } else if (std::optional<Identity> id = wnet::identityOn(out.host->name)) {
     out.identity = *id;
   } else if (out.host->trustCurrentUser != Trust::None) {
-    out.identity = localIdentity();
+    out.identity = localIdentity(*out.model);
     out.identity.level = out.host->trustCurrentUser == Trust::Admin ? Level::Admin : Level::User;
   } else if (out.host->nullSession) {
     out.identity = Identity{"", Level::User, true};

@@ -67,5 +67,6 @@ const Account* findAccount(const Model& model, const Host& host, std::string_vie
 
 // The identity of the current user on this computer.
 Identity localIdentity();
+Identity localIdentity(const Model& model);
 
 }  // namespace winapi

@@ -71,7 +71,7 @@ std::optional<AccountRecord> bySid(const std::vector<Scope>& scopes, const SidBy
 }
 
 std::vector<Scope> localScopes(const Model& model) {
-  std::string name = localComputerName();
+  std::string name = localComputerName(model);
   return {Scope{&model.local.accounts, name,
                 model.local.domainSid.empty() ? madeUpDomainSid(name) : model.local.domainSid}};
 }

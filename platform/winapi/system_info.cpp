@@ -7,16 +7,20 @@
 
 namespace winapi {
 
+std::string localComputerName(const Model& m) {
+  return m.local.name.empty() ? linux_facts::hostLabel() : m.local.name;
+}
+
 std::string localComputerName() {
-  ModelPtr m = model::current();
-  if (!m->local.name.empty()) return m->local.name;
-  return linux_facts::hostLabel();
+  return localComputerName(*model::current());
+}
+
+std::string currentUserName(const Model& m) {
+  return m.local.user.empty() ? linux_facts::loginName() : m.local.user;
 }
 
 std::string currentUserName() {
-  ModelPtr m = model::current();
-  if (!m->local.user.empty()) return m->local.user;
-  return linux_facts::loginName();
+  return currentUserName(*model::current());
 }
 
 bool currentUserIsAdmin() {

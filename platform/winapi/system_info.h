@@ -11,6 +11,10 @@
 #include "platform/winapi/types.h"
 
 namespace winapi {
+struct Model;
+}
+
+namespace winapi {
 
 struct OSVERSIONINFOA {
   DWORD dwOSVersionInfoSize;  // must be sizeof(OSVERSIONINFOA), 148
@@ -36,8 +40,11 @@ BOOL GetVersionExA(OSVERSIONINFOA* info);
 // or the size needed (ERROR_INSUFFICIENT_BUFFER).
 BOOL GetUserNameA(char* buffer, DWORD* size);
 
-// The same facts for the layer's own use.
+// The same facts for the layer's own use (the second forms read a snapshot
+// the caller already holds).
 std::string localComputerName();
+std::string localComputerName(const Model& model);
+std::string currentUserName(const Model& model);
 std::string currentUserName();
 // Whether the current user is an administrator of this computer.
 bool currentUserIsAdmin();
