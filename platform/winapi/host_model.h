@@ -114,6 +114,11 @@ struct LocalFacts {
 };
 
 struct Model {
+  Model() = default;
+  // Host::raw and LocalFacts::raw point into doc: a snapshot is never copied.
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
   Json doc;  // the whole file
   LocalFacts local;
   std::vector<Domain> domains;

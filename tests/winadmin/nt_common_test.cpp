@@ -28,6 +28,7 @@ WinHostModel network() {
   WinHostModel::addAccount(dc, "user", "userpw", false);
   WinHostModel::addAccount(dc, "monitor", "x", true,
                            "S-1-5-21-3623811015-3361044348-30300820-1013");
+  dc["shares"] = {{{"name", "NETLOGON"}}};
   return m;
 }
 
@@ -62,6 +63,16 @@ TEST_F(NtCommonTest, SettingTheMachineOpensTheSession) {
   EXPECT_EQ(c.ConnectIPC(), 0);
   ASSERT_EQ(winapi::wnet::connections().size(), 1u);
   EXPECT_EQ(winapi::wnet::connections()[0].identity.name, "CORP\\admin");
+  // Still in conflict after the one retry (a share connection keeps the old
+  // credentials): the second 1219 is the result.
+  ASSERT_EQ(winapi::WNetCancelConnection2A("\\\\DC1\\IPC$", 0, winapi::FALSE), 0u);
+  winapi::NETRESOURCEA share{};
+  std::string remote = "\\\\DC1\\NETLOGON";
+  share.lpRemoteName = remote.data();
+  ASSERT_EQ(winapi::WNetAddConnection2A(&share, "userpw", "CORP\\user", 0), 0u);
+  EXPECT_EQ(c.ConnectIPC(), 1219);
+  ASSERT_EQ(winapi::WNetCancelConnection2A(remote.c_str(), 0, winapi::FALSE), 0u);
+  EXPECT_EQ(c.ConnectIPC(), 0);
   // Another target: the old session is closed.
   c.SetMachineName("");
   EXPECT_TRUE(winapi::wnet::connections().empty());
