@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 
@@ -45,9 +46,13 @@ DWORD Journal::append(const std::string& kind, const std::string& host, const st
                     journal.begin() + static_cast<long>(journal.size() - kMaxEntries));
     return true;
   });
-  if (rc != ERROR_SUCCESS)
-    rtl::log::warning("journal entry not written (error " + std::to_string(rc) + "): " + kind +
-                      " " + host + " " + details);
+  // Said once per run of failures, not once per entry: a damaged model
+  // would otherwise repeat the same line for every call.
+  static std::atomic<DWORD> lastFailure{ERROR_SUCCESS};
+  if (rc != ERROR_SUCCESS && lastFailure.exchange(rc) != rc)
+    rtl::log::warning("journal entries are not written (error " + std::to_string(rc) +
+                      "), the first: " + kind + " " + host + " " + details);
+  if (rc == ERROR_SUCCESS) lastFailure.store(ERROR_SUCCESS);
   return rc;
 }
 

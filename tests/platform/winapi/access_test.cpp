@@ -2,6 +2,9 @@
 // that identity may do, and what the journal keeps of it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/winapi/access.h"
 #include "platform/winapi/handles.h"
 #include "platform/winapi/journal.h"
@@ -160,6 +163,47 @@ TEST_F(AccessTest, ConnectionsAndCancelsAreJournaled) {
   EXPECT_EQ(j[1].identity, "(null session)");
   EXPECT_EQ(j[2].kind, "disconnect");
   EXPECT_EQ(j[2].host, "SRV");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace winapi;
+using namespace winapi_test;
+
+// Calls from several threads while the model file changes under them.
+TEST(AccessThreads, CallsFromManyThreadsWhileTheModelChanges) {
+  wnet::resetForTests();
+  corpNetwork().write();
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      while (!stop.load()) {
+        Target target;
+        DWORD rc = openTarget("\\\\TRUSTU", Family::Net, Level::User, target);
+        if (rc != ERROR_SUCCESS && rc != ERROR_BAD_NETPATH) ++failures;
+        HKEY key = nullptr;
+        if (RegConnectRegistryA("\\\\TRUSTA", reg::HKEY_LOCAL_MACHINE, &key) == 0)
+          winapi::RegCloseKey(key);
+        if (t == 0) {
+          connect("\\\\NULLHOST\\IPC$", "", "");
+          WNetCancelConnection2A("\\\\NULLHOST\\IPC$", 0, FALSE);
+        }
+      }
+    });
+  }
+  for (int i = 0; i < 30; ++i) {
+    WinHostModel m = corpNetwork();
+    m.host("TRUSTU")["reachable"] = (i % 2) == 0;
+    m.write();
+  }
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  wnet::resetForTests();
 }
 
 }  // namespace
