@@ -39,6 +39,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
 #include "platform/vcl/application.h"
+#include "winadmin/api_binding.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ int finish() {
   } catch (const std::exception& e) {
     rtl::log::swallowed("freeing the forms", e);
   }
+  winadmin::ReleaseAll();
   rtl::log::info("Kelbrook ended");
   rtl::log::close();
   return 0;
@@ -167,6 +169,9 @@ int main(int argc, char** argv) {
     rtl::log::error("Kelbrook cannot start: " + installation.Failure);
     return 1;
   }
+  // The administration components' platform entries, bound once on this
+  // thread before any component or worker uses them.
+  winadmin::BindAll();
 
   engine::TExitSignals exitSignals([](int signal) {
     rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");

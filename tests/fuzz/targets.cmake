@@ -33,3 +33,8 @@ if(TARGET fuzz_http_head)  # the clang build; the project's build only runs it
   target_compile_definitions(fuzz_http_head PRIVATE CPPHTTPLIB_OPENSSL_SUPPORT
                              CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
 endif()
+
+# The simulated Windows network's model file and the SID forms.
+vantorel_fuzz_target(fuzz_winhost_model SOURCES platform/winapi/model_parse.cpp)
+vantorel_fuzz_target(fuzz_sid_text SOURCES platform/winapi/sid_text.cpp)
+vantorel_fuzz_target(fuzz_sid_binary SOURCES platform/winapi/sid_text.cpp)

@@ -1,0 +1,101 @@
+#include "platform/winapi/error_text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/winapi/last_error.h"
+
+namespace winapi {
+namespace {
+
+struct Text {
+  DWORD code;
+  const char* text;
+};
+
+// Our own wording, one sentence each.
+constexpr Text kTexts[] = {
+    {0, "The operation completed successfully."},
+    {2, "The system cannot find the file specified."},
+    {5, "Access is denied."},
+    {6, "The handle is invalid."},
+    {8, "Not enough storage is available to process this command."},
+    {21, "The device is not ready."},
+    {51, "The remote computer is not available."},
+    {53, "The network path was not found."},
+    {67, "The network name cannot be found."},
+    {85, "The local device name is already in use."},
+    {87, "The parameter is incorrect."},
+    {111, "The file name is too long."},
+    {112, "There is not enough space on the disk."},
+    {122, "The data area passed to a system call is too small."},
+    {123, "The file name, directory name, or volume label syntax is incorrect."},
+    {126, "The specified module could not be found."},
+    {127, "The specified procedure could not be found."},
+    {234, "More data is available."},
+    {259, "No more data is available."},
+    {317, "The system cannot find message text for the message number."},
+    {1009, "The configuration registry database is corrupt."},
+    {1016, "An I/O operation initiated by the registry failed unrecoverably."},
+    {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {1200, "The specified device name is invalid."},
+    {1208, "An extended error has occurred."},
+    {1219,
+     "Multiple connections to a server or shared resource by the same user, using more than "
+     "one user name, are not allowed."},
+    {1300, "Not all privileges referenced are assigned to the caller."},
+    {1313, "A specified privilege does not exist."},
+    {1326, "Logon failure: unknown user name or bad password."},
+    {1332, "No mapping between account names and security IDs was done."},
+    {1337, "The security ID structure is invalid."},
+    {1722, "The RPC server is unavailable."},
+    {2114, "The Server service is not started."},
+    {2250, "This network connection does not exist."},
+    {2453, "Could not find domain controller for this domain."},
+};
+
+const char* find(DWORD code) {
+  for (const Text& t : kTexts)
+    if (t.code == code) return t.text;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string systemErrorText(DWORD code) {
+  const char* t = find(code);
+  return t ? t : "";
+}
+
+DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD /*languageId*/,
+                     char* buffer, DWORD size, void* /*arguments*/) {
+  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const char* t = find(messageId);
+  if (!t) {
+    SetLastError(ERROR_MR_MID_NOT_FOUND);
+    return 0;
+  }
+  std::string text = std::string(t) + "\r\n";
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    auto* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!out) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    *reinterpret_cast<char**>(buffer) = out;
+  } else {
+    if (size < text.size() + 1) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(text.size());
+}
+
+}  // namespace winapi

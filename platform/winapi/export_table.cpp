@@ -1,0 +1,131 @@
+#include <memory>
+
+#include "platform/winapi/accounts.h"
+#include "platform/winapi/error_text.h"
+#include "platform/winapi/exports.h"
+#include "platform/winapi/handles.h"
+#include "platform/winapi/host_model.h"
+#include "platform/winapi/last_error.h"
+#include "platform/winapi/netapi.h"
+#include "platform/winapi/registry_api.h"
+#include "platform/winapi/sid.h"
+#include "platform/winapi/system_info.h"
+#include "platform/winapi/token.h"
+#include "platform/winapi/wnet.h"
+
+namespace winapi {
+namespace {
+
+template <class F>
+FARPROC fn(F* f) {
+  return reinterpret_cast<FARPROC>(f);
+}
+
+struct LoadedModule {
+  std::string dll;  // lower case, with ".dll"
+};
+
+std::string normalDll(std::string_view name) {
+  std::string out;
+  for (char c : name) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (out.size() < 4 || out.compare(out.size() - 4, 4, ".dll") != 0) out += ".dll";
+  return out;
+}
+
+}  // namespace
+
+const std::vector<ExportEntry>& exportTable() {
+  // One line per function served; later facilities add theirs here.
+  static const std::vector<ExportEntry> table = {
+      // advapi32: SIDs and accounts
+      {"advapi32.dll", "ConvertSidToStringSidW", fn(&ConvertSidToStringSidW)},
+      {"advapi32.dll", "ConvertStringSidToSidW", fn(&ConvertStringSidToSidW)},
+      {"advapi32.dll", "AllocateAndInitializeSid", fn(&AllocateAndInitializeSid)},
+      {"advapi32.dll", "FreeSid", fn(&FreeSid)},
+      {"advapi32.dll", "IsValidSid", fn(&IsValidSid)},
+      {"advapi32.dll", "GetLengthSid", fn(&GetLengthSid)},
+      {"advapi32.dll", "GetSidIdentifierAuthority", fn(&GetSidIdentifierAuthority)},
+      {"advapi32.dll", "GetSidSubAuthorityCount", fn(&GetSidSubAuthorityCount)},
+      {"advapi32.dll", "GetSidSubAuthority", fn(&GetSidSubAuthority)},
+      {"advapi32.dll", "EqualSid", fn(&EqualSid)},
+      {"advapi32.dll", "CopySid", fn(&CopySid)},
+      {"advapi32.dll", "LookupAccountNameA", fn(&LookupAccountNameA)},
+      {"advapi32.dll", "LookupAccountSidA", fn(&LookupAccountSidA)},
+      // advapi32: the process token
+      {"advapi32.dll", "OpenProcessToken", fn(&OpenProcessToken)},
+      {"advapi32.dll", "GetTokenInformation", fn(&GetTokenInformation)},
+      {"advapi32.dll", "AdjustTokenPrivileges", fn(&AdjustTokenPrivileges)},
+      {"advapi32.dll", "LookupPrivilegeValueA", fn(&LookupPrivilegeValueA)},
+      {"advapi32.dll", "LsaNtStatusToWinError", fn(&LsaNtStatusToWinError)},
+      // advapi32: registry
+      {"advapi32.dll", "RegConnectRegistryA", fn(&RegConnectRegistryA)},
+      {"advapi32.dll", "RegOpenKeyExA", fn(&RegOpenKeyExA)},
+      {"advapi32.dll", "RegCloseKey", fn(&RegCloseKey)},
+      {"advapi32.dll", "RegEnumKeyExA", fn(&RegEnumKeyExA)},
+      {"advapi32.dll", "RegEnumValueA", fn(&RegEnumValueA)},
+      {"advapi32.dll", "RegQueryInfoKeyA", fn(&RegQueryInfoKeyA)},
+      {"advapi32.dll", "RegQueryValueExA", fn(&RegQueryValueExA)},
+      // netapi32
+      {"netapi32.dll", "NetApiBufferFree", fn(&NetApiBufferFree)},
+      {"netapi32.dll", "NetApiBufferAllocate", fn(&NetApiBufferAllocate)},
+      {"netapi32.dll", "NetGetDCName", fn(&NetGetDCName)},
+      // mpr
+      {"mpr.dll", "WNetAddConnection2A", fn(&WNetAddConnection2A)},
+      {"mpr.dll", "WNetCancelConnection2A", fn(&WNetCancelConnection2A)},
+      {"mpr.dll", "WNetGetLastErrorA", fn(&WNetGetLastErrorA)},
+      {"mpr.dll", "WNetGetUserA", fn(&WNetGetUserA)},
+      // kernel32
+      {"kernel32.dll", "GetLastError", fn(&GetLastError)},
+      {"kernel32.dll", "SetLastError", fn(&SetLastError)},
+      {"kernel32.dll", "GetComputerNameA", fn(&GetComputerNameA)},
+      {"kernel32.dll", "GetVersionExA", fn(&GetVersionExA)},
+      {"kernel32.dll", "FormatMessageA", fn(&FormatMessageA)},
+      {"kernel32.dll", "LocalFree", fn(&LocalFree)},
+      {"kernel32.dll", "GetCurrentProcess", fn(&GetCurrentProcess)},
+      {"kernel32.dll", "CloseHandle", fn(&CloseHandle)},
+      {"advapi32.dll", "GetUserNameA", fn(&GetUserNameA)},
+  };
+  return table;
+}
+
+HMODULE LoadLibraryA(const char* fileName) {
+  if (!fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string dll = normalDll(fileName);
+  for (const ExportEntry& e : exportTable()) {
+    if (dll == e.dll) {
+      SetLastError(ERROR_SUCCESS);
+      return reinterpret_cast<HMODULE>(
+          handles::add(HandleKind::Module, std::make_shared<LoadedModule>(LoadedModule{dll})));
+    }
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* procName) {
+  auto m = handles::get<LoadedModule>(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  std::string_view name = procName ? procName : "";
+  for (const ExportEntry& e : exportTable()) {
+    if (m->dll == e.dll && name == e.name) {
+      SetLastError(ERROR_SUCCESS);
+      return e.function;
+    }
+  }
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+}  // namespace winapi
