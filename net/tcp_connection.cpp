@@ -70,6 +70,10 @@ void TcpConnection::RaiseDisconnected(int status) {
   EvDisconnected(status, status == 0 ? "OK" : WinsockErrorText(status).c_str());
 }
 
+int TcpConnection::ResolveRemoteHost(uint32_t& address) {
+  return ResolveIPv4(Winsock(), remoteHost_.c_str(), address);
+}
+
 // ---- Connect and close --------------------------------------------------------------
 
 int TcpConnection::Connect() {

@@ -101,6 +101,9 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   int Send(const char* data, size_t length);
   // One send step before the negotiation has ended (needs only the socket).
   int SendRaw(const char* data, size_t length) override;
+  // One send step of a connected, negotiated connection, never waiting:
+  // 0, 10035 when only BytesSent bytes were taken, or the code.
+  int SendStep(const char* data, size_t length) { return sendOnce(data, length, false); }
   // Connected, and no negotiation running.
   bool IsConnected() const { return connected_ && !negotiator_.Negotiating(); }
   SOCKET SocketHandle() const { return socket_; }
@@ -136,6 +139,10 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   void RaiseError(int code, const char* text) override;
   void RaiseDisconnected(int status) override;
   void CloseConnection(int status) override { Close(status); }
+  const char* RemoteHostText() override { return remoteHost_.c_str(); }
+  uint16_t RemotePortNumber() override { return remotePort_; }
+  int ResolveRemoteHost(uint32_t& address) override;
+  std::string_view EolBytes() override { return lines_.Eol(); }
 
  private:
   enum class ReceiveMode { Normal, Drain, Flush };
