@@ -109,7 +109,10 @@ void FirewallNegotiator::HandleFirewallReply(char* piece, size_t length, bool eo
     return;
   }
   if (reply_.Append(piece, length) != 0) return;
-  if (type_ == fwTunnel && eol) {
+  pieceEol_ = eol;
+  // The splitter took the line end off; a SOCKS answer is binary and may
+  // hold the line end's bytes, so it is put back for every type.
+  if (eol) {
     const std::string_view e = link_.EolBytes();
     if (reply_.Append(e.data(), e.size()) != 0) return;
   }
@@ -126,17 +129,22 @@ void FirewallNegotiator::HandleFirewallReply(char* piece, size_t length, bool eo
   }
 }
 
-// The bytes after the answer (consumed bytes) belong to the server.
+// The bytes after the answer (consumed bytes) belong to the server. When
+// the piece that brought them ended at a line end they are a whole line
+// (the line end the tunnel put back is taken off again); otherwise they are
+// data without a line end.
 void FirewallNegotiator::succeed(size_t consumed) {
   negotiating_ = false;
   link_.RaiseConnected(0);
-  if (reply_.Length() > consumed) {
-    std::string rest(reply_.View().substr(consumed));
-    reply_.Clear();
-    link_.RaiseDataIn(rest.data(), rest.size(), false);
-  } else {
-    reply_.Clear();
+  std::string rest;
+  if (reply_.Length() > consumed) rest.assign(reply_.View().substr(consumed));
+  reply_.Clear();
+  if (pieceEol_) {
+    const std::string_view e = link_.EolBytes();
+    if (rest.size() >= e.size() && rest.compare(rest.size() - e.size(), e.size(), e) == 0)
+      rest.resize(rest.size() - e.size());
   }
+  if (!rest.empty()) link_.RaiseDataIn(rest.data(), rest.size(), pieceEol_);
 }
 
 void FirewallNegotiator::socksFailure(const char* text) {

@@ -7,7 +7,7 @@
 // piece passes here (HandleFirewallReply) until the proxy's answer is
 // complete, and only then is the connection reported connected. Bytes that
 // follow the proxy's answer in the same piece are the server's: they go on
-// as received data with EOL False.
+// as received data, with EOL False unless that piece ended at a line end.
 //
 // Refusals raise OnError (118, the reason), then OnConnected (118). A SOCKS
 // refusal also closes the connection (OnDisconnected (0, "OK")); a refused
@@ -100,6 +100,7 @@ class FirewallNegotiator {
   int type_ = fwNone;
   int socks5State_ = 0;
   bool negotiating_ = false;
+  bool pieceEol_ = false;  // the last piece ended at a line end
   uint16_t port_ = 80;
   GrowText user_;
   GrowText password_;

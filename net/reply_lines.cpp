@@ -55,6 +55,9 @@ void IPPMsg::EvDataIn(const char* text, size_t length, bool eol) {
     return;
   }
   if (eol) {
+    // A line nobody waited for (a greeting that came with a proxy's
+    // answer) is kept for the next read.
+    if (!waitingForReply_) unreadLine_ = true;
     waitingForReply_ = false;
     if (stopAfterReply_) SetAcceptData(false);
   }
@@ -66,6 +69,7 @@ int IPPMsg::ConnectAndWait() {
   ClearInterrupt();
   if (IsConnected()) return 0;
   reply_.Clear();
+  unreadLine_ = false;
   connectStatus_ = 0;
   SetAcceptData(false);
   if (int rc = Connect()) {
@@ -74,12 +78,12 @@ int IPPMsg::ConnectAndWait() {
   }
   int result;
   for (;;) {
-    if (IsConnected()) {
-      result = 0;
-      break;
-    }
     if (connectStatus_ != 0) {
       result = connectStatus_;
+      break;
+    }
+    if (IsConnected()) {
+      result = 0;
       break;
     }
     if (SocketHandle() == msg::INVALID_SOCKET) {
@@ -127,7 +131,7 @@ int IPPMsg::SendData(const char* data, size_t length) {
 
 int IPPMsg::SendCommand(const char* verb, const char* argument, const char* lineEnd) {
   waitingForReply_ = true;
-  reply_.Clear();
+  if (!unreadLine_) reply_.Clear();
   SetAcceptData(false);
   if (verb && *verb) {
     std::string line(verb);
@@ -147,6 +151,11 @@ int IPPMsg::SendCommand(const char* verb, const char* argument, const char* line
 
 int IPPMsg::ReadReply() {
   ClearInterrupt();
+  if (unreadLine_) {
+    unreadLine_ = false;
+    waitingForReply_ = false;
+    return 0;
+  }
   reply_.Clear();
   waitingForReply_ = true;
   SetAcceptData(true);

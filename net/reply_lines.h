@@ -15,7 +15,9 @@
 // Collector: every received piece is appended to the reply text; a piece
 // that ended at a line end completes the reply, and with StopAfterReply
 // (the default) switches data delivery off, so the next line waits in the
-// buffers until the protocol reads it (ReadReply again).
+// buffers until the protocol reads it (ReadReply again). A line that was
+// complete before anybody waited for it (a server's greeting delivered with
+// a proxy's answer) is what the next ReadReply returns.
 
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +112,7 @@ class IPPMsg : public TcpConnection {
   int disconnectStatus_ = 0;
   uint8_t messageMode_ = 0;
   bool waitingForReply_ = false;
+  bool unreadLine_ = false;
   bool stopAfterReply_ = true;
   bool progressToTransfer_ = false;
 };

@@ -155,6 +155,9 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   void cleanUp();
   void postRead();
   int winsockError(int code);  // a method's text for 10035 and 10057
+  // The proxy's answer is read even while data delivery is off (a blocking
+  // connect switches it off until the connection stands).
+  bool accepting() const { return acceptData_ || negotiator_.Negotiating(); }
 
   int32_t inBufferSize_ = 2048;
   int32_t outBufferSize_ = 2048;
