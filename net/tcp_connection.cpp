@@ -132,6 +132,25 @@ int TcpConnection::Connect() {
   return 0;
 }
 
+int TcpConnection::AdoptConnected(SOCKET s) {
+  const WinsockState& ws = Winsock();
+  if (socket_ != msg::INVALID_SOCKET) Close(0);
+  closePending_ = false;
+  lines_.Clear();
+  socket_ = s;
+  applyOptions();
+  if (ws.WSAAsyncSelect(s, Window(), kTcpSocketMessage, msg::FD_READ | msg::FD_WRITE | msg::FD_CLOSE) != 0) {
+    const int err = ws.WSAGetLastError();
+    ws.closesocket(s);
+    socket_ = msg::INVALID_SOCKET;
+    return err;
+  }
+  connected_ = true;
+  negotiator_.Reset();
+  RaiseConnected(0);
+  return 0;
+}
+
 void TcpConnection::applyOptions() {
   const WinsockState& ws = Winsock();
   const int on = 1;

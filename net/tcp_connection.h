@@ -95,6 +95,9 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   int Connect();
   // Connected := value, with the Timeout semantics above.
   int SetConnected(bool value);
+  // Takes an accepted socket as this connection's, connected at once (the
+  // connected event follows). 0, or the Winsock code of the registration.
+  int AdoptConnected(SOCKET s);
   // Closes with a notification's status (0 for a disconnect).
   int Close(int status);
   // Sends with the Timeout semantics; BytesSent tells what was accepted.
