@@ -163,3 +163,34 @@ TEST(FtpClientPeerTest, AbortDuringADownloadAndTheControlConnectionThroughATunne
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpClientPeerTest, VsftpdActiveAndPassive) {
+  peers::Vsftpd server;
+  testing_support::TempDir local;
+  const std::string file = local.write("v.txt", std::string(7000, 'v')).string();
+  for (bool passive : {false, true}) {
+    Client c(server.port(), passive);
+    c.ftp.SetUser("anonymous");
+    c.ftp.SetPassword("");
+    c.ftp.Logon();
+    c.ftp.SetRemotePath("pub");
+    c.ftp.SetLocalFile(file);
+    c.ftp.SetRemoteFile(passive ? "p.txt" : "a.txt");
+    c.ftp.Upload();
+    c.ftp.SetLocalFile("");
+    c.received.clear();
+    c.ftp.Download();
+    EXPECT_EQ(c.received, std::string(7000, 'v'));
+    // vsftpd lists numeric owner and group: the size follows the group.
+    c.names.clear();
+    c.ftp.SetRemoteFile("");
+    c.ftp.ListDirectoryLong();
+    EXPECT_NE(std::find(c.names.begin(), c.names.end(), std::string(passive ? "p.txt" : "a.txt") + ":7000"),
+              c.names.end());
+    c.ftp.Logoff();
+  }
+}
+
+}  // namespace
