@@ -145,6 +145,8 @@ void BM_Ftp10MB_TinetFTP(benchmark::State& state) {
   ftp.SetPassive(true);
   ftp.SetTransferMode(net::TinetftpTransferModes::tmBinary);
   ftp.SetTimeout(30);
+  int64_t last = 0;
+  ftp.OnTransfer = [&](vcl::TObject*, int bytes, std::string_view) { last = bytes; };
   for (auto _ : state) {
     // Each transfer as curl does it: log on, transfer, log off.
     ftp.Logon();
@@ -158,6 +160,7 @@ void BM_Ftp10MB_TinetFTP(benchmark::State& state) {
       ftp.Download();
     }
     ftp.Logoff();
+    if (last != (10 << 20)) state.SkipWithError("incomplete transfer");
   }
   state.SetBytesProcessed(state.iterations() * (10 << 20));
 }
