@@ -471,7 +471,10 @@ CoreArg FtpCore::GetProperty(int number, int) {
     case pRemoteFile: return CoreArg::Text(remoteFile_);
     case pRemoteHost: return TcpConnection::GetProperty(ipport::pRemoteHost, 0);
     case pRemotePath:
-      if (IsConnected() && action_ == 0 && ExecuteCommand("PWD") == 0) ParsePwdReply(LastReply(), remotePath_);
+      if (IsConnected() && action_ == 0) {
+        ArmDeadline();
+        if (ExecuteCommand("PWD") == 0) ParsePwdReply(LastReply(), remotePath_);
+      }
       return CoreArg::Text(remotePath_);
     case pRemotePort: return CoreArg::Int(RemotePort());
     case pSocketHandle: return CoreArg::Int(SocketHandle());
