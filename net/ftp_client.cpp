@@ -236,8 +236,13 @@ int FtpCore::transfer(int mode, const char* verb) {
   if (int rc = openDataConnection(mode)) return rc;
   if (!startByte_.empty())
     if (int rc = ExecuteCommand("REST", startByte_)) return rc;
-  if (int rc = ExecuteCommand(verb, remoteFile_)) return rc;
-  return waitForTransfer();
+  // The upload may only start once the server has its command: a server
+  // that connects at once on PORT would otherwise get the file before it.
+  commandSent_ = true;
+  int rc = ExecuteCommand(verb, remoteFile_);
+  if (rc == 0) rc = waitForTransfer();
+  commandSent_ = false;
+  return rc;
 }
 
 int FtpCore::waitForTransfer() {
@@ -408,7 +413,7 @@ void FtpCore::dataClosed() {
 // The upload pump: feeds the data connection while its socket takes the
 // pieces, and ends the upload by closing it at the end of the file.
 int FtpCore::ReplyWaitCheck() {
-  if (dataMode_ != 2 || localFd_ < 0 || !data_->IsConnected()) return 0;
+  if (dataMode_ != 2 || !commandSent_ || localFd_ < 0 || !data_->IsConnected()) return 0;
   struct stat st {};
   char buffer[kUploadPiece];
   for (;;) {

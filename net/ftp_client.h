@@ -115,6 +115,7 @@ class FtpCore : public IPPMsg {
   int action_ = 0;
   int transferMode_ = 0;
   bool passive_ = false;
+  bool commandSent_ = false;  // the transfer command is on its way
   SOCKET listener_ = msg::INVALID_SOCKET;
   int dataMode_ = 0;
   int localFd_ = -1;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct Client {
   std::vector<std::string> trail, names, errors;
   std::string received;
   int ends = 0;
+  // The dialogue so far, when a call fails.
+  ~Client() {
+    if (std::uncaught_exceptions() > 0 || ::testing::Test::HasFailure())
+      for (const auto& line : trail) std::fprintf(stderr, "  trail: %s\n", line.c_str());
+  }
   Client(uint16_t port, bool passive) {
     ftp.SetRemoteHost("127.0.0.1");
     ftp.SetRemotePort(port);
