@@ -1,0 +1,196 @@
+// TinetSMTP and TinetHTMLMailer against a real mail server (aiosmtpd on
+// loopback): what arrives, how it parses under Python's strict policy, and
+// how refusals are reported.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mail/html_mailer.h"
+#include "mail/smtp_component.h"
+#include "platform/messages/clock.h"
+#include "platform/messages/wait.h"
+#include "tests/peers/smtp_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using mail::EinetHTMLMailer;
+using mail::EinetSMTP;
+using mail::TinetHTMLMailer;
+using mail::TinetSMTP;
+using nlohmann::json;
+
+struct Trail {
+  std::vector<std::string> lines;  // "0 EHLO x", "1 250 ..." and "2 Connected."
+  std::vector<std::string> errors;
+  template <class C>
+  void attach(C& c) {
+    c.OnPITrail = [this](vcl::TObject*, int d, const std::string& m) {
+      lines.push_back(std::to_string(d) + " " + m);
+    };
+    c.OnError = [this](vcl::TObject*, int code, const std::string& m) {
+      errors.push_back(std::to_string(code) + " " + m);
+    };
+  }
+  std::vector<std::string> commands() const {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.rfind("0 ", 0) == 0) out.push_back(l.substr(2));
+    return out;
+  }
+};
+
+class SmtpPeer : public ::testing::Test {
+ protected:
+  testing_support::TempDir dir;
+};
+
+TEST_F(SmtpPeer, PlainMailToSeveralRecipientsWithCcAndBcc) {
+  peers::SmtpServer server(dir.path() / "box");
+  TinetSMTP smtp(nullptr);
+  Trail trail;
+  trail.attach(smtp);
+  smtp.SetMailServer("127.0.0.1");
+  smtp.SetMailPort(server.port());
+  smtp.SetTimeout(10);
+  smtp.SetFrom("Kelbrook Monitor <monitor@example.test>");
+  smtp.SetSendTo("Ann <ann@example.test>, \"Doe, Bob\" <bob@example.test> (ops)");
+  smtp.SetCc("carol@example.test");
+  smtp.SetBCc("dave@example.test");
+  smtp.SetSubject("Disk C: below 5%");
+  smtp.SetMessageDate("Sat, 12 Dec 2026 10:00:00 +0000");
+  smtp.SetMessageText("Line one\n.hidden dot line\r\n..two dots\rlast line");
+  smtp.Send();
+  ASSERT_EQ(server.count(), 1);
+  EXPECT_EQ(server.envelope(1)["from"], "monitor@example.test");
+  EXPECT_EQ(server.envelope(1)["to"],
+            json({"ann@example.test", "bob@example.test", "carol@example.test", "dave@example.test"}));
+  const json msg = server.parsed(1);
+  ASSERT_FALSE(msg.contains("error")) << msg.dump();
+  EXPECT_EQ(msg["headers"]["Subject"], "Disk C: below 5%");
+  EXPECT_EQ(msg["headers"]["Cc"], "carol@example.test");
+  EXPECT_FALSE(msg["headers"].contains("Bcc"));
+  EXPECT_EQ(server.message(1).find("dave@"), std::string::npos);
+  EXPECT_EQ(msg["text"], "Line one\r\n.hidden dot line\r\n..two dots\r\nlast line\r\n");
+
+  // The connection stays open: the second send starts with RSET, without
+  // greeting or EHLO.
+  trail.lines.clear();
+  smtp.SetSubject("second");
+  smtp.Send();
+  ASSERT_EQ(server.count(), 2);
+  const auto commands = trail.commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.front(), "RSET");
+  for (const auto& c : commands) EXPECT_NE(c.rfind("EHLO", 0), 0u) << c;
+  smtp.Disconnect();
+  EXPECT_FALSE(smtp.Connected());
+  EXPECT_TRUE(trail.errors.empty());
+}
+
+TEST_F(SmtpPeer, RefusedRecipients) {
+  peers::SmtpServer server(dir.path() / "box", {.refuse = {"gone@example.test"}});
+  TinetSMTP smtp(nullptr);
+  Trail trail;
+  trail.attach(smtp);
+  smtp.SetMailServer("127.0.0.1");
+  smtp.SetMailPort(server.port());
+  smtp.SetTimeout(10);
+  smtp.SetFrom("monitor@example.test");
+  smtp.SetMessageText("body");
+
+  // A refused BCc is reported and the message still goes to the others,
+  // even when it is the last address of the walk.
+  smtp.SetSendTo("ann@example.test");
+  smtp.SetBCc("bob@example.test, gone@example.test");
+  smtp.Send();
+  ASSERT_EQ(server.count(), 1);
+  EXPECT_EQ(server.envelope(1)["to"], json({"ann@example.test", "bob@example.test"}));
+  ASSERT_EQ(trail.errors.size(), 1u);
+  EXPECT_EQ(trail.errors[0].rfind("161 550", 0), 0u) << trail.errors[0];
+
+  // A refused SendTo ends the send with 161 right after its RCPT TO.
+  trail.lines.clear();
+  smtp.SetBCc("");
+  smtp.SetSendTo("gone@example.test, ann@example.test");
+  try {
+    smtp.Send();
+    FAIL() << "no exception";
+  } catch (const EinetSMTP& e) {
+    EXPECT_EQ(e.Code, 161);
+    EXPECT_EQ(std::string(e.what()).rfind("161: 550", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(trail.commands().back(), "RCPT TO:<gone@example.test>");
+  EXPECT_EQ(server.count(), 1);
+  EXPECT_TRUE(smtp.Connected());
+}
+
+TEST_F(SmtpPeer, AuthLogin) {
+  peers::SmtpServer server(dir.path() / "box", {.user = "alerts", .password = "s3cret!"});
+  for (const std::string& password : {"wrong", "s3cret!"}) {
+    TinetSMTP smtp(nullptr);
+    smtp.SetMailServer("127.0.0.1");
+    smtp.SetMailPort(server.port());
+    smtp.SetTimeout(10);
+    smtp.SetUser("alerts");
+    smtp.SetPassword(password);
+    smtp.SetFrom("monitor@example.test");
+    smtp.SetSendTo("ann@example.test");
+    smtp.SetMessageText("authenticated");
+    if (password == "wrong") {
+      try {
+        smtp.Send();
+        FAIL() << "no exception";
+      } catch (const EinetSMTP& e) {
+        EXPECT_EQ(e.Code, 161);
+        EXPECT_NE(std::string(e.what()).find("535"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(server.count(), 0);
+    } else {
+      smtp.Send();
+      smtp.Disconnect();
+      EXPECT_EQ(server.count(), 1);
+    }
+  }
+}
+
+TEST_F(SmtpPeer, SendFromWorkerThreadRunsOnOwnerThread) {
+  peers::SmtpServer server(dir.path() / "box");
+  TinetSMTP smtp(nullptr);
+  const uint64_t owner = msg::currentThreadId();
+  std::atomic<int> foreignEvents{0}, events{0};
+  smtp.OnPITrail = [&](vcl::TObject*, int, const std::string&) {
+    ++events;
+    if (msg::currentThreadId() != owner) ++foreignEvents;
+  };
+  smtp.SetMailServer("127.0.0.1");
+  smtp.SetMailPort(server.port());
+  smtp.SetTimeout(10);
+  smtp.SetFrom("monitor@example.test");
+  smtp.SetSendTo("ann@example.test");
+  smtp.SetMessageText("from a worker");
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread worker([&] {
+    try {
+      smtp.Send();
+      smtp.Disconnect();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    done = true;
+  });
+  const int64_t deadline = msg::tickCount64() + 20000;
+  while (!done && msg::tickCount64() < deadline) msg::waitStep(10);
+  worker.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(server.count(), 1);
+  EXPECT_GT(events.load(), 5);
+  EXPECT_EQ(foreignEvents.load(), 0);
+}
+
+}  // namespace
