@@ -194,3 +194,88 @@ TEST_F(SmtpPeer, SendFromWorkerThreadRunsOnOwnerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string sha256Of(const std::string& file) {
+  const auto run = testing_support::runProgram({"/usr/bin/sha256sum", file}, testing_support::environmentWithout({}),
+                                               std::chrono::seconds(10));
+  return run.output.substr(0, 64);
+}
+
+TEST_F(SmtpPeer, HtmlMailWithEmbeddedImages) {
+  peers::SmtpServer server(dir.path() / "box");
+  std::string gif = "GIF89a";
+  for (int i = 0; i < 3000; ++i) gif += static_cast<char>(i * 7);
+  const auto imageA = dir.write("img/a.gif", gif);
+  const auto imageB = dir.write("img/photo.jpg", std::string(5000, '\xff') + "tail");
+  const auto imageC = dir.write("img/note.txt", "plain words\r\n.dot line\n");
+  TinetHTMLMailer mailer(nullptr);
+  Trail trail;
+  trail.attach(mailer);
+  mailer.SetMailServer("127.0.0.1");
+  mailer.SetMailPort(server.port());
+  mailer.SetTimeout(10);
+  mailer.SetFrom("monitor@example.test");
+  mailer.SetSendTo("ann@example.test, bob@example.test");
+  mailer.SetBCc("hidden@example.test");
+  mailer.SetSubject("Alert: web server down");
+  mailer.SetMessageHTML("<html><body><p>Server <b>WEB1</b> is down.</p>\n<img src=\"" + imageA.string() +
+                        "\"><img src=\"" + imageB.string() + "\"><img src=\"" + imageA.string() +
+                        "\"><img src=\"" + imageC.string() + "\">\n.line with a dot</body></html>");
+  ASSERT_EQ(mailer.ImageCount(), 3);
+  mailer.SetOtherHeaders("X-Caller: never sent");
+  mailer.Send();
+  EXPECT_EQ(mailer.SocketHandle(), -1);  // QUIT after the send
+  ASSERT_EQ(server.count(), 1);
+  EXPECT_EQ(server.envelope(1)["to"], json({"ann@example.test", "bob@example.test", "hidden@example.test"}));
+  const std::string raw = server.message(1);
+  EXPECT_EQ(raw.find("X-Caller"), std::string::npos);
+  EXPECT_EQ(raw.find("hidden@"), std::string::npos);
+  EXPECT_NE(mailer.OtherHeaders().find("Content-Type: multipart/related; boundary="), std::string::npos);
+  const json msg = server.parsed(1);
+  ASSERT_FALSE(msg.contains("error")) << msg.dump();
+  ASSERT_EQ(msg["type"], "multipart/related");
+  ASSERT_EQ(msg["parts"].size(), 4u);
+  const json& alt = msg["parts"][0];
+  ASSERT_EQ(alt["type"], "multipart/alternative");
+  ASSERT_EQ(alt["parts"].size(), 2u);
+  EXPECT_EQ(alt["parts"][0]["type"], "text/plain");
+  EXPECT_EQ(alt["parts"][1]["type"], "text/html");
+  const std::string html = alt["parts"][1]["text"];
+  EXPECT_NE(alt["parts"][0]["text"].get<std::string>().find("WEB1"), std::string::npos);
+  EXPECT_NE(html.find(".line with a dot"), std::string::npos);
+  const std::string files[3] = {imageA.string(), imageB.string(), imageC.string()};
+  for (int i = 0; i < 3; ++i) {
+    const json& part = msg["parts"][i + 1];
+    EXPECT_EQ(part["type"], "image/gif");
+    EXPECT_EQ(part["cte"], "base64");
+    const std::string id = part["id"];
+    ASSERT_GE(id.size(), 2u);
+    EXPECT_NE(html.find("cid:" + id.substr(1, id.size() - 2)), std::string::npos) << id;
+    EXPECT_EQ(part["sha256"], sha256Of(files[i])) << files[i];
+  }
+  EXPECT_TRUE(trail.errors.empty());
+
+  // Without local images: the alternative part and one empty part.
+  mailer.SetMessageHTML("<p>No pictures</p>");
+  EXPECT_EQ(mailer.ImageCount(), 0);
+  mailer.Send();
+  ASSERT_EQ(server.count(), 2);
+  const json plain = server.parsed(2);
+  ASSERT_FALSE(plain.contains("error")) << plain.dump();
+  EXPECT_EQ(plain["type"], "multipart/related");
+  EXPECT_EQ(plain["parts"].size(), 2u);
+
+  // An image that cannot be opened fails the send before anything is sent.
+  mailer.SetImageCount(1);
+  try {
+    mailer.Send();
+    FAIL() << "no exception";
+  } catch (const EinetHTMLMailer& e) {
+    EXPECT_EQ(e.Code, 283);
+  }
+  EXPECT_EQ(server.count(), 2);
+}
+
+}  // namespace
