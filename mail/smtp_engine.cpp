@@ -66,7 +66,7 @@ net::WinsockState& SMTPWinsock() {
 }
 
 SmtpEngine::SmtpEngine(net::WinsockState& kind, net::EventCallback callback, vcl::TComponent* owner)
-    : TcpConnection(kind, callback, owner) {
+    : IPPMsg(kind, callback, owner) {
   Lines().SetEol("\r\n");
   Lines().SetMode(net::LineBuffer::Mode::Pattern);
   SetRemotePort(25);
@@ -85,9 +85,7 @@ int SmtpEngine::Fail(int code, const char* text) {
 
 // ---- Notifications of the connection ----------------------------------------------------
 
-void SmtpEngine::EvConnected(int status, const char* description) {
-  connectStatus_ = status;
-  connectDone_ = true;
+void SmtpEngine::ConnectedEvent(int status, const char* description) {
   if (status == 0) {
     RaiseEvent(smtp::ePITrail, {CoreArg::Int(2), CoreArg::Text("Connected.")});
     return;
@@ -97,7 +95,7 @@ void SmtpEngine::EvConnected(int status, const char* description) {
   RaiseEvent(smtp::eError, {CoreArg::Int(smtp::kConnectionFailure), CoreArg::Text(text)});
 }
 
-void SmtpEngine::EvDisconnected(int status, const char* description) {
+void SmtpEngine::DisconnectedEvent(int status, const char* description) {
   if (status == 0) {
     RaiseEvent(smtp::ePITrail, {CoreArg::Int(2), CoreArg::Text("Disconnected.")});
     return;
@@ -111,76 +109,9 @@ void SmtpEngine::EvError(int code, const char* description) {
   RaiseEvent(smtp::eError, {CoreArg::Int(code), CoreArg::Text(description ? description : "")});
 }
 
-void SmtpEngine::EvDataIn(const char* text, size_t length, bool eol) {
-  try {
-    partial_.append(text, length);
-    if (!eol) return;
-    replies_.push_back(std::move(partial_));
-    partial_.clear();
-  } catch (const std::bad_alloc&) {
-    partial_.clear();
-    EvError(net::CoreObject::kOutOfMemory, "Out of memory in DataIn [IPPMsg].");
-  }
-}
-
-void SmtpEngine::Progress(size_t bytes) {
-  if (inData_) RaiseEvent(smtp::eTransfer, {CoreArg::Int(static_cast<int32_t>(bytes))});
-}
-
-// ---- Reply lines --------------------------------------------------------------------------
-
-int SmtpEngine::ConnectAndWait() {
-  if (IsConnected()) return 0;
-  replies_.clear();
-  partial_.clear();
-  lastReply_.clear();
-  connectDone_ = false;
-  connectStatus_ = 0;
-  if (int rc = Connect()) return rc;
-  while (!IsConnected() && !connectDone_) {
-    if (Wait(10) == 0) {
-      // An abandoned attempt must not connect (or report) later.
-      if (SocketHandle() != msg::INVALID_SOCKET) Close(0);
-      return kInterrupted;
-    }
-  }
-  return IsConnected() ? 0 : connectStatus_;
-}
-
-int SmtpEngine::ReadReply() {
-  for (;;) {
-    if (!replies_.empty()) {
-      lastReply_ = std::move(replies_.front());
-      replies_.pop_front();
-      return 0;
-    }
-    if (!IsConnected()) return kInterrupted;
-    if (Wait(10) == 0) return kInterrupted;
-  }
-}
-
-int SmtpEngine::SendData(const char* data, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    const int rc = SendRaw(data + done, length - done);
-    done += static_cast<size_t>(std::max<int32_t>(BytesSent(), 0));
-    if (rc == 0) break;
-    if (rc != msg::WSAEWOULDBLOCK) return rc;
-    if (Wait(10) == 0) return kInterrupted;
-    Progress(done);
-  }
+int SmtpEngine::Progress(size_t sent) {
+  if (inData_) RaiseEvent(smtp::eTransfer, {CoreArg::Int(static_cast<int32_t>(sent))});
   return 0;
-}
-
-int SmtpEngine::SendCommand(std::string_view command, std::string_view argument) {
-  std::string line(command);
-  if (!argument.empty()) {
-    line += ' ';
-    line += argument;
-  }
-  line += "\r\n";
-  if (int rc = SendData(line.data(), line.size())) return rc;
-  return ReadReply();
 }
 
 // ---- The dialogue ----------------------------------------------------------------------------
@@ -196,13 +127,13 @@ int SmtpEngine::Exchange(std::string_view command, std::string_view argument) {
     }
     if (trail.size() > kTrailLimit) trail.resize(kTrailLimit);
     RaiseEvent(smtp::ePITrail, {CoreArg::Int(0), CoreArg::Text(trail)});
-    rc = SendCommand(command, argument);
+    rc = SendCommand(std::string(command).c_str(), std::string(argument).c_str());
   } else {
     rc = ReadReply();
   }
   for (;;) {
     if (rc) return rc;
-    const std::string line = lastReply_;
+    const std::string line = Reply();
     RaiseEvent(smtp::ePITrail, {CoreArg::Int(1), CoreArg::Text(line)});
     const char first = line.empty() ? '\0' : line[0];
     const bool positive = first == '1' || first == '2' || first == '3';
@@ -277,7 +208,7 @@ int SmtpEngine::Walk(const std::string& list, bool fatal) {
     const int rc = Exchange("RCPT TO:<" + address + ">", {});
     if (rc == 0) continue;
     if (rc != smtp::kNegativeReply || fatal) return rc;
-    RaiseEvent(smtp::eError, {CoreArg::Int(smtp::kNegativeReply), CoreArg::Text(lastReply_)});
+    RaiseEvent(smtp::eError, {CoreArg::Int(smtp::kNegativeReply), CoreArg::Text(Reply())});
     ClearErrorText();
   }
   return 0;
@@ -395,7 +326,8 @@ int SmtpEngine::RunAction(int action) {
   if (action == smtp::kExpand) return Exchange("EXPN", sendTo_);
   if (action == smtp::kVerify) {
     const int rc = Exchange("VRFY", sendTo_);
-    if (rc == 0) sendTo_ = lastReply_.size() > 4 ? lastReply_.substr(4) : std::string();
+    const std::string line = Reply();
+    if (rc == 0) sendTo_ = line.size() > 4 ? line.substr(4) : std::string();
     return rc;
   }
   return Exchange(command_, {});  // raw command
@@ -458,7 +390,7 @@ CoreArg SmtpEngine::GetProperty(int number, int index) {
     case pHello:
       return CoreArg::Text(hello_.c_str());
     case pLastReply:
-      return CoreArg::Text(lastReply_.c_str());
+      return CoreArg::Text(LastReply());
     case pMailPort:
       return TcpConnection::GetProperty(net::ipport::pRemotePort, index);
     case pMailServer:

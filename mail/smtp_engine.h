@@ -15,12 +15,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "net/component_runtime.h"
+#include "net/reply_lines.h"
 #include "net/tcp_connection.h"
 
 namespace mail {
@@ -119,7 +119,7 @@ constexpr int kFileReadFailed = 6;
 // The SMTP client's kind (its Winsock state).
 net::WinsockState& SMTPWinsock();
 
-class SmtpEngine : public net::TcpConnection {
+class SmtpEngine : public net::IPPMsg {
  public:
   SmtpEngine(net::WinsockState& kind, net::EventCallback callback, vcl::TComponent* owner);
   ~SmtpEngine() override;
@@ -133,7 +133,6 @@ class SmtpEngine : public net::TcpConnection {
   int SetMessageText(std::string_view text);
   void SetOtherHeaders(std::string_view text) { otherHeaders_.assign(text); }
   const std::string& OtherHeaders() const { return otherHeaders_; }
-  const std::string& LastReply() const { return lastReply_; }
   int ActionState() const { return state_.load(); }
 
  protected:
@@ -146,23 +145,18 @@ class SmtpEngine : public net::TcpConnection {
   virtual void RaiseEvent(int smtpEvent, std::initializer_list<net::CoreArg> args);
 
   // The connection's notifications.
-  void EvConnected(int status, const char* description) override;
-  void EvDataIn(const char* text, size_t length, bool eol) override;
-  void EvDisconnected(int status, const char* description) override;
+  void ConnectedEvent(int status, const char* description) override;
+  void DisconnectedEvent(int status, const char* description) override;
   void EvError(int code, const char* description) override;
   void EvReadyToSend() override {}
+  // Bytes of a partial send: Transfer while the body travels.
+  int Progress(size_t sent) override;
 
   // The field behind a folded text property; nullptr for other numbers.
   std::string* FoldedField(int number);
   int StoreFolded(int number, const net::CoreArg& value);
 
  private:
-  // The reply-line operations the dialogue runs on.
-  int ConnectAndWait();
-  int SendCommand(std::string_view command, std::string_view argument);
-  int ReadReply();
-  int SendData(const char* data, size_t length);
-
   int Exchange(std::string_view command, std::string_view argument);
   int Connect1();
   int Disconnect();
@@ -170,7 +164,7 @@ class SmtpEngine : public net::TcpConnection {
   int Walk(const std::string& list, bool fatal);
   int SendAttachedFile();
   int Fail(int code, const char* text);
-  void Progress(size_t bytes);
+  std::string Reply() const { return std::string(LastReply(), LastReplyLength()); }
 
   std::atomic<int> state_{0};
   bool inData_ = false;
@@ -179,14 +173,8 @@ class SmtpEngine : public net::TcpConnection {
   std::string from_, sendTo_, cc_, bcc_, replyTo_, date_, subject_;
   std::string otherHeaders_, preamble_, messageText_, attachedFile_;
   std::string hello_, command_, user_, password_;
-  std::string lastReply_;
   std::string errorLine_;  // text of the last refusal (the reply line)
   std::string eventText_;  // texts of the notification events
-  // Reply lines collected from the connection, not yet read.
-  std::deque<std::string> replies_;
-  std::string partial_;
-  bool connectDone_ = false;
-  int connectStatus_ = 0;
 };
 
 }  // namespace mail

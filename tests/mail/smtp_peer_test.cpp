@@ -13,6 +13,7 @@
 #include "mail/smtp_component.h"
 #include "platform/messages/clock.h"
 #include "platform/messages/wait.h"
+#include "tests/peers/proxies.h"
 #include "tests/peers/smtp_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -276,6 +277,40 @@ TEST_F(SmtpPeer, HtmlMailWithEmbeddedImages) {
     EXPECT_EQ(e.Code, 283);
   }
   EXPECT_EQ(server.count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SmtpPeer, ThroughSocks5AndHttpTunnel) {
+  peers::SmtpServer server(dir.path() / "box");
+  peers::Microsocks socks;
+  peers::Tinyproxy tunnel;
+  struct Way {
+    mail::TinetsmtpFirewallTypes type;
+    uint16_t port;
+  } ways[] = {{mail::TinetsmtpFirewallTypes::fwSOCKS5, socks.port()},
+              {mail::TinetsmtpFirewallTypes::fwTunnel, tunnel.port()}};
+  int sent = 0;
+  for (const Way& way : ways) {
+    TinetSMTP smtp(nullptr);
+    Trail trail;
+    trail.attach(smtp);
+    smtp.SetFirewallType(way.type);
+    smtp.SetFirewallHost("127.0.0.1");
+    smtp.SetFirewallPort(way.port);
+    smtp.SetMailServer("127.0.0.1");
+    smtp.SetMailPort(server.port());
+    smtp.SetTimeout(10);
+    smtp.SetFrom("monitor@example.test");
+    smtp.SetSendTo("ann@example.test");
+    smtp.SetMessageText("through a proxy");
+    smtp.Send();
+    smtp.Disconnect();
+    EXPECT_EQ(server.count(), ++sent);
+    EXPECT_TRUE(trail.errors.empty()) << trail.errors.front();
+  }
 }
 
 }  // namespace
