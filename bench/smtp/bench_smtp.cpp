@@ -36,8 +36,9 @@ class Peer {
   Peer() {
     char tmpl[] = "/tmp/bench_smtp.XXXXXX";
     folder_ = mkdtemp(tmpl);
-    const std::string script = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                               "tests/peers/smtp_server.py";
+    // The build tree sits in the source tree: build/bench/bench_smtp.
+    const std::string script =
+        (std::filesystem::canonical("/proc/self/exe").parent_path() / "../../tests/peers/smtp_server.py").string();
     std::vector<std::string> words{"/usr/bin/python3", script, "serve", folder_};
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
