@@ -157,7 +157,8 @@ int SmtpEngine::Connect1() {
   if (!IsConnected()) {
     RaiseEvent(smtp::ePITrail, {CoreArg::Int(2), CoreArg::Text("Connecting to mail server.")});
     int rc = ConnectAndWait();
-    if (rc && rc != kInterrupted && !*GetLastError()) {
+    // Set after the wait: a handler's refused call may have left its text.
+    if (rc && rc != kInterrupted) {
       errorLine_ = net::WinsockErrorText(rc);
       SetErrorText(errorLine_.c_str());
     }
@@ -268,7 +269,10 @@ int SmtpEngine::SendAttachedFile() {
   char block[kFileBlock];
   std::string out;
   size_t sent = 0;
-  bool lineStart = true;
+  // The file goes on the line where the text ended: a "." there starts no
+  // line and is sent as it is.
+  const std::string& before = messageText_.empty() ? preamble_ : messageText_;
+  bool lineStart = before.empty() || before.back() == '\n';
   int rc = 0;
   for (;;) {
     const size_t n = std::fread(block, 1, sizeof block, file);

@@ -300,7 +300,17 @@ TEST(SmtpEngine, RefusedGreetingAndRefusedConnection) {
     EXPECT_EQ(text, "161: 554 no service");
   }
   Client c(net_test::closedPort());
+  int nested = 0;
+  c.smtp.OnError = [&](vcl::TObject*, int code, const std::string& m) {
+    c.errors.push_back(std::to_string(code) + " " + m);
+    try {
+      c.smtp.Send();  // what the engine's handler does with a second server
+    } catch (const EinetSMTP& e) {
+      nested = e.Code;
+    }
+  };
   const auto [code, text] = c.failure([&] { c.smtp.Send(); });
+  EXPECT_EQ(nested, 166);
   EXPECT_EQ(code, 10061);
   EXPECT_EQ(text, "10061: [10061] Connection refused");
   ASSERT_EQ(c.errors.size(), 1u);

@@ -79,15 +79,21 @@ TEST_F(SmtpPeer, PlainMailToSeveralRecipientsWithCcAndBcc) {
   EXPECT_EQ(msg["text"], "Line one\r\n.hidden dot line\r\n..two dots\r\nlast line\r\n");
 
   // The connection stays open: the second send starts with RSET, without
-  // greeting or EHLO.
+  // greeting or EHLO. The attached file follows the text, dot-stuffed.
   trail.lines.clear();
   smtp.SetSubject("second");
+  smtp.SetAttachedFile(dir.write("report.txt", ".first\r\nsecond\r\n.third\r\n").string());
+  // (".first" continues the text's last line: its full stop is no line start.)
   smtp.Send();
   ASSERT_EQ(server.count(), 2);
   const auto commands = trail.commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.front(), "RSET");
   for (const auto& c : commands) EXPECT_NE(c.rfind("EHLO", 0), 0u) << c;
+  const json second = server.parsed(2);
+  ASSERT_FALSE(second.contains("error")) << second.dump();
+  EXPECT_EQ(second["text"],
+            "Line one\r\n.hidden dot line\r\n..two dots\r\nlast line.first\r\nsecond\r\n.third\r\n\r\n");
   smtp.Disconnect();
   EXPECT_FALSE(smtp.Connected());
   EXPECT_TRUE(trail.errors.empty());
