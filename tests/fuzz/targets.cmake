@@ -43,3 +43,4 @@ vantorel_fuzz_target(fuzz_proxy_reply
   SOURCES net/firewall_negotiator.cpp net/grow_text.cpp net/text_helpers.cpp net/winsock_errors.cpp)
 vantorel_fuzz_target(fuzz_ftp_reply SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
+vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp)

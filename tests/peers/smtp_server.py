@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""A real SMTP server (aiosmtpd) for the mail tests, and a checker of what
+it received.
+
+serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET]
+    Serves on 127.0.0.1 with a port the system picks and prints
+    "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
+    (the data as received) with FOLDER/<n>.json (envelope sender and
+    recipients). RCPT TO a refused address gets 550. With a user, AUTH
+    LOGIN is offered without TLS and only that user and password pass.
+
+check FILE
+    Parses a saved message under email.policy.strict and prints one JSON
+    object: defects, headers, and the part tree (content type, content id,
+    transfer encoding, and the decoded body as latin-1 text or the SHA-256
+    of a non-text body).
+"""
+
+import asyncio
+import hashlib
+import json
+import os
+import sys
+
+
+def serve(argv):
+    from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+    folder = argv[0]
+    refused = set()
+    user = password = None
+    i = 1
+    while i < len(argv):
+        if argv[i] == "--refuse":
+            refused.add(argv[i + 1].lower())
+        elif argv[i] == "--user":
+            user = argv[i + 1]
+        elif argv[i] == "--password":
+            password = argv[i + 1]
+        i += 2
+
+    class Handler:
+        count = 0
+
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address.lower() in refused:
+                return "550 5.1.1 <%s>: Recipient address rejected" % address
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
+        async def handle_DATA(self, server, session, envelope):
+            Handler.count += 1
+            base = os.path.join(folder, str(Handler.count))
+            with open(base + ".eml.part", "wb") as f:
+                f.write(envelope.original_content)
+            os.rename(base + ".eml.part", base + ".eml")
+            with open(base + ".json", "w") as f:
+                json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos}, f)
+            return "250 Message accepted for delivery"
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword) and user is not None
+              and auth_data.login == user.encode() and auth_data.password == password.encode())
+        return AuthResult(success=ok, handled=False)
+
+    handler = Handler()
+
+    def factory():
+        kwargs = {"decode_data": False, "hostname": "peer.test", "ident": "vantorel-test-peer",
+                  "enable_SMTPUTF8": False}
+        if user is not None:
+            kwargs.update(auth_require_tls=False, authenticator=authenticator,
+                          auth_exclude_mechanism=["PLAIN"])
+        return SMTP(handler, **kwargs)
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        server = await loop.create_server(factory, "127.0.0.1", 0)
+        port = server.sockets[0].getsockname()[1]
+        print("PORT %d" % port, flush=True)
+        async with server:
+            await server.serve_forever()
+
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        pass
+
+
+def describe(part):
+    node = {
+        "type": part.get_content_type(),
+        "id": part.get("Content-ID"),
+        "cte": part.get("Content-Transfer-Encoding"),
+        "defects": [type(d).__name__ for d in part.defects],
+    }
+    if part.is_multipart():
+        node["parts"] = [describe(p) for p in part.get_payload()]
+    else:
+        body = part.get_payload(decode=True) or b""
+        if part.get_content_maintype() == "text":
+            node["text"] = body.decode("latin-1")
+        else:
+            node["sha256"] = hashlib.sha256(body).hexdigest()
+    return node
+
+
+def check(path):
+    import email
+    import email.policy
+
+    with open(path, "rb") as f:
+        data = f.read()
+    msg = email.message_from_bytes(data, policy=email.policy.strict)
+    out = describe(msg)
+    out["headers"] = {k: str(v) for k, v in msg.items()}
+    print(json.dumps(out))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "serve":
+        serve(sys.argv[2:])
+    elif sys.argv[1] == "check":
+        check(sys.argv[2])
