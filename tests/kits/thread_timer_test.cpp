@@ -62,16 +62,15 @@ TEST_F(ThreadTimerTest, TicksOnItsOwnThreadAndAHandlerMayDisableItsTimer) {
     if (n == 3 || n == 4) t->SetEnabled(false);  // the handler's last statement
   };
   t->SetEnabled(true);
-  ASSERT_TRUE(spinUntil([&] { return ticks.load() == 3; }));
-  EXPECT_FALSE(t->Enabled());
+  // The count moves before the handler's last statement disables the timer.
+  ASSERT_TRUE(spinUntil([&] { return ticks.load() == 3 && !t->Enabled(); }));
   quietSpell();
   EXPECT_EQ(ticks, 3);
   EXPECT_TRUE(onWorker);
   EXPECT_TRUE(senderIsTimer);
 
   t->SetEnabled(true);
-  ASSERT_TRUE(spinUntil([&] { return ticks.load() == 4; }));
-  EXPECT_FALSE(t->Enabled());
+  ASSERT_TRUE(spinUntil([&] { return ticks.load() == 4 && !t->Enabled(); }));
   t->Free();
 }
 
