@@ -407,10 +407,37 @@ void TControl::ViewMouseDown(TMouseButton button, TShiftState shift, int x, int 
   std::weak_ptr<char> alive = life_;
   DragMousePressed(this, button, x, y);
   if (alive.expired()) return;
+  MouseDown(button, shift, x, y);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (OnMouseDown) {
     TMouseEvent handler = OnMouseDown;
     handler(this, button, shift, x, y);
   }
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseUp) {
+    TMouseEvent handler = OnMouseUp;
+    handler(this, button, shift, x, y);
+  }
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) {
+    TMouseMoveEvent handler = OnMouseMove;
+    handler(this, shift, x, y);
+  }
+}
+
+bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+  (void)shift, (void)wheelDelta, (void)mousePos;
+  return false;
+}
+
+bool TControl::ViewMouseWheel(TShiftState shift, int wheelDelta, int x, int y) {
+  return DoMouseWheel(shift, wheelDelta, TPoint{x, y});
 }
 
 void TControl::ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
@@ -424,18 +451,12 @@ void TControl::ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y)
   if (button == TMouseButton::mbLeft) clickPending_ = false;
   std::weak_ptr<char> alive = life_;
   if (click) Click();
-  if (!alive.expired() && OnMouseUp) {
-    TMouseEvent handler = OnMouseUp;
-    handler(this, button, shift, x, y);
-  }
+  if (!alive.expired()) MouseUp(button, shift, x, y);
 }
 
 void TControl::ViewMouseMove(TShiftState shift, int x, int y) {
   if (DragMouseMoved(this, x, y)) return;
-  if (OnMouseMove) {
-    TMouseMoveEvent handler = OnMouseMove;
-    handler(this, shift, x, y);
-  }
+  MouseMove(shift, x, y);
 }
 
 void TControl::ViewDblClick(TMouseButton button, TShiftState shift, int x, int y) {

@@ -259,6 +259,9 @@ class TControl : public TComponent {
   void ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void ViewMouseMove(TShiftState shift, int x, int y);
   void ViewDblClick(TMouseButton button, TShiftState shift, int x, int y);
+  // A wheel turn over the view (delta in steps of 120); true when the
+  // control used it.
+  bool ViewMouseWheel(TShiftState shift, int wheelDelta, int x, int y);
   bool ViewContextPopup(int x, int y);
   virtual void ViewDestroyed();
 
@@ -320,6 +323,16 @@ class TControl : public TComponent {
   void ParentColorChanged();
   // The parent changed (after the move).
   virtual void ParentChanged() {}
+  // Mouse input, after the drag machinery has seen it. The bases raise
+  // OnMouseDown, OnMouseUp and OnMouseMove; controls that act on the mouse
+  // themselves (grids) override them and call the base.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  // A wheel turn at mousePos (client coordinates); true when it was used.
+  // The base uses none.
+  virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+
   // Whether a left-button release on the view raises OnClick; controls whose
   // widget reports its own clicks (buttons) say no.
   virtual bool ClickOnMouseUp() const { return true; }

@@ -34,3 +34,8 @@ auto RunOnMainThread(F&& fn) -> std::invoke_result_t<F&> {
 }
 
 }  // namespace vcl
+
+// First line of a method that must run on the main thread: from another
+// thread it sends the same call there and returns its result.
+#define VCL_RUN_ON_MAIN_THREAD(call) \
+  if (!::vcl::IsMainThread()) return ::vcl::RunOnMainThread([&] { return call; })

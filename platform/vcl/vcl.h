@@ -13,6 +13,7 @@
 #include "platform/vcl/drag.h"
 #include "platform/vcl/edit.h"
 #include "platform/vcl/font.h"
+#include "platform/vcl/grids.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/label.h"

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -383,6 +384,19 @@ void ViewLink::mouseMove(QMouseEvent* e) {
   msg::guarded("mouse handler", [&] {
     owner_->ViewMouseMove(ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
   });
+}
+
+bool ViewLink::wheel(QWheelEvent* e) {
+  if (!owner_) return false;
+  QPoint p = e->position().toPoint();
+  int delta = e->angleDelta().y();
+  if (delta == 0) return false;
+  bool used = false;
+  msg::guarded("wheel handler", [&] {
+    used = owner_->ViewMouseWheel(ShiftFromQt(e->modifiers(), e->buttons()), delta, p.x(), p.y());
+  });
+  if (used) e->accept();
+  return used;
 }
 
 bool ViewLink::contextMenu(QContextMenuEvent* e) {

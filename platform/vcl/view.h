@@ -21,6 +21,7 @@ class QColor;
 class QFont;
 class QMouseEvent;
 class QContextMenuEvent;
+class QWheelEvent;
 
 namespace vcl {
 
@@ -74,6 +75,8 @@ class ViewLink {
   void mouseRelease(QWidget* self, QMouseEvent* e);
   void mouseDouble(QMouseEvent* e);
   void mouseMove(QMouseEvent* e);
+  // True when the control used the turn.
+  bool wheel(QWheelEvent* e);
   bool contextMenu(QContextMenuEvent* e);
   void viewGone();
 
@@ -121,6 +124,9 @@ class TView : public W, public ViewLink {
   void mouseMoveEvent(QMouseEvent* e) override {
     W::mouseMoveEvent(e);
     mouseMove(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    if (!wheel(e)) W::wheelEvent(e);
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
     if (!contextMenu(e)) W::contextMenuEvent(e);

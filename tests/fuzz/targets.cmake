@@ -16,3 +16,4 @@ vantorel_fuzz_target(fuzz_markup_html
           net/text_helpers.cpp)
 vantorel_fuzz_target(fuzz_markup_xml
   SOURCES mail/markup_parser.cpp mail/markup_dom_tree.cpp net/text_helpers.cpp)
+vantorel_fuzz_target(fuzz_grid_ini SOURCES grid/ini_file.cpp LIBS fuzz_runtime)

@@ -1,9 +1,11 @@
 #include "platform/vcl/testing/gui_test.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <deque>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/keys.h"
+#include "platform/vcl/view.h"
 
 namespace vcl_testing {
 
@@ -174,6 +177,67 @@ void GuiTest::PressKey(vcl::TWinControl& control, uint16_t key, vcl::TShiftState
   if (key == vcl::VK_TAB) ch = '\t';
   if (key == vcl::VK_SPACE) ch = ' ';
   control.SendKey(key, shift, ch);
+}
+
+namespace {
+
+Qt::MouseButton qtButton(vcl::TMouseButton button) {
+  switch (button) {
+    case vcl::TMouseButton::mbRight: return Qt::RightButton;
+    case vcl::TMouseButton::mbMiddle: return Qt::MiddleButton;
+    default: return Qt::LeftButton;
+  }
+}
+
+void sendMouse(vcl::TControl& control, QEvent::Type type, int x, int y, vcl::TMouseButton button,
+               bool held, vcl::TShiftState shift) {
+  vcl::TShiftState withButton = shift;
+  if (held) withButton.Include(vcl::TShiftStateItem::ssLeft);
+  if (QWidget* view = control.View()) {
+    QPointF local(x, y);
+    QPointF global = view->mapToGlobal(local.toPoint());
+    Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : qtButton(button);
+    Qt::MouseButtons buttons = held ? Qt::MouseButtons(qtButton(button)) : Qt::MouseButtons();
+    QMouseEvent e(type, local, global, b, buttons, vcl::QtModifiersFromShift(shift));
+    QCoreApplication::sendEvent(view, &e);
+    return;
+  }
+  switch (type) {
+    case QEvent::MouseButtonPress: control.ViewMouseDown(button, withButton, x, y); break;
+    case QEvent::MouseButtonRelease: control.ViewMouseUp(button, shift, x, y); break;
+    default: control.ViewMouseMove(withButton, x, y); break;
+  }
+}
+
+}  // namespace
+
+void GuiTest::ClickAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift,
+                      vcl::TMouseButton button) {
+  sendMouse(control, QEvent::MouseButtonPress, x, y, button, true, shift);
+  sendMouse(control, QEvent::MouseButtonRelease, x, y, button, false, shift);
+}
+
+void GuiTest::DragTo(vcl::TControl& control, int fromX, int fromY, int toX, int toY,
+                     vcl::TShiftState shift) {
+  auto b = vcl::TMouseButton::mbLeft;
+  sendMouse(control, QEvent::MouseButtonPress, fromX, fromY, b, true, shift);
+  const int steps = 4;
+  for (int i = 1; i <= steps; ++i)
+    sendMouse(control, QEvent::MouseMove, fromX + (toX - fromX) * i / steps,
+              fromY + (toY - fromY) * i / steps, b, true, shift);
+  sendMouse(control, QEvent::MouseButtonRelease, toX, toY, b, false, shift);
+}
+
+void GuiTest::WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift) {
+  if (QWidget* view = control.View()) {
+    QPointF local(x, y);
+    QPointF global = view->mapToGlobal(local.toPoint());
+    QWheelEvent e(local, global, QPoint(), QPoint(0, delta), Qt::NoButton,
+                  vcl::QtModifiersFromShift(shift), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &e);
+    return;
+  }
+  control.ViewMouseWheel(shift, delta, x, y);
 }
 
 void GuiTest::ProcessMessages() {

@@ -56,6 +56,16 @@ class GuiTest : public ::testing::Test {
   // One key stroke to control (VK_TAB, VK_RETURN, VK_ESCAPE...).
   static void PressKey(vcl::TWinControl& control, uint16_t key, vcl::TShiftState shift = {});
 
+  // Mouse input at client coordinates of control, through its widget when
+  // it has one (as a user's), else straight to the control: a press and
+  // release; a press, moves to (toX, toY) and a release there; a wheel turn
+  // of delta (120 a step, positive away from the user).
+  static void ClickAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift = {},
+                      vcl::TMouseButton button = vcl::TMouseButton::mbLeft);
+  static void DragTo(vcl::TControl& control, int fromX, int fromY, int toX, int toY,
+                     vcl::TShiftState shift = {});
+  static void WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift = {});
+
   static void ProcessMessages();
   // Handles messages until done() holds; false when it did not within a
   // generous bound (a hang guard, not a measure of speed).

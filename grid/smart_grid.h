@@ -1,0 +1,446 @@
+#pragma once
+// TSmartGrid: every list of the console and the engine's trap windows.
+//
+// On the cell store of TBaseGrid it adds the counts with their
+// always-fixed variants, hidden rows and the row and column mapping, the
+// cell graphics the forms use (images, progress bars), the row and column
+// operations (AddRow, InsertRows, RemoveRows, Clear...), headers, the
+// settings objects, the per-cell hooks and the events.
+//
+// Threads: every public call may come from any thread; it runs on the main
+// thread and returns its result there (sent), so the store changes only on
+// the main thread and no paint sees half a row operation.
+//
+// Ownership: a cell's properties object and graphic belong to the cell that
+// holds them. Removing rows or columns, clearing cells and destroying the
+// grid free them (also in cells beyond the counts); lowering a count frees
+// nothing, so the cut-off cells show again when the count is raised; moves
+// move ownership with the data.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/base_grid.h"
+#include "grid/grid_error.h"
+#include "grid/grid_events.h"
+#include "grid/grid_settings.h"
+#include "platform/vcl/core/string_list.h"
+
+namespace vcl {
+class TCustomImageList;
+}
+
+namespace grid {
+
+enum class TGridLook { glStandard, glSoft, glClassic, glTMS, glXP };
+VCL_ENUM(TGridLook, "glStandard", "glSoft", "glClassic", "glTMS", "glXP")
+enum class TScrollType { ssNormal, ssFlat, ssEncarta };
+VCL_ENUM(TScrollType, "ssNormal", "ssFlat", "ssEncarta")
+enum class TIntelliPan { ipVertical, ipHorizontal, ipBoth, ipNone };
+VCL_ENUM(TIntelliPan, "ipVertical", "ipHorizontal", "ipBoth", "ipNone")
+
+// A hidden row: its index in the full data and its cells (texts and
+// slots, which it owns while hidden).
+class TGridItem {
+ public:
+  struct Cell {
+    std::string text;
+    vcl::TObject* object = nullptr;
+  };
+  int FIdx = 0;
+  std::vector<Cell> FItems;
+};
+
+class TSmartGrid : public TBaseGrid {
+  VCL_CLASS(TSmartGrid)
+ public:
+  explicit TSmartGrid(vcl::TComponent* owner);
+  ~TSmartGrid() override;
+
+  // ---- counts ----
+  int GetRowCountEx() const;
+  void SetRowCountEx(int count);
+  int RowCount() const { return GetRowCountEx(); }
+  void SetRowCount(int count) override { SetRowCountEx(count); }
+  int GetColCountEx() const;
+  void SetColCountEx(int count);
+  int ColCount() const { return GetColCountEx(); }
+  void SetColCount(int count) override { SetColCountEx(count); }
+  // 1 when the count is 0 and the always-fixed flag is set.
+  int GetFixedRowsEx() const;
+  void SetFixedRowsEx(int count);
+  int FixedRows() const { return GetFixedRowsEx(); }
+  int GetFixedColsEx() const;
+  void SetFixedColsEx(int count);
+  int FixedCols() const { return GetFixedColsEx(); }
+  int GetDefRowHeightEx() const;
+  void SetDefRowHeightEx(int height);
+  void SetDefaultRowHeight(int height) override { SetDefRowHeightEx(height); }
+  bool FixedRowAlways() const { return fixedRowAlways_; }
+  void SetFixedRowAlways(bool value);
+  bool FixedColAlways() const { return fixedColAlways_; }
+  void SetFixedColAlways(bool value);
+  int FixedColWidth() const { return ColWidths(0); }
+  void SetFixedColWidth(int width);
+  int FixedRowHeight() const { return RowHeights(0); }
+  void SetFixedRowHeight(int height);
+  int FixedFooters() const { return fixedFooters_; }
+  void SetFixedFooters(int count);
+  int FixedRightCols() const { return fixedRightCols_; }
+  void SetFixedRightCols(int count);
+  void SetBounds(int left, int top, int width, int height) override;
+
+  // ---- cell graphics ----
+  vcl::TCustomImageList* GridImages() const { return gridImages_; }
+  void SetGridImages(vcl::TCustomImageList* images);
+  void AddImageIdx(int col, int row, int imageIndex, TCellHAlign hAlign, TCellVAlign vAlign);
+  void AddProgress(int col, int row, vcl::TColor barColor, vcl::TColor backColor);
+  TCellGraphic* CreateCellGraphic(int col, int row);
+  bool FreeCellGraphic(int col, int row);
+  virtual TCellGraphic* GetCellGraphic(int col, int row) const;
+  virtual TCellType GetCellType(int col, int row) const;
+
+  // ---- row and column mapping, hidden rows ----
+  int GetRealRow() const;
+  int RemapRowInv(int displayedRow) const;
+  int RemapRow(int realRow) const;
+  bool IsHiddenRow(int realRow) const;
+  int NumHiddenRows() const;
+  int GetRealCol() const;
+  int RemapCol(int displayedCol) const;
+  int RemapColInv(int realCol) const;
+  int RealColIndex(int col) const { return RemapCol(col); }
+  int NumHiddenColumns() const { return numHidden_; }
+  void HideRows(int fromReal, int toReal);
+  void UnHideRows(int fromReal, int toReal);
+  void UnHideRowsAll();
+
+  // ---- row and column operations ----
+  void AddRow();
+  virtual void InsertRows(int row, int n);
+  virtual void RemoveRows(int row, int n);
+  virtual void RemoveRowsEx(int row, int n);
+  void RemoveSelectedRows();
+  virtual void InsertCols(int col, int n);
+  virtual void RemoveCols(int col, int n);
+  virtual void ClearRect(int col1, int row1, int col2, int row2);
+  void ClearRows(int row, int n);
+  void ClearCols(int col, int n);
+  // Every cell (fixed ones too) and the incremental search text; the counts stay.
+  void Clear();
+  void MergeColumnCells(int col, bool mainMerge);
+  void SplitColumnCells(int col);
+  // Runs the column-moved (row-moved) handling: data, width with
+  // EnhRowColMove, and the sort column follows.
+  void MoveColumn(int fromIndex, int toIndex);
+  void MoveRow(int fromIndex, int toIndex);
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const;
+  virtual void UpdateCell(int col);
+  virtual void CellsChanged(vcl::TRect r);
+  virtual void CellsLoaded();
+  // The footer's sums and counts; the floating footer fills it in.
+  virtual void CalcFooter(int col) { (void)col; }
+  bool ClearTextOnly() const { return clearTextOnly_; }
+  void SetClearTextOnly(bool value) { clearTextOnly_ = value; }
+  bool EnhRowColMove() const { return enhRowColMove_; }
+  void SetEnhRowColMove(bool value) { enhRowColMove_ = value; }
+  const std::string& SearchInc() const { return searchInc_; }
+  void SetSearchInc(const std::string& text) { searchInc_ = text; }
+
+  // ---- headers, row marks, selection ----
+  vcl::TStrings* ColumnHeaders() const { return columnHeaders_.get(); }
+  void SetColumnHeaders(vcl::TStrings* headers);
+  vcl::TStrings* RowHeaders() const { return rowHeaders_.get(); }
+  void SetRowHeaders(vcl::TStrings* headers);
+  void ShowColumnHeaders();
+  void ShowRowHeaders();
+  void ClearColumnHeaders();
+  void ClearRowHeaders();
+  // Raise ESmartGridError "Invalid Row accessed" outside 0..RowCount - 1.
+  bool GetRowSelect(int row) const;
+  void SetRowSelect(int row, bool marked);
+  void ClearRowSelect();
+  // Sets the selection outside every cell, keeping it for later.
+  void HideSelection();
+
+  // ---- cell classification and hooks ----
+  bool IsFixed(int col, int row) const override;
+  bool IsPassword(int col, int row) const;
+  bool IsEditable(int col, int row) const;
+  virtual void GetCellColor(int col, int row, vcl::TGridDrawState state, vcl::TBrush* brush,
+                            vcl::TFont* font);
+  virtual void GetCellPrintColor(int col, int row, vcl::TGridDrawState state, vcl::TBrush* brush,
+                                 vcl::TFont* font);
+  virtual void GetCellBorder(int col, int row, vcl::TPen* pen, TCellBorders& borders);
+  virtual void GetCellPrintBorder(int col, int row, vcl::TPen* pen, TCellBorders& borders);
+  virtual void GetCellAlign(int col, int row, vcl::TAlignment& hAlign, TVAlignment& vAlign);
+  virtual void GetColFormat(int col, TSortStyle& style, std::string& prefix, std::string& suffix);
+  virtual void GetCellEditor(int col, int row, TEditorType& editor);
+  virtual void GetCellFixed(int col, int row, bool& fixed) const;
+  virtual void GetCellReadOnly(int col, int row, bool& canEdit) const;
+  virtual void GetCellPassword(int col, int row, bool& isPassword) const;
+  virtual void GetCheckTrue(int col, int row, std::string& text);
+  virtual void GetCheckFalse(int col, int row, std::string& text);
+  virtual bool GetFilter(int col) const { (void)col; return false; }
+  virtual void EditProgress() {}
+  virtual void UpdateColHeaders() {}
+  virtual std::string CalcCell(int col, int row) { return GetCellEx(col, row); }
+  virtual std::string SaveCell(int col, int row) { return GetCellEx(col, row); }
+  virtual int GetVersionNr() const { return 2; }
+  virtual std::string GetVersionString() const { return "2.01b January, 2001"; }
+  // The cell's BrushColor, clNone without a properties object.
+  vcl::TColor Colors(int col, int row) const;
+
+  // ---- column width persistence ----
+  void SaveColSizes();
+  void LoadColSizes();
+
+  // ---- settings objects ----
+  TNavigation* Navigation() const { return navigation_.get(); }
+  TMouseActions* MouseActions() const { return mouseActions_.get(); }
+  TSizeWhileTyping* SizeWhileTyping() const { return sizeWhileTyping_.get(); }
+  TColumnSize* ColumnSize() const { return columnSize_.get(); }
+  TCellNode* CellNode() const { return cellNode_.get(); }
+  TControlLook* ControlLook() const { return controlLook_.get(); }
+  TSortSettings* SortSettings() const { return sortSettings_.get(); }
+  TFloatingFooter* FloatingFooter() const { return floatingFooter_.get(); }
+  TDragDropSettings* DragDropSettings() const { return dragDropSettings_.get(); }
+  THTMLSettings* HTMLSettings() const { return htmlSettings_.get(); }
+  TPrintSettings* PrintSettings() const { return printSettings_.get(); }
+  TBands* Bands() const { return bands_.get(); }
+  TBackGround* BackGround() const { return backGround_.get(); }
+  vcl::TFont* FixedFont() const { return fixedFont_.get(); }
+  void SetFixedFont(vcl::TFont* font);
+  vcl::TFont* ActiveCellFont() const { return activeCellFont_.get(); }
+  void SetActiveCellFont(vcl::TFont* font);
+  vcl::TStrings* LookupItems() const { return lookupItems_.get(); }
+  void SetLookupItems(vcl::TStrings* items);
+  vcl::TBitmap* RowIndicator() const { return rowIndicator_.get(); }
+  void SetRowIndicator(vcl::TBitmap* bitmap);
+
+  // ---- plain settings (published unless noted) ----
+  TGridLook Look() const { return look_; }
+  void SetLook(TGridLook look);
+  bool ActiveCellShow() const { return activeCellShow_; }
+  void SetActiveCellShow(bool value);
+  bool ShowSelection() const { return showSelection_; }
+  void SetShowSelection(bool value);
+  vcl::TColor SelectionColor() const { return selectionColor_; }
+  void SetSelectionColor(vcl::TColor color);
+  vcl::TColor SelectionTextColor() const { return selectionTextColor_; }
+  void SetSelectionTextColor(vcl::TColor color);
+  bool SelectionRectangle() const { return selectionRectangle_; }
+  void SetSelectionRectangle(bool value);
+  bool URLShow() const { return urlShow_; }
+  void SetURLShow(bool value);
+  vcl::TColor URLColor() const { return urlColor_; }
+  void SetURLColor(vcl::TColor color);
+  bool URLFull() const { return urlFull_; }
+  void SetURLFull(bool value);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool value);
+  TVAlignment VAlignment() const { return vAlignment_; }
+  void SetVAlignment(TVAlignment value);
+  // The drawing's vertical alignment flags: top 0, centre 4, bottom 8.
+  int VAlignFlags() const { return vAlignFlags_; }
+  bool Flat() const { return flat_; }
+  void SetFlat(bool value);
+  bool AutoSize() const { return autoSize_; }
+  // Sizing the columns to their texts is the auto-sizing work's; the flag
+  // is kept for it.
+  void SetAutoSize(bool value) { autoSize_ = value; }
+  int MaxEditLength() const { return maxEditLength_; }
+  void SetMaxEditLength(int value) { maxEditLength_ = value; }
+  bool Hovering() const { return hovering_; }
+  void SetHovering(bool value) { hovering_ = value; }
+  bool IntegralHeight() const { return integralHeight_; }
+  void SetIntegralHeight(bool value);
+  TScrollType ScrollType() const { return scrollType_; }
+  void SetScrollType(TScrollType value) { scrollType_ = value; }
+  vcl::TColor ScrollColor() const { return scrollColor_; }
+  void SetScrollColor(vcl::TColor value) { scrollColor_ = value; }
+  int ScrollWidth() const { return scrollWidth_; }
+  void SetScrollWidth(int value) { scrollWidth_ = value; }
+  bool ScrollProportional() const { return scrollProportional_; }
+  void SetScrollProportional(bool value) { scrollProportional_ = value; }
+
+  bool EnableHTML = true;
+  bool EnableWheel = true;
+  bool IntelliZoom = true;
+  TIntelliPan IntelliPan = TIntelliPan::ipVertical;
+  bool EnableBlink = false;
+  vcl::TColor HintColor = vcl::clInfoBk;
+  bool HintShowCells = false;
+  bool HintShowLargeText = false;
+  std::string FloatFormat = "%.2f";
+  bool Multilinecells = false;
+  bool SizeWithForm = false;
+  bool SaveFixedCells = true;
+  // Public, not published.
+  vcl::TColor SelectionRectangleColor = vcl::clBlack;
+  std::string CheckTrue = "Y";
+  std::string CheckFalse = "N";
+  char PasswordChar = '*';
+  char Delimiter = 0;
+  vcl::TColor CommentColor = 0x0000FF;
+  bool QuoteEmptyCells = true;
+  bool AlwaysQuotes = false;
+  bool SaveHiddenCells = false;
+  bool JavaCSV = false;
+  vcl::TPoint XYOffset{2, 2};
+  int GroupColumn = -1;
+  int ZoomFactor = 0;
+  // The platform: no visual styles; the date picker editor may be made.
+  bool IsWinXP() const { return false; }
+  bool DateEditorAvailable() const { return true; }
+  // Rows per wheel step.
+  int WheelScrollLines() const { return wheelScrollLines_; }
+
+  // ---- events ----
+  TGridColorEvent OnGetCellColor, OnGetCellPrintColor;
+  TGridBorderEvent OnGetCellBorder, OnGetCellPrintBorder;
+  TGridBorderPropEvent OnGetCellBorderProp;
+  TGridAlignEvent OnGetAlignment;
+  TGridFormatEvent OnGetFormat;
+  TGetCheckEvent OnGetCheckTrue, OnGetCheckFalse;
+  TGridHintEvent OnGridHint;
+  TRowChangingEvent OnRowChanging;
+  TColChangingEvent OnColChanging;
+  TCellChangingEvent OnCellChanging;
+  TClickCellEvent OnClickCell, OnRightClickCell;
+  TDblClickCellEvent OnDblClickCell;
+  TCanEditCellEvent OnCanEditCell;
+  TIsFixedCellEvent OnIsFixedCell;
+  TIsPasswordCellEvent OnIsPasswordCell;
+  TCanAddRowEvent OnCanAddRow;
+  TAutoAddRowEvent OnAutoAddRow;
+  TAutoInsertRowEvent OnAutoInsertRow;
+  TAutoDeleteRowEvent OnAutoDeleteRow;
+  TCanInsertRowEvent OnCanInsertRow;
+  TCanDeleteRowEvent OnCanDeleteRow;
+  TAutoInsertColEvent OnAutoInsertCol;
+  TClickSortEvent OnClickSort;
+  TCanSortEvent OnCanSort;
+  TNodeClickEvent OnExpandNode, OnContractNode;
+  TCustomCompareEvent OnCustomCompare;
+  TRawCompareEvent OnRawCompare;
+  TAnchorClickEvent OnAnchorClick;
+  TAnchorEvent OnAnchorEnter, OnAnchorExit;
+  TAnchorHintEvent OnAnchorHint;
+  TClipboardEvent OnClipboardPaste, OnClipboardCopy, OnClipboardCut;
+  TCellValidateEvent OnCellValidate;
+  TCellsChangedEvent OnCellsChanged;
+  TGridProgressEvent OnFileProgress, OnFilterProgress;
+  TGetEditorTypeEvent OnGetEditorType;
+  TGetEditorPropEvent OnGetEditorProp;
+  TEllipsClickEvent OnEllipsClick;
+  TButtonClickEvent OnButtonClick;
+  TCheckBoxClickEvent OnCheckBoxClick, OnCheckBoxMouseUp;
+  TRadioClickEvent OnRadioClick, OnRadioMouseUp;
+  TComboChangeEvent OnComboChange;
+  TComboObjectChangeEvent OnComboObjectChange;
+  TSpinClickEvent OnSpinClick;
+  TFloatSpinClickEvent OnFloatSpinClick;
+  TDateTimeSpinClickEvent OnTimeSpinClick, OnDateSpinClick;
+  vcl::TNotifyEvent OnRichEditSelectionChange, OnEditingDone;
+  TOleDragDropEvent OnOleDrop, OnOleDrag;
+  TOleDroppedEvent OnOleDropped;
+  TOleDragOverEvent OnOleDragOver;
+  TOleDragStartEvent OnOleDragStart;
+  TOleDragStopEvent OnOleDragStop;
+  TOleDropColEvent OnOleDropCol;
+  TScrollHintEvent OnScrollHint;
+  TColumnSizeEvent OnColumnSize, OnColumnMove;
+  TRowSizeEvent OnRowSize, OnRowMove;
+  TEndColumnSizeEvent OnEndColumnSize;
+  TUpdateColumnSizeEvent OnUpdateColumnSize;
+  TEndRowSizeEvent OnEndRowSize;
+  TGridPrintEvent OnPrintPage, OnPrintPageDone, OnPrintStart, OnFitToPage, OnPrintNewPage,
+      OnPrintSetColumnWidth, OnPrintSetRowHeight;
+
+ protected:
+  void Loaded() override;
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+  // Nothing is drawn while an update bracket is open.
+  void Paint() override;
+  void ColumnMoved(int fromIndex, int toIndex) override;
+  void RowMoved(int fromIndex, int toIndex) override;
+
+ private:
+  void widenForHidden();
+  void narrowForHidden();
+  void freeCellObjects(int col, int row);
+  void columnsChanged();
+
+  std::unique_ptr<TNavigation> navigation_;
+  std::unique_ptr<TMouseActions> mouseActions_;
+  std::unique_ptr<TSizeWhileTyping> sizeWhileTyping_;
+  std::unique_ptr<TColumnSize> columnSize_;
+  std::unique_ptr<TCellNode> cellNode_;
+  std::unique_ptr<TControlLook> controlLook_;
+  std::unique_ptr<TSortSettings> sortSettings_;
+  std::unique_ptr<TFloatingFooter> floatingFooter_;
+  std::unique_ptr<TDragDropSettings> dragDropSettings_;
+  std::unique_ptr<THTMLSettings> htmlSettings_;
+  std::unique_ptr<TPrintSettings> printSettings_;
+  std::unique_ptr<TBands> bands_;
+  std::unique_ptr<TBackGround> backGround_;
+  std::unique_ptr<vcl::TStringList> columnHeaders_;
+  std::unique_ptr<vcl::TStringList> rowHeaders_;
+  std::unique_ptr<vcl::TFont> fixedFont_;
+  std::unique_ptr<vcl::TFont> activeCellFont_;
+  std::unique_ptr<vcl::TStringList> lookupItems_;
+  std::unique_ptr<vcl::TStringList> sortList_;
+  std::unique_ptr<vcl::TBitmap> rowIndicator_;
+
+  std::vector<std::unique_ptr<TGridItem>> gridItems_;  // hidden rows, in hiding order
+  std::vector<bool> visibleCol_ = std::vector<bool>(257, true);
+  int numHidden_ = 0;
+  int numNodes_ = 0;
+  std::vector<bool> rowSelect_;
+  vcl::TGridRect oldSelection_;
+
+  bool fixedRowAlways_ = false;
+  bool fixedColAlways_ = false;
+  int fixedFooters_ = 0;
+  int fixedRightCols_ = 0;
+  int footerHeight_ = 21;
+  vcl::TCustomImageList* gridImages_ = nullptr;
+  int updateCount_ = 0;
+  bool clearTextOnly_ = false;
+  bool nilObjects_ = false;
+  bool entered_ = false;
+  bool editDisable_ = false;
+  bool colMoveFlg_ = false;
+  bool enhRowColMove_ = false;
+  std::string searchInc_;
+
+  TGridLook look_ = TGridLook::glSoft;
+  bool activeCellShow_ = false;
+  bool showSelection_ = true;
+  vcl::TColor selectionColor_ = vcl::clHighlight;
+  vcl::TColor selectionTextColor_ = vcl::clHighlightText;
+  bool selectionRectangle_ = false;
+  bool urlShow_ = false;
+  vcl::TColor urlColor_ = 0xFF0000;
+  bool urlFull_ = false;
+  bool wordWrap_ = false;
+  TVAlignment vAlignment_ = TVAlignment::vtaTop;
+  int vAlignFlags_ = 0;
+  bool flat_ = false;
+  bool autoSize_ = false;
+  int maxEditLength_ = 0;
+  bool hovering_ = false;
+  bool integralHeight_ = false;
+  TScrollType scrollType_ = TScrollType::ssNormal;
+  vcl::TColor scrollColor_ = vcl::clNone;
+  int scrollWidth_ = vcl::GridScrollBarSize;
+  bool scrollProportional_ = false;
+  int wheelScrollLines_ = 3;
+};
+
+}  // namespace grid

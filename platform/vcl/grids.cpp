@@ -1,0 +1,926 @@
+#include "platform/vcl/grids.h"
+
+#include <algorithm>
+
+#include "platform/vcl/canvas.h"
+#include "platform/vcl/graphics_objects.h"
+#include "platform/vcl/main_thread.h"
+
+namespace vcl {
+
+TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
+  colWidths_.assign(colCount_, defaultColWidth_);
+  rowHeights_.assign(rowCount_, defaultRowHeight_);
+  options_ = TGridOptions{TGridOption::goFixedVertLine, TGridOption::goFixedHorzLine,
+                          TGridOption::goVertLine, TGridOption::goHorzLine,
+                          TGridOption::goRangeSelect};
+  SetColor(clWindow);
+  SetTabStop(true);
+  SetBounds(0, 0, 320, 120);
+}
+
+TCustomGrid::~TCustomGrid() = default;
+
+// ---- counts ---------------------------------------------------------------
+
+int TCustomGrid::ColCount() const {
+  VCL_RUN_ON_MAIN_THREAD(ColCount());
+  return colCount_;
+}
+int TCustomGrid::RowCount() const {
+  VCL_RUN_ON_MAIN_THREAD(RowCount());
+  return rowCount_;
+}
+int TCustomGrid::FixedCols() const {
+  VCL_RUN_ON_MAIN_THREAD(FixedCols());
+  return fixedCols_;
+}
+int TCustomGrid::FixedRows() const {
+  VCL_RUN_ON_MAIN_THREAD(FixedRows());
+  return fixedRows_;
+}
+
+void TCustomGrid::checkFixed(int count, int fixed, bool rows) const {
+  if (fixed < 0 || fixed >= count)
+    throw EInvalidGridOperation(rows ? "Fixed row count must be less than the row count"
+                                     : "Fixed column count must be less than the column count");
+}
+
+void TCustomGrid::SetColCount(int count) {
+  VCL_RUN_ON_MAIN_THREAD(SetColCount(count));
+  if (count < 1) count = 1;
+  if (count == colCount_) return;
+  CancelMouseMode();
+  if (count <= fixedCols_) fixedCols_ = count - 1;
+  colCount_ = count;
+  colWidths_.resize(count, defaultColWidth_);
+  clampCurrent();
+  geometryChanged();
+}
+
+void TCustomGrid::SetRowCount(int count) {
+  VCL_RUN_ON_MAIN_THREAD(SetRowCount(count));
+  if (count < 1) count = 1;
+  if (count == rowCount_) return;
+  CancelMouseMode();
+  if (count <= fixedRows_) fixedRows_ = count - 1;
+  rowCount_ = count;
+  rowHeights_.resize(count, defaultRowHeight_);
+  clampCurrent();
+  geometryChanged();
+}
+
+void TCustomGrid::SetFixedCols(int count) {
+  VCL_RUN_ON_MAIN_THREAD(SetFixedCols(count));
+  checkFixed(colCount_, count, false);
+  if (count == fixedCols_) return;
+  fixedCols_ = count;
+  clampCurrent();
+  geometryChanged();
+}
+
+void TCustomGrid::SetFixedRows(int count) {
+  VCL_RUN_ON_MAIN_THREAD(SetFixedRows(count));
+  checkFixed(rowCount_, count, true);
+  if (count == fixedRows_) return;
+  fixedRows_ = count;
+  clampCurrent();
+  geometryChanged();
+}
+
+// ---- sizes ----------------------------------------------------------------
+
+int TCustomGrid::DefaultColWidth() const {
+  VCL_RUN_ON_MAIN_THREAD(DefaultColWidth());
+  return defaultColWidth_;
+}
+
+void TCustomGrid::SetDefaultColWidth(int width) {
+  VCL_RUN_ON_MAIN_THREAD(SetDefaultColWidth(width));
+  defaultColWidth_ = std::max(0, width);
+  std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
+  ColWidthsChanged();
+  geometryChanged();
+}
+
+int TCustomGrid::DefaultRowHeight() const {
+  VCL_RUN_ON_MAIN_THREAD(DefaultRowHeight());
+  return defaultRowHeight_;
+}
+
+void TCustomGrid::SetDefaultRowHeight(int height) {
+  VCL_RUN_ON_MAIN_THREAD(SetDefaultRowHeight(height));
+  defaultRowHeight_ = std::max(0, height);
+  std::fill(rowHeights_.begin(), rowHeights_.end(), defaultRowHeight_);
+  RowHeightsChanged();
+  geometryChanged();
+}
+
+int TCustomGrid::ColWidths(int col) const {
+  VCL_RUN_ON_MAIN_THREAD(ColWidths(col));
+  if (col < 0 || col >= colCount_) return defaultColWidth_;
+  return colWidths_[col];
+}
+
+void TCustomGrid::SetColWidths(int col, int width) {
+  VCL_RUN_ON_MAIN_THREAD(SetColWidths(col, width));
+  if (col < 0 || col >= colCount_) return;
+  width = std::max(-1, width);
+  if (colWidths_[col] == width) return;
+  colWidths_[col] = width;
+  ColWidthsChanged();
+  geometryChanged();
+}
+
+int TCustomGrid::RowHeights(int row) const {
+  VCL_RUN_ON_MAIN_THREAD(RowHeights(row));
+  if (row < 0 || row >= rowCount_) return defaultRowHeight_;
+  return rowHeights_[row];
+}
+
+void TCustomGrid::SetRowHeights(int row, int height) {
+  VCL_RUN_ON_MAIN_THREAD(SetRowHeights(row, height));
+  if (row < 0 || row >= rowCount_) return;
+  height = std::max(-1, height);
+  if (rowHeights_[row] == height) return;
+  rowHeights_[row] = height;
+  RowHeightsChanged();
+  geometryChanged();
+}
+
+int TCustomGrid::GridLineWidth() const {
+  VCL_RUN_ON_MAIN_THREAD(GridLineWidth());
+  return gridLineWidth_;
+}
+
+void TCustomGrid::SetGridLineWidth(int width) {
+  VCL_RUN_ON_MAIN_THREAD(SetGridLineWidth(width));
+  width = std::max(0, width);
+  if (width == gridLineWidth_) return;
+  gridLineWidth_ = width;
+  geometryChanged();
+}
+
+TColor TCustomGrid::FixedColor() const {
+  VCL_RUN_ON_MAIN_THREAD(FixedColor());
+  return fixedColor_;
+}
+void TCustomGrid::SetFixedColor(TColor color) {
+  VCL_RUN_ON_MAIN_THREAD(SetFixedColor(color));
+  fixedColor_ = color;
+  Invalidate();
+}
+
+TGridOptions TCustomGrid::Options() const {
+  VCL_RUN_ON_MAIN_THREAD(Options());
+  return options_;
+}
+void TCustomGrid::SetOptions(TGridOptions options) {
+  VCL_RUN_ON_MAIN_THREAD(SetOptions(options));
+  options_ = options;
+  // Row selection selects whole rows at once.
+  if (options_.Contains(TGridOption::goRowSelect)) anchor_ = current_;
+  Invalidate();
+}
+
+TScrollStyle TCustomGrid::ScrollBars() const {
+  VCL_RUN_ON_MAIN_THREAD(ScrollBars());
+  return scrollBars_;
+}
+void TCustomGrid::SetScrollBars(TScrollStyle bars) {
+  VCL_RUN_ON_MAIN_THREAD(SetScrollBars(bars));
+  scrollBars_ = bars;
+  geometryChanged();
+}
+
+bool TCustomGrid::DefaultDrawing() const {
+  VCL_RUN_ON_MAIN_THREAD(DefaultDrawing());
+  return defaultDrawing_;
+}
+void TCustomGrid::SetDefaultDrawing(bool value) {
+  VCL_RUN_ON_MAIN_THREAD(SetDefaultDrawing(value));
+  defaultDrawing_ = value;
+  Invalidate();
+}
+
+// ---- current cell, selection, scrolling -------------------------------------
+
+int TCustomGrid::Col() const {
+  VCL_RUN_ON_MAIN_THREAD(Col());
+  return current_.X;
+}
+int TCustomGrid::Row() const {
+  VCL_RUN_ON_MAIN_THREAD(Row());
+  return current_.Y;
+}
+void TCustomGrid::SetCol(int col) {
+  VCL_RUN_ON_MAIN_THREAD(SetCol(col));
+  if (col == current_.X) return;
+  FocusCell(col, current_.Y, false);
+}
+void TCustomGrid::SetRow(int row) {
+  VCL_RUN_ON_MAIN_THREAD(SetRow(row));
+  if (row == current_.Y) return;
+  FocusCell(current_.X, row, false);
+}
+
+TGridRect TCustomGrid::Selection() const {
+  VCL_RUN_ON_MAIN_THREAD(Selection());
+  TGridRect r{std::min(anchor_.X, current_.X), std::min(anchor_.Y, current_.Y),
+              std::max(anchor_.X, current_.X), std::max(anchor_.Y, current_.Y)};
+  if (options_.Contains(TGridOption::goRowSelect)) {
+    r.Left = fixedCols_;
+    r.Right = colCount_ - 1;
+  }
+  return r;
+}
+
+void TCustomGrid::SetSelection(const TGridRect& rect) {
+  VCL_RUN_ON_MAIN_THREAD(SetSelection(rect));
+  anchor_ = TGridCoord{rect.Right, rect.Bottom};
+  current_ = TGridCoord{rect.Left, rect.Top};
+  Invalidate();
+}
+
+int TCustomGrid::TopRow() const {
+  VCL_RUN_ON_MAIN_THREAD(TopRow());
+  return topLeft_.Y;
+}
+int TCustomGrid::LeftCol() const {
+  VCL_RUN_ON_MAIN_THREAD(LeftCol());
+  return topLeft_.X;
+}
+void TCustomGrid::SetTopRow(int row) {
+  VCL_RUN_ON_MAIN_THREAD(SetTopRow(row));
+  setTopLeft(topLeft_.X, row);
+}
+void TCustomGrid::SetLeftCol(int col) {
+  VCL_RUN_ON_MAIN_THREAD(SetLeftCol(col));
+  setTopLeft(col, topLeft_.Y);
+}
+
+void TCustomGrid::setTopLeft(int left, int top) {
+  left = std::clamp(left, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
+  top = std::clamp(top, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+  if (left == topLeft_.X && top == topLeft_.Y) return;
+  topLeft_ = TGridCoord{left, top};
+  updateScrollBars();
+  Invalidate();
+  Changed(aspect::State);
+  TopLeftChanged();
+}
+
+int TCustomGrid::fixedWidth() const {
+  int w = 0;
+  for (int c = 0; c < fixedCols_; ++c) w += colWidths_[c] + gridLineWidth_;
+  return w;
+}
+
+int TCustomGrid::fixedHeight() const {
+  int h = 0;
+  for (int r = 0; r < fixedRows_; ++r) h += rowHeights_[r] + gridLineWidth_;
+  return h;
+}
+
+int TCustomGrid::VisibleRowCount() const {
+  VCL_RUN_ON_MAIN_THREAD(VisibleRowCount());
+  int limit = ClientHeight(), y = fixedHeight(), n = 0;
+  for (int r = topLeft_.Y; r < rowCount_; ++r) {
+    if (y + rowHeights_[r] > limit) break;
+    y += rowHeights_[r] + gridLineWidth_;
+    ++n;
+  }
+  return n;
+}
+
+int TCustomGrid::VisibleColCount() const {
+  VCL_RUN_ON_MAIN_THREAD(VisibleColCount());
+  int limit = ClientWidth(), x = fixedWidth(), n = 0;
+  for (int c = topLeft_.X; c < colCount_; ++c) {
+    if (x + colWidths_[c] > limit) break;
+    x += colWidths_[c] + gridLineWidth_;
+    ++n;
+  }
+  return n;
+}
+
+int TCustomGrid::MaxTopRow() const {
+  int room = ClientHeight() - fixedHeight(), used = 0, top = rowCount_;
+  while (top > fixedRows_) {
+    int h = rowHeights_[top - 1];
+    if (used + h > room) break;
+    used += h + gridLineWidth_;
+    --top;
+  }
+  return std::max(fixedRows_, std::min(top, rowCount_ - 1));
+}
+
+int TCustomGrid::MaxLeftCol() const {
+  int room = ClientWidth() - fixedWidth(), used = 0, left = colCount_;
+  while (left > fixedCols_) {
+    int w = colWidths_[left - 1];
+    if (used + w > room) break;
+    used += w + gridLineWidth_;
+    --left;
+  }
+  return std::max(fixedCols_, std::min(left, colCount_ - 1));
+}
+
+int TCustomGrid::ClientWidth() const {
+  return std::max(0, Width() - (vert_.Visible ? GridScrollBarSize : 0));
+}
+
+int TCustomGrid::ClientHeight() const {
+  return std::max(0, Height() - (horz_.Visible ? GridScrollBarSize : 0));
+}
+
+void TCustomGrid::clampCurrent() {
+  int minCol = std::min(fixedCols_, colCount_ - 1), minRow = std::min(fixedRows_, rowCount_ - 1);
+  auto clamp = [&](TGridCoord& p) {
+    p.X = std::clamp(p.X, minCol, colCount_ - 1);
+    p.Y = std::clamp(p.Y, minRow, rowCount_ - 1);
+  };
+  clamp(current_);
+  clamp(anchor_);
+}
+
+void TCustomGrid::clampTopLeft() {
+  TGridCoord old = topLeft_;
+  topLeft_.X = std::clamp(topLeft_.X, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
+  topLeft_.Y = std::clamp(topLeft_.Y, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+  if (!(old == topLeft_)) TopLeftChanged();
+}
+
+void TCustomGrid::updateScrollBars() {
+  bool wantV = scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth;
+  bool wantH = scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth;
+  // A bar that appears narrows the client area, which may call for the other.
+  bool v = false, h = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    vert_.Visible = v;
+    horz_.Visible = h;
+    bool nv = wantV && MaxTopRow() > fixedRows_;
+    bool nh = wantH && MaxLeftCol() > fixedCols_;
+    if (nv == v && nh == h) break;
+    v = nv;
+    h = nh;
+  }
+  vert_.Visible = v;
+  horz_.Visible = h;
+  vert_.Min = horz_.Min = 0;
+  vert_.Max = std::max(0, rowCount_ - fixedRows_ - 1);
+  horz_.Max = std::max(0, colCount_ - fixedCols_ - 1);
+  vert_.Page = std::max(1, VisibleRowCount());
+  horz_.Page = std::max(1, VisibleColCount());
+  vert_.Position = std::max(0, topLeft_.Y - fixedRows_);
+  horz_.Position = std::max(0, topLeft_.X - fixedCols_);
+}
+
+void TCustomGrid::geometryChanged() {
+  updateScrollBars();
+  clampTopLeft();
+  updateScrollBars();
+  Invalidate();
+  Changed(aspect::State);
+}
+
+void TCustomGrid::SizeChanged(int oldWidth, int oldHeight) {
+  TCustomControl::SizeChanged(oldWidth, oldHeight);
+  if (!IsMainThread()) {
+    InvokeOnMainThread([this] { geometryChanged(); });
+    return;
+  }
+  geometryChanged();
+}
+
+TGridScrollInfo TCustomGrid::VertScrollInfo() const {
+  VCL_RUN_ON_MAIN_THREAD(VertScrollInfo());
+  return vert_;
+}
+
+TGridScrollInfo TCustomGrid::HorzScrollInfo() const {
+  VCL_RUN_ON_MAIN_THREAD(HorzScrollInfo());
+  return horz_;
+}
+
+void TCustomGrid::ViewScrolled(bool vertical, int position) {
+  if (vertical)
+    setTopLeft(topLeft_.X, fixedRows_ + position);
+  else
+    setTopLeft(fixedCols_ + position, topLeft_.Y);
+}
+
+void TCustomGrid::scrollInView(int col, int row) {
+  int left = topLeft_.X, top = topLeft_.Y;
+  if (col >= fixedCols_) {
+    if (col < left) {
+      left = col;
+    } else {
+      // The column's right edge must fit: move the left column on until it does.
+      int room = ClientWidth() - fixedWidth();
+      int used = 0;
+      for (int c = col; c >= fixedCols_; --c) {
+        used += colWidths_[c] + (c == col ? 0 : gridLineWidth_);
+        if (used > room) {
+          if (c + 1 > left) left = std::min(c + 1, col);
+          break;
+        }
+      }
+    }
+  }
+  if (row >= fixedRows_) {
+    if (row < top) {
+      top = row;
+    } else {
+      int room = ClientHeight() - fixedHeight();
+      int used = 0;
+      for (int r = row; r >= fixedRows_; --r) {
+        used += rowHeights_[r] + (r == row ? 0 : gridLineWidth_);
+        if (used > room) {
+          if (r + 1 > top) top = std::min(r + 1, row);
+          break;
+        }
+      }
+    }
+  }
+  setTopLeft(left, top);
+}
+
+void TCustomGrid::FocusCell(int col, int row, bool extend) {
+  VCL_RUN_ON_MAIN_THREAD(FocusCell(col, row, extend));
+  col = std::clamp(col, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
+  row = std::clamp(row, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
+  if (!SelectCell(col, row)) return;
+  current_ = TGridCoord{col, row};
+  if (!extend || !options_.Contains(TGridOption::goRangeSelect)) anchor_ = current_;
+  scrollInView(col, row);
+  Invalidate();
+  Changed(aspect::State);
+}
+
+bool TCustomGrid::SelectCell(int col, int row) {
+  bool canSelect = true;
+  if (OnSelectCell) {
+    TSelectCellEvent handler = OnSelectCell;
+    handler(this, col, row, canSelect);
+  }
+  return canSelect;
+}
+
+void TCustomGrid::TopLeftChanged() {
+  RaiseEvent(OnTopLeftChanged);
+}
+
+// ---- cell geometry ----------------------------------------------------------
+
+TRect TCustomGrid::UnclippedCellRect(int col, int row) const {
+  VCL_RUN_ON_MAIN_THREAD(UnclippedCellRect(col, row));
+  auto edge = [&](const std::vector<int>& sizes, int fixed, int first, int index, int fixedSize) {
+    int pos = 0;
+    if (index < fixed) {
+      for (int i = 0; i < index; ++i) pos += sizes[i] + gridLineWidth_;
+      return pos;
+    }
+    pos = fixedSize;
+    if (index >= first) {
+      for (int i = first; i < index && i < static_cast<int>(sizes.size()); ++i)
+        pos += sizes[i] + gridLineWidth_;
+    } else {
+      for (int i = index; i < first; ++i) pos -= sizes[i] + gridLineWidth_;
+    }
+    return pos;
+  };
+  if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return TRect{};
+  int x = edge(colWidths_, fixedCols_, topLeft_.X, col, fixedWidth());
+  int y = edge(rowHeights_, fixedRows_, topLeft_.Y, row, fixedHeight());
+  return Rect(x, y, x + std::max(0, colWidths_[col]), y + std::max(0, rowHeights_[row]));
+}
+
+TRect TCustomGrid::CellRect(int col, int row) const {
+  VCL_RUN_ON_MAIN_THREAD(CellRect(col, row));
+  if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return TRect{};
+  if ((col >= fixedCols_ && col < topLeft_.X) || (row >= fixedRows_ && row < topLeft_.Y))
+    return TRect{};
+  TRect r = UnclippedCellRect(col, row);
+  if (r.Left >= ClientWidth() || r.Top >= ClientHeight()) return TRect{};
+  return r;
+}
+
+void TCustomGrid::MouseToCell(int x, int y, int& col, int& row) const {
+  TGridCoord c = MouseCoord(x, y);
+  col = c.X;
+  row = c.Y;
+}
+
+TGridCoord TCustomGrid::MouseCoord(int x, int y) const {
+  VCL_RUN_ON_MAIN_THREAD(MouseCoord(x, y));
+  auto find = [&](const std::vector<int>& sizes, int fixed, int first, int count, int pos,
+                  int limit) {
+    if (pos < 0 || pos >= limit) return -1;
+    int edge = 0;
+    for (int i = 0; i < fixed; ++i) {
+      edge += sizes[i] + gridLineWidth_;
+      if (pos < edge) return i;
+    }
+    for (int i = first; i < count; ++i) {
+      edge += sizes[i] + gridLineWidth_;
+      if (pos < edge) return i;
+      if (edge >= limit) break;
+    }
+    return -1;
+  };
+  return TGridCoord{find(colWidths_, fixedCols_, topLeft_.X, colCount_, x, ClientWidth()),
+                    find(rowHeights_, fixedRows_, topLeft_.Y, rowCount_, y, ClientHeight())};
+}
+
+// ---- rows and columns -------------------------------------------------------
+
+void TCustomGrid::DeleteRow(int row) {
+  VCL_RUN_ON_MAIN_THREAD(DeleteRow(row));
+  if (row < 0 || row >= rowCount_) return;
+  CancelMouseMode();
+  // The deleted row's height goes with it; the count then loses its last row.
+  rowHeights_.erase(rowHeights_.begin() + row);
+  rowHeights_.push_back(defaultRowHeight_);
+  int count = std::max(1, rowCount_ - 1);
+  if (count <= fixedRows_) fixedRows_ = count - 1;
+  rowCount_ = count;
+  rowHeights_.resize(count, defaultRowHeight_);
+  clampCurrent();
+  geometryChanged();
+}
+
+void TCustomGrid::DeleteColumn(int col) {
+  VCL_RUN_ON_MAIN_THREAD(DeleteColumn(col));
+  if (col < 0 || col >= colCount_) return;
+  CancelMouseMode();
+  colWidths_.erase(colWidths_.begin() + col);
+  int count = std::max(1, colCount_ - 1);
+  if (count <= fixedCols_) fixedCols_ = count - 1;
+  colCount_ = count;
+  colWidths_.resize(count, defaultColWidth_);
+  clampCurrent();
+  geometryChanged();
+}
+
+void TCustomGrid::OpenRows(int row, int n) {
+  if (row < 0 || row >= rowCount_ || n <= 0) return;
+  rowHeights_.insert(rowHeights_.begin() + row, n, defaultRowHeight_);
+  rowHeights_.resize(rowCount_);
+  geometryChanged();
+}
+
+void TCustomGrid::OpenColumns(int col, int n) {
+  if (col < 0 || col >= colCount_ || n <= 0) return;
+  colWidths_.insert(colWidths_.begin() + col, n, defaultColWidth_);
+  colWidths_.resize(colCount_);
+  geometryChanged();
+}
+
+void TCustomGrid::MoveRow(int fromIndex, int toIndex) {
+  VCL_RUN_ON_MAIN_THREAD(MoveRow(fromIndex, toIndex));
+  if (fromIndex == toIndex) return;
+  if (fromIndex >= 0 && fromIndex < rowCount_ && toIndex >= 0 && toIndex < rowCount_) {
+    int h = rowHeights_[fromIndex];
+    rowHeights_.erase(rowHeights_.begin() + fromIndex);
+    rowHeights_.insert(rowHeights_.begin() + toIndex, h);
+  }
+  RowMoved(fromIndex, toIndex);
+  geometryChanged();
+}
+
+void TCustomGrid::MoveColumn(int fromIndex, int toIndex) {
+  VCL_RUN_ON_MAIN_THREAD(MoveColumn(fromIndex, toIndex));
+  if (fromIndex == toIndex) return;
+  if (fromIndex >= 0 && fromIndex < colCount_ && toIndex >= 0 && toIndex < colCount_) {
+    int w = colWidths_[fromIndex];
+    colWidths_.erase(colWidths_.begin() + fromIndex);
+    colWidths_.insert(colWidths_.begin() + toIndex, w);
+  }
+  ColumnMoved(fromIndex, toIndex);
+  geometryChanged();
+}
+
+void TCustomGrid::ColumnMoved(int fromIndex, int toIndex) {
+  if (OnColumnMoved) {
+    TMovedEvent handler = OnColumnMoved;
+    handler(this, fromIndex, toIndex);
+  }
+}
+
+void TCustomGrid::RowMoved(int fromIndex, int toIndex) {
+  if (OnRowMoved) {
+    TMovedEvent handler = OnRowMoved;
+    handler(this, fromIndex, toIndex);
+  }
+}
+
+void TCustomGrid::InvalidateCell(int, int) {
+  Invalidate();
+}
+void TCustomGrid::InvalidateRow(int) {
+  Invalidate();
+}
+void TCustomGrid::InvalidateCol(int) {
+  Invalidate();
+}
+void TCustomGrid::InvalidateGrid() {
+  Invalidate();
+}
+
+// ---- painting ---------------------------------------------------------------
+
+void TCustomGrid::DrawCell(int, int, const TRect&, TGridDrawState) {}
+
+void TCustomGrid::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+  canvas->FillRect(Rect(0, 0, Width(), Height()));
+  const int clientW = ClientWidth(), clientH = ClientHeight();
+  TGridRect sel = Selection();
+  bool focused = Focused();
+  auto visible = [](int fixed, int first, int count, const std::vector<int>& sizes, int limit,
+                    int lw) {
+    std::vector<std::pair<int, int>> out;  // index, start
+    int pos = 0;
+    for (int i = 0; i < fixed && i < count; ++i) {
+      out.emplace_back(i, pos);
+      pos += sizes[i] + lw;
+    }
+    for (int i = first; i < count && pos < limit; ++i) {
+      out.emplace_back(i, pos);
+      pos += sizes[i] + lw;
+    }
+    return out;
+  };
+  auto rows = visible(fixedRows_, topLeft_.Y, rowCount_, rowHeights_, clientH, gridLineWidth_);
+  auto cols = visible(fixedCols_, topLeft_.X, colCount_, colWidths_, clientW, gridLineWidth_);
+  canvas->SelectClipRect(Rect(0, 0, clientW, clientH));
+  for (auto [row, y] : rows) {
+    int h = rowHeights_[row];
+    if (h < 0) continue;
+    for (auto [col, x] : cols) {
+      int w = colWidths_[col];
+      if (w < 0) continue;
+      TRect rect = Rect(x, y, x + w, y + h);
+      bool fixed = row < fixedRows_ || col < fixedCols_;
+      TGridDrawState state;
+      if (fixed) {
+        state.Include(TGridDrawStateItem::gdFixed);
+      } else {
+        bool inSel = col >= sel.Left && col <= sel.Right && row >= sel.Top && row <= sel.Bottom;
+        bool isCurrent = col == current_.X && row == current_.Y;
+        if (isCurrent && focused) state.Include(TGridDrawStateItem::gdFocused);
+        if (inSel && (!isCurrent || options_.Contains(TGridOption::goDrawFocusSelected) ||
+                      options_.Contains(TGridOption::goRowSelect)))
+          state.Include(TGridDrawStateItem::gdSelected);
+      }
+      if (gridLineWidth_ > 0) {
+        bool vert = options_.Contains(fixed ? TGridOption::goFixedVertLine : TGridOption::goVertLine);
+        bool horz = options_.Contains(fixed ? TGridOption::goFixedHorzLine : TGridOption::goHorzLine);
+        canvas->Brush()->SetColor(fixed ? clBlack : clSilver);
+        if (vert) canvas->FillRect(Rect(rect.Right, rect.Top, rect.Right + gridLineWidth_,
+                                        rect.Bottom + gridLineWidth_));
+        if (horz) canvas->FillRect(Rect(rect.Left, rect.Bottom, rect.Right + gridLineWidth_,
+                                        rect.Bottom + gridLineWidth_));
+      }
+      canvas->SetFont(*Font());
+      if (defaultDrawing_) {
+        if (fixed) {
+          canvas->Brush()->SetColor(fixedColor_);
+        } else if (state.Contains(TGridDrawStateItem::gdSelected)) {
+          canvas->Brush()->SetColor(clHighlight);
+          canvas->Font()->SetColor(clHighlightText);
+        } else {
+          canvas->Brush()->SetColor(Color());
+        }
+        canvas->FillRect(rect);
+      }
+      DrawCell(col, row, rect, state);
+      if (defaultDrawing_ && state.Contains(TGridDrawStateItem::gdFocused) &&
+          !options_.Contains(TGridOption::goRowSelect))
+        canvas->DrawFocusRect(rect);
+    }
+  }
+  canvas->ResetClip();
+}
+
+// ---- input ------------------------------------------------------------------
+
+bool TCustomGrid::WantsKey(uint16_t key) const {
+  return key == VK_TAB && options_.Contains(TGridOption::goTabs);
+}
+
+void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  if (!key) return;
+  using enum TShiftStateItem;
+  bool ctrl = shift.Contains(ssCtrl);
+  bool extend = shift.Contains(ssShift) && options_.Contains(TGridOption::goRangeSelect);
+  bool rowSelect = options_.Contains(TGridOption::goRowSelect);
+  int col = current_.X, row = current_.Y;
+  int page = std::max(1, VisibleRowCount());
+  switch (key) {
+    case VK_UP: --row; break;
+    case VK_DOWN: ++row; break;
+    case VK_LEFT:
+      if (rowSelect) {
+        setTopLeft(topLeft_.X - 1, topLeft_.Y);
+        return;
+      }
+      --col;
+      break;
+    case VK_RIGHT:
+      if (rowSelect) {
+        setTopLeft(topLeft_.X + 1, topLeft_.Y);
+        return;
+      }
+      ++col;
+      break;
+    case VK_HOME:
+      if (ctrl) row = fixedRows_;
+      col = fixedCols_;
+      break;
+    case VK_END:
+      if (ctrl) row = rowCount_ - 1;
+      col = colCount_ - 1;
+      break;
+    case VK_PRIOR:
+      setTopLeft(topLeft_.X, topLeft_.Y - page);
+      row -= page;
+      break;
+    case VK_NEXT:
+      setTopLeft(topLeft_.X, topLeft_.Y + page);
+      row += page;
+      break;
+    case VK_TAB:
+      if (!options_.Contains(TGridOption::goTabs)) return;
+      extend = false;
+      if (shift.Contains(ssShift)) {
+        if (--col < fixedCols_) {
+          col = colCount_ - 1;
+          if (--row < fixedRows_) row = rowCount_ - 1;
+        }
+      } else if (++col >= colCount_) {
+        col = fixedCols_;
+        if (++row >= rowCount_) row = fixedRows_;
+      }
+      break;
+    default:
+      return;
+  }
+  key = 0;
+  FocusCell(col, row, extend);
+}
+
+int TCustomGrid::sizingColAt(int x, int y) const {
+  if (!options_.Contains(TGridOption::goColSizing) || y < 0 || y >= fixedHeight()) return -1;
+  int edge = 0;
+  auto near = [&](int c) {
+    edge += colWidths_[c] + gridLineWidth_;
+    return std::abs(x - edge) <= 2 || (x < edge && edge - x <= 3);
+  };
+  for (int c = 0; c < fixedCols_; ++c)
+    if (near(c)) return c;
+  for (int c = topLeft_.X; c < colCount_ && edge < ClientWidth(); ++c)
+    if (near(c)) return c;
+  return -1;
+}
+
+int TCustomGrid::sizingRowAt(int x, int y) const {
+  if (!options_.Contains(TGridOption::goRowSizing) || x < 0 || x >= fixedWidth()) return -1;
+  int edge = 0;
+  auto near = [&](int r) {
+    edge += rowHeights_[r] + gridLineWidth_;
+    return std::abs(y - edge) <= 2 || (y < edge && edge - y <= 3);
+  };
+  for (int r = 0; r < fixedRows_; ++r)
+    if (near(r)) return r;
+  for (int r = topLeft_.Y; r < rowCount_ && edge < ClientHeight(); ++r)
+    if (near(r)) return r;
+  return -1;
+}
+
+void TCustomGrid::CancelMouseMode() {
+  mouseMode_ = MouseMode::None;
+  sizingIndex_ = -1;
+}
+
+void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  std::weak_ptr<char> alive = LifeToken();
+  if (button == TMouseButton::mbLeft) {
+    if (CanFocus() && !Focused()) {
+      try {
+        SetFocus();
+      } catch (const EInvalidOperation&) {
+      }
+    }
+    if (int c = sizingColAt(x, y); c >= 0) {
+      mouseMode_ = MouseMode::ColSizing;
+      sizingIndex_ = c;
+      sizingOrigin_ = UnclippedCellRect(c, 0).Left;
+    } else if (int r = sizingRowAt(x, y); r >= 0) {
+      mouseMode_ = MouseMode::RowSizing;
+      sizingIndex_ = r;
+      sizingOrigin_ = UnclippedCellRect(0, r).Top;
+    } else {
+      TGridCoord cell = MouseCoord(x, y);
+      if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
+        FocusCell(cell.X, cell.Y, shift.Contains(TShiftStateItem::ssShift));
+        if (alive.expired()) return;
+        if (options_.Contains(TGridOption::goRangeSelect)) mouseMode_ = MouseMode::Selecting;
+      }
+    }
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
+  switch (mouseMode_) {
+    case MouseMode::ColSizing:
+      if (sizingIndex_ < colCount_) SetColWidths(sizingIndex_, std::max(0, x - sizingOrigin_));
+      break;
+    case MouseMode::RowSizing:
+      if (sizingIndex_ < rowCount_) SetRowHeights(sizingIndex_, std::max(0, y - sizingOrigin_));
+      break;
+    case MouseMode::Selecting: {
+      TGridCoord cell = MouseCoord(std::clamp(x, 0, std::max(0, ClientWidth() - 1)),
+                                   std::clamp(y, 0, std::max(0, ClientHeight() - 1)));
+      if (cell.X >= fixedCols_ && cell.Y >= fixedRows_ &&
+          !(cell.X == current_.X && cell.Y == current_.Y))
+        FocusCell(cell.X, cell.Y, true);
+      break;
+    }
+    case MouseMode::None:
+      break;
+  }
+  TCustomControl::MouseMove(shift, x, y);
+}
+
+void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::mbLeft) CancelMouseMode();
+  TCustomControl::MouseUp(button, shift, x, y);
+}
+
+bool TCustomGrid::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+  wheelAccumulator_ += wheelDelta;
+  bool used = false;
+  while (wheelAccumulator_ <= -120) {
+    wheelAccumulator_ += 120;
+    used = DoMouseWheelDown(shift, mousePos) || used;
+  }
+  while (wheelAccumulator_ >= 120) {
+    wheelAccumulator_ -= 120;
+    used = DoMouseWheelUp(shift, mousePos) || used;
+  }
+  return used || TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos);
+}
+
+bool TCustomGrid::DoMouseWheelDown(TShiftState, TPoint) {
+  if (current_.Y < rowCount_ - 1) FocusCell(current_.X, current_.Y + 1, false);
+  return true;
+}
+
+bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
+  if (current_.Y > fixedRows_) FocusCell(current_.X, current_.Y - 1, false);
+  return true;
+}
+
+// ---- the published properties -------------------------------------------------
+
+const TClassInfo& TCustomGrid::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TCustomGrid>("TCustomGrid", &TCustomControl::StaticClass())
+          .Property("ColCount", &TCustomGrid::ColCount, &TCustomGrid::SetColCount)
+          .Property("RowCount", &TCustomGrid::RowCount, &TCustomGrid::SetRowCount)
+          .Property("FixedCols", &TCustomGrid::FixedCols, &TCustomGrid::SetFixedCols)
+          .Property("FixedRows", &TCustomGrid::FixedRows, &TCustomGrid::SetFixedRows)
+          .Property("DefaultColWidth", &TCustomGrid::DefaultColWidth,
+                    &TCustomGrid::SetDefaultColWidth)
+          .Property("DefaultRowHeight", &TCustomGrid::DefaultRowHeight,
+                    &TCustomGrid::SetDefaultRowHeight)
+          .Property("DefaultDrawing", &TCustomGrid::DefaultDrawing,
+                    &TCustomGrid::SetDefaultDrawing)
+          .Property("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
+          .Property("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth)
+          .Property("Options", &TCustomGrid::Options, &TCustomGrid::SetOptions)
+          .Property("ScrollBars", &TCustomGrid::ScrollBars, &TCustomGrid::SetScrollBars)
+          .Build();
+  return info;
+}
+
+const TClassInfo& TDrawGrid::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TDrawGrid>("TDrawGrid", &TCustomGrid::StaticClass()).Build();
+  return info;
+}
+
+void TDrawGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+  if (OnDrawCell) {
+    TDrawCellEvent handler = OnDrawCell;
+    handler(this, col, row, rect, state);
+  }
+}
+
+}  // namespace vcl

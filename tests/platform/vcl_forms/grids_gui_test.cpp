@@ -1,0 +1,168 @@
+// The string grid with its widget on the offscreen platform: scrolling by
+// wheel, keys and the scroll bar's thumb, selection by mouse and keys,
+// column sizing by mouse, and a render.
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <string>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/grids.h"
+#include "platform/vcl/testing/gui_test.h"
+
+namespace {
+
+using namespace vcl;
+
+class GridGui : public vcl_testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    form = new TForm(Application);
+    form->SetBounds(10, 10, 420, 300);
+    grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 400, 250);
+    grid->SetColCount(8);
+    grid->SetRowCount(200);
+    for (int r = 0; r < 200; ++r)
+      for (int c = 0; c < 8; ++c)
+        grid->SetCells(c, r, r == 0 ? "Col " + std::to_string(c) : std::to_string(r * 10 + c));
+    form->Show();
+    ProcessMessages();
+  }
+  void TearDown() override {
+    form->Free();
+    GuiTest::TearDown();
+  }
+  QScrollBar* bar(bool vertical) {
+    return static_cast<QScrollBar*>(GridScrollBarWidget(*grid, vertical));
+  }
+  // The centre of a cell in client coordinates.
+  TPoint centre(int col, int row) {
+    TRect r = grid->CellRect(col, row);
+    return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  void expectBarAgrees() {
+    TGridScrollInfo info = grid->VertScrollInfo();
+    EXPECT_TRUE(info.Visible);
+    EXPECT_EQ(info.Position, grid->TopRow() - grid->FixedRows());
+    ASSERT_NE(bar(true), nullptr);
+    EXPECT_TRUE(bar(true)->isVisible());
+    EXPECT_EQ(bar(true)->value(), info.Position);
+  }
+
+  TForm* form = nullptr;
+  TStringGrid* grid = nullptr;
+};
+
+TEST_F(GridGui, ScrollsByWheelPageDownAndThumb) {
+  int visible = grid->VisibleRowCount();
+  ASSERT_GT(visible, 3);
+  EXPECT_EQ(bar(true)->pageStep(), visible);
+  EXPECT_EQ(bar(true)->maximum(), 200 - 1 - visible);
+
+  // Each wheel step towards the user moves the current row down by one;
+  // the grid scrolls once it leaves the view.
+  for (int i = 0; i < visible + 4; ++i) WheelAt(*grid, 50, 50, -120);
+  EXPECT_EQ(grid->Row(), 1 + visible + 4);
+  EXPECT_EQ(grid->TopRow(), 1 + 5);
+  expectBarAgrees();
+  WheelAt(*grid, 50, 50, 120);
+  EXPECT_EQ(grid->Row(), visible + 4);
+
+  grid->SetFocus();
+  int top = grid->TopRow(), row = grid->Row();
+  PressKey(*grid, VK_NEXT);
+  EXPECT_EQ(grid->TopRow(), top + visible);
+  EXPECT_EQ(grid->Row(), row + visible);
+  expectBarAgrees();
+
+  bar(true)->setValue(120);
+  EXPECT_EQ(grid->TopRow(), 121);
+  expectBarAgrees();
+  bar(true)->setValue(bar(true)->maximum());
+  EXPECT_EQ(grid->TopRow(), 200 - visible);
+  PressKey(*grid, VK_END, TShiftState{TShiftStateItem::ssCtrl});
+  EXPECT_EQ(grid->Row(), 199);
+  EXPECT_EQ(grid->Col(), 7);
+  PressKey(*grid, VK_HOME, TShiftState{TShiftStateItem::ssCtrl});
+  EXPECT_EQ(grid->Row(), 1);
+  EXPECT_EQ(grid->TopRow(), 1);
+  expectBarAgrees();
+}
+
+TEST_F(GridGui, ClicksShiftClicksAndArrowsSelect) {
+  int selected = 0;
+  grid->OnSelectCell = [&](TObject*, int col, int row, bool& canSelect) {
+    ++selected;
+    canSelect = !(col == 4 && row == 4);
+  };
+  TPoint p = centre(2, 3);
+  ClickAt(*grid, p.X, p.Y);
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_TRUE(grid->Focused());
+  EXPECT_GT(selected, 0);
+
+  p = centre(3, 5);
+  ClickAt(*grid, p.X, p.Y, TShiftState{TShiftStateItem::ssShift});
+  EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 3, 5}));
+
+  PressKey(*grid, VK_DOWN);
+  EXPECT_EQ(grid->Selection(), (TGridRect{3, 6, 3, 6}));
+  PressKey(*grid, VK_RIGHT, TShiftState{TShiftStateItem::ssShift});
+  EXPECT_EQ(grid->Selection(), (TGridRect{3, 6, 4, 6}));
+  PressKey(*grid, VK_LEFT);
+  PressKey(*grid, VK_LEFT);
+  EXPECT_EQ(grid->Col(), 2);
+
+  // A refused cell stays unselected.
+  p = centre(4, 4);
+  ClickAt(*grid, p.X, p.Y);
+  EXPECT_EQ(grid->Row(), 6);
+
+  // Fixed cells are not selected by a click; dragging selects a range.
+  ClickAt(*grid, 5, 5);
+  EXPECT_EQ(grid->Col(), 2);
+  TPoint from = centre(1, 2), to = centre(2, 4);
+  DragTo(*grid, from.X, from.Y, to.X, to.Y);
+  EXPECT_EQ(grid->Selection(), (TGridRect{1, 2, 2, 4}));
+
+  // Tab moves on only under goTabs.
+  grid->SetOptions(grid->Options() + TGridOptions{TGridOption::goTabs});
+  PressKey(*grid, VK_TAB);
+  EXPECT_EQ(grid->Col(), 3);
+  EXPECT_EQ(grid->Row(), 4);
+}
+
+TEST_F(GridGui, DraggingAColumnEdgeSizesIt) {
+  grid->SetOptions(grid->Options() + TGridOptions{TGridOption::goColSizing});
+  TRect header = grid->CellRect(2, 0);
+  int edge = header.Right;
+  DragTo(*grid, edge, header.Top + 5, edge + 40, header.Top + 5);
+  EXPECT_EQ(grid->ColWidths(2), 64 + 40);
+  EXPECT_EQ(grid->CellRect(3, 0).Left, edge + 40 + grid->GridLineWidth());
+  // Without the option the same drag selects nothing and sizes nothing.
+  grid->SetOptions(grid->Options() - TGridOptions{TGridOption::goColSizing});
+  header = grid->CellRect(3, 0);
+  DragTo(*grid, header.Right, header.Top + 5, header.Right + 30, header.Top + 5);
+  EXPECT_EQ(grid->ColWidths(3), 64);
+}
+
+TEST_F(GridGui, RendersCellsAndBars) {
+  grid->SetRow(2);
+  grid->SetCol(2);
+  auto path = RenderToPng(*form, "string_grid");
+  EXPECT_TRUE(std::filesystem::exists(path));
+  // The fixed colour fills the header, the selection colour the current row's cell.
+  QImage image = form->View()->grab().toImage();
+  TRect fixed = grid->CellRect(0, 0);
+  EXPECT_EQ(image.pixelColor(fixed.Left + 1, fixed.Bottom - 2).rgb() & 0xFFFFFF, 0xD4D0C8u);
+  EXPECT_TRUE(bar(true)->isVisible());
+  EXPECT_TRUE(bar(false)->isVisible());
+}
+
+}  // namespace
