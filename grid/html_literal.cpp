@@ -12,15 +12,23 @@ std::string HTMLLiteral(std::string_view text) {
   if (TextType(plain, true) == TTextType::ttText) return plain;
   // Otherwise the text is made markup that shows itself: an empty hidden
   // run first (so the grid takes the markup path), the angle brackets as
-  // entities, and every "&" as the doubled prefix sign cut off by another
-  // empty hidden run, so no entity can form across it.
+  // entities, and every "&" as the doubled prefix sign, cut off by another
+  // empty hidden run where a letter follows, so no entity can form.
   std::string out = "<Z></Z>";
   out.reserve(plain.size() * 2 + 8);
-  for (char c : plain) {
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '&': out += "&&<Z></Z>"; break;
+      case '&': {
+        // Every entity name starts with a letter: only then is the cut
+        // needed (it splits the text into separately drawn pieces).
+        const char next = i + 1 < plain.size() ? plain[i + 1] : '\0';
+        const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+        out += letter ? "&&<Z></Z>" : "&&";
+        break;
+      }
       default: out += c;
     }
   }

@@ -683,8 +683,10 @@ std::string Renderer::drawLine(std::string& s, Line& line, vcl::TFont::Data& fon
           drawPiece(piece, line, cx, pw, b, font);
         }
         cx += pw;
-        const bool fits = !line.measuring || lineWidth > line.w || pw >= lineWidth ||
-                          (!lineText.empty() && lineText.back() != ' ');
+        // Without word wrap an overflowing piece is the last one shown.
+        const bool fits = !line.measuring || lineWidth > line.w ||
+                          (p_.WordWrap && (pw >= lineWidth ||
+                                           (!lineText.empty() && lineText.back() != ' ')));
         if (fits || !p_.WordWrap) {
           consumed += raw;
           s.erase(0, end);

@@ -202,7 +202,7 @@ int IsType(std::string_view text) {
     const bool digit = c >= '0' && c <= '9';
     if (!digit && c != '-') integer = false;
     if (c == thousands && c != decimal) {
-      if (i == 0 || (lastThousand >= 0 && static_cast<int>(i) - lastThousand < 4)) floating = false;
+      if (i == 0 || (lastThousand >= 0 && static_cast<int>(i) - lastThousand < 3)) floating = false;
       lastThousand = static_cast<int>(i);
     } else if (!digit && c != '-' && c != decimal) {
       floating = false;

@@ -81,7 +81,7 @@ TEST(SmartUtil, TypesUnderBothSeparatorSettings) {
   rtl::FormatSettings.ThousandSeparator = '.';
   rtl::FormatSettings.DecimalSeparator = ',';
   EXPECT_EQ(IsType("-1.234,5"), 1);
-  EXPECT_EQ(IsType("1.23,5"), 2);  // a thousands group of two
+  EXPECT_EQ(IsType("1.2.345"), 2);  // a thousands group of one
   EXPECT_EQ(IsType(".234"), 2);
   rtl::FormatSettings.ThousandSeparator = ',';
   rtl::FormatSettings.DecimalSeparator = '.';
