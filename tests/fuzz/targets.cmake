@@ -2,7 +2,8 @@
 #   vantorel_fuzz_target(<name> SOURCES <project files...> LIBS <fuzz libraries...> [RUNS <n>])
 # The entry point is tests/fuzz/<name>.cpp and the seed corpus corpus/<name>/.
 # Libraries: fuzz_runtime (platform/runtime), fuzz_mail (mail/ streams, codecs,
-# MIME).
+# MIME), fuzz_vcl (the forms layer and its canvas, Qt) and fuzz_grid_html
+# (the grid's mini-HTML renderer and text helpers).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_line_buffer SOURCES net/line_buffer.cpp net/text_helpers.cpp)
@@ -17,3 +18,5 @@ vantorel_fuzz_target(fuzz_markup_html
 vantorel_fuzz_target(fuzz_markup_xml
   SOURCES mail/markup_parser.cpp mail/markup_dom_tree.cpp net/text_helpers.cpp)
 vantorel_fuzz_target(fuzz_grid_ini SOURCES grid/ini_file.cpp LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_grid_match SOURCES grid/smart_util.cpp LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)
