@@ -33,9 +33,23 @@ auto RunOnMainThread(F&& fn) -> std::invoke_result_t<F&> {
   return msg::runOnGuiThread(std::forward<F>(fn));
 }
 
+namespace detail {
+// Depth of grid-style calls running on the main thread on this thread:
+// calls nested in one skip the thread check.
+inline thread_local int mainThreadCallDepth = 0;
+struct MainThreadCall {
+  MainThreadCall() { ++mainThreadCallDepth; }
+  ~MainThreadCall() { --mainThreadCallDepth; }
+  MainThreadCall(const MainThreadCall&) = delete;
+  MainThreadCall& operator=(const MainThreadCall&) = delete;
+};
+}  // namespace detail
+
 }  // namespace vcl
 
 // First line of a method that must run on the main thread: from another
 // thread it sends the same call there and returns its result.
-#define VCL_RUN_ON_MAIN_THREAD(call) \
-  if (!::vcl::IsMainThread()) return ::vcl::RunOnMainThread([&] { return call; })
+#define VCL_RUN_ON_MAIN_THREAD(call)                                                  \
+  if (::vcl::detail::mainThreadCallDepth == 0 && !::vcl::IsMainThread())              \
+    return ::vcl::RunOnMainThread([&] { return call; });                               \
+  ::vcl::detail::MainThreadCall vclMainThreadCall_

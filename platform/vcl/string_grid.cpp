@@ -27,7 +27,10 @@ const TStringGrid::Cell* TStringGrid::findCell(int col, int row) const {
 TStringGrid::Cell& TStringGrid::cellAt(int col, int row) {
   if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
   auto& data = rows_[row];
-  if (!data) data = std::make_unique<RowData>();
+  if (!data) {
+    data = std::make_unique<RowData>();
+    data->reserve(std::max(col + 1, ColCount()));
+  }
   if (col >= static_cast<int>(data->size())) data->resize(col + 1);
   return (*data)[col];
 }
