@@ -26,6 +26,8 @@
 #include "grid/grid_error.h"
 #include "grid/grid_events.h"
 #include "grid/grid_settings.h"
+#include "grid/html_pictures.h"
+#include "grid/smart_util.h"
 #include "platform/vcl/core/string_list.h"
 
 namespace vcl {
@@ -33,6 +35,26 @@ class TCustomImageList;
 }
 
 namespace grid {
+
+// One condition of the row filter: the text of Column tested with
+// MatchStrEx.
+struct TFilterData {
+  int Column = 0;
+  std::string Condition;
+  bool CaseSensitive = true;
+};
+
+class TFilter {
+ public:
+  TFilterData& Add() { return items_.emplace_back(); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TFilterData& Items(int i) { return items_.at(static_cast<size_t>(i)); }
+  const TFilterData& Items(int i) const { return items_.at(static_cast<size_t>(i)); }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<TFilterData> items_;
+};
 
 enum class TGridLook { glStandard, glSoft, glClassic, glTMS, glXP };
 VCL_ENUM(TGridLook, "glStandard", "glSoft", "glClassic", "glTMS", "glXP")
@@ -194,6 +216,58 @@ class TSmartGrid : public TBaseGrid {
   virtual std::string GetVersionString() const { return "2.01b January, 2001"; }
   // The cell's BrushColor, clNone without a properties object.
   vcl::TColor Colors(int col, int row) const;
+
+  // ---- painting (grid_paint.cpp, special_cells.cpp) ----
+  virtual void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                                   bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                                   vcl::TAlignment& hAlign, TVAlignment& vAlign);
+  void GetCellAlignment(int col, int row, vcl::TAlignment& hAlign, TVAlignment& vAlign);
+  void DrawGridCell(vcl::TCanvas* canvas, int col, int row, vcl::TRect rect,
+                    vcl::TGridDrawState state) override;
+  void DrawSortIndicator(vcl::TCanvas* canvas, int col, int x, int y);
+  // Drawing it twice at the same x takes it away.
+  void DrawSizingLine(int x);
+  // The flat frame of a soft-looking grid, drawn on a canvas of the
+  // control's whole size (the control itself has no frame of its own).
+  void NCPaintProc(vcl::TCanvas* canvas, int width, int height);
+  // Rich text cells; drawn as plain text until rich text is rendered.
+  virtual void RTFPaint(int col, int row, vcl::TCanvas* canvas, vcl::TRect rect);
+  // Cell graphics.
+  struct TGraphicDetails {
+    TCellGraphic* graphic = nullptr;
+    TCellHAlign hAlign = TCellHAlign::haLeft;
+    TCellVAlign vAlign = TCellVAlign::vaTop;
+    vcl::TSize size;
+    bool drawText = true;
+  };
+  TGraphicDetails GetGraphicDetails(int col, int row);
+  virtual vcl::TSize GetCellGraphicSize(int col, int row);
+  bool HasCheckBox(int col, int row) const;
+  bool HasButton(int col, int row) const;
+  bool HasStaticEdit(int col, int row) const;
+  bool IsRadio(int col, int row) const;
+  bool GetCheckBoxState(int col, int row, bool& state);
+  void GetMarker(int col, int row, int& from, int& length) const;
+  int GetCellImageIdx(int col, int row) const;
+  bool ToggleCheck(int col, int row, bool honourReadOnly);
+  // The cell's integer for progress and data images; a text that is not
+  // an integer reads as 0 and the bar stays within 0..100.
+  int CellProgressValue(int col, int row) const;
+  void DrawCellGraphic(vcl::TCanvas* canvas, int col, int row, vcl::TRect r,
+                       const TGraphicDetails& details, vcl::TGridDrawState state);
+  // The link colour and the word-wrap flags of this grid's painting.
+  uint32_t WordWrapFlags(bool wrap) const;
+
+  // ---- the row filter ----
+  TFilter* Filter() { return &filter_; }
+  virtual bool MatchFilter(int row);
+  void ApplyFilter();
+  bool FilterActive() const { return filterActive_; }
+  void SetFilterActive(bool value);
+  TPictureContainer* PictureContainer = nullptr;
+  THTMLPictureCache* PictureCache = nullptr;
+  bool EnhTextSize = false;
+  bool HideFocusRect = false;
 
   // ---- column width persistence ----
   void SaveColSizes();
@@ -369,8 +443,24 @@ class TSmartGrid : public TBaseGrid {
   void Paint() override;
   void ColumnMoved(int fromIndex, int toIndex) override;
   void RowMoved(int fromIndex, int toIndex) override;
+  void DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState state) override;
 
  private:
+  void drawCellText(vcl::TCanvas* canvas, int c, int row, vcl::TRect& r, vcl::TGridDrawState state,
+                    const TGraphicDetails& details, vcl::TAlignment hAlign, TVAlignment vAlign);
+  bool showsSortIndicator(int c, int row) const;
+  bool isSelectedCell(int col, int row) const;
+  void drawBorders(vcl::TCanvas* canvas, int c, int row, vcl::TRect r);
+  void drawBackground(vcl::TCanvas* canvas, int col, int row, vcl::TRect r, bool fixed);
+  void drawProgress(vcl::TCanvas* canvas, int col, int row, vcl::TRect r, TCellGraphic* g);
+
+  TFilter filter_;
+  bool filterActive_ = false;
+  int filterFixedRows_ = 0;
+  // The filter's activation added an empty row to keep the header fixed.
+  bool filterAddedRow_ = false;
+  // Multi-line drawing applies to this grid alone.
+  bool multiLineDrawn_ = false;
   void widenForHidden();
   void narrowForHidden();
   void freeCellObjects(int col, int row);

@@ -25,7 +25,7 @@ void PostToMainLoop(std::function<void()> fn) {
     msg::postToGuiThread(std::move(fn));
     return;
   }
-  thread_local msg::Window own(msg::WndProc(&msg::DefWindowProc));
+  thread_local msg::Window own{msg::WndProc(&msg::DefWindowProc)};
   msg::postToThreadOf(own.handle(), std::move(fn));
 }
 

@@ -2,7 +2,8 @@
 #   vantorel_fuzz_target(<name> SOURCES <project files...> LIBS <fuzz libraries...> [RUNS <n>])
 # The entry point is tests/fuzz/<name>.cpp and the seed corpus corpus/<name>/.
 # Libraries: fuzz_runtime (platform/runtime), fuzz_mail (mail/ streams, codecs,
-# MIME).
+# MIME), fuzz_vcl (the forms layer and its canvas, Qt) and fuzz_grid_html
+# (the grid's mini-HTML renderer and text helpers).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_ber SOURCES net/ber.cpp)
@@ -44,3 +45,5 @@ vantorel_fuzz_target(fuzz_proxy_reply
 vantorel_fuzz_target(fuzz_ftp_reply SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp)
+vantorel_fuzz_target(fuzz_grid_match SOURCES grid/smart_util.cpp LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)

@@ -1,0 +1,31 @@
+#pragma once
+// What the mini-HTML renderer asks of the pictures its IMG and BODY tags
+// name: a container of named pictures and a cache of pictures loaded from
+// "://" sources. Both are filled in by the picture work; until then callers
+// pass none, and a picture then takes no room.
+
+#include <string_view>
+
+namespace vcl {
+class TGraphic;
+}
+
+namespace grid {
+
+class TPictureContainer {
+ public:
+  virtual ~TPictureContainer() = default;
+  // The picture of that name, or nullptr.
+  virtual const vcl::TGraphic* FindPicture(std::string_view name) const = 0;
+};
+
+class THTMLPictureCache {
+ public:
+  virtual ~THTMLPictureCache() = default;
+  // The picture loaded from that source, or nullptr.
+  virtual const vcl::TGraphic* FindPicture(std::string_view source) const = 0;
+  // Adds a picture for the source and loads it before returning.
+  virtual void AddPicture(std::string_view source) = 0;
+};
+
+}  // namespace grid

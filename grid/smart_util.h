@@ -1,0 +1,70 @@
+#pragma once
+// The grid's free-standing text routines: the row filter's matcher, the
+// typing of cell texts (number, float, text; plain, mini-HTML, rich text,
+// formula, URL), date reading, and the small conversions the clipboard,
+// CSV and typed access use. No Qt here: the fuzz targets build it alone.
+
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/date_time.h"
+
+namespace grid {
+
+enum class TTextType { ttText, ttHTML, ttRTF, ttFormula, ttURL };
+
+// ---- the filter expression language ----
+// A whole expression: terms joined by "&" (and) or ";", "^", "|" (or),
+// combined strictly from the left.
+bool MatchStrEx(std::string_view condition, std::string_view text, bool caseSensitive);
+// One term, upper-casing both sides when not case-sensitive.
+bool MatchStr(std::string_view term, std::string_view text, bool caseSensitive);
+// One term as given: a ">"/"<" comparison, else a wildcard pattern ("*",
+// "?", "!" inverting). Runs in time linear in the product of the lengths
+// however many "*" the term holds.
+bool Matches(std::string_view term, std::string_view text);
+// A date in the order of the short date format, split at the date
+// separator.
+bool IsDate(std::string_view text, rtl::TDateTime& date);
+
+// ---- typing ----
+// 0 integer, 1 float, 2 text (by the number settings of the runtime).
+int IsType(std::string_view text);
+// Never ttURL.
+TTextType TextType(std::string_view text, bool htmlEnabled);
+bool IsURL(std::string_view text);
+void StripURLProtocol(std::string& text);
+struct TGridCellName {
+  int X = 0;  // column
+  int Y = 0;  // row
+};
+// "R<row>C<col>" in any case.
+bool NameToCell(std::string_view name, TGridCellName& cell);
+
+// ---- small conversions ----
+// Position (from 1) of sub, given upper-case, in the ASCII-upper-cased text.
+int FIPos(std::string_view sub, std::string_view text);
+int VarPos(std::string_view sub, std::string_view text, int& position);
+// The first character of text that is in charSet, else '\0'.
+char FirstChar(std::string_view charSet, std::string_view text);
+bool IsInGridRect(int left, int top, int right, int bottom, int c, int r);
+int Max(int a, int b);
+int Min(int a, int b);
+std::string RemoveSeps(std::string_view text);
+std::string CLFToLF(std::string_view text);
+void StringToPassword(std::string& text, char ch);
+// Texts are UTF-8 throughout: nothing to convert.
+void OemToString(std::string& text);
+std::string DoubleToSingleChar(char ch, std::string_view text);
+void LineFeedsToCSV(std::string& text);
+void CSVToLineFeeds(std::string& text);
+void JavaToLineFeeds(std::string& text);
+void GetNextLine(std::string& text, bool multiLine, std::string& line);
+int LinesInText(std::string_view text, bool multiLine);
+int SinglePos(char ch, std::string_view text, int& position);
+int NumSingleChar(char ch, std::string_view text);
+int NumChar(char ch, std::string_view text);
+char LowCase(char ch);
+std::string ShiftCase(std::string_view text);
+
+}  // namespace grid
