@@ -5,7 +5,6 @@
 #include "console/preferences_form.h"
 
 #include "kits/autorun.h"
-#include "platform/messages/wait.h"
 #include "platform/runtime/convert.h"
 
 namespace console {
@@ -13,21 +12,6 @@ namespace console {
 TForm9* Form9 = nullptr;
 
 using vcl::TObject;
-
-void TTablesLock::unlock() {
-  mutex_.unlock();
-  msg::wakeWaiters();
-}
-
-void TTablesLock::LockServicing() {
-  // The bound only paces the polling: an unlock wakes the step at once.
-  while (!mutex_.try_lock()) msg::waitStep(50);
-}
-
-TTablesLock& PassTablesLock() {
-  static TTablesLock lock;
-  return lock;
-}
 
 // ---- the storage -----------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/tables_lock.h"
 #include "kits/property_saver.h"
 #include "kits/property_storage.h"
 #include "platform/vcl/vcl.h"
@@ -22,25 +23,9 @@ class TkitAutoRun;
 
 namespace console {
 
-// Held by the monitoring pass around its walk over the tables, and by
-// "Empty Selected Tables" from closing the database until it is open again,
-// so that neither runs inside the other. The pass takes it on its own thread
-// as any lock (std::lock_guard); the main thread takes it with
-// LockServicing, which keeps handling the calls other threads send it while
-// it waits (the pass sends some), so the two cannot deadlock.
-class TTablesLock {
- public:
-  void lock() { mutex_.lock(); }
-  bool try_lock() { return mutex_.try_lock(); }
-  // Wakes a main thread waiting in LockServicing at once.
-  void unlock();
-  void LockServicing();
-
- private:
-  std::mutex mutex_;
-};
-
-TTablesLock& PassTablesLock();
+// The lock of the tables' walks lives with the engine (engine/tables_lock.h).
+using engine::PassTablesLock;
+using engine::TTablesLock;
 
 class TForm9 : public vcl::TForm {
  public:

@@ -134,7 +134,7 @@ void TForm9::buildCheckingPage() {
   for (vcl::TEdit* e : {Edit8, Edit9, Edit10, Edit11, Edit12})
     e->OnExit = [this, e](TObject*) { Edit8Exit(*e); };
 
-  GroupBox7 = group(this, "GroupBox7", TabSheet4, 8, 92, 392, 40, " Monitoring Thread Priority ");
+  GroupBox7 = group(this, "GroupBox7", TabSheet4, 8, 92, 392, 40, "Monitoring Thread Priority");
   RadioButton1 = make<vcl::TRadioButton>(this, "RadioButton1", GroupBox7, 16, 17, 80, 17);
   RadioButton1->SetCaption("Idle");
   RadioButton2 = make<vcl::TRadioButton>(this, "RadioButton2", GroupBox7, 110, 17, 80, 17);
@@ -216,7 +216,7 @@ void TForm9::buildDatabasePage() {
   SpeedButton4->SetCaption("Empty Selected Tables");
   SpeedButton4->OnClick = [this](TObject*) { SpeedButton4Click(); };
 
-  GroupBox12 = group(this, "GroupBox12", TabSheet6, 8, 222, 392, 52, " Database Status ");
+  GroupBox12 = group(this, "GroupBox12", TabSheet6, 8, 222, 392, 52, "Database Status");
   Label49 = label(this, "Label49", GroupBox12, 16, 24, "");
 }
 

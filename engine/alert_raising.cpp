@@ -1,10 +1,14 @@
 #include "engine/alert_raising.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/database_module.h"
 #include "engine/monitoring_host.h"
 #include "engine/notification_dispatch.h"
 #include "platform/db/table.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/strings.h"
 
 namespace engine {
 
@@ -31,14 +35,64 @@ bool knockRecords(MonitoringHost& host, const std::string& domainServer, const s
     return false;
   }
   const int count = knock.FieldByName("KnockCount").AsInteger() + 1;
-  const int threshold = rtl::StrToInt(host.KnockThreshold());
+  const int threshold = knockThreshold(host.KnockThreshold());
   const bool record = count >= threshold;
   knock.Edit();
   writeKnockRow(knock, domainServer, server, domain, ref, record ? 0 : count);
   return record;
 }
 
+// Writes the alert's two rows as one: both or neither.
+void recordAlert(TForm20& tables, const std::string& domainServer, const std::string& serverName,
+                 const std::string& domainName, const std::string& alertType,
+                 const std::string& description, const std::string& monitorRef,
+                 rtl::TDateTime now) {
+  db::TDatabase& database = *tables.Database1;
+  // A caller already inside a transaction of this thread makes it part of
+  // that one.
+  const bool own = !database.InTransaction();
+  if (own) database.StartTransaction();
+  try {
+    db::TTable& alerts = *tables.AlertingServers;
+    alerts.Append();
+    alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
+    alerts.FieldByName("ConectServer").SetAsString(serverName);
+    alerts.FieldByName("ConnectDomain").SetAsString(domainName);
+    alerts.FieldByName("Time").SetAsString(rtl::TimeToStr(now));
+    alerts.FieldByName("Date").SetAsString(rtl::DateToStr(now));
+    alerts.FieldByName("AlertType").SetAsString(alertType);
+    alerts.FieldByName("Responce").SetAsString(description);
+    alerts.FieldByName("Accepted").SetAsString("False");
+    alerts.FieldByName("AlertMonitorRef").SetAsString(monitorRef);
+    alerts.Post();
+    db::TTable& monitors = *tables.AlertingMonitors;
+    monitors.Append();
+    monitors.FieldByName("monitemref").SetAsString(monitorRef);
+    monitors.Post();
+    if (own) database.Commit();
+  } catch (...) {
+    if (own && database.InTransaction()) database.Rollback();
+    throw;
+  }
+}
+
 }  // namespace
+
+int knockThreshold(const std::string& text) {
+  try {
+    return rtl::StrToInt(text);
+  } catch (const rtl::EConvertError&) {
+    // A whole number past the 32-bit range is taken as the nearest end of
+    // it, as the interval settings are: such a threshold is never reached.
+    const std::string t = rtl::Trim(text);
+    std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    if (i == t.size()) throw;
+    for (std::size_t j = i; j < t.size(); ++j)
+      if (t[j] < '0' || t[j] > '9') throw;
+    return t[0] == '-' ? std::numeric_limits<std::int32_t>::min()
+                       : std::numeric_limits<std::int32_t>::max();
+  }
+}
 
 std::string alertStatusText(const std::string& domainServer, const std::string& alertType,
                             const std::string& description) {
@@ -46,32 +100,23 @@ std::string alertStatusText(const std::string& domainServer, const std::string& 
          "       Description : " + description;
 }
 
-void RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::string& domainName,
+bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::string& domainName,
                 const std::string& alertType, const std::string& description,
                 const std::string& monitorRef) {
   MonitoringFlags& flags = host.Flags();
   flags.ItemFailed = true;
   flags.NoAlerts = false;
   const std::string domainServer = domainName + serverName;
-  if (!knockRecords(host, domainServer, serverName, domainName, monitorRef)) return;
+  if (!knockRecords(host, domainServer, serverName, domainName, monitorRef)) return false;
 
+  // One moment for the whole alert: its row, the labels and the balloon
+  // agree, also across midnight.
+  const rtl::TDateTime now = host.Now();
+  const std::string time = rtl::TimeToStr(now);
+  const std::string date = rtl::DateToStr(now);
   TForm20& tables = host.Tables();
-  db::TTable& alerts = *tables.AlertingServers;
-  alerts.Append();
-  alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
-  alerts.FieldByName("ConectServer").SetAsString(serverName);
-  alerts.FieldByName("ConnectDomain").SetAsString(domainName);
-  alerts.FieldByName("Time").SetAsString(rtl::TimeToStr(host.Now()));
-  alerts.FieldByName("Date").SetAsString(rtl::DateToStr(host.Now()));
-  alerts.FieldByName("AlertType").SetAsString(alertType);
-  alerts.FieldByName("Responce").SetAsString(description);
-  alerts.FieldByName("Accepted").SetAsString("False");
-  alerts.FieldByName("AlertMonitorRef").SetAsString(monitorRef);
-  alerts.Post();
-  db::TTable& monitors = *tables.AlertingMonitors;
-  monitors.Append();
-  monitors.FieldByName("monitemref").SetAsString(monitorRef);
-  monitors.Post();
+  recordAlert(tables, domainServer, serverName, domainName, alertType, description, monitorRef,
+              now);
 
   host.SetTrayAlertState();
 
@@ -81,21 +126,20 @@ void RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::
 
   host.RefreshAlertViews();
   host.SetStatusText(alertStatusText(domainServer, alertType, description));
-  host.ShowAlertDetails({domainServer,
-                         rtl::DateToStr(host.Now()) + " " + rtl::TimeToStr(host.Now()), alertType,
-                         description});
-  const rtl::TDateTime now = host.Now();
+  host.ShowAlertDetails({domainServer, date + " " + time, alertType, description});
   host.ShowBalloon(kAlertBalloonTitle,
-                   "At " + rtl::TimeToStr(now) + " on the " + rtl::DateToStr(now) + ", system " +
-                       serverName + " in domain " + domainName + " raised a " + alertType +
-                       " Alert. Description: " + description,
+                   "At " + time + " on the " + date + ", system " + serverName + " in domain " +
+                       domainName + " raised a " + alertType + " Alert. Description: " +
+                       description,
                    winadmin::TBalloonHintIcon::bitError);
+  return true;
 }
 
-void RaiseAlert(const std::string& serverName, const std::string& domainName,
+bool RaiseAlert(const std::string& serverName, const std::string& domainName,
                 const std::string& alertType, const std::string& description,
                 const std::string& monitorRef) {
-  RaiseAlert(EngineMonitoringHost(), serverName, domainName, alertType, description, monitorRef);
+  return RaiseAlert(EngineMonitoringHost(), serverName, domainName, alertType, description,
+                    monitorRef);
 }
 
 }  // namespace engine

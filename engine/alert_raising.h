@@ -21,15 +21,22 @@ class MonitoringHost;
 inline constexpr const char* kAlertBalloonTitle = "Vantorel - Alert";
 
 // The console's status text for an alert (the blanks are as shown).
+// The double-knock threshold of its setting: a whole number, one past the
+// 32-bit range taken as that range's end; anything else raises
+// rtl::EConvertError.
+int knockThreshold(const std::string& text);
+
 std::string alertStatusText(const std::string& domainServer, const std::string& alertType,
                             const std::string& description);
 
-void RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::string& domainName,
+// True when the alert was recorded (double knock may hold it back). The
+// alert's row and its item's mark are written in one transaction.
+bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::string& domainName,
                 const std::string& alertType, const std::string& description,
                 const std::string& monitorRef);
 
 // Through the engine's host.
-void RaiseAlert(const std::string& serverName, const std::string& domainName,
+bool RaiseAlert(const std::string& serverName, const std::string& domainName,
                 const std::string& alertType, const std::string& description,
                 const std::string& monitorRef);
 

@@ -13,8 +13,10 @@ bool CheckContext::StopRequested() const {
 }
 
 void CheckContext::RaiseAlert(const std::string& alertType, const std::string& description) const {
-  engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType, description,
-                     item_.monitorRef);
+  if (engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType, description,
+                         item_.monitorRef) &&
+      alertsRaised_)
+    ++*alertsRaised_;
 }
 
 void CheckTable::Register(const std::string& type, CheckRoutine routine) {
@@ -29,7 +31,11 @@ const CheckRoutine* CheckTable::Find(const std::string& type) const {
 }
 
 CheckTable& CheckRoutines() {
-  static CheckTable table;
+  static CheckTable table = [] {
+    CheckTable filled;
+    registerBuiltInChecks(filled);
+    return filled;
+  }();
   return table;
 }
 

@@ -6,6 +6,7 @@
 // item and the step, and raises no alert.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,8 +29,10 @@ struct MonitoringItem {
 // What a check routine is given.
 class CheckContext {
  public:
-  CheckContext(MonitoringHost& host, const MonitoringItem& item, TimeOutTicker& ticker)
-      : host_(host), item_(item), ticker_(ticker) {}
+  // alertsRaised, when given, counts the alerts this context records.
+  CheckContext(MonitoringHost& host, const MonitoringItem& item, TimeOutTicker& ticker,
+               std::atomic<int>* alertsRaised = nullptr)
+      : host_(host), item_(item), ticker_(ticker), alertsRaised_(alertsRaised) {}
   MonitoringHost& Host() const { return host_; }
   const MonitoringItem& Item() const { return item_; }
   TimeOutTicker& Ticker() const { return ticker_; }
@@ -43,6 +46,7 @@ class CheckContext {
   MonitoringHost& host_;
   const MonitoringItem& item_;
   TimeOutTicker& ticker_;
+  std::atomic<int>* alertsRaised_;
 };
 
 using CheckRoutine = std::function<void(CheckContext& context)>;
@@ -64,7 +68,22 @@ class CheckTable {
   std::map<std::string, CheckRoutine> routines_;
 };
 
-// The program's table, filled by the check files at start-up.
+// The program's table: on first use it holds the routine of every check file
+// (registerBuiltInChecks).
 CheckTable& CheckRoutines();
+
+// Registers the routine of every engine/checks/<kind>_check.cpp. The build
+// lists those files (engine/CMakeLists.txt) and calls each file's
+// registration, which the file writes beside its code, in namespace engine:
+//   void pingCheck(CheckContext& context) { ... }
+//   ENGINE_REGISTER_CHECK(ping, "PING", pingCheck)
+// <kind> is the file name without "_check.cpp". A file without its
+// registration fails the link, so a check is never left out unnoticed.
+void registerBuiltInChecks(CheckTable& table);
+
+#define ENGINE_REGISTER_CHECK(kind, type, routine)     \
+  void registerCheck_##kind(::engine::CheckTable& table) { \
+    table.Register(type, routine);                     \
+  }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/database_module.h"
+#include "engine/engine_seams.h"
 #include "engine/engine_window.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
@@ -79,6 +80,16 @@ void TForm33::FormCreate() {
   rtl::log::info("Exit: closing the database");
   Show();
   paintNow();
+
+  // The web console goes first: its requests read and write the tables, so
+  // it stops listening, the requests being answered finish (their commands
+  // do nothing now that exit has begun), and it is freed before any table
+  // closes.
+  try {
+    if (Seams.FreeWebConsole) Seams.FreeWebConsole();
+  } catch (const std::exception& e) {
+    rtl::log::swallowed("Exit: stopping the web console", e);
+  }
 
   // Tables are never closed under a pass that still walks them; one that
   // does not stop in time keeps them, and the process ends under it.

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "console/main_window.h"
 #include "console/preferences_form.h"
@@ -16,6 +15,7 @@
 #include "engine/monitoring_pass.h"
 #include "engine/notification_dispatch.h"
 #include "engine/scheduler.h"
+#include "engine/tables_lock.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/main_thread.h"
 
@@ -24,9 +24,6 @@ namespace engine {
 MonitoringSeams PassSeams;
 
 namespace {
-
-// The engine's per-item failure flag (set by RaiseAlert on any thread).
-std::atomic<bool> ItemFailed{false};
 
 void call(const std::function<void()>& fn) {
   if (fn) fn();
@@ -50,7 +47,7 @@ class EngineHost final : public MonitoringHost {
                e.NoAlerts,
                e.bPerfMonAvailable,
                e.SNMPDisabled,
-               ItemFailed,
+               itemFailed_,
                e.Duration,
                e.TimeOut},
         ticker_(*e.kitThreadTimer1, e.Duration, e.TimeOut) {
@@ -60,6 +57,8 @@ class EngineHost final : public MonitoringHost {
 
   MonitoringFlags& Flags() override { return flags_; }
   TForm20& Tables() override { return *Form20; }
+  TTablesLock& TablesLock() override { return PassTablesLock(); }
+  bool Exiting() override { return e_.Exiting(); }
   rtl::TDateTime Now() override { return rtl::Now(); }
   kits::TkitThreadTimer& Ticker() override { return *e_.kitThreadTimer1; }
   const CheckTable& Checks() override { return CheckRoutines(); }
@@ -142,31 +141,30 @@ class EngineHost final : public MonitoringHost {
   static console::TForm1* console() { return console::Form1; }
 
   TEngine& e_;
+  // The per-item failure flag (set by RaiseAlert on any thread).
+  std::atomic<bool> itemFailed_{false};
   MonitoringFlags flags_;
   TimeOutTicker ticker_;
 };
 
 }  // namespace
 
+std::unique_ptr<MonitoringHost> makeEngineMonitoringHost(TEngine& engine) {
+  return std::make_unique<EngineHost>(engine);
+}
+
 MonitoringHost& EngineMonitoringHost() {
-  // One host per engine window: a program has one; a test process makes
-  // a new window for each test.
-  static std::mutex mutex;
-  static std::unique_ptr<EngineHost> host;
-  static TEngine* hostEngine = nullptr;
-  std::lock_guard lock(mutex);
-  if (!host || hostEngine != Engine) {
-    host = std::make_unique<EngineHost>(*Engine);
-    hostEngine = Engine;
-  }
-  return *host;
+  return Engine->MonitoringHostOf();
 }
 
 void UpdateCheckStatus(const std::string& first, const std::string& second) {
   EngineMonitoringHost().SetStatusText(checkStatusText(first, second));
 }
 
+// Once exit has begun nothing new starts: the tables are about to close.
+
 void TEngine::Button3Click() {
+  if (Exiting()) return;
   RefreshMonitoring = false;
   if (bPerfMonAvailable) call(PassSeams.CleanPerfMon);
   if (Timer3->Enabled()) return;
@@ -193,7 +191,7 @@ void TEngine::Button4Click() {
 }
 
 void TEngine::runsweep() {
-  if (CurrentlyMonitoring) return;
+  if (CurrentlyMonitoring || Exiting()) return;
   call(PassSeams.CreatePerfMon);
   if (bPerfMonAvailable && bMonItemsChanged) call(PassSeams.CleanPerfMon);
   kits::TThreadPriority priority = kits::TThreadPriority::tpNormal;
@@ -206,7 +204,7 @@ void TEngine::runsweep() {
 }
 
 void TEngine::Timer3Timer() {
-  if (CurrentlyMonitoring) return;
+  if (CurrentlyMonitoring || Exiting()) return;
   RefreshMonitoring = false;
   IntervalTexts texts;
   if (console::TForm9* p = console::Form9)

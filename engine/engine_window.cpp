@@ -5,6 +5,7 @@
 #include "engine/engine_images.h"
 #include "engine/engine_seams.h"
 #include "engine/install_folder.h"
+#include "engine/monitoring_host.h"
 #include "platform/registry/tregistry.h"
 #include "platform/vcl/application.h"
 
@@ -97,11 +98,19 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
   kitAutoRun1 = new kits::TkitAutoRun(this);
   kitAutoRun1->SetName("kitAutoRun1");
 
+  // After the ticker: the host is its handler.
+  monitoringHost_ = makeEngineMonitoringHost(*this);
+
   loading.Finish();
 }
 
 TEngine::~TEngine() {
   if (Engine == this) Engine = nullptr;
+  // The ticker outlives this body (the components go with the base class)
+  // but not its handler, the host.
+  kitThreadTimer1->SetEnabled(false);
+  kitThreadTimer1->OnTimer = nullptr;
+  monitoringHost_.reset();
 }
 
 void TEngine::FormCreate() {

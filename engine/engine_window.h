@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -38,6 +39,8 @@
 #include "winadmin/tray_icon.h"
 
 namespace engine {
+
+class MonitoringHost;
 
 // A text field of the engine that several threads read and write.
 class TSharedString {
@@ -68,8 +71,11 @@ inline constexpr const char* kAboutVersion = "Vantorel: Version 1.5 .1.1";
 inline constexpr const char* kWelcomeTitle = "Welcome to Vantorel from Ombrelec";
 inline constexpr const char* kWelcomeText = "Please right click the icon to begin.";
 
-// How long exit waits for a running monitoring pass to stop.
-inline constexpr std::int64_t kPassStopWaitMs = 15000;
+// How long exit waits for a running monitoring pass to stop. A pass ends its
+// walk as soon as exit begins; a check waiting on something gives up at its
+// next look at StopRequest. One that does not is left behind, and the
+// program ends under it: exit never takes long.
+inline constexpr std::int64_t kPassStopWaitMs = 1000;
 
 class TEngine : public vcl::TForm {
  public:
@@ -168,6 +174,9 @@ class TEngine : public vcl::TForm {
   // Starts one monitoring pass unless one is running.
   void runsweep();
   void Timer3Timer();
+  // What the pass and RaiseAlert reach of the program: made with the
+  // window, freed with it.
+  MonitoringHost& MonitoringHostOf() { return *monitoringHost_; }
 
   // ---- exit (engine_shutdown.cpp)
   // The program is ending: the closing window has been asked for.
@@ -190,6 +199,7 @@ class TEngine : public vcl::TForm {
 
   std::atomic<bool> exiting_{false};
   bool tablesHeld_ = false;
+  std::unique_ptr<MonitoringHost> monitoringHost_;
 };
 
 extern TEngine* Engine;

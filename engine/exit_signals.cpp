@@ -33,22 +33,22 @@ void blockExitSignals() {
 TExitSignals::TExitSignals(std::function<void(int signal)> onSignal)
     : onSignal_(std::move(onSignal)) {
   sigset_t set = exitSignals();
-  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0)
+  fd_.reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (!fd_)
     throw rtl::Exception(std::string("Cannot watch the termination signals: ") +
                          std::strerror(errno));
-  notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+  notifier_ = std::make_unique<QSocketNotifier>(fd_.get(), QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
 }
 
 TExitSignals::~TExitSignals() {
+  // The watch ends before the descriptor it watches.
   notifier_.reset();
-  if (fd_ >= 0) close(fd_);
 }
 
 void TExitSignals::drain() {
   signalfd_siginfo info;
-  while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+  while (read(fd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     const int signal = static_cast<int>(info.ssi_signo);
     auto handler = onSignal_;
     vcl::PostToMainLoop([handler, signal] { handler(signal); });

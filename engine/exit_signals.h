@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/runtime/unique_fd.h"
+
 class QSocketNotifier;
 
 namespace engine {
@@ -29,7 +31,7 @@ class TExitSignals {
  private:
   void drain();
 
-  int fd_ = -1;
+  rtl::UniqueFd fd_;
   std::function<void(int)> onSignal_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -24,8 +24,8 @@ bool recordInstallPath(const std::string& installPath) {
          registry.WriteString(kInstallPathValue, installPath);
 }
 
-// Whether the registry holds an InstallPath (an empty one counts: it was
-// written on purpose and means the current folder).
+// Whether the registry holds an InstallPath (an empty one counts: it is
+// refused by the caller, not replaced).
 bool installPathRecorded(std::string& value) {
   reg::TRegistry registry(reg::KEY_READ);
   registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
@@ -58,11 +58,41 @@ void populateInstallFolder(const std::string& share, const std::string& folder) 
   }
   for (const char* sub : {"database", "web/cert", "webs/Published", "log"})
     fs::create_directories(target / sub);
+  secureDatabaseFolder(folder);
+}
+
+void secureDatabaseFolder(const std::string& installFolder) {
+  // The database holds the credentials table ("Connect As"): the folder and
+  // its files are for the owner only, also in an older installation.
+  const fs::path database = fs::path(rtl::mapWindowsPath(installFolder)) / "database";
+  std::error_code ec;
+  if (!fs::is_directory(database, ec)) return;
+  fs::permissions(database, fs::perms::owner_all, fs::perm_options::replace, ec);
+  for (const auto& entry : fs::directory_iterator(database, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const fs::perms mode = entry.status(ec).permissions();
+    if ((mode & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+      fs::permissions(entry.path(), mode & fs::perms::owner_all, fs::perm_options::replace, ec);
+  }
 }
 
 InstallationResult ensureInstallation() {
   InstallationResult result;
-  if (installPathRecorded(result.InstallPath)) return result;
+  if (installPathRecorded(result.InstallPath)) {
+    // Never the current folder: a program started from elsewhere would make
+    // and monitor a second database there.
+    const std::string folder =
+        result.InstallPath.empty() ? std::string() : rtl::mapWindowsPath(result.InstallPath);
+    if (folder.empty() || folder.front() != '/') {
+      result.Failure = "The registry value " + std::string(kInstallPathValue) + " (HKEY_LOCAL_MACHINE" +
+                       kVantorelKey + ") is \"" + result.InstallPath +
+                       "\", not an absolute folder; give the installation folder's full path";
+      result.InstallPath.clear();
+      return result;
+    }
+    secureDatabaseFolder(folder);
+    return result;
+  }
   const std::string folder = defaultInstallFolder();
   try {
     populateInstallFolder(shareFolder(), folder);

@@ -31,10 +31,14 @@ std::string defaultInstallFolder();
 // and log/. Raises std::filesystem::filesystem_error when it cannot.
 void populateInstallFolder(const std::string& share, const std::string& folder);
 
+// The installation's database folder: mode 0700, its files 0600 (nothing
+// when it does not exist). Errors are ignored: the database opens anyway.
+void secureDatabaseFolder(const std::string& installFolder);
+
 struct InstallationResult {
   // InstallPath as it now stands: "" when none is recorded and none could
-  // be made (the program then looks for its database in the current
-  // folder).
+  // be made, or the one recorded is not an absolute path (Failure says
+  // why; the program then does not start).
   std::string InstallPath;
   // This start made the folder.
   bool Created = false;
@@ -43,7 +47,8 @@ struct InstallationResult {
 };
 
 // When the registry names no installation folder: makes the default one
-// from shareFolder() and records it. Logs nothing: the log file lives in
+// from shareFolder() and records it. One that is empty or relative is
+// refused (Failure), never taken as the current folder. Logs nothing: the log file lives in
 // the folder this decides.
 InstallationResult ensureInstallation();
 

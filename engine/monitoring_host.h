@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/runtime/date_time.h"
@@ -27,6 +28,7 @@ class TkitThreadTimer;
 namespace engine {
 
 class TForm20;
+class TTablesLock;
 class CheckTable;
 class NotificationTable;
 
@@ -60,6 +62,12 @@ class MonitoringHost {
 
   virtual MonitoringFlags& Flags() = 0;
   virtual TForm20& Tables() = 0;
+  // Held by the pass around its walk over the tables, so that exit and
+  // "Empty Selected Tables" never close them under it.
+  virtual TTablesLock& TablesLock() = 0;
+  // The program is ending: a pass ends its walk at once and leaves the
+  // tables to the exit.
+  virtual bool Exiting() = 0;
   virtual rtl::TDateTime Now() = 0;
   // The 100 ms time-out ticker (TEngine.kitThreadTimer1).
   virtual kits::TkitThreadTimer& Ticker() = 0;
@@ -124,8 +132,12 @@ struct MonitoringSeams {
 extern MonitoringSeams PassSeams;
 
 // The engine's host, over the engine window, the data module, the
-// preferences and the console. Created on first use (the engine window
-// must exist by then).
+// preferences and the console; owned by the engine window
+// (TEngine::MonitoringHostOf), which must exist.
 MonitoringHost& EngineMonitoringHost();
+
+class TEngine;
+// Makes the host of an engine window (engine_monitoring.cpp).
+std::unique_ptr<MonitoringHost> makeEngineMonitoringHost(TEngine& engine);
 
 }  // namespace engine

@@ -1,12 +1,13 @@
 #include "engine/monitoring_pass.h"
 
 #include <exception>
+#include <map>
 #include <mutex>
 
-#include "console/preferences_form.h"
 #include "engine/check_dispatch.h"
 #include "engine/database_module.h"
 #include "engine/monitoring_host.h"
+#include "engine/tables_lock.h"
 #include "kits/thread_timer.h"
 #include "platform/db/table.h"
 #include "platform/messages/wait.h"
@@ -90,11 +91,11 @@ bool isToBeChecked(MonitoringHost& host, const MonitoringItem& item) {
 
 // A check of the item's type may run now: monitoring is on or the pass was
 // asked for at once, and nobody asked the pass to stop.
-bool mayCheck(MonitoringHost& host, const char* type) {
+bool mayCheck(MonitoringHost& host, const std::string& type) {
   MonitoringFlags& f = host.Flags();
   if (f.StopRequest) return false;
   if (!host.MonitoringOn() && !f.RefreshMonitoring) return false;
-  if (std::string_view(type) == "SNMP" && f.SNMPDisabled) return false;
+  if (type == "SNMP" && f.SNMPDisabled) return false;
   return true;
 }
 
@@ -114,27 +115,36 @@ void logItemFailure(const MonitoringItem& item, const std::string& step, const c
                   " (" + item.monitorType + "), " + step + " failed: " + what);
 }
 
+// What one pass did, for its closing log line.
+struct PassCounts {
+  int items = 0;
+  int checked = 0;
+  std::atomic<int> alerts{0};
+  // Items of a type no routine checks, by type: said once per pass.
+  std::map<std::string, int> unchecked;
+};
+
 // One item: skip rules, the check, the double-knock reset. What fails in it
 // is logged and ends only this item.
-void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items) {
+void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, PassCounts& counts) {
   MonitoringFlags& f = host.Flags();
   host.StepProgress();
+  ++counts.items;
   f.ItemFailed = false;
   MonitoringItem item;
   std::string step = "reading the item";
   try {
     item = readItem(items);
     step = "the skip rules";
-    if (isToBeChecked(host, item)) {
-      for (const char* type : kCheckTypes) {
-        if (item.monitorType != type || !mayCheck(host, type)) continue;
-        const CheckRoutine* routine = host.Checks().Find(type);
-        if (!routine) break;
-        step = std::string("the ") + type + " check";
-        host.SetStatusText(checkStatusText(item.serverDomainName, type));
-        CheckContext context(host, item, ticker);
+    if (isToBeChecked(host, item) && mayCheck(host, item.monitorType)) {
+      if (const CheckRoutine* routine = host.Checks().Find(item.monitorType)) {
+        step = "the " + item.monitorType + " check";
+        host.SetStatusText(checkStatusText(item.serverDomainName, item.monitorType));
+        CheckContext context(host, item, ticker, &counts.alerts);
+        ++counts.checked;
         (*routine)(context);
-        break;
+      } else {
+        ++counts.unchecked[item.monitorType];
       }
     }
   } catch (const std::exception& e) {
@@ -152,6 +162,16 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items) {
   } catch (const std::exception& e) {
     logItemFailure(item, "the double-knock reset", e.what());
   }
+}
+
+void logPassEnd(const PassCounts& counts, bool walked) {
+  for (const auto& [type, n] : counts.unchecked)
+    rtl::log::warning("Monitoring pass: " + std::to_string(n) + " item(s) of type \"" + type +
+                      "\" not checked: no check routine for that type");
+  rtl::log::info(std::string(walked ? "Monitoring pass ended: " : "Monitoring pass ended early: ") +
+                 std::to_string(counts.items) + " item(s) walked, " +
+                 std::to_string(counts.checked) + " checked, " +
+                 std::to_string(counts.alerts.load()) + " alert(s) raised");
 }
 
 // The steps of every end of a pass, whatever ended it.
@@ -175,6 +195,8 @@ class PassEnd {
         rtl::log::swallowed("monitoring pass end", e);
       }
     }
+    // Once the program is ending the tables are the exit's.
+    if (host_.Exiting()) return;
     try {
       host_.UpdateWeb();
     } catch (const std::exception& e) {
@@ -195,7 +217,7 @@ void RunMonitoringPass(MonitoringHost& host) {
   bool idle = false;
   if (!f.CurrentlyMonitoring.compare_exchange_strong(idle, true)) return;
 
-  std::unique_lock<console::TTablesLock> tables(console::PassTablesLock(), std::defer_lock);
+  std::unique_lock<TTablesLock> tables(host.TablesLock(), std::defer_lock);
   try {
     tables.lock();
   } catch (...) {
@@ -203,9 +225,15 @@ void RunMonitoringPass(MonitoringHost& host) {
     throw;
   }
   PassEnd end(host);
+  // Exit may have held the tables while this pass waited for them.
+  if (host.Exiting()) return;
   TimeOutTicker ticker(host.Ticker(), f.Duration, f.TimeOut);
+  PassCounts counts;
+  bool walked = false;
   try {
-    f.StopRequest = false;
+    // StopRequest is left as it stands: a stop asked for since this pass
+    // claimed CurrentlyMonitoring is this pass's, and it is taken back (and
+    // announced) when the pass ends.
     f.NoAlerts = true;
     const rtl::TDateTime now = host.Now();
     host.SetLastPassText(rtl::FormatDateTime(kPassTimeFormat, now));
@@ -222,11 +250,22 @@ void RunMonitoringPass(MonitoringHost& host) {
     // during the walk wait for the next pass's SNMP checks.
     const std::size_t trapsAtStart = host.TrapListenerExists() ? host.TrapCount() : 0;
     db::TTable& items = *host.Tables().CurrentMonitoringItems1;
-    host.SetProgressMax(items.RecordCount());
-    for (items.First(); !items.Eof(); items.Next()) passItem(host, ticker, items);
-
-    if (host.TrapListenerExists()) host.RemoveOldestTraps(trapsAtStart);
-    f.RefreshMonitoring = false;
+    const int itemCount = items.RecordCount();
+    host.SetProgressMax(itemCount);
+    rtl::log::info("Monitoring pass started: " + std::to_string(itemCount) + " item(s)");
+    for (items.First(); !items.Eof(); items.Next()) {
+      // Exit does not wait for the walk: the program ends within moments.
+      if (host.Exiting()) {
+        rtl::log::info("Monitoring pass: the program is ending; the walk stops here");
+        break;
+      }
+      passItem(host, ticker, items, counts);
+    }
+    walked = !host.Exiting();
+    if (walked) {
+      if (host.TrapListenerExists()) host.RemoveOldestTraps(trapsAtStart);
+      f.RefreshMonitoring = false;
+    }
     host.SetStatusText("");
   } catch (const std::exception& e) {
     rtl::log::error(std::string("Monitoring pass ended early: ") + e.what());
@@ -236,6 +275,7 @@ void RunMonitoringPass(MonitoringHost& host) {
     host.SetStatusText("");
   }
   if (ticker.Running()) ticker.Complete();
+  logPassEnd(counts, walked);
 }
 
 }  // namespace engine

@@ -21,7 +21,11 @@ const NotificationAction* NotificationTable::Find(const std::string& type) const
 }
 
 NotificationTable& NotificationActions() {
-  static NotificationTable table;
+  static NotificationTable table = [] {
+    NotificationTable filled;
+    registerBuiltInActions(filled);
+    return filled;
+  }();
   return table;
 }
 

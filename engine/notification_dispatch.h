@@ -54,8 +54,22 @@ class NotificationTable {
   std::map<std::string, NotificationAction> actions_;
 };
 
-// The program's table, filled by the action files at start-up.
+// The program's table: on first use it holds the routine of every action
+// file (registerBuiltInActions).
 NotificationTable& NotificationActions();
+
+// Registers the routine of every engine/actions/<kind>_action.cpp. The build
+// lists those files (engine/CMakeLists.txt) and calls each file's
+// registration, which the file writes beside its code, in namespace engine:
+//   void emailAction(const NotificationRow& row, const AlertInfo& alert) { ... }
+//   ENGINE_REGISTER_ACTION(email, "Email", emailAction)
+// <kind> is the file name without "_action.cpp".
+void registerBuiltInActions(NotificationTable& table);
+
+#define ENGINE_REGISTER_ACTION(kind, type, action)              \
+  void registerAction_##kind(::engine::NotificationTable& table) { \
+    table.Register(type, action);                               \
+  }
 
 // The rows of `notifications` that apply to the system key (exactly, or
 // "Default"), in table order.

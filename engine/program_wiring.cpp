@@ -34,7 +34,7 @@ void connectProgramForms() {
     if (Engine) Engine->StopScanning1->Click();
   };
   engine.MonitorNow = [] {
-    if (!Engine) return;
+    if (!Engine || Engine->Exiting()) return;
     Engine->RefreshMonitoring = true;
     Engine->runsweep();
   };

@@ -20,9 +20,16 @@ std::atomic<bool> g_refusalLogged{false};
 
 void logRefusalOnce(TThreadPriority priority, int error) {
   if (g_refusalLogged.exchange(true)) return;
+  // A refusal to raise is the usual case: an unprivileged process may only
+  // lower its threads' priority.
+  const bool denied = error == EPERM || error == EACCES;
   rtl::log::warning("Thread priority " + vcl::EnumInfoOf<TThreadPriority>().NameOf(int(priority)) +
-                    " could not be applied (" + std::strerror(error) +
-                    "); the thread keeps its current priority. Further refusals are not logged.");
+                    " could not be applied (" + std::strerror(error) + ")" +
+                    (denied ? ": raising a thread's priority needs the CAP_SYS_NICE capability "
+                              "(setcap cap_sys_nice+ep on the program) or a RLIMIT_NICE that "
+                              "allows it"
+                            : "") +
+                    "; the thread keeps its current priority. Further refusals are not logged.");
 }
 
 int baseNice() {

@@ -1,7 +1,7 @@
 // Kelbrook: the monitoring engine behind its tray icon, with the console,
 // the preferences and the all-alerts window.
 //
-//   Kelbrook [--headless]
+//   Kelbrook [--headless] [--help]
 //
 // Without a display (no DISPLAY or WAYLAND_DISPLAY), or with --headless, no
 // window is ever shown: the engine and the web console run with every form
@@ -9,13 +9,17 @@
 // are written to the log and answered with their default button.
 //
 // The first start makes the installation folder (see engine/install_folder.h)
-// from share/ beside this executable. SIGTERM and SIGINT end the program as
-// "Exit Vantorel" does: the tables are written and closed, the console's
-// settings saved, and the status is 0.
+// from share/ beside this executable. A registry hive that cannot be read,
+// or an installation folder that cannot be made or is not an absolute path,
+// stops the start with status 1 before anything is made. SIGTERM and SIGINT
+// end the program as "Exit Vantorel" does: the web console stops, the tables
+// are written and closed, the console's settings saved, and the status is 0.
+// An unknown option ends it with status 2.
 
 #include <QApplication>
 #include <QEventLoop>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -28,13 +32,49 @@
 #include "engine/engine_window.h"
 #include "engine/exit_signals.h"
 #include "engine/install_folder.h"
+#include "engine/monitor_thread.h"
 #include "engine/program_wiring.h"
 #include "engine/splash_form.h"
+#include "platform/registry/registry.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
 #include "platform/vcl/application.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: Kelbrook [--headless] [--help]\n"
+    "\n"
+    "The Vantorel monitoring engine, with its tray icon, management console and\n"
+    "web console.\n"
+    "\n"
+    "  --headless  run without any window, as on a server; chosen by itself when\n"
+    "              there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
+    "  --help      print this text and exit\n"
+    "\n"
+    "The settings live in the registry hive $VANTOREL_REGISTRY/HKEY_LOCAL_MACHINE.reg\n"
+    "(by default ~/.config/vantorel/registry); see \"Settings without a display\" in\n"
+    "the README. SIGTERM or SIGINT ends the program as \"Exit Vantorel\" does.\n";
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  std::string unknown;  // the first argument that is no option of ours
+};
+
+Options readOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--headless")
+      options.headless = true;
+    else if (arg == "--help" || arg == "-h")
+      options.help = true;
+    else if (options.unknown.empty())
+      options.unknown = arg;
+  }
+  return options;
+}
 
 bool hasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
@@ -43,10 +83,10 @@ bool hasDisplay() {
 }
 
 void openLog(const std::string& installPath) {
+  if (installPath.empty()) return;
   try {
-    const std::string folder =
-        installPath.empty() ? std::string() : rtl::mapWindowsPath(installPath);
-    if (folder.empty() || std::filesystem::is_directory(folder)) rtl::log::open("Kelbrook", folder);
+    const std::string folder = rtl::mapWindowsPath(installPath);
+    if (std::filesystem::is_directory(folder)) rtl::log::open("Kelbrook", folder);
   } catch (const std::exception& e) {
     rtl::log::swallowed("opening the program log", e);
   }
@@ -61,7 +101,9 @@ const char* signalName(int signal) {
 // as its window goes.
 int finish() {
   engine::TEngine* engine = engine::Engine;
-  if (engine && engine->CurrentlyMonitoring) {
+  // A pass thread may still be on its last steps (one whose thread began
+  // just as exit did ends at once); the forms are freed only once none runs.
+  if (engine && (engine->CurrentlyMonitoring || !engine::MonitorThread::WaitAllEnded(500))) {
     // The pass never stopped and still holds the tables: nothing may be
     // freed under it. The settings are written and the process ends now.
     if (console::Form1) {
@@ -90,9 +132,24 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask.
   engine::blockExitSignals();
 
-  bool headless = !hasDisplay();
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--headless") headless = true;
+  const Options options = readOptions(argc, argv);
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!options.unknown.empty()) {
+    std::fprintf(stderr, "Kelbrook: unknown option \"%s\"\n\n%s", options.unknown.c_str(), kUsage);
+    return 2;
+  }
+  // A damaged hive reads as an empty one: the program would then make a new
+  // installation over the user's, or work in the current folder. It stops
+  // instead, naming the file and the line, before it makes anything.
+  if (const std::string damage = reg::hiveDamage(reg::HKEY_LOCAL_MACHINE); !damage.empty()) {
+    rtl::log::error("Kelbrook cannot start: " + damage);
+    return 1;
+  }
+
+  const bool headless = options.headless || !hasDisplay();
   if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   QApplication app(argc, argv);
@@ -106,7 +163,10 @@ int main(int argc, char** argv) {
   if (installation.Created)
     rtl::log::info("Created the installation folder \"" + installation.InstallPath + "\" from \"" +
                    engine::shareFolder() + "\"");
-  if (!installation.Failure.empty()) rtl::log::error(installation.Failure);
+  if (!installation.Failure.empty()) {
+    rtl::log::error("Kelbrook cannot start: " + installation.Failure);
+    return 1;
+  }
 
   engine::TExitSignals exitSignals([](int signal) {
     rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");

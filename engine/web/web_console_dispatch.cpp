@@ -12,6 +12,7 @@
 #include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
+#include "platform/runtime/strings.h"
 
 namespace engine {
 
@@ -25,12 +26,6 @@ constexpr const char* kAuthFailedPage =
 constexpr const char* kAccessDeniedPage =
     "<html><head><title>Error</title></head><body><h1>Access denied</h1>\r"
     "You do not have sufficient priviligies to access this document.</body></html>";
-
-std::string lowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // A request's text as it may go into the log: no line breaks or other
 // control bytes, and not too long.
@@ -80,7 +75,7 @@ void TfmHTTPServerMain::HTTPServerCommandGet(http::THTTPContext&, http::THTTPReq
                                              http::THTTPResponseInfo& response) {
   if (!authorised(request, response)) return;
   if (consolePage(request, response)) return;
-  if (lowerCase(request.Document()).rfind("/session", 0) == 0) {
+  if (rtl::LowerCase(request.Document()).rfind("/session", 0) == 0) {
     ServeVirtualFolder(request, response);
     return;
   }
@@ -160,7 +155,7 @@ void TfmHTTPServerMain::ServeVirtualFolder(const http::THTTPRequestInfo& request
   response.SetContentType("text/HTML");
   std::string page = "<html><head><title>Virtual folder</title></head><body>";
   // Sessions are never kept, so there is none to show or close.
-  if (lowerCase(request.Params().Values("action")) == "close")
+  if (rtl::LowerCase(request.Params().Values("action")) == "close")
     page += "<h1>Session cleared</h1><p><a href=\"/sessions\">Back</a></p>";
   else
     page += "<p color=#FF000>No session</p>";
@@ -178,7 +173,7 @@ void TfmHTTPServerMain::serveFile(const http::THTTPRequestInfo& request,
 
   // The certificate folder by its name, whether or not the file is there.
   std::vector<std::string> parts;
-  if (webRelativeParts(document, parts) && !parts.empty() && lowerCase(parts[0]) == "cert") {
+  if (webRelativeParts(document, parts) && !parts.empty() && rtl::LowerCase(parts[0]) == "cert") {
     refuse(request, response, 403, "the certificate folder");
     return;
   }

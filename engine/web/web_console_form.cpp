@@ -40,19 +40,20 @@ void onMainThread(const std::function<void()>& fn) {
 }  // namespace
 
 void connectWebConsole() {
+  // Once exit has begun the commands do nothing: the tables are closing.
   WebSeams.StartMonitoring = [] {
     onMainThread([] {
-      if (Engine) Engine->Button3->Click();
+      if (Engine && !Engine->Exiting()) Engine->Button3->Click();
     });
   };
   WebSeams.StopMonitoring = [] {
     onMainThread([] {
-      if (Engine) Engine->StopScanning1->Click();
+      if (Engine && !Engine->Exiting()) Engine->StopScanning1->Click();
     });
   };
   WebSeams.MonitorNow = [] {
     onMainThread([] {
-      if (console::Form1) console::Form1->SpeedButton2->Click();
+      if (console::Form1 && !(Engine && Engine->Exiting())) console::Form1->SpeedButton2->Click();
     });
   };
   WebSeams.MonitoringOn = [] { return Engine && Engine->Timer3->Enabled(); };

@@ -77,17 +77,22 @@ void TfmHTTPServerMain::ConfirmDismissAlert(TWebPage& HTML, const std::string& r
   if (locateAlert(reference)) {
     db::TTable& alerts = *Form20->AlertingServers;
     db::TTable& monitors = *Form20->AlertingMonitors;
-    // Without its row in "AlertingMonitors" the item is no longer in alert,
-    // so the pass checks it again.
-    if (monitors.Locate("monitemref", alerts.FieldByName("AlertMonitorRef").AsString())) {
-      monitors.Delete();
-      monitors.FlushBuffers();
-    }
     key = alerts.FieldByName("ConectDomainServer").AsString();
-    alerts.Edit();
-    alerts.FieldByName("Accepted").SetAsString("True");
-    alerts.Post();
-    alerts.FlushBuffers();
+    // An alert accepted already is left as it is: the item's mark in
+    // "AlertingMonitors" may by now belong to a newer open alert of the
+    // same item, which a reloaded link must not close.
+    if (alerts.FieldByName("Accepted").AsString() != "True") {
+      // Without its row in "AlertingMonitors" the item is no longer in
+      // alert, so the pass checks it again.
+      if (monitors.Locate("monitemref", alerts.FieldByName("AlertMonitorRef").AsString())) {
+        monitors.Delete();
+        monitors.FlushBuffers();
+      }
+      alerts.Edit();
+      alerts.FieldByName("Accepted").SetAsString("True");
+      alerts.Post();
+      alerts.FlushBuffers();
+    }
   }
   web_effects::resetConsoleAlertPanel();
   web_effects::refreshConsoleViews();

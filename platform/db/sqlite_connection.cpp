@@ -1,5 +1,8 @@
 #include "platform/db/sqlite_connection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/db/errors.h"
@@ -87,6 +90,12 @@ std::string Statement::columnText(int index) const {
 }
 
 std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTimeoutMs) {
+  // A new file is made here, for its owner only: SQLite would make it
+  // readable to all, and its journal files take the file's mode.
+  if (!file.empty() && file.front() != ':') {
+    const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0) ::close(made);
+  }
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(file.c_str(), &raw,

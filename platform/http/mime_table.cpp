@@ -1,4 +1,5 @@
 #include "platform/http/mime_table.h"
+#include "platform/runtime/strings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,12 +9,7 @@ namespace http {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using rtl::LowerCase;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -65,10 +61,10 @@ void TMimeTable::loadText(std::string_view text) {
       std::string_view word = line.substr(start, i - start);
       if (type.empty()) {
         if (word.find('/') == std::string_view::npos) break;
-        type = lower(word);
+        type = LowerCase(word);
       } else {
         if (!word.empty() && word.front() == '.') word.remove_prefix(1);
-        if (!word.empty()) types_.emplace(lower(word), type);
+        if (!word.empty()) types_.emplace(LowerCase(word), type);
       }
     }
   }
@@ -94,7 +90,7 @@ void TMimeTable::loadBuiltIn() {
 void TMimeTable::AddMimeType(std::string_view extension, std::string_view mimeType) {
   if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   if (extension.empty()) return;
-  types_[lower(extension)] = std::string(mimeType);
+  types_[LowerCase(extension)] = std::string(mimeType);
 }
 
 std::string TMimeTable::GetFileMIMEType(std::string_view fileName) const {
@@ -102,7 +98,7 @@ std::string TMimeTable::GetFileMIMEType(std::string_view fileName) const {
   std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
   size_t dot = base.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == base.size()) return kDefaultMimeType;
-  auto it = types_.find(lower(base.substr(dot + 1)));
+  auto it = types_.find(LowerCase(base.substr(dot + 1)));
   return it == types_.end() ? std::string(kDefaultMimeType) : it->second;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/http/request_info.h"
+#include "platform/runtime/strings.h"
 
 #include <array>
 
@@ -13,16 +14,7 @@ int hexValue(char c) {
   return -1;
 }
 
-char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
+using rtl::SameText;
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -100,7 +92,7 @@ std::vector<std::string_view> splitQuery(std::string_view rawQuery) {
 std::optional<TBasicCredentials> parseBasicAuthorization(std::string_view headerValue) {
   std::string_view value = trimBlanks(headerValue);
   size_t blank = value.find_first_of(" \t");
-  if (blank == std::string_view::npos || !sameText(value.substr(0, blank), "Basic"))
+  if (blank == std::string_view::npos || !SameText(value.substr(0, blank), "Basic"))
     return std::nullopt;
   std::string_view token = trimBlanks(value.substr(blank));
   if (token.empty()) return std::nullopt;
@@ -129,7 +121,7 @@ std::string THTTPRequestInfo::FirstParam() const {
 
 std::string THTTPRequestInfo::Header(std::string_view name) const {
   for (const auto& [key, value] : raw_.Headers)
-    if (sameText(key, name)) return value;
+    if (SameText(key, name)) return value;
   return {};
 }
 

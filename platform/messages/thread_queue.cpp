@@ -62,25 +62,17 @@ void addToEpoll(int epfd, int fd, std::uint64_t tag) {
 }  // namespace
 
 ThreadQueue::ThreadQueue() : id_(g_nextQueueId.fetch_add(1)) {
-  epfd_ = epoll_create1(EPOLL_CLOEXEC);
-  wakefd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  timerfd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (epfd_ < 0 || wakefd_ < 0 || timerfd_ < 0) {
-    int saved = errno;
-    for (int fd : {epfd_, wakefd_, timerfd_})
-      if (fd >= 0) close(fd);
-    errno = saved;
-    fail("cannot create the message queue of a thread");
-  }
-  addToEpoll(epfd_, wakefd_, kWakeTag);
-  addToEpoll(epfd_, timerfd_, kTimerTag);
+  // Each descriptor is owned as soon as it exists: a failure part-way
+  // closes the ones already made.
+  epfd_.reset(epoll_create1(EPOLL_CLOEXEC));
+  wakefd_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  timerfd_.reset(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+  if (!epfd_ || !wakefd_ || !timerfd_) fail("cannot create the message queue of a thread");
+  addToEpoll(epfd_.get(), wakefd_.get(), kWakeTag);
+  addToEpoll(epfd_.get(), timerfd_.get(), kTimerTag);
 }
 
-ThreadQueue::~ThreadQueue() {
-  close(timerfd_);
-  close(wakefd_);
-  close(epfd_);
-}
+ThreadQueue::~ThreadQueue() = default;
 
 const std::shared_ptr<ThreadQueue>& ThreadQueue::current() {
   if (!tl_holder.queue) {
@@ -146,14 +138,14 @@ void ThreadQueue::wake() {
   // flag cleared and writes, or is seen by that look.
   if (!signaled_.exchange(true)) {
     std::uint64_t one = 1;
-    ssize_t n = write(wakefd_, &one, sizeof one);
+    ssize_t n = write(wakefd_.get(), &one, sizeof one);
     (void)n;  // only fails when the counter is full, which still wakes
   }
 }
 
 void ThreadQueue::drainWake() {
   std::uint64_t value;
-  ssize_t n = read(wakefd_, &value, sizeof value);
+  ssize_t n = read(wakefd_.get(), &value, sizeof value);
   (void)n;  // EAGAIN: nothing to clear
   signaled_.store(false);
 }
@@ -199,19 +191,19 @@ void ThreadQueue::rearmTimerLocked() {
     spec.it_value.tv_sec = due / 1000;
     spec.it_value.tv_nsec = (due % 1000) * 1000000;
   }
-  timerfd_settime(timerfd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  timerfd_settime(timerfd_.get(), TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
 void ThreadQueue::pumpReadiness() {
   epoll_event events[32];
-  int n = epoll_wait(epfd_, events, 32, 0);
+  int n = epoll_wait(epfd_.get(), events, 32, 0);
   for (int i = 0; i < n; ++i) {
     std::uint64_t tag = events[i].data.u64;
     if (tag == kWakeTag) {
       drainWake();
     } else if (tag == kTimerTag) {
       std::uint64_t expirations;
-      ssize_t r = read(timerfd_, &expirations, sizeof expirations);
+      ssize_t r = read(timerfd_.get(), &expirations, sizeof expirations);
       (void)r;
       // Keeps the timerfd readable while a timer is due but not yet taken.
       std::lock_guard lock(mu_);
@@ -255,7 +247,7 @@ void ThreadQueue::awaitCall(const SentCall& call) {
     drainWake();
     if (call.done.load()) break;
     if (serviceSent()) continue;
-    pollfd p{wakefd_, POLLIN, 0};
+    pollfd p{wakefd_.get(), POLLIN, 0};
     poll(&p, 1, -1);
   }
   // Posts that arrived meanwhile spent their wake-up on this wait; restore
@@ -275,7 +267,7 @@ bool ThreadQueue::awaitDescriptor(int fd, std::int64_t timeoutMs) {
       if (left <= 0) break;
       wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
     }
-    pollfd p[2] = {{fd, POLLIN, 0}, {wakefd_, POLLIN, 0}};
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakefd_.get(), POLLIN, 0}};
     int n = poll(p, 2, wait);
     if (n < 0 && errno != EINTR) break;
     if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
@@ -320,7 +312,7 @@ void ThreadQueue::sleep(std::int64_t ms, bool flagAware) {
   if (!skip) {
     int timeout = ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
     epoll_event ev;
-    epoll_wait(epfd_, &ev, 1, timeout);  // level-triggered: the next pump sees it again
+    epoll_wait(epfd_.get(), &ev, 1, timeout);  // level-triggered: the next pump sees it again
   }
   sleeping_.store(false);
 }

@@ -15,6 +15,7 @@
 
 #include "platform/messages/foreign_loop.h"
 #include "platform/messages/types.h"
+#include "platform/runtime/unique_fd.h"
 
 namespace msg::detail {
 
@@ -74,7 +75,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   static void wakeSleepers();
 
   std::uint64_t id() const { return id_; }
-  int epollFd() const { return epfd_; }
+  int epollFd() const { return epfd_.get(); }
   bool isCurrent() const;
 
   // Any thread. False when the thread has ended.
@@ -116,9 +117,9 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   void rearmTimerLocked();
 
   const std::uint64_t id_;
-  int epfd_ = -1;
-  int wakefd_ = -1;
-  int timerfd_ = -1;
+  rtl::UniqueFd epfd_;
+  rtl::UniqueFd wakefd_;
+  rtl::UniqueFd timerfd_;
   std::atomic<bool> signaled_{false};
   std::atomic<bool> sleeping_{false};
 

@@ -386,35 +386,40 @@ std::string formatHive(const Key& root, std::string_view hiveName) {
   return out;
 }
 
-std::optional<Key> parseHive(std::string_view text, std::string_view hiveName) {
+std::optional<Key> parseHive(std::string_view text, std::string_view hiveName,
+                             std::size_t* badLine) {
   Key root;
   root.name = std::string(hiveName);
   if (text.empty()) return root;
   Key* current = nullptr;
-  bool first = true;
+  std::size_t lineNumber = 0;
   std::string name;
+  auto bad = [&]() -> std::optional<Key> {
+    if (badLine) *badLine = lineNumber;
+    return std::nullopt;
+  };
   while (!text.empty()) {
+    ++lineNumber;
     std::size_t eol = text.find('\n');
     std::string_view line = text.substr(0, eol);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (first) {
-      if (line != kMagic) return std::nullopt;
-      first = false;
+    if (lineNumber == 1) {
+      if (line != kMagic) return bad();
       continue;
     }
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
-      if (line.size() < 2 || line.back() != ']') return std::nullopt;
+      if (line.size() < 2 || line.back() != ']') return bad();
       current = keyOfLine(root, line.substr(1, line.size() - 2), hiveName);
-      if (!current) return std::nullopt;
+      if (!current) return bad();
       continue;
     }
     if (!current || !takeQuoted(line, name) || name.size() > kMaxValueNameLength || line.empty() ||
         line.front() != '=')
-      return std::nullopt;
+      return bad();
     Value v;
-    if (!parseValueData(line.substr(1), v)) return std::nullopt;
+    if (!parseValueData(line.substr(1), v)) return bad();
     current->setValue(name, v.type, std::move(v.data));
   }
   return root;

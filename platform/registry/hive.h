@@ -57,7 +57,9 @@ LONG splitKeyPath(const char* path, std::vector<std::string>& parts);
 
 // The hive as text; `hiveName` heads every key line.
 std::string formatHive(const Key& root, std::string_view hiveName);
-// Reads the text back; nullopt when it is not a well-formed hive of that name.
-std::optional<Key> parseHive(std::string_view text, std::string_view hiveName);
+// Reads the text back; nullopt when it is not a well-formed hive of that name,
+// with the number of the first line at fault (from 1) in *badLine.
+std::optional<Key> parseHive(std::string_view text, std::string_view hiveName,
+                             std::size_t* badLine = nullptr);
 
 }  // namespace reg::detail

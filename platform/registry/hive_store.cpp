@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -319,6 +320,26 @@ std::string registryFolder() {
   fs::path normal = (ec ? folder : absolute).lexically_normal();
   if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
   return normal.string();
+}
+
+std::string hiveDamage(HKEY hKey) {
+  const char* name = hKey == HKEY_LOCAL_MACHINE  ? "HKEY_LOCAL_MACHINE"
+                     : hKey == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER"
+                                                 : nullptr;
+  if (!name) return std::string();
+  const std::string file = registryFolder() + "/" + name + ".reg";
+  rtl::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return errno == ENOENT ? std::string()
+                           : "The registry hive \"" + file + "\" cannot be read: " +
+                                 std::strerror(errno);
+  std::string text;
+  if (!detail::readAll(fd.get(), text))
+    return "The registry hive \"" + file + "\" cannot be read: " + std::strerror(errno);
+  std::size_t line = 0;
+  if (detail::parseHive(text, name, &line)) return std::string();
+  return "The registry hive \"" + file + "\" is damaged at line " + std::to_string(line) +
+         "; correct or remove that line";
 }
 
 }  // namespace reg

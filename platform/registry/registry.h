@@ -206,6 +206,11 @@ LONG RegQueryInfoKey(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReser
 // The folder holding the hive files, as resolved now.
 std::string registryFolder();
 
+// What keeps the hive file of a predefined key (HKEY_LOCAL_MACHINE,
+// HKEY_CURRENT_USER) from being read: the file, and the first line at fault
+// of a damaged one. Empty when it reads (a missing file is an empty hive).
+std::string hiveDamage(HKEY hKey);
+
 namespace detail {
 class HiveState;
 }

@@ -18,41 +18,16 @@
 #include <typeinfo>
 
 #include "platform/runtime/paths.h"
+#include "platform/runtime/unique_fd.h"
+#include "platform/runtime/strings.h"
 
 namespace rtl::log {
 
 namespace {
 
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct State {
   std::mutex mutex;
-  FileDescriptor file;
+  rtl::UniqueFd file;
   std::string path;
   std::int64_t size = 0;
   std::int64_t maxBytes = std::int64_t{5} << 20;
@@ -140,9 +115,13 @@ void noticeLocked(State& s, std::string_view text) {
 }
 
 bool openFileLocked(State& s) {
-  int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // The log names systems, items and requests: for the owner's eyes only,
+  // also when an older run left the file readable to others.
+  int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  s.file = FileDescriptor(fd);
+  s.file = rtl::UniqueFd(fd);
+  struct stat mode;
+  if (fstat(fd, &mode) == 0 && (mode.st_mode & 077) != 0) fchmod(fd, mode.st_mode & 0700);
   struct stat st;
   s.size = fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
   return true;
@@ -195,13 +174,8 @@ void emitLocked(State& s, Level level, const std::string& line, bool toFile) {
 }
 
 std::string logFileName(std::string_view program) {
-  std::string name = ExtractFileName(program);
-  if (name.size() >= 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (tail == ".exe") name.resize(name.size() - 4);
-  }
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string name = LowerCase(ExtractFileName(program));
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
   if (name.empty()) name = "vantorel";
   return name + ".log";
 }

@@ -1,4 +1,5 @@
 #include "platform/runtime/paths.h"
+#include "platform/runtime/strings.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -19,25 +20,15 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-char asciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 char asciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
+
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() &&
-         equalsIgnoringCase(text.substr(text.size() - tail.size()), tail);
+         SameText(text.substr(text.size() - tail.size()), tail);
 }
 
 std::shared_mutex& driveMapMutex() {
@@ -69,7 +60,7 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, std::stri
   std::optional<std::string> best;
   while (dirent* entry = readdir(dir.get())) {
     std::string_view candidate(entry->d_name);
-    if (equalsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+    if (SameText(candidate, name) && (!best || candidate < *best)) {
       best = std::string(candidate);
     }
   }
@@ -105,7 +96,7 @@ std::string ownProgramName(std::string_view name) {
   std::string_view stem(file);
   if (endsWithIgnoringCase(stem, ".exe")) stem.remove_suffix(4);
   for (std::string_view program : kOwnPrograms) {
-    if (equalsIgnoringCase(stem, program)) return std::string(program);
+    if (SameText(stem, program)) return std::string(program);
   }
   return {};
 }

@@ -1,4 +1,5 @@
 #include "platform/vcl/picture.h"
+#include "platform/runtime/strings.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -135,9 +136,7 @@ std::string extensionOf(const std::string& fileName) {
   size_t slash = fileName.find_last_of('/');
   size_t dot = fileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = fileName.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return rtl::LowerCase(fileName.substr(dot + 1));
 }
 
 }  // namespace

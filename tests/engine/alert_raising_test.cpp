@@ -75,6 +75,33 @@ TEST_F(AlertRaising, NonNumericThresholdIsAConversionErrorAndRecordsNothing) {
   EXPECT_EQ(rows(host_->module->AlertingServers), 0);
 }
 
+// A threshold past the 32-bit range is no conversion error: it is taken as
+// the largest count, so the failures are counted and none is recorded.
+TEST_F(AlertRaising, AThresholdPastThe32BitRangeSaturates) {
+  EXPECT_EQ(engine::knockThreshold("99999999999"), 2147483647);
+  EXPECT_EQ(engine::knockThreshold(" 123456789012345678901234567890 "), 2147483647);
+  EXPECT_EQ(engine::knockThreshold("-99999999999"), -2147483647 - 1);
+  EXPECT_EQ(engine::knockThreshold("3"), 3);
+  for (const char* bad : {"", "-", "12x", "9999999999x"})
+    EXPECT_THROW(engine::knockThreshold(bad), rtl::EConvertError) << bad;
+
+  host_->doubleKnock = true;
+  host_->knockThreshold = "4294967296";
+  for (int i = 0; i < 3; ++i) raise();
+  EXPECT_EQ(knockCount("7"), 3);
+  EXPECT_EQ(rows(host_->module->AlertingServers), 0);
+}
+
+// The alert's row and its item's mark are one write: when the second cannot
+// be written, the first is not left behind.
+TEST_F(AlertRaising, TheTwoRowsAreWrittenTogetherOrNotAtAll) {
+  host_->module->AlertingMonitors->Close();
+  EXPECT_ANY_THROW(raise());
+  EXPECT_EQ(rows(host_->module->AlertingServers), 0);
+  EXPECT_TRUE(host_->balloons.empty());
+  EXPECT_FALSE(host_->module->Database1->InTransaction());
+}
+
 TEST_F(AlertRaising, RecordsTheAlertAndShowsIt) {
   raise("7", "Request timed out");
   raise("7", "Request timed out");  // without double knock every call records

@@ -6,7 +6,10 @@
 
 #include <atomic>
 
+#include "engine/alert_raising.h"
 #include "engine/check_dispatch.h"
+#include "engine/monitor_thread.h"
+#include "platform/messages/wait.h"
 #include "tests/engine/engine_program_fixture.h"
 
 namespace {
@@ -86,6 +89,59 @@ TEST_F(EngineMonitoring, RunsweepRunsOnePassOnItsOwnThread) {
   ASSERT_EQ(overview.RecordCount(), 1);
   overview.First();
   EXPECT_EQ(overview.FieldByName("OverStatus").AsString(), "Alert");
+}
+
+// An alert through the real engine adapter with the console window made:
+// the alert panel turns red with the alert's texts, the tray icon cycles
+// through the alert images, and the closed details panel is slid open.
+TEST_F(EngineMonitoring, AnAlertReachesTheConsoleAndTheTray) {
+  console::Form9 = new console::TForm9(vcl::Application);
+  console::Form1 = new console::TForm1(vcl::Application);
+  console::TForm1& c = *console::Form1;
+  engine::TEngine& e = *engine::Engine;
+  ASSERT_EQ(c.Panel14->Height(), 0);
+  ASSERT_NE(c.Panel13->Color(), vcl::clRed);
+  // The slide itself belongs to the task pane, built elsewhere.
+  std::atomic<int> slides{0};
+  console::Seams.Parts.SpeedButton6Click = [&] { ++slides; };
+
+  EXPECT_TRUE(engine::RaiseAlert("\\\\A", "DOM", "PING", "Request timed out", "7"));
+
+  EXPECT_EQ(c.Panel13->Color(), vcl::clRed);
+  EXPECT_EQ(c.Panel14->Color(), vcl::clRed);
+  EXPECT_EQ(c.label19->Caption(), "DOM\\\\A");
+  EXPECT_EQ(c.Label12->Caption(), "PING");
+  EXPECT_EQ(c.Memo1->Text(), "Request timed out");
+  EXPECT_THAT(c.label20->Caption(), ::testing::HasSubstr(" "));
+  EXPECT_THAT(c.StatusBar1->Panels()->Items(0)->Text(),
+              ::testing::StartsWith("System DOM\\\\A has raised an alert! Type : PING"));
+  EXPECT_TRUE(e.BalloonTrayIcon1->CycleIcons());
+  EXPECT_EQ(e.BalloonTrayIcon1->IconList(), e.ImageList2);
+  EXPECT_EQ(e.BalloonTrayIcon1->IconIndex(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return slides == 1; }));
+  console::Seams.Parts.SpeedButton6Click = nullptr;
+  ASSERT_FALSE(balloons().empty());
+  EXPECT_THAT(balloons().back(), ::testing::StartsWith("Vantorel - Alert / At "));
+  EXPECT_EQ(engine::Form20->AlertingServers->RecordCount(), 1);
+}
+
+// Once exit has begun, nothing new starts: not monitoring, not a pass, not
+// the scheduler's tick.
+TEST_F(EngineMonitoring, NothingStartsOnceExitHasBegun) {
+  engine::TEngine& e = *engine::Engine;
+  std::atomic<int> checks{0};
+  engine::CheckRoutines().Register("PING", [&](engine::CheckContext&) { ++checks; });
+  e.Timer3->SetEnabled(false);
+  e.Exit();  // the closing window does the whole exit before it returns
+  e.Button3->Click();
+  EXPECT_FALSE(e.Timer3->Enabled());
+  e.RefreshMonitoring = true;
+  e.runsweep();
+  e.Timer3Timer();
+  for (int i = 0; i < 5; ++i) msg::waitStep(10);
+  EXPECT_FALSE(e.CurrentlyMonitoring);
+  EXPECT_EQ(checks, 0);
+  EXPECT_TRUE(engine::MonitorThread::WaitAllEnded(1000));
 }
 
 TEST_F(EngineMonitoring, TheSchedulerTickSuspendsOrStartsAPass) {

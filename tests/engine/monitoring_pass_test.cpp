@@ -15,6 +15,7 @@
 #include "engine/alert_raising.h"
 #include "platform/messages/wait.h"
 #include "tests/engine/monitoring_test_host.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -173,6 +174,65 @@ TEST_F(MonitoringPass, StopDuringAPassWalksTheRestUncheckedThenAnnouncesIt) {
                   "Vantorel - Stop Monitoring", "Vantorel Monitoring Engine Stopped.")));
   EXPECT_FALSE(host_->stopRequest);
   EXPECT_FALSE(host_->currentlyMonitoring);
+}
+
+// A stop that comes after the pass claimed CurrentlyMonitoring but before
+// its walk (here: while it waits for the tables) is not erased by the start.
+TEST_F(MonitoringPass, AStopWhileThePassStartsIsKept) {
+  for (const char* name : {"S1", "S2"}) host_->addItem(name);
+  host_->tablesLock.lock();
+  std::thread passThread([this] { pass(); });
+  while (!host_->currentlyMonitoring) std::this_thread::yield();
+  host_->monitoringOn = false;
+  host_->stopRequest = true;
+  host_->tablesLock.unlock();
+  passThread.join();
+  EXPECT_TRUE(checked_.empty());
+  EXPECT_EQ(host_->steps, 2);
+  EXPECT_THAT(host_->balloons,
+              ElementsAre(std::pair<std::string, std::string>(
+                  "Vantorel - Stop Monitoring", "Vantorel Monitoring Engine Stopped.")));
+  EXPECT_FALSE(host_->stopRequest);
+}
+
+// Once the program is ending the walk ends at the next item and the tables
+// are left to the exit: no overview rebuild.
+TEST_F(MonitoringPass, ExitEndsTheWalkAtOnce) {
+  for (const char* name : {"S1", "S2", "S3"}) host_->addItem(name);
+  behaviour_["\\\\S1"] = [this](engine::CheckContext&) {
+    host_->exiting = true;
+    host_->stopRequest = true;
+  };
+  pass();
+  EXPECT_THAT(checked_, ElementsAre("\\\\S1"));
+  EXPECT_EQ(host_->steps, 1);
+  EXPECT_EQ(host_->updateWebs, 0);
+  EXPECT_FALSE(host_->currentlyMonitoring);
+
+  // A pass that starts (or gets the tables) after exit began walks nothing.
+  checked_.clear();
+  pass();
+  EXPECT_TRUE(checked_.empty());
+  EXPECT_EQ(host_->steps, 1);
+}
+
+// Items of a type without a routine are not skipped silently: one line per
+// type and pass, with the count, and the pass's start and end with theirs.
+TEST_F(MonitoringPass, ItemsWithoutARoutineAreLoggedOncePerPass) {
+  host_->addItem("S1", "Service");
+  host_->addItem("S2", "Service");
+  host_->addItem("S3", "Gopher");
+  host_->addItem("S4");
+  behaviour_["\\\\S4"] = [](engine::CheckContext& c) { c.RaiseAlert("PING", "No reply"); };
+  testing_support::LogCapture log;
+  pass();
+  EXPECT_THAT(checked_, ElementsAre("\\\\S4"));
+  EXPECT_EQ(log.count("not checked: no check routine"), 2) << log.joined();
+  EXPECT_TRUE(log.contains("2 item(s) of type \"Service\" not checked")) << log.joined();
+  EXPECT_TRUE(log.contains("1 item(s) of type \"Gopher\" not checked")) << log.joined();
+  EXPECT_TRUE(log.contains("Monitoring pass started: 4 item(s)")) << log.joined();
+  EXPECT_TRUE(log.contains("Monitoring pass ended: 4 item(s) walked, 1 checked, 1 alert(s) raised"))
+      << log.joined();
 }
 
 TEST_F(MonitoringPass, ASecondPassReturnsAtOnce) {

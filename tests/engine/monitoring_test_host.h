@@ -16,6 +16,7 @@
 #include "engine/monitoring_host.h"
 #include "engine/monitoring_pass.h"
 #include "engine/notification_dispatch.h"
+#include "engine/tables_lock.h"
 #include "kits/thread_timer.h"
 #include "platform/db/table.h"
 
@@ -63,12 +64,16 @@ class TestHost : public engine::MonitoringHost {
   std::vector<std::pair<std::string, std::string>> balloons;
   int trayAlerts = 0, alertViewRefreshes = 0, counterSamples = 0, updateWebs = 0;
   std::vector<std::size_t> trapsRemoved;
+  engine::TTablesLock tablesLock;
+  std::atomic<bool> exiting{false};
 
   engine::TimeOutTicker& timeOutTicker() { return timeOutTicker_; }
 
   // ---- MonitoringHost
   engine::MonitoringFlags& Flags() override { return flags; }
   engine::TForm20& Tables() override { return *module; }
+  engine::TTablesLock& TablesLock() override { return tablesLock; }
+  bool Exiting() override { return exiting; }
   rtl::TDateTime Now() override { return now; }
   kits::TkitThreadTimer& Ticker() override { return ticker; }
   const engine::CheckTable& Checks() override { return checks; }

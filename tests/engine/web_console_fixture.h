@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace web_console_test {
 
@@ -43,10 +45,7 @@ class WebConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rtl::log::setQuiet(true);
-    rtl::log::setSink([this](rtl::log::Level, const std::string& line) {
-      std::lock_guard lock(logMutex_);
-      log_.push_back(line);
-    });
+    log_ = std::make_unique<testing_support::LogCapture>();
     fs::create_directories(install_.path() / "database");
     fs::copy(sourceWebFolder(), web(), fs::copy_options::recursive);
     fs::create_directories(web() / "cert");
@@ -79,7 +78,7 @@ class WebConsoleTest : public ::testing::Test {
     vcl::FreeAndNil(engine::Form20);
     engine::WebSeams = {};
     engine::Seams = {};
-    rtl::log::setSink(nullptr);
+    log_.reset();
   }
 
   fs::path web() const { return install_.path() / "web"; }
@@ -117,18 +116,14 @@ class WebConsoleTest : public ::testing::Test {
   }
   void rebuild() { engine::rebuildOverView(*engine::Form20); }
 
-  std::vector<std::string> logLines() {
-    std::lock_guard lock(logMutex_);
-    return log_;
-  }
+  std::vector<std::string> logLines() { return log_->lines(); }
 
   testing_support::TempDir install_;
   std::atomic<bool> monitoring{false};
   std::atomic<int> passes{0};
 
  private:
-  std::mutex logMutex_;
-  std::vector<std::string> log_;
+  std::unique_ptr<testing_support::LogCapture> log_;
 };
 
 // What curl got for one request.

@@ -215,6 +215,26 @@ TEST_F(WebPages, DismissingOneOfTwoAlertsAcceptsItAndFreesItsItem) {
   EXPECT_EQ(ov.FieldByName("OverStatus").AsString(), "OK");
 }
 
+// Reloading the dismissal of an alert accepted already changes nothing: the
+// item's mark now belongs to its newer open alert, which stays open.
+TEST_F(WebPages, DismissingAnAcceptedAlertAgainLeavesTheItemsNewerAlertOpen) {
+  item("HOST");
+  const std::string old = alert("HOST", "no reply", "51");
+  page(&engine::TfmHTTPServerMain::ConfirmDismissAlert, old);
+  ASSERT_FALSE(engine::Form20->AlertingMonitors->Locate("monitemref", "51"));
+  // The pass checks the item again, and it fails again.
+  const std::string newer = alert("HOST", "no reply", "51");
+
+  const std::string html = page(&engine::TfmHTTPServerMain::ConfirmDismissAlert, old);
+  EXPECT_THAT(html, HasSubstr("System Details"));
+  EXPECT_TRUE(engine::Form20->AlertingMonitors->Locate("monitemref", "51"));
+  db::TTable& alerts = *engine::Form20->AlertingServers;
+  ASSERT_TRUE(alerts.Locate("AlertRef", newer));
+  EXPECT_EQ(alerts.FieldByName("Accepted").AsString(), "False");
+  ASSERT_TRUE(alerts.Locate("AlertRef", old));
+  EXPECT_EQ(alerts.FieldByName("Accepted").AsString(), "True");
+}
+
 TEST_F(WebPages, UnknownAlertReferencesChangeNothing) {
   const std::string ref = alert("HOST", "disk full", "41");
   for (const std::string& bad : {std::string("999"), std::string("abc"), ref + " OR 1=1",

@@ -24,6 +24,7 @@
 #include "platform/vcl/vcl.h"
 #include "tests/kits/kits_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -138,24 +139,10 @@ RawValue readRaw(const std::string& name) {
   return v;
 }
 
-// Collects the warnings logged while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = rtl::log::setSink([this](rtl::log::Level level, const std::string& line) {
-      if (level == rtl::log::Level::Warning) lines_.push_back(line);
-    });
-  }
-  ~LogCapture() { rtl::log::setSink(previous_); }
-  std::string all() const {
-    std::string s;
-    for (const auto& l : lines_) s += l + "\n";
-    return s;
-  }
-
- private:
-  rtl::log::Sink previous_;
-  std::vector<std::string> lines_;
+// The warnings (and errors) logged while it lives.
+struct LogCapture : testing_support::LogCapture {
+  LogCapture() : testing_support::LogCapture(rtl::log::Level::Warning) {}
+  std::string all() const { return joined(); }
 };
 
 // Every test starts from an empty registry of its own.

@@ -20,6 +20,7 @@
 #include "platform/runtime/log.h"
 #include "platform/vcl/core/component_loader.h"
 #include "tests/kits/kits_test_util.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -30,28 +31,9 @@ using namespace std::chrono_literals;
 using kits_test::pumpUntil;
 using kits_test::spinUntil;
 
-// Collects the log's warnings and errors for the duration of a test.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = rtl::log::setSink([this](rtl::log::Level level, const std::string& line) {
-      if (level == rtl::log::Level::Info) return;
-      std::lock_guard lock(mu_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogCapture() { rtl::log::setSink(previous_); }
-  std::string joined() {
-    std::lock_guard lock(mu_);
-    std::string all;
-    for (auto& l : lines_) all += l + "\n";
-    return all;
-  }
-
- private:
-  rtl::log::Sink previous_;
-  std::mutex mu_;
-  std::vector<std::string> lines_;
+// The log's warnings and errors for the duration of a test.
+struct LogCapture : testing_support::LogCapture {
+  LogCapture() : testing_support::LogCapture(rtl::log::Level::Warning) {}
 };
 
 class ThreadComponentTest : public ::testing::Test {

@@ -3,18 +3,14 @@
 #include <algorithm>
 
 #include "platform/vcl/core/component_loader.h"
+#include "platform/runtime/strings.h"
 
 namespace vcl {
 
 using enum TComponentStateItem;
 
 namespace {
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
+using rtl::SameText;
 void erase(std::vector<TComponent*>& list, TComponent* c) {
   auto it = std::find(list.begin(), list.end(), c);
   if (it != list.end()) list.erase(it);
@@ -75,7 +71,7 @@ void TComponent::validateRename(TComponent* component, const std::string& newNam
   if (!IsValidIdent(newName))
     throw EComponentError("'" + newName + "' is not a valid component name");
   for (TComponent* c : components_)
-    if (c != component && sameText(c->name_, newName))
+    if (c != component && SameText(c->name_, newName))
       throw EComponentError("A component named " + newName + " already exists");
 }
 
@@ -94,7 +90,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (sameText(c->name_, name)) return c;
+    if (SameText(c->name_, name)) return c;
   return nullptr;
 }
 

@@ -4,27 +4,16 @@
 #include <unordered_set>
 
 #include "platform/vcl/core/object.h"
+#include "platform/runtime/strings.h"
 
 namespace vcl {
 
-namespace {
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-std::string lowerAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
-}  // namespace
+using rtl::LowerCase;
+using rtl::SameText;
 
 int TEnumInfo::ValueOf(std::string_view member) const {
   for (size_t i = 0; i < Members.size(); ++i)
-    if (sameText(Members[i], member)) return static_cast<int>(i);
+    if (SameText(Members[i], member)) return static_cast<int>(i);
   return -1;
 }
 
@@ -47,7 +36,7 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
 const TPropInfo* TClassInfo::FindProp(std::string_view name) const {
   for (const TClassInfo* c = this; c; c = c->Parent)
     for (const TPropInfo& p : c->Props)
-      if (sameText(p.Name, name)) return &p;
+      if (SameText(p.Name, name)) return &p;
   return nullptr;
 }
 
@@ -59,7 +48,7 @@ std::vector<const TPropInfo*> TClassInfo::PropList() const {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const TPropInfo& p : (*it)->Props) {
       const TPropInfo* found = FindProp(p.Name);  // the most derived declaration wins
-      if (seen.insert(lowerAscii(p.Name)).second) list.push_back(found);
+      if (seen.insert(LowerCase(p.Name)).second) list.push_back(found);
     }
   return list;
 }

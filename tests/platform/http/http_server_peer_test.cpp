@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -38,10 +40,7 @@ class HttpServerPeer : public ::testing::Test {
  protected:
   void SetUp() override {
     rtl::log::setQuiet(true);
-    rtl::log::setSink([this](rtl::log::Level, const std::string& line) {
-      std::lock_guard lock(mutex_);
-      logLines_.push_back(line);
-    });
+    log_ = std::make_unique<testing_support::LogCapture>();
     http::TSocketHandle& binding = server_.Bindings().Add();
     binding.SetIP("127.0.0.1");
     binding.SetPort(0);
@@ -52,7 +51,7 @@ class HttpServerPeer : public ::testing::Test {
   }
   void TearDown() override {
     server_.SetActive(false);
-    rtl::log::setSink(nullptr);
+    log_.reset();
   }
 
   void handle(http::THTTPContext& context, http::THTTPRequestInfo& request,
@@ -124,10 +123,7 @@ class HttpServerPeer : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return seen_;
   }
-  std::vector<std::string> logLines() {
-    std::lock_guard lock(mutex_);
-    return logLines_;
-  }
+  std::vector<std::string> logLines() { return log_->lines(); }
 
   http::THTTPServer server_{nullptr};
   testing_support::TempDir files_;
@@ -136,7 +132,7 @@ class HttpServerPeer : public ::testing::Test {
   int arrived_ = 0;
   int expected_ = 0;
   std::vector<Seen> seen_;
-  std::vector<std::string> logLines_;
+  std::unique_ptr<testing_support::LogCapture> log_;
 };
 
 TEST_F(HttpServerPeer, GetHeadAndPostReachTheHandlerOnAConnectionThread) {

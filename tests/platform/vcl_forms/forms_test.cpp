@@ -14,6 +14,7 @@
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/vcl.h"
 #include "tests/platform/vcl_forms/sample_form.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -140,21 +141,7 @@ TEST(Forms, CreateFormSetsTheGlobalBeforeTheConstructorRuns) {
   EXPECT_FALSE(Screen->HasForm(freed));
 }
 
-// Captures the program log for the test.
-struct LogCapture {
-  std::vector<std::string> lines;
-  rtl::log::Sink previous;
-  LogCapture() {
-    previous =
-        rtl::log::setSink([this](rtl::log::Level, const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { rtl::log::setSink(previous); }
-  bool contains(const std::string& part) const {
-    for (const auto& l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+using testing_support::LogCapture;
 
 TEST(MessageBoxes, HeadlessBoxesAreLoggedAndTakeTheDefaultButton) {
   LogCapture log;
