@@ -134,6 +134,9 @@ class EngineHost final : public MonitoringHost {
   void RemoveOldestTraps(std::size_t count) override {
     if (PassSeams.RemoveOldestTraps) PassSeams.RemoveOldestTraps(count);
   }
+  std::vector<TrapRow> OldestTraps(std::size_t count) override {
+    return PassSeams.OldestTraps ? PassSeams.OldestTraps(count) : std::vector<TrapRow>{};
+  }
   void UpdateWeb() override { e_.updateweb(); }
 
  private:
