@@ -73,7 +73,9 @@ bool ping(CheckContext& context, NetworkProbes& probes, const std::string& addre
   settle([&] { return probes.PingReadyToSend(); });
   port.StringDataToSend(kPingData);
   settle([&] { return !ticker.Running(); });
-  port.DoEvents();
+  // The port's pending notifications, without the port's own fixed wait.
+  for (int i = 0; i < 64 && msg::waitStep(0).dispatched; ++i) {
+  }
   return true;
 }
 
