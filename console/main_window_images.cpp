@@ -377,6 +377,25 @@ void AddStateImages(vcl::TImageList& list) {
   }
 }
 
+void AddToolImages(vcl::TImageList& list) {
+  Canvas canvas(list.Width());
+  list.Add(canvas.draw([](QPainter& p) {
+    // A gear: eight teeth around a wheel with a hole.
+    const QPointF centre(16, 16);
+    QPolygonF outline;
+    for (int i = 0; i < 32; ++i) {
+      const qreal angle = i * 3.14159265358979 / 16;
+      const qreal radius = (i % 4 < 2) ? 14 : 10.5;
+      outline << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    p.setPen(QPen(QColor(60, 64, 76), 1.2));
+    p.setBrush(QColor(150, 156, 170));
+    p.drawPolygon(outline);
+    p.setBrush(QColor(250, 250, 250));
+    p.drawEllipse(centre, 4.5, 4.5);
+  }));
+}
+
 QImage ToolGlyph(TGlyph glyph, int size) {
   Canvas canvas(size);
   return canvas.draw([glyph](QPainter& p) {

@@ -15,6 +15,12 @@ inline constexpr int kStateImageCount = 66;
 // Fills list (empty, Width x Height set) with the state pictures.
 void AddStateImages(vcl::TImageList& list);
 
+// The tool bar's own pictures, after the state pictures in the same lists:
+// the Preferences button's settings picture (a gear).
+inline constexpr int kPreferencesImage = kStateImageCount;
+// Adds them to list, which holds the state pictures.
+void AddToolImages(vcl::TImageList& list);
+
 enum class TGlyph {
   StartMonitoring,
   StopMonitoring,

@@ -100,11 +100,13 @@ void TForm1::buildImages() {
   ImageList1->SetWidth(32);
   ImageList1->SetHeight(32);
   AddStateImages(*ImageList1);
+  AddToolImages(*ImageList1);
   ImageList2 = new vcl::TImageList(this);
   ImageList2->SetName("ImageList2");
   ImageList2->SetWidth(16);
   ImageList2->SetHeight(16);
   AddStateImages(*ImageList2);
+  AddToolImages(*ImageList2);
 }
 
 // ---- the tool bar ---------------------------------------------------------------------
@@ -143,6 +145,9 @@ void TForm1::buildToolBar() {
   ToolBar1->SetImages(ImageList1);
 
   ToolBar2 = place<vcl::TToolBar>("ToolBar2", ToolBar1, 0, 0, 790, kButtonSize + 2);
+  // The buttons' hints show as the mouse rests on them; the buttons take
+  // the setting from their bar.
+  ToolBar1->SetShowHint(true);
   ToolBar2->SetFlat(true);
   ToolBar2->SetButtonWidth(kButtonSize);
   ToolBar2->SetButtonHeight(kButtonSize);
@@ -191,7 +196,7 @@ void TForm1::buildToolBar() {
   ToolButton9 =
       toolButton("ToolButton9", "Add Generic Device", next(), 35, [this] { NewGenericDevice(); });
   ToolButton9->SetEnabled(false);
-  ToolButton8 = toolButton("ToolButton8", "Preferences", next(), 14, [] {
+  ToolButton8 = toolButton("ToolButton8", "Preferences", next(), kPreferencesImage, [] {
     if (Seams.Preferences.Show) Seams.Preferences.Show(true);
   });
   toolSeparator("ToolButton12", next());

@@ -129,8 +129,8 @@ bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::
   host.ShowAlertDetails({domainServer, date + " " + time, alertType, description});
   host.ShowBalloon(kAlertBalloonTitle,
                    "At " + time + " on the " + date + ", system " + serverName + " in domain " +
-                       domainName + " raised a " + alertType + " Alert. Description: " +
-                       description,
+                       domainName + " raised a " + alertType +
+                       " Alert. Description: " + description,
                    winadmin::TBalloonHintIcon::bitError);
   return true;
 }

@@ -101,9 +101,9 @@ CheckTable& CheckRoutines();
 // registration fails the link, so a check is never left out unnoticed.
 void registerBuiltInChecks(CheckTable& table);
 
-#define ENGINE_REGISTER_CHECK(kind, type, routine)     \
+#define ENGINE_REGISTER_CHECK(kind, type, routine)         \
   void registerCheck_##kind(::engine::CheckTable& table) { \
-    table.Register(type, routine);                     \
+    table.Register(type, routine);                         \
   }
 
 }  // namespace engine

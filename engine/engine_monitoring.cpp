@@ -59,6 +59,9 @@ class EngineHost final : public MonitoringHost {
   TForm20& Tables() override { return *Form20; }
   TTablesLock& TablesLock() override { return PassTablesLock(); }
   bool Exiting() override { return e_.Exiting(); }
+  bool BeginPass(const std::function<void()>& announce) override {
+    return e_.UnlessExiting(announce);
+  }
   rtl::TDateTime Now() override { return rtl::Now(); }
   kits::TkitThreadTimer& Ticker() override { return *e_.kitThreadTimer1; }
   const CheckTable& Checks() override { return CheckRoutines(); }

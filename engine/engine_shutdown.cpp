@@ -12,9 +12,19 @@
 namespace engine {
 
 void TEngine::Exit() {
-  if (exiting_.exchange(true)) return;
-  rtl::log::info("Exit requested");
+  {
+    std::lock_guard lock(exitMutex_);
+    if (exiting_.exchange(true)) return;
+    rtl::log::info("Exit requested");
+  }
   Form33 = new TForm33(vcl::Application);
+}
+
+bool TEngine::UnlessExiting(const std::function<void()>& fn) {
+  std::lock_guard lock(exitMutex_);
+  if (exiting_) return false;
+  fn();
+  return true;
 }
 
 bool TEngine::StopPassBeforeExit(std::int64_t timeoutMs) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -185,6 +186,9 @@ class TEngine : public vcl::TForm {
   // ---- exit (engine_shutdown.cpp)
   // The program is ending: the closing window has been asked for.
   bool Exiting() const { return exiting_.load(); }
+  // Runs fn unless exit has begun, in one step with the start of exit; true
+  // when it ran. Any thread.
+  bool UnlessExiting(const std::function<void()>& fn);
   // Opens the closing window, which flushes and closes the tables and ends
   // the program; nothing when it has been asked for already. Main thread.
   void Exit();
@@ -201,6 +205,7 @@ class TEngine : public vcl::TForm {
   void showWelcome();
   bool startupStep(const char* what);
 
+  std::mutex exitMutex_;  // orders the start of exit against UnlessExiting
   std::atomic<bool> exiting_{false};
   bool tablesHeld_ = false;
   std::unique_ptr<MonitoringHost> monitoringHost_;

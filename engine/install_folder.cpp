@@ -84,8 +84,8 @@ InstallationResult ensureInstallation() {
     const std::string folder =
         result.InstallPath.empty() ? std::string() : rtl::mapWindowsPath(result.InstallPath);
     if (folder.empty() || folder.front() != '/') {
-      result.Failure = "The registry value " + std::string(kInstallPathValue) + " (HKEY_LOCAL_MACHINE" +
-                       kVantorelKey + ") is \"" + result.InstallPath +
+      result.Failure = "The registry value " + std::string(kInstallPathValue) +
+                       " (HKEY_LOCAL_MACHINE" + kVantorelKey + ") is \"" + result.InstallPath +
                        "\", not an absolute folder; give the installation folder's full path";
       result.InstallPath.clear();
       return result;

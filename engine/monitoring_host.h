@@ -78,6 +78,14 @@ class MonitoringHost {
   // The program is ending: a pass ends its walk at once and leaves the
   // tables to the exit.
   virtual bool Exiting() = 0;
+  // Runs announce and answers true unless the program is ending. The
+  // engine does both in one step with the start of exit, so a pass either
+  // begins (and says so) before exit does, or not at all.
+  virtual bool BeginPass(const std::function<void()>& announce) {
+    if (Exiting()) return false;
+    announce();
+    return true;
+  }
   virtual rtl::TDateTime Now() = 0;
   // The 100 ms time-out ticker (TEngine.kitThreadTimer1).
   virtual kits::TkitThreadTimer& Ticker() = 0;

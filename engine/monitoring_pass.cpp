@@ -226,8 +226,21 @@ void RunMonitoringPass(MonitoringHost& host) {
     throw;
   }
   PassEnd end(host);
-  // Exit may have held the tables while this pass waited for them.
-  if (host.Exiting()) return;
+  // Exit may have held the tables while this pass waited for them; the
+  // start is said in one step with that test.
+  db::TTable& items = *host.Tables().CurrentMonitoringItems1;
+  int itemCount = 0;
+  try {
+    if (!host.BeginPass([&] {
+          itemCount = items.RecordCount();
+          rtl::log::info("Monitoring pass started: " + std::to_string(itemCount) + " item(s)");
+        }))
+      return;
+  } catch (const std::exception& e) {
+    rtl::log::error(std::string("Monitoring pass ended early: ") + e.what());
+    host.SetStatusText("");
+    return;
+  }
   TimeOutTicker ticker(host.Ticker(), f.Duration, f.TimeOut);
   PassCounts counts;
   // Freed here at the pass's end, on its thread (its probe set included).
@@ -252,10 +265,7 @@ void RunMonitoringPass(MonitoringHost& host) {
     // Only the traps listed now are this pass's to remove: those arriving
     // during the walk wait for the next pass's SNMP checks.
     pass.trapsAtPassStart = host.TrapListenerExists() ? host.TrapCount() : 0;
-    db::TTable& items = *host.Tables().CurrentMonitoringItems1;
-    const int itemCount = items.RecordCount();
     host.SetProgressMax(itemCount);
-    rtl::log::info("Monitoring pass started: " + std::to_string(itemCount) + " item(s)");
     for (items.First(); !items.Eof(); items.Next()) {
       // Exit does not wait for the walk: the program ends within moments.
       if (host.Exiting()) {

@@ -66,9 +66,9 @@ NotificationTable& NotificationActions();
 // <kind> is the file name without "_action.cpp".
 void registerBuiltInActions(NotificationTable& table);
 
-#define ENGINE_REGISTER_ACTION(kind, type, action)              \
+#define ENGINE_REGISTER_ACTION(kind, type, action)                 \
   void registerAction_##kind(::engine::NotificationTable& table) { \
-    table.Register(type, action);                               \
+    table.Register(type, action);                                  \
   }
 
 // The rows of `notifications` that apply to the system key (exactly, or

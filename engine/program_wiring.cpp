@@ -8,8 +8,27 @@
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
 #include "engine/web/web_console_form.h"
+#include "platform/registry/registry.h"
+#include "platform/runtime/log.h"
 
 namespace engine {
+
+void logWebConsoleState() {
+  TfmHTTPServerMain* web = fmHTTPServerMain;
+  if (web && web->ListeningPort() != 0) {
+    rtl::log::info("Web console: on, listening on all local addresses, port " +
+                   std::to_string(web->ListeningPort()) +
+                   (readWebSettings().UseSsl ? " (HTTPS)" : " (HTTP)"));
+  } else if (web) {
+    rtl::log::warning("Web console: switched on but not listening: " + web->StatusText());
+  } else {
+    rtl::log::info(
+        "Web console: off. To switch it on, tick \"Web Server Active\" in the preferences, or, "
+        "while Kelbrook is stopped, set \"CheckBox19.Checked\"=sz:\"True\" under "
+        "[HKEY_LOCAL_MACHINE\\Software\\Ombrelec\\Vantorel\\Application\\Form9.psPropSaver1] in " +
+        reg::registryFolder() + "/HKEY_LOCAL_MACHINE.reg (README: \"Settings without a display\")");
+  }
+}
 
 void connectProgramForms() {
   if (Form20) {
@@ -45,6 +64,9 @@ void connectProgramForms() {
   };
   preferences.LoadValues = [] {
     if (console::Form9) console::Form9->psPropSaver1->LoadValues();
+    // The settings are in force now: a user without a display learns from
+    // the log where the web console is, or how to have one.
+    logWebConsoleState();
   };
   preferences.Show = [](bool firstPage) {
     console::TForm9* form = console::Form9;

@@ -15,5 +15,8 @@ namespace engine {
 void connectProgramForms();
 // Right after the preferences form is created, before its settings load.
 void connectPreferencesForm(console::TForm9& form);
+// Logs whether the web console listens, and where, or how to switch it on.
+// Called once the settings have been loaded at start-up.
+void logWebConsoleState();
 
 }  // namespace engine

@@ -11,8 +11,8 @@
 
 #include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
-#include "platform/vcl/application.h"
 #include "platform/runtime/strings.h"
+#include "platform/vcl/application.h"
 
 namespace engine {
 

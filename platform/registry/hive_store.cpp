@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -330,9 +330,9 @@ std::string hiveDamage(HKEY hKey) {
   const std::string file = registryFolder() + "/" + name + ".reg";
   rtl::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0)
-    return errno == ENOENT ? std::string()
-                           : "The registry hive \"" + file + "\" cannot be read: " +
-                                 std::strerror(errno);
+    return errno == ENOENT
+               ? std::string()
+               : "The registry hive \"" + file + "\" cannot be read: " + std::strerror(errno);
   std::string text;
   if (!detail::readAll(fd.get(), text))
     return "The registry hive \"" + file + "\" cannot be read: " + std::strerror(errno);

@@ -18,8 +18,8 @@
 #include <typeinfo>
 
 #include "platform/runtime/paths.h"
-#include "platform/runtime/unique_fd.h"
 #include "platform/runtime/strings.h"
+#include "platform/runtime/unique_fd.h"
 
 namespace rtl::log {
 
@@ -175,7 +175,8 @@ void emitLocked(State& s, Level level, const std::string& line, bool toFile) {
 
 std::string logFileName(std::string_view program) {
   std::string name = LowerCase(ExtractFileName(program));
-  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+    name.resize(name.size() - 4);
   if (name.empty()) name = "vantorel";
   return name + ".log";
 }

@@ -24,11 +24,8 @@ char asciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-
-
 bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() &&
-         SameText(text.substr(text.size() - tail.size()), tail);
+  return text.size() >= tail.size() && SameText(text.substr(text.size() - tail.size()), tail);
 }
 
 std::shared_mutex& driveMapMutex() {

@@ -99,6 +99,10 @@ Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TForm
   using enum TFormBorderStyle;
   Qt::WindowFlags flags = Qt::Window;
   if (border == bsToolWindow || border == bsSizeToolWin) flags = Qt::Tool;
+  // A dialog border is a dialog window to the window manager: a plain
+  // window gets minimise and maximise boxes from most of them, whatever
+  // the hints say.
+  if (border == bsDialog) flags = Qt::Dialog;
   if (border == bsNone) {
     flags |= Qt::FramelessWindowHint;
   } else {

@@ -194,11 +194,16 @@ void TRecordingTrayIconBackend::SetToolTip(const std::string& tip) {
 
 void TRecordingTrayIconBackend::ShowBalloon(const std::string& title, const std::string& text,
                                             TTrayBalloonIcon icon, std::int64_t timeoutMs) {
-  std::lock_guard lock(mu_);
-  called();
-  // A headless server shows balloons for as long as it runs: keep the last.
-  if (balloons_.size() >= kKeptBalloons) balloons_.erase(balloons_.begin());
-  balloons_.push_back(Balloon{title, text, icon, timeoutMs});
+  {
+    std::lock_guard lock(mu_);
+    called();
+    // A headless server shows balloons for as long as it runs: keep the last.
+    if (balloons_.size() >= kKeptBalloons) balloons_.erase(balloons_.begin());
+    balloons_.push_back(Balloon{title, text, icon, timeoutMs});
+  }
+  // Nobody sees a recorded balloon: the log is where a server's user reads
+  // it (alerts, stops, the welcome).
+  rtl::log::info("Balloon \"" + title + "\": " + text);
 }
 
 void TRecordingTrayIconBackend::HideBalloon() {

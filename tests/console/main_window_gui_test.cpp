@@ -136,8 +136,16 @@ TEST_F(MainWindowTest, IsCreatedHiddenAndDisabledWithTheMenusOfItsDesign) {
   EXPECT_EQ(Form1->StatusBar1->Panels()->Count(), 1);
   EXPECT_EQ(Form1->StatusBar1->Panels()->Items(0)->Width(), 200);
   EXPECT_EQ(Form1->ProgressBar1->Max(), 100);
-  EXPECT_EQ(Form1->ImageList1->Count(), 66);
-  EXPECT_EQ(Form1->ImageList2->Count(), 66);
+  // The 66 state pictures, then the Preferences button's own (a settings
+  // picture, never one of the state pictures).
+  EXPECT_EQ(Form1->ImageList1->Count(), 67);
+  EXPECT_EQ(Form1->ImageList2->Count(), 67);
+  EXPECT_EQ(Form1->ToolButton8->ImageIndex(), 66);
+  // The tool bar's hints are shown: its buttons take ShowHint from it.
+  EXPECT_TRUE(Form1->ToolBar1->ShowHint());
+  EXPECT_TRUE(Form1->ToolButton8->ParentShowHint());
+  EXPECT_TRUE(Form1->ToolBar2->ParentShowHint());
+  EXPECT_EQ(Form1->ToolButton8->Hint(), "Preferences");
   for (vcl::TListView* view : {Form1->serverview, Form1->MonitoredServerView}) {
     EXPECT_EQ(view->LargeImages(), Form1->ImageList1);
     EXPECT_EQ(view->SmallImages(), Form1->ImageList2);

@@ -164,6 +164,9 @@ TEST_F(Preferences, AFirstStartGivesEveryDefault) {
   const char* pages[] = {"Security", "Web Server", "SMTP", "Checking", "Drive ", "Database"};
   ASSERT_EQ(f->PageControl1->PageCount(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f->PageControl1->Pages(i)->Caption(), pages[i]);
+  // Group captions as given, without blanks around them.
+  EXPECT_EQ(f->GroupBox7->Caption(), "Monitoring Thread Priority");
+  EXPECT_EQ(f->GroupBox12->Caption(), "Database Status");
 }
 
 // Every saved setting is written by one process and read back by a new one

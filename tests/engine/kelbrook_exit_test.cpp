@@ -201,6 +201,13 @@ TEST(KelbrookExit, SIGTERMUnderConcurrentRequestsEndsCleanly) {
   const size_t closed = afterExit.find("Exit: database closed");
   EXPECT_LT(stopped, closed) << run.output;
   EXPECT_THAT(run.output, HasSubstr("Kelbrook ended"));
+  // What a user without a display reads: where the web console is, the
+  // balloons, each pass with its counts.
+  EXPECT_THAT(run.output, HasSubstr("Web console: on, listening on all local addresses, port " +
+                                    std::to_string(port) + " (HTTP)"));
+  EXPECT_THAT(run.output, HasSubstr("Balloon \"Welcome to Vantorel from Ombrelec\": Please right"));
+  EXPECT_THAT(run.output,
+              HasSubstr("Monitoring pass ended: 0 item(s) walked, 0 checked, 0 alert(s)"));
 
   const fs::path install = engine::defaultInstallFolder();
   EXPECT_EQ(modeOf(install / "database"), 0700);

@@ -143,6 +143,7 @@ TEST(KelbrookProgram, FirstStartInstallsAndFillsOnceAndSIGTERMEndsItCleanly) {
     EXPECT_GT(at, previous) << step << "\n" << first.output;
     previous = at;
   }
+  EXPECT_THAT(first.output, HasSubstr("Web console: off. To switch it on"));
   // The console's settings were saved at exit, the first-run mark cleared.
   const std::string console = "\\SOFTWARE\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1";
   EXPECT_EQ(registryValue(console, "CheckBox1.Checked"), "False");

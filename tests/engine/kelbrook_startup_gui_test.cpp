@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -247,6 +249,11 @@ TEST_F(EngineStartUp, TheTrayMenuHasItsItemsInOrderAndTheirEffects) {
   ASSERT_EQ(abouts.size(), 2u);
   EXPECT_TRUE(abouts[0]->Visible());
   EXPECT_EQ(abouts[0]->Caption(), "About Vantorel");
+  // A dialog border: a dialog window, without minimise or maximise boxes.
+  ASSERT_NE(abouts[0]->View(), nullptr);
+  const Qt::WindowFlags flags = abouts[0]->View()->windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   RenderToPng(*abouts[0], "about");
   abouts[0]->Button1->Click();
   ASSERT_TRUE(PumpUntil([] {

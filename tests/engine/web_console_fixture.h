@@ -22,8 +22,8 @@
 #include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace web_console_test {
 

@@ -19,3 +19,4 @@ vantorel_fuzz_target(fuzz_markup_html
           net/text_helpers.cpp)
 vantorel_fuzz_target(fuzz_markup_xml
   SOURCES mail/markup_parser.cpp mail/markup_dom_tree.cpp net/text_helpers.cpp)
+vantorel_fuzz_target(fuzz_registry_hive SOURCES platform/registry/hive.cpp LIBS fuzz_runtime)

@@ -23,8 +23,8 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/vcl.h"
 #include "tests/kits/kits_test_util.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/vcl/core/component_loader.h"
 #include "platform/runtime/strings.h"
+#include "platform/vcl/core/component_loader.h"
 
 namespace vcl {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/vcl/core/object.h"
 #include "platform/runtime/strings.h"
+#include "platform/vcl/core/object.h"
 
 namespace vcl {
 

@@ -18,8 +18,8 @@
 
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
