@@ -1,16 +1,26 @@
 #pragma once
-// The firewall negotiation of a TCP connection: its settings (type, port,
-// user, password) and the three points where the connection hands over to
-// it. Every connection goes through them; with type none they pass the
-// connection's events straight on.
+// The firewall negotiation of a TCP connection: reaching the server through
+// an HTTP proxy's CONNECT tunnel, a SOCKS4 server or a SOCKS5 server.
 //
-// Negotiation through an HTTP tunnel or a SOCKS4/SOCKS5 server is not built
-// yet. Until it is, a connection that asks for one fails the way a refused
-// negotiation does: OnError (118), OnConnected (118), then the close with
-// OnDisconnected (0). The settings are stored and read back already.
+// The connection connects to the proxy instead of the server; when that
+// connect completes it hands over here (SendFirewallRequest), every received
+// piece passes here (HandleFirewallReply) until the proxy's answer is
+// complete, and only then is the connection reported connected. Bytes that
+// follow the proxy's answer in the same piece are the server's: they go on
+// as received data, with EOL False unless that piece ended at a line end.
+//
+// Refusals raise OnError (118, the reason), then OnConnected (118). A SOCKS
+// refusal also closes the connection (OnDisconnected (0, "OK")); a refused
+// tunnel stays open, its later data delivered as ordinary data (the
+// blocking connect of the reply-line layer closes it).
+//
+// Pure protocol: no sockets, no messages; what it needs of the connection
+// is the NegotiationLink.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "net/grow_text.h"
 
@@ -29,6 +39,14 @@ class NegotiationLink {
   virtual void RaiseDisconnected(int status) = 0;
   // Closes the connection (with its events).
   virtual void CloseConnection(int status) = 0;
+  // The server as written (RemoteHost) and its port.
+  virtual const char* RemoteHostText() = 0;
+  virtual uint16_t RemotePortNumber() = 0;
+  // The server's IPv4 address (network order) from RemoteHostText: 0, or
+  // the lookup's Winsock code.
+  virtual int ResolveRemoteHost(uint32_t& address) = 0;
+  // The connection's line end (taken off the pieces it splits).
+  virtual std::string_view EolBytes() = 0;
 };
 
 class FirewallNegotiator {
@@ -51,7 +69,7 @@ class FirewallNegotiator {
   bool Negotiating() const { return negotiating_; }
 
   // The connect has completed with status: a failure, or type none, raises
-  // the connected event at once; otherwise the negotiation begins.
+  // the connected event at once; otherwise the proxy's request is sent.
   void SendFirewallRequest(int status);
   // Every received piece passes here: straight to OnDataIn unless a
   // negotiation is consuming it.
@@ -61,10 +79,28 @@ class FirewallNegotiator {
   // Ends any negotiation and forgets the collected reply.
   void Reset();
 
+  // The opening requests, as sent.
+  static std::string TunnelRequest(const char* host, uint16_t port, const std::string& user,
+                                   const std::string& password);
+  static std::string Socks4Request(uint32_t address, uint16_t port, const std::string& user);
+  static std::string Socks5Greeting(const std::string& user, const std::string& password);
+  static std::string Socks5Login(const std::string& user, const std::string& password);
+
  private:
+  void handleTunnel();
+  void handleSocks4();
+  void handleSocks5();
+  // The SOCKS5 connect request (state 3), or the failure path.
+  void sendSocks5Connect();
+  void succeed(size_t consumed);
+  void socksFailure(const char* text);
+  void send(const std::string& bytes);
+
   NegotiationLink& link_;
   int type_ = fwNone;
+  int socks5State_ = 0;
   bool negotiating_ = false;
+  bool pieceEol_ = false;  // the last piece ended at a line end
   uint16_t port_ = 80;
   GrowText user_;
   GrowText password_;

@@ -70,6 +70,10 @@ void TcpConnection::RaiseDisconnected(int status) {
   EvDisconnected(status, status == 0 ? "OK" : WinsockErrorText(status).c_str());
 }
 
+int TcpConnection::ResolveRemoteHost(uint32_t& address) {
+  return ResolveIPv4(Winsock(), remoteHost_.c_str(), address);
+}
+
 // ---- Connect and close --------------------------------------------------------------
 
 int TcpConnection::Connect() {
@@ -128,6 +132,25 @@ int TcpConnection::Connect() {
   return 0;
 }
 
+int TcpConnection::AdoptConnected(SOCKET s) {
+  const WinsockState& ws = Winsock();
+  if (socket_ != msg::INVALID_SOCKET) Close(0);
+  closePending_ = false;
+  lines_.Clear();
+  socket_ = s;
+  applyOptions();
+  if (ws.WSAAsyncSelect(s, Window(), kTcpSocketMessage, msg::FD_READ | msg::FD_WRITE | msg::FD_CLOSE) != 0) {
+    const int err = ws.WSAGetLastError();
+    ws.closesocket(s);
+    socket_ = msg::INVALID_SOCKET;
+    return err;
+  }
+  connected_ = true;
+  negotiator_.Reset();
+  RaiseConnected(0);
+  return 0;
+}
+
 void TcpConnection::applyOptions() {
   const WinsockState& ws = Winsock();
   const int on = 1;
@@ -154,7 +177,7 @@ int TcpConnection::Close(int status) {
     pendingCloseStatus_ = status;
     return 0;
   }
-  if (acceptData_) {
+  if (accepting()) {
     inReceive_ = true;
     receiveLoop(ReceiveMode::Flush);
     inReceive_ = false;
@@ -278,14 +301,20 @@ void TcpConnection::deliver(char* piece, size_t length, bool eol) {
 }
 
 void TcpConnection::receiveLoop(ReceiveMode mode) {
-  if (socket_ == msg::INVALID_SOCKET || !acceptData_ || InterruptRequested()) return;
+  if (socket_ == msg::INVALID_SOCKET || !accepting() || InterruptRequested()) return;
   const WinsockState& ws = Winsock();
   char* piece;
   size_t length;
   for (;;) {
     while (lines_.NextToken(piece, length)) {
       deliver(piece, length, true);
-      if (!acceptData_ || InterruptRequested() || socket_ == msg::INVALID_SOCKET) return;
+      if (!accepting() || InterruptRequested() || socket_ == msg::INVALID_SOCKET) return;
+    }
+    // A proxy's binary answer has no line end: it must not wait for one.
+    if (negotiator_.Negotiating() && lines_.TakeRest(piece, length)) {
+      deliver(piece, length, false);
+      if (!accepting() || InterruptRequested() || socket_ == msg::INVALID_SOCKET) return;
+      continue;
     }
     size_t room;
     char* free = lines_.FreeSpace(room);
@@ -301,7 +330,7 @@ void TcpConnection::receiveLoop(ReceiveMode mode) {
     const int64_t n = ws.recv(socket_, free, room, 0);
     if (n == 0 || (n > 0 && mode != ReceiveMode::Normal)) {
       lines_.Commit(static_cast<size_t>(n));
-      while (acceptData_ && lines_.NextToken(piece, length)) deliver(piece, length, true);
+      while (accepting() && lines_.NextToken(piece, length)) deliver(piece, length, true);
       if (lines_.TakeRest(piece, length)) deliver(piece, length, false);
       if (mode == ReceiveMode::Flush) return;
       if (n == 0) {
@@ -362,7 +391,7 @@ msg::LRESULT TcpConnection::WindowProc(msg::UINT message, msg::WPARAM wParam, ms
       break;
     }
     case msg::FD_READ:
-      if (acceptData_ && !inReceive_) {
+      if (accepting() && !inReceive_) {
         inReceive_ = true;
         receiveLoop(ReceiveMode::Normal);
         inReceive_ = false;

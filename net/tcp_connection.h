@@ -95,12 +95,18 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   int Connect();
   // Connected := value, with the Timeout semantics above.
   int SetConnected(bool value);
+  // Takes an accepted socket as this connection's, connected at once (the
+  // connected event follows). 0, or the Winsock code of the registration.
+  int AdoptConnected(SOCKET s);
   // Closes with a notification's status (0 for a disconnect).
   int Close(int status);
   // Sends with the Timeout semantics; BytesSent tells what was accepted.
   int Send(const char* data, size_t length);
   // One send step before the negotiation has ended (needs only the socket).
   int SendRaw(const char* data, size_t length) override;
+  // One send step of a connected, negotiated connection, never waiting:
+  // 0, 10035 when only BytesSent bytes were taken, or the code.
+  int SendStep(const char* data, size_t length) { return sendOnce(data, length, false); }
   // Connected, and no negotiation running.
   bool IsConnected() const { return connected_ && !negotiator_.Negotiating(); }
   SOCKET SocketHandle() const { return socket_; }
@@ -136,6 +142,10 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   void RaiseError(int code, const char* text) override;
   void RaiseDisconnected(int status) override;
   void CloseConnection(int status) override { Close(status); }
+  const char* RemoteHostText() override { return remoteHost_.c_str(); }
+  uint16_t RemotePortNumber() override { return remotePort_; }
+  int ResolveRemoteHost(uint32_t& address) override;
+  std::string_view EolBytes() override { return lines_.Eol(); }
 
  private:
   enum class ReceiveMode { Normal, Drain, Flush };
@@ -148,6 +158,9 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   void cleanUp();
   void postRead();
   int winsockError(int code);  // a method's text for 10035 and 10057
+  // The proxy's answer is read even while data delivery is off (a blocking
+  // connect switches it off until the connection stands).
+  bool accepting() const { return acceptData_ || negotiator_.Negotiating(); }
 
   int32_t inBufferSize_ = 2048;
   int32_t outBufferSize_ = 2048;

@@ -20,3 +20,8 @@ vantorel_fuzz_target(fuzz_markup_html
 vantorel_fuzz_target(fuzz_markup_xml
   SOURCES mail/markup_parser.cpp mail/markup_dom_tree.cpp net/text_helpers.cpp)
 vantorel_fuzz_target(fuzz_registry_hive SOURCES platform/registry/hive.cpp LIBS fuzz_runtime)
+vantorel_fuzz_target(fuzz_http_response SOURCES net/http_response.cpp net/text_helpers.cpp)
+vantorel_fuzz_target(fuzz_proxy_reply
+  SOURCES net/firewall_negotiator.cpp net/grow_text.cpp net/text_helpers.cpp net/winsock_errors.cpp)
+vantorel_fuzz_target(fuzz_ftp_reply SOURCES net/ftp_replies.cpp)
+vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
