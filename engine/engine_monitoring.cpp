@@ -8,6 +8,7 @@
 
 #include "console/main_window.h"
 #include "console/preferences_form.h"
+#include "engine/checks/network_probes.h"
 #include "engine/check_dispatch.h"
 #include "engine/engine_window.h"
 #include "engine/monitor_thread.h"
@@ -185,6 +186,8 @@ void TEngine::Button2Click() {
   balloon(*this, kStopBalloonTitle, "Stopping Monitoring Tasks.");
   Timer3->SetEnabled(false);
   StopRequest = true;
+  // A URL request waits up to its time limit: it is interrupted instead.
+  NetworkProbes::InterruptUrlRequests();
   // Whoever takes the flag back announces the stop: here when no pass
   // runs, else the pass as it ends.
   if (!CurrentlyMonitoring && StopRequest.exchange(false))
