@@ -6,6 +6,8 @@
 // Compare the "per_item_us" counters (and fping's "avg_us").
 
 #include <arpa/inet.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "engine/check_dispatch.h"
 #include "engine/monitoring_pass.h"
 #include "tests/engine/monitoring_test_host.h"
+#include "tests/peers/daemon.h"
 
 namespace {
 
@@ -201,5 +205,83 @@ void BM_Fping(benchmark::State& state) {
   state.counters["avg_us"] = average;
 }
 BENCHMARK(BM_Fping)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// URL: passes of kUrlItems items against a local nginx (a 10 KB page whose
+// end holds the text), beside curl -0 fetching as many URLs in one process.
+constexpr int kUrlItems = 1000;
+
+struct Nginx {
+  std::filesystem::path dir;
+  std::unique_ptr<peers::Daemon> daemon;
+  Nginx() {
+    char name[] = "/tmp/vantorel-bench-XXXXXX";
+    dir = ::mkdtemp(name);
+    std::ofstream(dir / "page.html") << std::string(10230, 'n') << "Nominal";
+    const std::uint16_t port = peers::freeLoopbackPort();
+    const std::string d = dir.string();
+    std::ofstream(dir / "nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d
+        << "/nginx.pid;\nerror_log " << d
+        << "/error.log;\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
+        << " client_body_temp_path " << d << ";\n proxy_temp_path " << d << ";\n fastcgi_temp_path "
+        << d << ";\n uwsgi_temp_path " << d << ";\n scgi_temp_path " << d
+        << ";\n server { listen 127.0.0.1:" << port << "; root " << d << "; }\n}\n";
+    daemon = std::make_unique<peers::Daemon>(
+        std::vector<std::string>{"/usr/sbin/nginx", "-c", d + "/nginx.conf", "-p", d}, port);
+  }
+  ~Nginx() {
+    daemon.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(daemon->port()) + "/page.html"; }
+};
+
+Nginx& nginx() {
+  static Nginx server;
+  return server;
+}
+
+void BM_UrlCheckPass(benchmark::State& state) {
+  Fixture f;
+  for (int i = 0; i < kUrlItems; ++i) f.add(i, "URL", nginx().address(), "Nominal", "-");
+  std::size_t alerts = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const std::size_t before = f.host->details.size();
+    engine::RunMonitoringPass(*f.host);
+    f.host->refreshMonitoring = true;
+    alerts += f.host->details.size() - before;
+  }
+  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  state.counters["per_item_us"] = spent.count() / (static_cast<double>(state.iterations()) * kUrlItems);
+  state.counters["alerts"] = static_cast<double>(alerts);
+}
+BENCHMARK(BM_UrlCheckPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_CurlGets(benchmark::State& state) {
+  std::vector<std::string> words{"/usr/bin/curl", "-0", "-s", "--noproxy", "*"};
+  for (int i = 0; i < kUrlItems; ++i)
+    words.insert(words.end(), {"-o", "/dev/null", "http://" + nginx().address()});
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    pid_t pid;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("curl cannot start");
+      return;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  state.counters["per_item_us"] = spent.count() / (static_cast<double>(state.iterations()) * kUrlItems);
+}
+BENCHMARK(BM_CurlGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
