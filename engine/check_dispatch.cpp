@@ -4,9 +4,29 @@
 #include <stdexcept>
 
 #include "engine/alert_raising.h"
+#include "engine/checks/network_probes.h"
 #include "engine/monitoring_host.h"
 
 namespace engine {
+
+PassState::PassState() = default;
+PassState::~PassState() = default;
+
+CheckContext::CheckContext(MonitoringHost& host, const MonitoringItem& item, TimeOutTicker& ticker,
+                           std::atomic<int>* alertsRaised, PassState* pass)
+    : host_(host),
+      item_(item),
+      ticker_(ticker),
+      alertsRaised_(alertsRaised),
+      ownPass_(pass ? nullptr : std::make_unique<PassState>()),
+      pass_(pass ? pass : ownPass_.get()) {}
+
+CheckContext::~CheckContext() = default;
+
+NetworkProbes& CheckContext::Probes() const {
+  if (!pass_->probes) pass_->probes = std::make_unique<NetworkProbes>();
+  return *pass_->probes;
+}
 
 bool CheckContext::StopRequested() const {
   return host_.Flags().StopRequest.load();

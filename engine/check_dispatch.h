@@ -8,12 +8,15 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace engine {
 
 class MonitoringHost;
+class NetworkProbes;
 class TimeOutTicker;
 
 // One row of "CurrentMonitoringItems", read by the pass.
@@ -26,16 +29,31 @@ struct MonitoringItem {
   std::array<std::string, 5> def;  // Def1..Def5, the check's settings
 };
 
+// What one pass keeps for its checks. Freed on the pass's thread at its end.
+struct PassState {
+  PassState();
+  ~PassState();
+  // The traps listed when the pass started: the only ones its SNMP checks
+  // match, and the ones it removes at its end.
+  std::size_t trapsAtPassStart = 0;
+  // Made on the pass's thread at its first network check.
+  std::unique_ptr<NetworkProbes> probes;
+};
+
 // What a check routine is given.
 class CheckContext {
  public:
-  // alertsRaised, when given, counts the alerts this context records.
+  // alertsRaised, when given, counts the alerts this context records; pass,
+  // when given, is the running pass's state (else the context keeps its own).
   CheckContext(MonitoringHost& host, const MonitoringItem& item, TimeOutTicker& ticker,
-               std::atomic<int>* alertsRaised = nullptr)
-      : host_(host), item_(item), ticker_(ticker), alertsRaised_(alertsRaised) {}
+               std::atomic<int>* alertsRaised = nullptr, PassState* pass = nullptr);
+  ~CheckContext();
   MonitoringHost& Host() const { return host_; }
   const MonitoringItem& Item() const { return item_; }
   TimeOutTicker& Ticker() const { return ticker_; }
+  std::size_t TrapsAtPassStart() const { return pass_->trapsAtPassStart; }
+  // The pass's probe set, made on the calling thread at first use.
+  NetworkProbes& Probes() const;
   // The pass is to end (monitoring stopped or the program ending): a
   // routine waiting for something gives up.
   bool StopRequested() const;
@@ -47,6 +65,8 @@ class CheckContext {
   const MonitoringItem& item_;
   TimeOutTicker& ticker_;
   std::atomic<int>* alertsRaised_;
+  std::unique_ptr<PassState> ownPass_;
+  PassState* pass_;
 };
 
 using CheckRoutine = std::function<void(CheckContext& context)>;

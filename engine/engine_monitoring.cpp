@@ -8,6 +8,7 @@
 
 #include "console/main_window.h"
 #include "console/preferences_form.h"
+#include "engine/checks/network_probes.h"
 #include "engine/check_dispatch.h"
 #include "engine/engine_window.h"
 #include "engine/monitor_thread.h"
@@ -137,6 +138,9 @@ class EngineHost final : public MonitoringHost {
   void RemoveOldestTraps(std::size_t count) override {
     if (PassSeams.RemoveOldestTraps) PassSeams.RemoveOldestTraps(count);
   }
+  std::vector<TrapRow> OldestTraps(std::size_t count) override {
+    return PassSeams.OldestTraps ? PassSeams.OldestTraps(count) : std::vector<TrapRow>{};
+  }
   void UpdateWeb() override { e_.updateweb(); }
 
  private:
@@ -182,6 +186,8 @@ void TEngine::Button2Click() {
   balloon(*this, kStopBalloonTitle, "Stopping Monitoring Tasks.");
   Timer3->SetEnabled(false);
   StopRequest = true;
+  // A URL request waits up to its time limit: it is interrupted instead.
+  NetworkProbes::InterruptUrlRequests();
   // Whoever takes the flag back announces the stop: here when no pass
   // runs, else the pass as it ends.
   if (!CurrentlyMonitoring && StopRequest.exchange(false))

@@ -2,6 +2,7 @@
 // signals all come here, and the closing window does the rest.
 
 #include "console/preferences_form.h"
+#include "engine/checks/network_probes.h"
 #include "engine/closing_form.h"
 #include "engine/engine_window.h"
 #include "platform/messages/clock.h"
@@ -34,6 +35,7 @@ bool TEngine::StopPassBeforeExit(std::int64_t timeoutMs) {
   if (CurrentlyMonitoring) {
     rtl::log::info("Exit: waiting for the monitoring pass to stop");
     StopRequest = true;
+    NetworkProbes::InterruptUrlRequests();
   }
   // The pass holds the tables' lock while it walks them; once it is ours no
   // pass can be under them. The wait handles messages, as the pass may

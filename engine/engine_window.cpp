@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/checks/network_probes.h"
 #include "engine/engine_images.h"
 #include "engine/engine_seams.h"
 #include "engine/install_folder.h"
@@ -111,6 +112,12 @@ TEngine::~TEngine() {
   kitThreadTimer1->SetEnabled(false);
   kitThreadTimer1->OnTimer = nullptr;
   monitoringHost_.reset();
+  probes_.reset();
+}
+
+NetworkProbes& TEngine::Probes() {
+  if (!probes_) probes_ = std::make_unique<NetworkProbes>();
+  return *probes_;
 }
 
 void TEngine::FormCreate() {

@@ -42,6 +42,7 @@
 namespace engine {
 
 class MonitoringHost;
+class NetworkProbes;
 
 // A text field of the engine that several threads read and write.
 class TSharedString {
@@ -178,6 +179,9 @@ class TEngine : public vcl::TForm {
   // What the pass and RaiseAlert reach of the program: made with the
   // window, freed with it.
   MonitoringHost& MonitoringHostOf() { return *monitoringHost_; }
+  // The main thread's probe set (the trap receiver's check uses it): made
+  // at first use, on the main thread only; freed with the window.
+  NetworkProbes& Probes();
 
   // ---- exit (engine_shutdown.cpp)
   // The program is ending: the closing window has been asked for.
@@ -205,6 +209,7 @@ class TEngine : public vcl::TForm {
   std::atomic<bool> exiting_{false};
   bool tablesHeld_ = false;
   std::unique_ptr<MonitoringHost> monitoringHost_;
+  std::unique_ptr<NetworkProbes> probes_;
 };
 
 extern TEngine* Engine;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/date_time.h"
 #include "winadmin/tray_icon.h"
@@ -54,6 +55,15 @@ struct AlertDetails {
   std::string when;         // short date, blank, long time (label20)
   std::string alertType;    // Label12
   std::string description;  // Memo1
+};
+
+// One received trap as the trap listener lists it.
+struct TrapRow {
+  std::string time;
+  std::string source;  // the sending agent's address
+  std::string community;
+  std::string enterprise;  // the enterprise object identifier
+  std::string specific;    // the specific trap number
 };
 
 class MonitoringHost {
@@ -118,6 +128,8 @@ class MonitoringHost {
   virtual bool TrapListenerExists() = 0;
   virtual std::size_t TrapCount() = 0;
   virtual void RemoveOldestTraps(std::size_t count) = 0;
+  // A copy of the oldest `count` traps listed (fewer when fewer are).
+  virtual std::vector<TrapRow> OldestTraps(std::size_t count) = 0;
   // Rebuilds the status overview (updateweb).
   virtual void UpdateWeb() = 0;
 };
@@ -135,6 +147,7 @@ struct MonitoringSeams {
   std::function<bool()> TrapListenerExists;
   std::function<std::size_t()> TrapCount;
   std::function<void(std::size_t count)> RemoveOldestTraps;
+  std::function<std::vector<TrapRow>(std::size_t count)> OldestTraps;
 };
 
 extern MonitoringSeams PassSeams;

@@ -126,7 +126,8 @@ struct PassCounts {
 
 // One item: skip rules, the check, the double-knock reset. What fails in it
 // is logged and ends only this item.
-void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, PassCounts& counts) {
+void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, PassCounts& counts,
+              PassState& pass) {
   MonitoringFlags& f = host.Flags();
   host.StepProgress();
   ++counts.items;
@@ -140,7 +141,7 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
       if (const CheckRoutine* routine = host.Checks().Find(item.monitorType)) {
         step = "the " + item.monitorType + " check";
         host.SetStatusText(checkStatusText(item.serverDomainName, item.monitorType));
-        CheckContext context(host, item, ticker, &counts.alerts);
+        CheckContext context(host, item, ticker, &counts.alerts, &pass);
         ++counts.checked;
         (*routine)(context);
       } else {
@@ -242,6 +243,8 @@ void RunMonitoringPass(MonitoringHost& host) {
   }
   TimeOutTicker ticker(host.Ticker(), f.Duration, f.TimeOut);
   PassCounts counts;
+  // Freed here at the pass's end, on its thread (its probe set included).
+  PassState pass;
   bool walked = false;
   try {
     // StopRequest is left as it stands: a stop asked for since this pass
@@ -261,7 +264,7 @@ void RunMonitoringPass(MonitoringHost& host) {
     }
     // Only the traps listed now are this pass's to remove: those arriving
     // during the walk wait for the next pass's SNMP checks.
-    const std::size_t trapsAtStart = host.TrapListenerExists() ? host.TrapCount() : 0;
+    pass.trapsAtPassStart = host.TrapListenerExists() ? host.TrapCount() : 0;
     host.SetProgressMax(itemCount);
     for (items.First(); !items.Eof(); items.Next()) {
       // Exit does not wait for the walk: the program ends within moments.
@@ -269,11 +272,11 @@ void RunMonitoringPass(MonitoringHost& host) {
         rtl::log::info("Monitoring pass: the program is ending; the walk stops here");
         break;
       }
-      passItem(host, ticker, items, counts);
+      passItem(host, ticker, items, counts, pass);
     }
     walked = !host.Exiting();
     if (walked) {
-      if (host.TrapListenerExists()) host.RemoveOldestTraps(trapsAtStart);
+      if (host.TrapListenerExists()) host.RemoveOldestTraps(pass.trapsAtPassStart);
       f.RefreshMonitoring = false;
     }
     host.SetStatusText("");

@@ -4,6 +4,7 @@
 // caller gives), a real thread timer as the ticker, a settable clock, and
 // everything the pass would show on the console or the tray recorded.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,7 @@ class TestHost : public engine::MonitoringHost {
   std::vector<std::pair<std::string, std::string>> balloons;
   int trayAlerts = 0, alertViewRefreshes = 0, counterSamples = 0, updateWebs = 0;
   std::vector<std::size_t> trapsRemoved;
+  std::vector<engine::TrapRow> trapRows;
   engine::TTablesLock tablesLock;
   std::atomic<bool> exiting{false};
 
@@ -103,6 +105,17 @@ class TestHost : public engine::MonitoringHost {
   void RemoveOldestTraps(std::size_t count) override {
     trapsRemoved.push_back(count);
     traps -= count;
+    trapRows.erase(trapRows.begin(),
+                   trapRows.begin() + static_cast<std::ptrdiff_t>(std::min(count, trapRows.size())));
+  }
+  std::vector<engine::TrapRow> OldestTraps(std::size_t count) override {
+    return {trapRows.begin(),
+            trapRows.begin() + static_cast<std::ptrdiff_t>(std::min(count, trapRows.size()))};
+  }
+  // A received trap, listed after the others.
+  void addTrap(const engine::TrapRow& row) {
+    trapRows.push_back(row);
+    ++traps;
   }
   void UpdateWeb() override { ++updateWebs; }
 
