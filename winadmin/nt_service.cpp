@@ -396,11 +396,13 @@ TEnumList* TNTService::GetServiceList(const TServiceState& States, const TEnumSe
   // list has come, so a machine with many services is not cut short.
   std::vector<winapi::ENUM_SERVICE_STATUSA> buffer(kListBuffer /
                                                    sizeof(winapi::ENUM_SERVICE_STATUSA));
+  const auto bufferBytes =
+      static_cast<DWORD>(buffer.size() * sizeof(winapi::ENUM_SERVICE_STATUSA));
   DWORD resume = 0;
   for (;;) {
     DWORD needed = 0, returned = 0;
     winapi::BOOL ok = AdvApi32::EnumServicesStatus(FManagerHandle, type, state, buffer.data(),
-                                           kListBuffer, &needed, &returned, &resume);
+                                           bufferBytes, &needed, &returned, &resume);
     DWORD error = winapi::GetLastError();
     for (DWORD i = 0; i < returned; ++i) {
       const auto& e = buffer[i];

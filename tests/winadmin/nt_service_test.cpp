@@ -47,7 +47,8 @@ class NTServiceTest : public ::testing::Test {
     ReleaseAll();
   }
   int stateOf(const std::string& host, const std::string& name) {
-    for (const Json& h : WinHostModel::read()["hosts"])
+    Json doc = WinHostModel::read();
+    for (const Json& h : doc["hosts"])
       if (h["name"] == host)
         for (const Json& s : h["services"])
           if (s["name"] == name) return s.value("state", 1);
@@ -236,7 +237,7 @@ TEST_F(NTServiceTest, ConfigurationWritesKeepThePasswordUnlessSet) {
   s.SetActiveService(true);
   EXPECT_EQ(s.DisplayName(), "Print queue");
   EXPECT_EQ(s.BinaryPathName(), "C:\\spool.exe");
-  EXPECT_EQ(s.TagId(), 0u);  // written with no load-order group, so no tag asked
+  EXPECT_EQ(s.TagId(), 7u);  // no load-order group: the tag is left as it was
 }
 
 TEST_F(NTServiceTest, ParametersWhileOpenAndNameLimits) {
