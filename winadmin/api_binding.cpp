@@ -300,6 +300,54 @@ winapi::LONG RegQueryValueEx(winapi::HKEY key, const char* valueName, winapi::DW
   return Module().Function<decltype(winapi::RegQueryValueExA)>("RegQueryValueEx")(
       key, valueName, reserved, type, data, dataSize);
 }
+winapi::SC_HANDLE OpenSCManager(const char* machine, const char* database, winapi::DWORD access) {
+  return Module().Function<decltype(winapi::OpenSCManagerA)>("OpenSCManager")(machine, database,
+                                                                              access);
+}
+winapi::SC_HANDLE OpenService(winapi::SC_HANDLE manager, const char* name, winapi::DWORD access) {
+  return Module().Function<decltype(winapi::OpenServiceA)>("OpenService")(manager, name, access);
+}
+winapi::BOOL CloseServiceHandle(winapi::SC_HANDLE handle) {
+  return Module().Function<decltype(winapi::CloseServiceHandle)>("CloseServiceHandle")(handle);
+}
+winapi::BOOL QueryServiceConfig(winapi::SC_HANDLE service, winapi::QUERY_SERVICE_CONFIGA* config,
+                                winapi::DWORD size, winapi::DWORD* needed) {
+  return Module().Function<decltype(winapi::QueryServiceConfigA)>("QueryServiceConfig")(
+      service, config, size, needed);
+}
+winapi::BOOL ChangeServiceConfig(winapi::SC_HANDLE service, winapi::DWORD type,
+                                 winapi::DWORD start, winapi::DWORD error, const char* path,
+                                 const char* group, winapi::DWORD* tag, const char* dependencies,
+                                 const char* account, const char* password, const char* display) {
+  return Module().Function<decltype(winapi::ChangeServiceConfigA)>("ChangeServiceConfig")(
+      service, type, start, error, path, group, tag, dependencies, account, password, display);
+}
+winapi::BOOL StartService(winapi::SC_HANDLE service, winapi::DWORD argc, const char** argv) {
+  return Module().Function<decltype(winapi::StartServiceA)>("StartService")(service, argc, argv);
+}
+winapi::BOOL ControlService(winapi::SC_HANDLE service, winapi::DWORD control,
+                            winapi::SERVICE_STATUS* status) {
+  return Module().Function<decltype(winapi::ControlService)>("ControlService")(service, control,
+                                                                               status);
+}
+winapi::BOOL EnumServicesStatus(winapi::SC_HANDLE manager, winapi::DWORD type,
+                                winapi::DWORD state, winapi::ENUM_SERVICE_STATUSA* services,
+                                winapi::DWORD size, winapi::DWORD* needed,
+                                winapi::DWORD* returned, winapi::DWORD* resume) {
+  return Module().Function<decltype(winapi::EnumServicesStatusA)>("EnumServicesStatus")(
+      manager, type, state, services, size, needed, returned, resume);
+}
+winapi::BOOL GetServiceDisplayName(winapi::SC_HANDLE manager, const char* name, char* display,
+                                   winapi::DWORD* chars) {
+  return Module().Function<decltype(winapi::GetServiceDisplayNameA)>("GetServiceDisplayName")(
+      manager, name, display, chars);
+}
+winapi::SC_LOCK LockServiceDatabase(winapi::SC_HANDLE manager) {
+  return Module().Function<decltype(winapi::LockServiceDatabase)>("LockServiceDatabase")(manager);
+}
+winapi::BOOL UnlockServiceDatabase(winapi::SC_LOCK lock) {
+  return Module().Function<decltype(winapi::UnlockServiceDatabase)>("UnlockServiceDatabase")(lock);
+}
 }  // namespace AdvApi32
 
 namespace NT_vs_95 {

@@ -26,6 +26,7 @@
 #include "platform/winapi/accounts.h"
 #include "platform/winapi/exports.h"
 #include "platform/winapi/registry_api.h"
+#include "platform/winapi/services.h"
 #include "platform/winapi/sid.h"
 #include "platform/winapi/token.h"
 #include "platform/winapi/types.h"
@@ -164,6 +165,27 @@ winapi::LONG RegQueryInfoKey(winapi::HKEY key, char* className, winapi::DWORD* c
                              winapi::FILETIME* lastWriteTime);
 winapi::LONG RegQueryValueEx(winapi::HKEY key, const char* valueName, winapi::DWORD* reserved,
                              winapi::DWORD* type, winapi::BYTE* data, winapi::DWORD* dataSize);
+// The service control manager.
+winapi::SC_HANDLE OpenSCManager(const char* machine, const char* database, winapi::DWORD access);
+winapi::SC_HANDLE OpenService(winapi::SC_HANDLE manager, const char* name, winapi::DWORD access);
+winapi::BOOL CloseServiceHandle(winapi::SC_HANDLE handle);
+winapi::BOOL QueryServiceConfig(winapi::SC_HANDLE service, winapi::QUERY_SERVICE_CONFIGA* config,
+                                winapi::DWORD size, winapi::DWORD* needed);
+winapi::BOOL ChangeServiceConfig(winapi::SC_HANDLE service, winapi::DWORD type,
+                                 winapi::DWORD start, winapi::DWORD error, const char* path,
+                                 const char* group, winapi::DWORD* tag, const char* dependencies,
+                                 const char* account, const char* password, const char* display);
+winapi::BOOL StartService(winapi::SC_HANDLE service, winapi::DWORD argc, const char** argv);
+winapi::BOOL ControlService(winapi::SC_HANDLE service, winapi::DWORD control,
+                            winapi::SERVICE_STATUS* status);
+winapi::BOOL EnumServicesStatus(winapi::SC_HANDLE manager, winapi::DWORD type,
+                                winapi::DWORD state, winapi::ENUM_SERVICE_STATUSA* services,
+                                winapi::DWORD size, winapi::DWORD* needed,
+                                winapi::DWORD* returned, winapi::DWORD* resume);
+winapi::BOOL GetServiceDisplayName(winapi::SC_HANDLE manager, const char* name, char* display,
+                                   winapi::DWORD* chars);
+winapi::SC_LOCK LockServiceDatabase(winapi::SC_HANDLE manager);
+winapi::BOOL UnlockServiceDatabase(winapi::SC_LOCK lock);
 }  // namespace AdvApi32
 
 namespace NT_vs_95 {

@@ -52,6 +52,16 @@ constexpr Text kTexts[] = {
     {2114, "The Server service is not started."},
     {2250, "This network connection does not exist."},
     {2453, "Could not find domain controller for this domain."},
+    {1051, "A stop control has been sent to a service that other running services are dependent on."},
+    {1052, "The requested control is not valid for this service."},
+    {1055, "The service database is locked."},
+    {1056, "An instance of the service is already running."},
+    {1058, "The service cannot be started because it is disabled."},
+    {1060, "The specified service does not exist as an installed service."},
+    {1061, "The service cannot accept control messages at this time."},
+    {1062, "The service has not been started."},
+    {1065, "The database specified does not exist."},
+    {1071, "The specified service database lock is invalid."},
 };
 
 const char* find(DWORD code) {

@@ -8,6 +8,7 @@
 #include "platform/winapi/last_error.h"
 #include "platform/winapi/netapi.h"
 #include "platform/winapi/registry_api.h"
+#include "platform/winapi/services.h"
 #include "platform/winapi/sid.h"
 #include "platform/winapi/system_info.h"
 #include "platform/winapi/token.h"
@@ -84,6 +85,19 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "GetCurrentProcess", fn(&GetCurrentProcess)},
       {"kernel32.dll", "CloseHandle", fn(&CloseHandle)},
       {"advapi32.dll", "GetUserNameA", fn(&GetUserNameA)},
+      // advapi32: the service control manager
+      {"advapi32.dll", "OpenSCManagerA", fn(&OpenSCManagerA)},
+      {"advapi32.dll", "OpenServiceA", fn(&OpenServiceA)},
+      {"advapi32.dll", "CloseServiceHandle", fn(&CloseServiceHandle)},
+      {"advapi32.dll", "QueryServiceConfigA", fn(&QueryServiceConfigA)},
+      {"advapi32.dll", "ChangeServiceConfigA", fn(&ChangeServiceConfigA)},
+      {"advapi32.dll", "StartServiceA", fn(&StartServiceA)},
+      {"advapi32.dll", "ControlService", fn(&ControlService)},
+      {"advapi32.dll", "QueryServiceStatus", fn(&QueryServiceStatus)},
+      {"advapi32.dll", "EnumServicesStatusA", fn(&EnumServicesStatusA)},
+      {"advapi32.dll", "GetServiceDisplayNameA", fn(&GetServiceDisplayNameA)},
+      {"advapi32.dll", "LockServiceDatabase", fn(&LockServiceDatabase)},
+      {"advapi32.dll", "UnlockServiceDatabase", fn(&UnlockServiceDatabase)},
   };
   return table;
 }
