@@ -9,3 +9,6 @@ vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_winhost_model SOURCES platform/winapi/model_parse.cpp)
 vantorel_fuzz_target(fuzz_sid_text SOURCES platform/winapi/sid_text.cpp)
 vantorel_fuzz_target(fuzz_sid_binary SOURCES platform/winapi/sid_text.cpp)
+# Event log records and stores.
+vantorel_fuzz_target(fuzz_evt_record SOURCES platform/winapi/event_log_format.cpp platform/winapi/wide_text.cpp)
+vantorel_fuzz_target(fuzz_evt_store SOURCES platform/winapi/event_log_format.cpp platform/winapi/wide_text.cpp)
