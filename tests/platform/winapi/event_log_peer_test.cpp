@@ -38,7 +38,7 @@ TEST(EventLogPeer, EvtexportListsWhatReportEventWrote) {
   DeregisterEventSource(source);
 
   std::string store = eventlog::storePath("Application");
-  std::string out = runShell("evtexport -q '" + store + "' 2>&1");
+  std::string out = runShell("evtexport '" + store + "' 2>&1");
   SCOPED_TRACE(out);
   EXPECT_EQ(out.find("Unable"), std::string::npos);
   for (const char* expected :
@@ -46,7 +46,7 @@ TEST(EventLogPeer, EvtexportListsWhatReportEventWrote) {
         "Event identifier\t\t: 0x80000002", "Event type\t\t\t: Error event (1)",
         "Event type\t\t\t: Warning event (2)", "Event type\t\t\t: Information event (4)",
         "String: 1\t\t\t: Disk C: low", "String: 2\t\t\t: Zürich", "String: 3\t\t\t: three",
-        "User security identifier\t: S-1-5-21-1-2-3-1013", "Record number\t\t\t: 3"})
+        "User security identifier\t: S-1-5-21-1-2-3-1013", "Event number\t\t\t: 3"})
     EXPECT_NE(out.find(expected), std::string::npos) << expected;
 
   std::string copy = std::filesystem::path(store).parent_path().parent_path() / "copy.evt";
