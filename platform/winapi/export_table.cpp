@@ -2,6 +2,7 @@
 
 #include "platform/winapi/accounts.h"
 #include "platform/winapi/error_text.h"
+#include "platform/winapi/event_log.h"
 #include "platform/winapi/exports.h"
 #include "platform/winapi/handles.h"
 #include "platform/winapi/host_model.h"
@@ -98,6 +99,16 @@ const std::vector<ExportEntry>& exportTable() {
       {"advapi32.dll", "GetServiceDisplayNameA", fn(&GetServiceDisplayNameA)},
       {"advapi32.dll", "LockServiceDatabase", fn(&LockServiceDatabase)},
       {"advapi32.dll", "UnlockServiceDatabase", fn(&UnlockServiceDatabase)},
+      // event log
+      {"advapi32.dll", "OpenEventLogA", fn(&OpenEventLogA)},
+      {"advapi32.dll", "OpenBackupEventLogA", fn(&OpenBackupEventLogA)},
+      {"advapi32.dll", "CloseEventLog", fn(&CloseEventLog)},
+      {"advapi32.dll", "ReadEventLogA", fn(&ReadEventLogA)},
+      {"advapi32.dll", "GetNumberOfEventLogRecords", fn(&GetNumberOfEventLogRecords)},
+      {"advapi32.dll", "GetOldestEventLogRecord", fn(&GetOldestEventLogRecord)},
+      {"advapi32.dll", "RegisterEventSourceA", fn(&RegisterEventSourceA)},
+      {"advapi32.dll", "DeregisterEventSource", fn(&DeregisterEventSource)},
+      {"advapi32.dll", "ReportEventA", fn(&ReportEventA)},
   };
   return table;
 }
