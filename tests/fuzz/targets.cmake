@@ -9,3 +9,6 @@ vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_winhost_model SOURCES platform/winapi/model_parse.cpp)
 vantorel_fuzz_target(fuzz_sid_text SOURCES platform/winapi/sid_text.cpp)
 vantorel_fuzz_target(fuzz_sid_binary SOURCES platform/winapi/sid_text.cpp)
+
+# The mount table behind this computer's disk figures.
+vantorel_fuzz_target(fuzz_mountinfo SOURCES platform/winapi/mountinfo.cpp)
