@@ -2,9 +2,18 @@
 
 #include <cstdio>
 
+#include "platform/vcl/core/class_builder.h"
 #include "platform/winapi/disks.h"
 
 namespace winadmin {
+
+const vcl::TClassInfo& TDiskInfo::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<TDiskInfo>("TDiskInfo", &vcl::TComponent::StaticClass())
+          .Property("Drive", &TDiskInfo::Drive, &TDiskInfo::SetDrive)
+          .Build();
+  return info;
+}
 
 TDiskInfo::TDiskInfo(vcl::TComponent* owner) : vcl::TComponent(owner) { SetDrive("C"); }
 
