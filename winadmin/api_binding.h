@@ -210,7 +210,7 @@ TBindingModule& Module();
 winapi::NET_API_STATUS NetApiBufferFree(void* buffer);
 winapi::NET_API_STATUS NetGetDCName(const char16_t* server, const char16_t* domain,
                                     winapi::LPBYTE* buffer);
-// Served once shares are: until then it raises ENTException.
+// Shares are served (shares.h).
 winapi::NET_API_STATUS NetShareEnum(char16_t* server, winapi::DWORD level, winapi::LPBYTE* buffer,
                                     winapi::DWORD preferredMaximum, winapi::DWORD* entriesRead,
                                     winapi::DWORD* totalEntries, winapi::DWORD* resumeHandle);

@@ -62,6 +62,15 @@ constexpr Text kTexts[] = {
     {1062, "The service has not been started."},
     {1065, "The database specified does not exist."},
     {1071, "The specified service database lock is invalid."},
+    {3, "The system cannot find the path specified."},
+    {38, "Reached the end of the file."},
+    {2273, "The message alias could not be found on the network."},
+    {2310, "This shared resource does not exist."},
+    {2312, "A session does not exist with that computer name."},
+    {2314, "There is not an open file with that identification number."},
+    {2142, "The server cannot access the requested resource."},
+    {2282, "This message alias already exists locally."},
+    {2284, "This message alias does not exist locally."},
 };
 
 const char* find(DWORD code) {

@@ -14,6 +14,8 @@
 #include "platform/winapi/system_info.h"
 #include "platform/winapi/token.h"
 #include "platform/winapi/wnet.h"
+#include "platform/winapi/disks.h"
+#include "platform/winapi/shares.h"
 
 namespace winapi {
 namespace {
@@ -109,6 +111,19 @@ const std::vector<ExportEntry>& exportTable() {
       {"advapi32.dll", "RegisterEventSourceA", fn(&RegisterEventSourceA)},
       {"advapi32.dll", "DeregisterEventSource", fn(&DeregisterEventSource)},
       {"advapi32.dll", "ReportEventA", fn(&ReportEventA)},
+      // netapi32: shares, sessions, open files
+      {"netapi32.dll", "NetShareEnum", fn(&NetShareEnum)},
+      {"netapi32.dll", "NetShareGetInfo", fn(&NetShareGetInfo)},
+      {"netapi32.dll", "NetShareSetInfo", fn(&NetShareSetInfo)},
+      {"netapi32.dll", "NetShareDel", fn(&NetShareDel)},
+      {"netapi32.dll", "NetSessionEnum", fn(&NetSessionEnum)},
+      {"netapi32.dll", "NetSessionDel", fn(&NetSessionDel)},
+      {"netapi32.dll", "NetFileEnum", fn(&NetFileEnum)},
+      {"netapi32.dll", "NetFileClose", fn(&NetFileClose)},
+      // kernel32: drives
+      {"kernel32.dll", "GetDiskFreeSpaceA", fn(&GetDiskFreeSpaceA)},
+      {"kernel32.dll", "GetVolumeInformationA", fn(&GetVolumeInformationA)},
+      {"kernel32.dll", "GetDriveTypeA", fn(&GetDriveTypeA)},
   };
   return table;
 }

@@ -163,7 +163,19 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
   } else {
     const Host& host = *target.host;
     if (!host.server) return ERROR_BAD_NETPATH;  // no Server service, no shares
+    std::optional<Entry> session;
     if (!user && !password) {
+      // Without credentials the session this process already has applies.
+      Table& t = table();
+      std::unique_lock guard(t.mutex);
+      for (const Entry& e : t.entries)
+        if (upperName(e.c.host) == upperName(host.name)) session = e;
+    }
+    if (session) {
+      identity = session->c.identity;
+      typedUser = session->c.user;
+      typedPassword = session->password;
+    } else if (!user && !password) {
       if (host.trustCurrentUser == Trust::None) return ERROR_LOGON_FAILURE;
       identity = localIdentity();
       identity.level = host.trustCurrentUser == Trust::Admin ? Level::Admin : Level::User;

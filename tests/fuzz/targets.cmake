@@ -50,3 +50,6 @@ vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)
 # Event log records and stores.
 vantorel_fuzz_target(fuzz_evt_record SOURCES platform/winapi/event_log_format.cpp platform/winapi/wide_text.cpp)
 vantorel_fuzz_target(fuzz_evt_store SOURCES platform/winapi/event_log_format.cpp platform/winapi/wide_text.cpp)
+
+# The mount table behind this computer's disk figures.
+vantorel_fuzz_target(fuzz_mountinfo SOURCES platform/winapi/mountinfo.cpp)

@@ -60,9 +60,10 @@ TEST_F(ApiBindingTest, NtBindsAdvapiAndNetapi) {
 
 TEST_F(ApiBindingTest, AnEntryNotServedRaisesWhenCalled) {
   rebind(2, 5, 1);
-  EXPECT_FALSE(NetApi32::Module().Bound("NetShareEnum"));
+  EXPECT_TRUE(NetApi32::Module().Bound("NetShareEnum"));
+  EXPECT_FALSE(NetApi32::Module().Bound("NetUserModalsSet"));
   try {
-    NetApi32::NetShareEnum(nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr);
+    NetApi32::Module().Entry("NetUserModalsSet");
     FAIL() << "no exception";
   } catch (const ENTException& e) {
     EXPECT_EQ(e.ErrorCode(), 0);

@@ -1,0 +1,81 @@
+#include "winadmin/disk_info.h"
+
+#include <cstdio>
+
+#include "platform/vcl/core/class_builder.h"
+#include "platform/winapi/disks.h"
+
+namespace winadmin {
+
+const vcl::TClassInfo& TDiskInfo::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<TDiskInfo>("TDiskInfo", &vcl::TComponent::StaticClass())
+          .Property("Drive", &TDiskInfo::Drive, &TDiskInfo::SetDrive)
+          .Build();
+  return info;
+}
+
+TDiskInfo::TDiskInfo(vcl::TComponent* owner) : vcl::TComponent(owner) { SetDrive("C"); }
+
+void TDiskInfo::SetDrive(const std::string& value) {
+  FDrive = value.substr(0, 1);
+  const std::string root = FDrive + ":\\";
+  winapi::DWORD spc = 0, bps = 0, freeClusters = 0, clusters = 0;
+  if (winapi::GetDiskFreeSpaceA(root.c_str(), &spc, &bps, &freeClusters, &clusters)) {
+    FSectorsPerCluster = spc;
+    FBytesPerSector = bps;
+    FFreeClusters = freeClusters;
+    FClusters = clusters;
+    FDiskFreeSpace = static_cast<std::int64_t>(static_cast<std::uint64_t>(freeClusters) * bps * spc);
+    FTotalDiskSpace = static_cast<std::int64_t>(static_cast<std::uint64_t>(clusters) * bps * spc);
+  }
+  char volume[256] = {0};
+  char fileSystem[256] = {0};
+  winapi::DWORD serial = 0, maxComponent = 0, flags = 0;
+  if (winapi::GetVolumeInformationA(root.c_str(), volume, 255, &serial, &maxComponent, &flags,
+                                    fileSystem, 255)) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", serial);
+    FVolumeName = volume;
+    FSerialNumber = hex;
+    FFileSystemType = fileSystem;
+  } else {
+    FVolumeName.clear();
+    FSerialNumber.clear();
+    FFileSystemType.clear();
+  }
+}
+
+std::string DriveTypeText(unsigned code) {
+  switch (code) {
+    case 0: return "No Type Information";
+    case 1: return "Root Directory does not exist";
+    case 2: return "Removable";
+    case 3: return "Fixed";
+    case 4: return "Remote";
+    case 5: return "CDROM";
+    case 6: return "RamDisk";
+    default: return "";
+  }
+}
+
+std::string TDiskInfo::GetDriveTyp() const {
+  const std::string root = FDrive + ":\\";
+  return DriveTypeText(winapi::GetDriveTypeA(root.c_str()));
+}
+
+namespace {
+std::timed_mutex& leaseMutex() {
+  static std::timed_mutex m;
+  return m;
+}
+}  // namespace
+
+TemporaryDriveLease::TemporaryDriveLease(std::chrono::milliseconds wait)
+    : FHeld(leaseMutex().try_lock_for(wait)) {}
+
+TemporaryDriveLease::~TemporaryDriveLease() {
+  if (FHeld) leaseMutex().unlock();
+}
+
+}  // namespace winadmin
