@@ -6,6 +6,7 @@
 #include "platform/winapi/access.h"
 #include "platform/winapi/handles.h"
 #include "platform/winapi/last_error.h"
+#include "platform/winapi/perf_source.h"
 #include "platform/winapi/registry_view.h"
 #include "platform/winapi/wide_text.h"
 
@@ -41,6 +42,10 @@ constexpr REGSAM kWriteRights = reg::KEY_SET_VALUE | reg::KEY_CREATE_SUB_KEY |
 
 LONG resolve(HKEY key, KeyRef& ref) {
   if (isPredefined(key)) {
+    if (key == reg::HKEY_PERFORMANCE_DATA) {
+      ref = KeyRef{"", key, {}, reg::KEY_READ};
+      return kSuccess;
+    }
     if (key != reg::HKEY_LOCAL_MACHINE && key != reg::HKEY_CURRENT_USER)
       return code(ERROR_INVALID_HANDLE);
     ref = KeyRef{"", key, {}, reg::KEY_READ};
@@ -90,7 +95,8 @@ LONG done(LONG rc) {
 
 namespace registry {
 
-LONG viewOf(const KeyRef& ref, KeyView& view) {
+namespace {
+LONG backEndView(const KeyRef& ref, KeyView& view) {
   view = KeyView{};
   if (ref.host.empty()) {
     ModelPtr m = model::current();
@@ -110,13 +116,23 @@ LONG viewOf(const KeyRef& ref, KeyView& view) {
     return ref.path.empty() ? kSuccess : code(ERROR_FILE_NOT_FOUND);
   return treeView(t.host->registry, ref.path, view);
 }
+}  // namespace
+
+LONG viewOf(const KeyRef& ref, KeyView& view) {
+  if (ref.root == reg::HKEY_PERFORMANCE_DATA) {
+    view = KeyView{};
+    return kSuccess;
+  }
+  LONG rc = backEndView(ref, view);
+  return perflibView(ref, rc, view);
+}
 
 }  // namespace registry
 
 LONG RegConnectRegistryA(const char* machineName, HKEY key, PHKEY result) {
   if (!result) return done(code(ERROR_INVALID_PARAMETER));
-  // HKEY_PERFORMANCE_DATA joins when performance data is served.
-  if (key != reg::HKEY_LOCAL_MACHINE && key != reg::HKEY_USERS)
+  if (key != reg::HKEY_LOCAL_MACHINE && key != reg::HKEY_USERS &&
+      key != reg::HKEY_PERFORMANCE_DATA)
     return done(code(ERROR_INVALID_HANDLE));
   Target t;
   if (DWORD rc = openTarget(byteView(machineName), Family::Registry, Level::User, t);
@@ -220,6 +236,8 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* /*reserved*/, DWOR
   if (data && !dataSize) return done(code(ERROR_INVALID_PARAMETER));
   KeyView view;
   if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return done(rc);
+  if (KeyRef ref; resolve(key, ref) == kSuccess && ref.root == reg::HKEY_PERFORMANCE_DATA)
+    return done(registry::performanceValue(ref, byteView(valueName), type, data, dataSize));
   std::string wanted = upperName(byteView(valueName));
   auto it = std::find_if(view.values.begin(), view.values.end(),
                          [&](const RegNode::Value& v) { return upperName(v.name) == wanted; });

@@ -29,4 +29,11 @@ LONG viewOf(const KeyRef& ref, KeyView& view);
 LONG treeView(const RegNode& root, const std::vector<std::string>& path, KeyView& view);
 LONG linuxView(HKEY root, const std::vector<std::string>& path, KeyView& view);
 
+// The performance keys: HKEY_PERFORMANCE_DATA's values, and the name
+// tables under SOFTWARE\Microsoft\Windows NT\CurrentVersion\Perflib\009
+// laid over any back end's view (rc is the back end's answer).
+LONG performanceValue(const KeyRef& ref, std::string_view name, DWORD* type, BYTE* data,
+                      DWORD* dataSize);
+LONG perflibView(const KeyRef& ref, LONG rc, KeyView& view);
+
 }  // namespace winapi::registry

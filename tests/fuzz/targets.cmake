@@ -53,3 +53,7 @@ vantorel_fuzz_target(fuzz_evt_store SOURCES platform/winapi/event_log_format.cpp
 
 # The mount table behind this computer's disk figures.
 vantorel_fuzz_target(fuzz_mountinfo SOURCES platform/winapi/mountinfo.cpp)
+
+# Performance data: the /proc texts and the data block.
+vantorel_fuzz_target(fuzz_proc_parsers SOURCES platform/winapi/proc_parse.cpp)
+vantorel_fuzz_target(fuzz_perf_block SOURCES platform/winapi/perf_block.cpp platform/winapi/wide_text.cpp platform/winapi/model_parse.cpp)

@@ -1,0 +1,24 @@
+// The /proc texts are the kernel's, but a process names itself: any comm,
+// and any damaged text, is parsed or refused without reading out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/winapi/proc_parse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  using namespace winapi::proc;
+  (void)parseStat(text);
+  (void)parseMeminfo(text);
+  (void)parseVmstat(text);
+  (void)parseNetDev(text);
+  (void)parseUptime(text);
+  (void)parseLoadAvg(text);
+  if (auto p = parseProcessStat(text)) {
+    // The name is what lies between the first "(" and the last ")".
+    if (p->comm.size() + 2 > size) abort();
+  }
+  return 0;
+}

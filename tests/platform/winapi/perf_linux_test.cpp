@@ -1,0 +1,134 @@
+// This computer's performance objects against procps, coreutils and getconf.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/winapi/perf_source.h"
+#include "tests/platform/winapi/winapi_test_util.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace winapi;
+using namespace winapi::perf;
+using winapi_test::runShell;
+
+class PerfLinux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::WinHostModel m;
+    m.local()["backends"]["performance"] = "linux";
+    m.write();
+    dir_ = std::filesystem::temp_directory_path() / ("perf" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    for (pid_t p : children_) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  pid_t start(const std::string& name) {
+    std::filesystem::path copy = dir_ / name;
+    if (!std::filesystem::exists(copy)) std::filesystem::copy_file("/bin/sleep", copy);
+    std::string file = copy.string();
+    char* argv[] = {file.data(), const_cast<char*>("30"), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ), 0);
+    children_.push_back(pid);
+    return pid;
+  }
+  static const Instance* instance(const Object& o, const std::string& name) {
+    for (const Instance& i : o.instances)
+      if (i.name == name) return &i;
+    return nullptr;
+  }
+  static std::size_t counter(const Object& o, const std::string& name) {
+    for (std::size_t j = 0; j < o.counters.size(); ++j)
+      if (o.counters[j].name == name) return j;
+    ADD_FAILURE() << "no counter " << name;
+    return 0;
+  }
+  // Waits until the children have exec'd (their comm is the copy's name).
+  void awaitNames(const std::string& name, std::size_t count) {
+    for (int i = 0; i < 200; ++i) {
+      std::size_t n = 0;
+      for (pid_t p : children_)
+        n += winapi_test::firstLine(runShell("cat /proc/" + std::to_string(p) + "/comm")) == name;
+      if (n >= count) return;
+      usleep(10000);
+    }
+  }
+  std::filesystem::path dir_;
+  std::vector<pid_t> children_;
+};
+
+TEST_F(PerfLinux, ProcessInstancesInPidOrderWithTheirThreadCounts) {
+  const std::string name = "vs" + std::to_string(getpid());
+  std::vector<pid_t> pids = {start(name), start(name), start(name)};
+  start("a) b (c");
+  awaitNames(name, 3);
+  Sample s;
+  ASSERT_EQ(sampleOf("", s), ERROR_SUCCESS);
+  const Object* p = s.find("Process");
+  ASSERT_TRUE(p);
+  std::sort(pids.begin(), pids.end());
+  const char* suffix[] = {"", "#1", "#2"};
+  for (int k = 0; k < 3; ++k) {
+    const Instance* i = instance(*p, name + suffix[k]);
+    ASSERT_TRUE(i) << name + suffix[k];
+    EXPECT_EQ(i->values[counter(*p, "ID Process")], pids[k]);
+    std::string nlwp = runShell("ps -o nlwp= -p " + std::to_string(pids[k]));
+    EXPECT_EQ(i->values[counter(*p, "Thread Count")], std::stoll(nlwp));
+  }
+  EXPECT_FALSE(instance(*p, name + "#3"));
+  EXPECT_TRUE(instance(*p, "a) b (c"));
+  EXPECT_TRUE(instance(*p, "_Total"));
+}
+
+TEST_F(PerfLinux, ProcessorsMemoryAndDiskAgreeWithTheSystemTools) {
+  Sample s;
+  ASSERT_EQ(sampleOf("", s), ERROR_SUCCESS);
+  const Object* cpu = s.find("Processor");
+  ASSERT_TRUE(cpu);
+  long online = std::stol(runShell("getconf _NPROCESSORS_ONLN"));
+  EXPECT_EQ(cpu->instances.size(), static_cast<std::size_t>(online) + 1);
+  EXPECT_EQ(cpu->instances.back().name, "_Total");
+
+  const Object* mem = s.find("Memory");
+  ASSERT_TRUE(mem);
+  std::string free = runShell("free -b | awk '/^Mem:/ {print $7}'");
+  double available = std::stod(free);
+  double ours = static_cast<double>(mem->values[counter(*mem, "Available Bytes")]);
+  EXPECT_NEAR(ours, available, available * 0.05);
+
+  const Object* disk = s.find("LogicalDisk");
+  ASSERT_TRUE(disk);
+  const Instance* c = instance(*disk, "C:");
+  ASSERT_TRUE(c);
+  double dfFree = std::stod(runShell("df -B1M --output=avail / | tail -1"));
+  double freeMb = static_cast<double>(c->values[counter(*disk, "Free Megabytes")]);
+  EXPECT_NEAR(freeMb, dfFree, std::max(2.0, dfFree * 0.01));
+  double dfSize = std::stod(runShell("df -B1M --output=size / | tail -1"));
+  EXPECT_NEAR(static_cast<double>(c->values[counter(*disk, "% Free Space Base")]), dfSize,
+              std::max(2.0, dfSize * 0.01));
+
+  const Object* sys = s.find("System");
+  ASSERT_TRUE(sys);
+  EXPECT_GT(sys->values[counter(*sys, "Processes")], 1);
+  EXPECT_GE(sys->values[counter(*sys, "Threads")], sys->values[counter(*sys, "Processes")]);
+  const Object* thread = s.find("Thread");
+  ASSERT_TRUE(thread);
+  ASSERT_FALSE(thread->instances.empty());
+  EXPECT_EQ(thread->instances[0].parentObject, "Process");
+  ASSERT_TRUE(s.find("Network Interface"));
+  EXPECT_TRUE(instance(*s.find("Network Interface"), "lo"));
+}
+
+}  // namespace
