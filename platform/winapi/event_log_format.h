@@ -16,7 +16,6 @@
 #include "platform/winapi/types.h"
 
 namespace winapi {
-constexpr DWORD ERROR_HANDLE_EOF = 38;
 constexpr DWORD ERROR_FILE_CORRUPT = 1392;
 }  // namespace winapi
 

@@ -21,7 +21,6 @@ constexpr DWORD MAX_PREFERRED_LENGTH = 0xFFFFFFFF;
 constexpr DWORD STYPE_DISKTREE = 0;
 constexpr DWORD STYPE_IPC = 3;
 constexpr DWORD STYPE_SPECIAL = 0x80000000;
-constexpr DWORD ERROR_HANDLE_EOF = 38;
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr DWORD NERR_NetNameNotFound = 2310;
 constexpr DWORD NERR_ClientNameNotFound = 2312;
