@@ -158,7 +158,7 @@ int wvsprintfA(char* buffer, const char* format, va_list args) {
       continue;
     }
     // One conversion: flags, width, precision, "l", then the letter. Each is
-    // rebuilt as a printf specification, so only the forms listed in the
+    // rebuilt as a printf conversion, so only the forms listed in the
     // header can reach vsnprintf.
     std::string spec = "%";
     while (*p == '-' || *p == '0') spec += *p++;
