@@ -138,6 +138,14 @@ struct TCanvas::Impl {
   TFont::Data fontData;
   QFont qfont;
   std::optional<QFontMetrics> metrics;
+  // The last fonts drawn with, most recent first: text that switches
+  // between a few fonts (bold runs, links) does not rebuild them each time.
+  struct CachedFont {
+    TFont::Data data;
+    QFont qfont;
+    QFontMetrics metrics;
+  };
+  std::vector<CachedFont> recentFonts;
 
   // The surface, as 32-bit RGB; raises EInvalidOperation without one.
   QImage& target();

@@ -34,11 +34,22 @@ class TextMetrics {
       impl.metrics.reset();
     }
     if (gui_ && !impl.metrics) {
-      impl.qfont = ToQFont(data);
-      // Glyphs as the platform drew them: whole pixels, no kerning.
-      impl.qfont.setStyleStrategy(QFont::NoAntialias);
-      impl.qfont.setKerning(false);
-      impl.metrics.emplace(impl.qfont);
+      auto& recent = impl.recentFonts;
+      auto it = std::find_if(recent.begin(), recent.end(),
+                             [&](const TCanvas::Impl::CachedFont& f) { return f.data == data; });
+      if (it == recent.end()) {
+        QFont qfont = ToQFont(data);
+        // Glyphs as the platform drew them: whole pixels, no kerning.
+        qfont.setStyleStrategy(QFont::NoAntialias);
+        qfont.setKerning(false);
+        constexpr size_t kRecentFonts = 6;
+        if (recent.size() == kRecentFonts) recent.pop_back();
+        recent.insert(recent.begin(), TCanvas::Impl::CachedFont{data, qfont, QFontMetrics(qfont)});
+      } else if (it != recent.begin()) {
+        std::rotate(recent.begin(), it, it + 1);
+      }
+      impl.qfont = recent.front().qfont;
+      impl.metrics.emplace(recent.front().metrics);
     }
   }
 
