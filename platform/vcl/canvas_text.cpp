@@ -44,7 +44,7 @@ class TextMetrics {
         qfont.setKerning(false);
         constexpr size_t kRecentFonts = 6;
         if (recent.size() == kRecentFonts) recent.pop_back();
-        recent.insert(recent.begin(), TCanvas::Impl::CachedFont{data, qfont, QFontMetrics(qfont)});
+        recent.insert(recent.begin(), TCanvas::Impl::CachedFont{data, qfont, QFontMetrics(qfont), {}});
       } else if (it != recent.begin()) {
         std::rotate(recent.begin(), it, it + 1);
       }
@@ -57,7 +57,16 @@ class TextMetrics {
   const QFont& font() const { return impl_.qfont; }
   int width(const QString& s) const {
     if (s.isEmpty()) return 0;
-    if (gui_) return impl_.metrics->horizontalAdvance(s);
+    if (gui_) {
+      // The current font is the first of the recent ones.
+      QHash<QString, int>& widths = impl_.recentFonts.front().widths;
+      if (auto it = widths.constFind(s); it != widths.cend()) return *it;
+      const int w = impl_.metrics->horizontalAdvance(s);
+      constexpr qsizetype kWidthsKept = 1024;
+      if (widths.size() >= kWidthsKept) widths.clear();
+      widths.insert(s, w);
+      return w;
+    }
     return vcl::TextExtent(impl_.fontData, FromQString(s)).X;
   }
   int height() const {
