@@ -17,6 +17,7 @@
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/lsa_policy.h"
+#include "platform/winapi/security.h"
 #include "platform/winapi/server_info.h"
 #include "platform/winapi/shutdown.h"
 
@@ -143,6 +144,28 @@ const std::vector<ExportEntry>& exportTable() {
       {"advapi32.dll", "InitiateSystemShutdownA", fn(&InitiateSystemShutdownA)},
       {"advapi32.dll", "InitiateSystemShutdownExA", fn(&InitiateSystemShutdownExA)},
       {"advapi32.dll", "AbortSystemShutdownA", fn(&AbortSystemShutdownA)},
+      // advapi32: security descriptors
+      {"advapi32.dll", "InitializeSecurityDescriptor", fn(&InitializeSecurityDescriptor)},
+      {"advapi32.dll", "MakeAbsoluteSD", fn(&MakeAbsoluteSD)},
+      {"advapi32.dll", "MakeSelfRelativeSD", fn(&MakeSelfRelativeSD)},
+      {"advapi32.dll", "GetSecurityDescriptorControl", fn(&GetSecurityDescriptorControl)},
+      {"advapi32.dll", "SetSecurityDescriptorControl", fn(&SetSecurityDescriptorControl)},
+      {"advapi32.dll", "GetSecurityDescriptorOwner", fn(&GetSecurityDescriptorOwner)},
+      {"advapi32.dll", "SetSecurityDescriptorOwner", fn(&SetSecurityDescriptorOwner)},
+      {"advapi32.dll", "GetSecurityDescriptorDacl", fn(&GetSecurityDescriptorDacl)},
+      {"advapi32.dll", "SetSecurityDescriptorDacl", fn(&SetSecurityDescriptorDacl)},
+      {"advapi32.dll", "GetSecurityDescriptorSacl", fn(&GetSecurityDescriptorSacl)},
+      {"advapi32.dll", "SetSecurityDescriptorSacl", fn(&SetSecurityDescriptorSacl)},
+      {"advapi32.dll", "InitializeAcl", fn(&InitializeAcl)},
+      {"advapi32.dll", "AddAccessDeniedAce", fn(&AddAccessDeniedAce)},
+      {"advapi32.dll", "AddAccessAllowedAce", fn(&AddAccessAllowedAce)},
+      {"advapi32.dll", "AddAuditAccessAce", fn(&AddAuditAccessAce)},
+      {"advapi32.dll", "GetAce", fn(&GetAce)},
+      {"advapi32.dll", "GetAclInformation", fn(&GetAclInformation)},
+      {"advapi32.dll", "GetNamedSecurityInfoA", fn(&GetNamedSecurityInfoA)},
+      {"advapi32.dll", "SetNamedSecurityInfoA", fn(&SetNamedSecurityInfoA)},
+      {"advapi32.dll", "QueryServiceObjectSecurity", fn(&QueryServiceObjectSecurity)},
+      {"advapi32.dll", "SetServiceObjectSecurity", fn(&SetServiceObjectSecurity)},
   };
   return table;
 }

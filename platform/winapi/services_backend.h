@@ -48,6 +48,10 @@ DWORD change(const Where& where, const std::string& name, const ConfigChange& ch
 DWORD lock(const Where& where);
 DWORD unlock(const Where& where);
 
+// Where a service handle leads, its key name and the access it was opened
+// with; false for anything but an open service handle.
+bool handleInfo(SC_HANDLE service, Where& where, std::string& name, DWORD& access);
+
 // The back ends behind the calls above: a model host's (or the model's
 // local entry's) "services" section, and this computer's systemd units.
 // The database lock of this computer is always the model's.
