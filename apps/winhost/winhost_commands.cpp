@@ -1,5 +1,7 @@
 #include "apps/winhost/winhost_commands.h"
 
+#include "apps/winhost/admin_commands.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -218,13 +220,16 @@ std::string usage() {
          "  connect TARGET               open \\\\TARGET\\IPC$ (or the share named)\n"
          "  account TARGET NAME-OR-SID   look an account up on TARGET\n"
          "  reg TARGET PATH [VALUE]      list a key of TARGET's HKEY_LOCAL_MACHINE, or read a "
-         "value\n";
+         "value\n" +
+         adminUsage();
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
   if (args.empty()) return ERROR_INVALID_PARAMETER;
   const std::string& command = args[0];
   bool targeted = command == "connect" || command == "account" || command == "reg";
+  targeted = targeted || (isAdminCommand(command) && command != "service");
+  if (command == "service" && args.size() >= 4 && args[3] != "state") targeted = true;
   if (targeted && args.size() < 2) return ERROR_INVALID_PARAMETER;
   if (targeted && (as.given || command == "connect")) {
     if (DWORD rc = connect(args[1], as)) return rc;
@@ -242,6 +247,7 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
   if (command == "host") return hostUpDown(args, out);
   if (command == "account") return account(args, out);
   if (command == "reg") return registry(args, out);
+  if (isAdminCommand(command)) return runAdminCommand(args, out);
   return ERROR_INVALID_PARAMETER;
 }
 
