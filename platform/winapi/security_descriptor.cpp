@@ -43,14 +43,15 @@ bool decodeAcl(const std::uint8_t* acl, std::size_t size, List& out) {
   if (!acl || size < sizeof(ACL)) return false;
   std::size_t declared = word(acl + 2);
   WORD count = word(acl + 4);
-  if (declared < sizeof(ACL) || declared > size) return false;
+  // Entries start on 32-bit boundaries, as the platform requires.
+  if (declared < sizeof(ACL) || declared > size || declared % 4 != 0) return false;
   out.revision = acl[0];
   out.declaredSize = declared;
   std::size_t at = sizeof(ACL);
   for (WORD i = 0; i < count; ++i) {
     if (at + sizeof(ACE_HEADER) > declared) return false;
     std::size_t aceSize = word(acl + at + 2);
-    if (aceSize < sizeof(ACE_HEADER) || at + aceSize > declared) return false;
+    if (aceSize < sizeof(ACE_HEADER) || aceSize % 4 != 0 || at + aceSize > declared) return false;
     Entry e;
     e.type = acl[at];
     e.flags = acl[at + 1];
@@ -387,7 +388,8 @@ BOOL InitializeAcl(PACL aclp, DWORD length, DWORD revision) {
   if (!aclp || length < sizeof(ACL) || length > 0xFFFF || (revision != ACL_REVISION && revision != 4))
     return fail(ERROR_INVALID_PARAMETER);
   auto* acl = static_cast<ACL*>(aclp);
-  *acl = ACL{static_cast<BYTE>(revision), 0, static_cast<WORD>(length), 0, 0};
+  // Entries are whole 32-bit words: a length past the last one is not used.
+  *acl = ACL{static_cast<BYTE>(revision), 0, static_cast<WORD>(length & ~3u), 0, 0};
   return succeed();
 }
 
@@ -413,7 +415,8 @@ BOOL GetAce(PACL aclp, DWORD index, void** ace) {
   for (DWORD i = 0;; ++i) {
     if (at + sizeof(ACE_HEADER) > size) return fail(ERROR_INVALID_ACL);
     std::size_t aceSize = static_cast<std::size_t>(acl[at + 2] | acl[at + 3] << 8);
-    if (aceSize < sizeof(ACE_HEADER) || at + aceSize > size) return fail(ERROR_INVALID_ACL);
+    if (aceSize < sizeof(ACE_HEADER) || aceSize % 4 != 0 || at + aceSize > size)
+      return fail(ERROR_INVALID_ACL);
     if (i == index) {
       *ace = bytes(aclp) + at;
       return succeed();
