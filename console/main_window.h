@@ -42,6 +42,7 @@
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/tool_bar.h"
+#include "winadmin/server_info.h"
 
 namespace console {
 
@@ -180,6 +181,8 @@ class TForm1 : public vcl::TForm {
   kits::TpsRegData* psRegData1;
   kits::TpsStorage* psStorage1;  // also the preferences form's storage
   kits::TpsPropSaver* rspropsaver1;
+  // A system's version, role, comment and time of day.
+  winadmin::TNTServerInfo* NTServerInfo1;
 
   // ---- fields the console's dialogs read
   // "EntireNetwork" or "MonitoredOnly": the view whose selection the

@@ -459,6 +459,9 @@ void TForm1::buildHiddenParts() {
   kitThreadTimer1->SetInterval(1000);
   kitThreadTimer1->OnTimer = [this](vcl::TObject*) { r(); };
   kitThreadTimer1->SetEnabled(true);
+
+  NTServerInfo1 = new winadmin::TNTServerInfo(this);
+  NTServerInfo1->SetName("NTServerInfo1");
 }
 
 void TForm1::buildSettings() {

@@ -1,6 +1,7 @@
 #include "apps/winhost/winhost_commands.h"
 
 #include "apps/winhost/perf_commands.h"
+#include "apps/winhost/admin_commands.h"
 
 #include <cstring>
 #include <sstream>
@@ -224,13 +225,16 @@ std::string usage() {
          "  perf TARGET [OBJECT]         performance objects of TARGET (. for this computer), or "
          "the instances of one\n"
          "  counter TARGET PATH [VALUE]  a counter's value (PATH Object(Instance)\\Counter), or "
-         "set a model counter\n";
+         "set a model counter\n" +
+         adminUsage();
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
   if (args.empty()) return ERROR_INVALID_PARAMETER;
   const std::string& command = args[0];
   bool targeted = command == "connect" || command == "account" || command == "reg";
+  targeted = targeted || (isAdminCommand(command) && command != "service");
+  if (command == "service" && args.size() >= 4 && args[3] != "state") targeted = true;
   if (targeted && args.size() < 2) return ERROR_INVALID_PARAMETER;
   if (targeted && (as.given || command == "connect")) {
     if (DWORD rc = connect(args[1], as)) return rc;
@@ -253,6 +257,7 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
       if (DWORD rc = connect(args[1], as)) return rc;
     return command == "perf" ? perfCommand(args, out) : counterCommand(args, out);
   }
+  if (isAdminCommand(command)) return runAdminCommand(args, out);
   return ERROR_INVALID_PARAMETER;
 }
 
