@@ -16,6 +16,7 @@
 #include "platform/winapi/wnet.h"
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
+#include "platform/winapi/net_message.h"
 
 namespace winapi {
 namespace {
@@ -124,6 +125,11 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "GetDiskFreeSpaceA", fn(&GetDiskFreeSpaceA)},
       {"kernel32.dll", "GetVolumeInformationA", fn(&GetVolumeInformationA)},
       {"kernel32.dll", "GetDriveTypeA", fn(&GetDriveTypeA)},
+      // netapi32: network messages
+      {"netapi32.dll", "NetMessageBufferSend", fn(&NetMessageBufferSend)},
+      {"netapi32.dll", "NetMessageNameAdd", fn(&NetMessageNameAdd)},
+      {"netapi32.dll", "NetMessageNameDel", fn(&NetMessageNameDel)},
+      {"netapi32.dll", "NetMessageNameEnum", fn(&NetMessageNameEnum)},
   };
   return table;
 }
