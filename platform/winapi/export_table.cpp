@@ -17,6 +17,7 @@
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/net_message.h"
+#include "platform/winapi/browse.h"
 
 namespace winapi {
 namespace {
@@ -130,6 +131,13 @@ const std::vector<ExportEntry>& exportTable() {
       {"netapi32.dll", "NetMessageNameAdd", fn(&NetMessageNameAdd)},
       {"netapi32.dll", "NetMessageNameDel", fn(&NetMessageNameDel)},
       {"netapi32.dll", "NetMessageNameEnum", fn(&NetMessageNameEnum)},
+      // mpr: the network neighbourhood
+      {"mpr.dll", "WNetOpenEnumA", fn(&WNetOpenEnumA)},
+      {"mpr.dll", "WNetEnumResourceA", fn(&WNetEnumResourceA)},
+      {"mpr.dll", "WNetCloseEnum", fn(&WNetCloseEnum)},
+      {"mpr.dll", "WNetGetResourceParentA", fn(&WNetGetResourceParentA)},
+      {"mpr.dll", "WNetGetNetworkInformationA", fn(&WNetGetNetworkInformationA)},
+      {"mpr.dll", "MultinetGetConnectionPerformanceA", fn(&MultinetGetConnectionPerformanceA)},
   };
   return table;
 }
