@@ -42,6 +42,7 @@
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/tool_bar.h"
+#include "winadmin/net_browser.h"
 
 namespace console {
 
@@ -180,6 +181,9 @@ class TForm1 : public vcl::TForm {
   kits::TpsRegData* psRegData1;
   kits::TpsStorage* psStorage1;  // also the preferences form's storage
   kits::TpsPropSaver* rspropsaver1;
+  // The Entire Network view's browser (main_window_network_browser.cpp).
+  winadmin::TNTNetBrowser* NTBrowseNetwork;
+  void buildNetworkBrowser();
 
   // ---- fields the console's dialogs read
   // "EntireNetwork" or "MonitoredOnly": the view whose selection the
