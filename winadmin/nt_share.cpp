@@ -6,6 +6,7 @@
 #include "platform/winapi/netapi.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/wide_text.h"
+#include "platform/winapi/browse.h"
 #include "platform/winapi/wnet.h"
 #include "platform/vcl/core/class_builder.h"
 #include "winadmin/api_binding.h"
@@ -429,29 +430,60 @@ TUsageList* TNTShare::GetUsages() {
   return FUsages;
 }
 
-// The connection table is read directly until the network enumeration
-// functions are served.
+// The user name is asked by the local name, or by the remote name for a
+// connection without one (asking by an empty name would give this process's
+// user, not the connection's).
 TConnectionList* TNTShare::GetConnections() {
   FConnections->Clear();
-  int index = 0;
-  for (const winapi::wnet::Connection& c : winapi::wnet::connections()) {
-    auto* item = new TConnection(FConnections);
-    item->LocalName = c.local;
-    item->RemoteName = c.remote;
-    item->ConnectionType = c.share == "IPC$" ? TShareType::stUnknown : TShareType::stDisk;
-    item->Provider = "Microsoft Windows Network";
-    std::vector<char> user(256);
-    DWORD size = static_cast<DWORD>(user.size());
-    const std::string& name = c.local.empty() ? c.remote : c.local;
-    DWORD rc = winapi::WNetGetUserA(name.c_str(), user.data(), &size);
-    if (rc == winapi::ERROR_MORE_DATA) {
-      user.resize(size);
-      rc = winapi::WNetGetUserA(name.c_str(), user.data(), &size);
-    }
-    if (rc == 0) item->UserName = user.data();
-    FConnections->AddItem(item);
-    item->SetBatchIndex(index++);
+  winapi::HANDLE_ENUM handle = nullptr;
+  DWORD rc = winapi::WNetOpenEnumA(winapi::RESOURCE_CONNECTED, winapi::RESOURCETYPE_ANY, 0,
+                                   nullptr, &handle);
+  if (rc) {
+    CreateWNetException(static_cast<int>(rc));
+    return FConnections;
   }
+  std::vector<char> buffer(16384);
+  for (;;) {
+    DWORD count = 0xFFFFFFFF, size = static_cast<DWORD>(buffer.size());
+    rc = winapi::WNetEnumResourceA(handle, &count, buffer.data(), &size);
+    if (rc == winapi::ERROR_NO_MORE_ITEMS) break;
+    if (rc != 0 && rc != winapi::ERROR_MORE_DATA) {
+      CreateWNetException(static_cast<int>(rc));
+      break;
+    }
+    const auto* records = reinterpret_cast<const winapi::NETRESOURCEA*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+      const winapi::NETRESOURCEA& r = records[i];
+      auto* item = new TConnection(FConnections);
+      item->LocalName = r.lpLocalName ? r.lpLocalName : "";
+      item->RemoteName = r.lpRemoteName ? r.lpRemoteName : "";
+      item->Comment = r.lpComment ? r.lpComment : "";
+      item->Provider = r.lpProvider ? r.lpProvider : "";
+      item->ConnectionType = r.dwType == 1   ? TShareType::stDisk
+                             : r.dwType == 2 ? TShareType::stPrint
+                                             : TShareType::stUnknown;
+      std::vector<char> user(16384);
+      DWORD userSize = static_cast<DWORD>(user.size());
+      const std::string& name = item->LocalName.empty() ? item->RemoteName : item->LocalName;
+      DWORD urc = winapi::WNetGetUserA(name.c_str(), user.data(), &userSize);
+      if (urc == winapi::ERROR_MORE_DATA) {
+        user.resize(userSize);
+        urc = winapi::WNetGetUserA(name.c_str(), user.data(), &userSize);
+      }
+      if (urc == 0) item->UserName = user.data();
+      FConnections->AddItem(item);
+      item->SetBatchIndex(static_cast<int>(i));
+    }
+    // Not one entry fits: a larger buffer, not the same answer for ever.
+    if (rc == winapi::ERROR_MORE_DATA && count == 0) {
+      if (size <= buffer.size() || size > (1u << 20)) {
+        CreateWNetException(static_cast<int>(rc));
+        break;
+      }
+      buffer.resize(size);
+    }
+  }
+  if (DWORD closed = winapi::WNetCloseEnum(handle)) CreateWNetException(static_cast<int>(closed));
   return FConnections;
 }
 

@@ -184,6 +184,16 @@ TEST_F(NtShareTest, TheDiskMeasuringFlow) {
   EXPECT_EQ(disk.DriveType(), "Remote");
 
   TConnectionList* connections = share.GetConnections();
+  ASSERT_EQ(connections->Count(), 2);
+  const TConnection* ipc = connections->Items(0);
+  const TConnection* t = connections->Items(1);
+  EXPECT_EQ(ipc->RemoteName, "\\\\SRV\\IPC$");
+  EXPECT_EQ(ipc->ConnectionType, TShareType::stUnknown);
+  EXPECT_EQ(ipc->UserName, "SRV\\admin");  // the session's user, asked by remote name
+  EXPECT_EQ(t->LocalName, "T:");
+  EXPECT_EQ(t->ConnectionType, TShareType::stDisk);
+  EXPECT_EQ(t->Provider, "Microsoft Windows Network");
+  EXPECT_EQ(t->Index(), 1);
   for (int i = connections->Count() - 1; i >= 0; --i)
     if (connections->Items(i)->LocalName == "T:") connections->Delete(i);
   EXPECT_EQ(share.GetConnections()->Count(), before);
