@@ -99,6 +99,7 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
   kitAutoRun1 = new kits::TkitAutoRun(this);
   kitAutoRun1->SetName("kitAutoRun1");
   createShareComponents();
+  CreateAdministrationComponents();
 
   // After the ticker: the host is its handler.
   monitoringHost_ = makeEngineMonitoringHost(*this);
