@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/winapi/netapi.h"
+#include "platform/winapi/security.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/wide_text.h"
 #include "platform/winapi/browse.h"
@@ -95,7 +96,7 @@ SHARE_CLASS(TConnectionList, TAbstractShareList)
 
 const vcl::TClassInfo& TNTShare::StaticClass() {
   static const vcl::TClassInfo info =
-      vcl::TClassBuilder<TNTShare>("TNTShare", &TNTPersistent::StaticClass())
+      vcl::TClassBuilder<TNTShare>("TNTShare", &TNTAbstractSecurity::StaticClass())
           .Property("ShareName", &TNTShare::ShareName, &TNTShare::SetShareName)
           .Build();
   return info;
@@ -192,7 +193,7 @@ void TConnectionList::Add(const std::string& LocalName, const std::string& Remot
 // The share
 
 TNTShare::TNTShare(vcl::TComponent* owner)
-    : TNTPersistent(owner),
+    : TNTAbstractSecurity(owner),
       FUsages(new TUsageList(this)),
       FSessions(new TSessionList(this)),
       FResources(new TResourceList(this)),
@@ -207,7 +208,7 @@ TNTShare::~TNTShare() {
 
 void TNTShare::SetMachineName(const std::string& value) {
   if (value == MachineName()) return;
-  TNTPersistent::SetMachineName(value);
+  TNTAbstractSecurity::SetMachineName(value);
   FShareName.clear();
   FObjectName.clear();
 }
@@ -215,6 +216,35 @@ void TNTShare::SetMachineName(const std::string& value) {
 void TNTShare::SetShareName(const std::string& value) {
   FShareName = value;
   FObjectName = MachineName().empty() ? value : MachineName() + "\\" + value;
+}
+
+void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
+  ClearAllocatedMemory();
+  if (FShareName.empty()) return;
+  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  LPBYTE buf = nullptr;
+  DWORD rc = net<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(),
+                                                                      share.data(), 502, &buf);
+  if (rc) return CreateNetApiException(static_cast<int>(rc));
+  const auto* sd = static_cast<const std::uint8_t*>(
+      reinterpret_cast<winapi::SHARE_INFO_502*>(buf)->shi502_security_descriptor);
+  if (sd) {
+    RelativeSID.assign(sd, sd + winapi::sd::declaredLength(sd));
+    MakeAbsoluteSD();
+  } else {
+    // Everyone's full access, as the platform treats a share without one;
+    // writing it to the share is left to a deliberate change.
+    InitializeEveryOneSD();
+  }
+  freeBuffer(buf);
+}
+
+void TNTShare::SetObjectSecurityDescriptor95(std::uint32_t) {
+  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  winapi::SHARE_INFO_1501 info{0, Absolute()};
+  DWORD rc = net<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
+      server.data(), share.data(), 1501, reinterpret_cast<LPBYTE>(&info), nullptr);
+  if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 
 void TNTShare::GetAccessibleValues() {

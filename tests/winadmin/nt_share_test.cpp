@@ -221,3 +221,39 @@ TEST(DiskInfoTest, DriveCOfThisComputer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NtShareTest, AShareWithoutDescriptorReadsAsEveryoneAndIsNotWritten) {
+  connectAs("SRV\\admin", "adminpw");
+  TNTShare share(nullptr);
+  share.SetMachineName("\\\\SRV");
+  share.SetShareName("Share7");
+  EXPECT_EQ(share.GetObjectType(), 5);
+  std::size_t journaled = WinHostModel::journal().size();
+
+  TAccessControlList* list = share.AccessList();
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->Items(0)->Mask(), 0x1F01FFu);
+  EXPECT_NE(list->Items(0)->UserName().find("Everyone"), std::string::npos);
+  // The read wrote nothing to the share.
+  EXPECT_EQ(WinHostModel::journal().size(), journaled);
+  WinHostModel::Json doc = WinHostModel::read();
+  for (auto& s : doc["hosts"][0]["shares"]) EXPECT_FALSE(s.contains("security_descriptor"));
+
+  // A deliberate change writes the whole list through level 1501.
+  list->Add("SRV\\user", 0x1200A9, TAceType::actAccessAllowed, {});
+  auto journal = WinHostModel::journal();
+  ASSERT_EQ(journal.size(), journaled + 1);
+  EXPECT_EQ(journal.back()["kind"], "share.set");
+  TNTShare again(nullptr);
+  again.SetMachineName("\\\\SRV");
+  again.SetShareName("Share7");
+  TAccessControlList* read = again.AccessList();
+  ASSERT_EQ(read->Count(), 2);
+  EXPECT_EQ(read->Items(1)->Mask(), 0x1200A9u);
+  EXPECT_NE(read->Items(1)->UserName().find("user"), std::string::npos);
+  EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace
