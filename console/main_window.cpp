@@ -37,6 +37,7 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildViews();
   buildHiddenParts();
   buildSettings();
+  buildNetworkBrowser();
   loading.Finish();
 }
 

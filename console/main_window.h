@@ -43,6 +43,7 @@
 #include "platform/vcl/timer.h"
 #include "platform/vcl/tool_bar.h"
 #include "winadmin/server_info.h"
+#include "winadmin/net_browser.h"
 
 namespace console {
 
@@ -183,6 +184,9 @@ class TForm1 : public vcl::TForm {
   kits::TpsPropSaver* rspropsaver1;
   // A system's version, role, comment and time of day.
   winadmin::TNTServerInfo* NTServerInfo1;
+  // The Entire Network view's browser (main_window_network_browser.cpp).
+  winadmin::TNTNetBrowser* NTBrowseNetwork;
+  void buildNetworkBrowser();
 
   // ---- fields the console's dialogs read
   // "EntireNetwork" or "MonitoredOnly": the view whose selection the

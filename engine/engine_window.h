@@ -41,6 +41,9 @@
 #include "winadmin/server_info.h"
 #include "winadmin/taskbar.h"
 #include "winadmin/tray_icon.h"
+#include "winadmin/disk_info.h"
+#include "winadmin/nt_message.h"
+#include "winadmin/nt_share.h"
 
 namespace engine {
 
@@ -147,6 +150,12 @@ class TEngine : public vcl::TForm {
   winadmin::TBalloonTrayIcon* BalloonTrayIcon1;
   winadmin::TIconHide* IconHide1;
   kits::TkitAutoRun* kitAutoRun1;
+  // The Disk check's shares and drive reader (drive C at creation) and the
+  // NetMessage action's sender (engine_share_components.cpp).
+  winadmin::TNTShare* NTShare1;
+  winadmin::TDiskInfo* DiskInfo1;
+  winadmin::TNTMessage* NTMessage1;
+  void createShareComponents();
   // Administration components (engine_admin_components.cpp).
   winadmin::TNTServerInfo* NTServerInfo1;  // performance session, the "Reboot" action
   winadmin::TNTServerInfo* NTServerInfo3;  // whether a server answers

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/winapi/netapi.h"
+#include "platform/winapi/security.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/wide_text.h"
+#include "platform/winapi/browse.h"
 #include "platform/winapi/wnet.h"
 #include "platform/vcl/core/class_builder.h"
 #include "winadmin/api_binding.h"
@@ -94,7 +96,7 @@ SHARE_CLASS(TConnectionList, TAbstractShareList)
 
 const vcl::TClassInfo& TNTShare::StaticClass() {
   static const vcl::TClassInfo info =
-      vcl::TClassBuilder<TNTShare>("TNTShare", &TNTPersistent::StaticClass())
+      vcl::TClassBuilder<TNTShare>("TNTShare", &TNTAbstractSecurity::StaticClass())
           .Property("ShareName", &TNTShare::ShareName, &TNTShare::SetShareName)
           .Build();
   return info;
@@ -191,7 +193,7 @@ void TConnectionList::Add(const std::string& LocalName, const std::string& Remot
 // The share
 
 TNTShare::TNTShare(vcl::TComponent* owner)
-    : TNTPersistent(owner),
+    : TNTAbstractSecurity(owner),
       FUsages(new TUsageList(this)),
       FSessions(new TSessionList(this)),
       FResources(new TResourceList(this)),
@@ -206,7 +208,7 @@ TNTShare::~TNTShare() {
 
 void TNTShare::SetMachineName(const std::string& value) {
   if (value == MachineName()) return;
-  TNTPersistent::SetMachineName(value);
+  TNTAbstractSecurity::SetMachineName(value);
   FShareName.clear();
   FObjectName.clear();
 }
@@ -214,6 +216,35 @@ void TNTShare::SetMachineName(const std::string& value) {
 void TNTShare::SetShareName(const std::string& value) {
   FShareName = value;
   FObjectName = MachineName().empty() ? value : MachineName() + "\\" + value;
+}
+
+void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
+  ClearAllocatedMemory();
+  if (FShareName.empty()) return;
+  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  LPBYTE buf = nullptr;
+  DWORD rc = net<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(),
+                                                                      share.data(), 502, &buf);
+  if (rc) return CreateNetApiException(static_cast<int>(rc));
+  const auto* sd = static_cast<const std::uint8_t*>(
+      reinterpret_cast<winapi::SHARE_INFO_502*>(buf)->shi502_security_descriptor);
+  if (sd) {
+    RelativeSID.assign(sd, sd + winapi::sd::declaredLength(sd));
+    MakeAbsoluteSD();
+  } else {
+    // Everyone's full access, as the platform treats a share without one;
+    // writing it to the share is left to a deliberate change.
+    InitializeEveryOneSD();
+  }
+  freeBuffer(buf);
+}
+
+void TNTShare::SetObjectSecurityDescriptor95(std::uint32_t) {
+  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  winapi::SHARE_INFO_1501 info{0, Absolute()};
+  DWORD rc = net<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
+      server.data(), share.data(), 1501, reinterpret_cast<LPBYTE>(&info), nullptr);
+  if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 
 void TNTShare::GetAccessibleValues() {
@@ -429,29 +460,60 @@ TUsageList* TNTShare::GetUsages() {
   return FUsages;
 }
 
-// The connection table is read directly until the network enumeration
-// functions are served.
+// The user name is asked by the local name, or by the remote name for a
+// connection without one (asking by an empty name would give this process's
+// user, not the connection's).
 TConnectionList* TNTShare::GetConnections() {
   FConnections->Clear();
-  int index = 0;
-  for (const winapi::wnet::Connection& c : winapi::wnet::connections()) {
-    auto* item = new TConnection(FConnections);
-    item->LocalName = c.local;
-    item->RemoteName = c.remote;
-    item->ConnectionType = c.share == "IPC$" ? TShareType::stUnknown : TShareType::stDisk;
-    item->Provider = "Microsoft Windows Network";
-    std::vector<char> user(256);
-    DWORD size = static_cast<DWORD>(user.size());
-    const std::string& name = c.local.empty() ? c.remote : c.local;
-    DWORD rc = winapi::WNetGetUserA(name.c_str(), user.data(), &size);
-    if (rc == winapi::ERROR_MORE_DATA) {
-      user.resize(size);
-      rc = winapi::WNetGetUserA(name.c_str(), user.data(), &size);
-    }
-    if (rc == 0) item->UserName = user.data();
-    FConnections->AddItem(item);
-    item->SetBatchIndex(index++);
+  winapi::HANDLE_ENUM handle = nullptr;
+  DWORD rc = winapi::WNetOpenEnumA(winapi::RESOURCE_CONNECTED, winapi::RESOURCETYPE_ANY, 0,
+                                   nullptr, &handle);
+  if (rc) {
+    CreateWNetException(static_cast<int>(rc));
+    return FConnections;
   }
+  std::vector<char> buffer(16384);
+  for (;;) {
+    DWORD count = 0xFFFFFFFF, size = static_cast<DWORD>(buffer.size());
+    rc = winapi::WNetEnumResourceA(handle, &count, buffer.data(), &size);
+    if (rc == winapi::ERROR_NO_MORE_ITEMS) break;
+    if (rc != 0 && rc != winapi::ERROR_MORE_DATA) {
+      CreateWNetException(static_cast<int>(rc));
+      break;
+    }
+    const auto* records = reinterpret_cast<const winapi::NETRESOURCEA*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+      const winapi::NETRESOURCEA& r = records[i];
+      auto* item = new TConnection(FConnections);
+      item->LocalName = r.lpLocalName ? r.lpLocalName : "";
+      item->RemoteName = r.lpRemoteName ? r.lpRemoteName : "";
+      item->Comment = r.lpComment ? r.lpComment : "";
+      item->Provider = r.lpProvider ? r.lpProvider : "";
+      item->ConnectionType = r.dwType == 1   ? TShareType::stDisk
+                             : r.dwType == 2 ? TShareType::stPrint
+                                             : TShareType::stUnknown;
+      std::vector<char> user(16384);
+      DWORD userSize = static_cast<DWORD>(user.size());
+      const std::string& name = item->LocalName.empty() ? item->RemoteName : item->LocalName;
+      DWORD urc = winapi::WNetGetUserA(name.c_str(), user.data(), &userSize);
+      if (urc == winapi::ERROR_MORE_DATA) {
+        user.resize(userSize);
+        urc = winapi::WNetGetUserA(name.c_str(), user.data(), &userSize);
+      }
+      if (urc == 0) item->UserName = user.data();
+      FConnections->AddItem(item);
+      item->SetBatchIndex(static_cast<int>(i));
+    }
+    // Not one entry fits: a larger buffer, not the same answer for ever.
+    if (rc == winapi::ERROR_MORE_DATA && count == 0) {
+      if (size <= buffer.size() || size > (1u << 20)) {
+        CreateWNetException(static_cast<int>(rc));
+        break;
+      }
+      buffer.resize(size);
+    }
+  }
+  if (DWORD closed = winapi::WNetCloseEnum(handle)) CreateWNetException(static_cast<int>(closed));
   return FConnections;
 }
 

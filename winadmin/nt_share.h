@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "winadmin/abstract_security.h"
 #include "winadmin/nt_common.h"
 #include "winadmin/object_list.h"
 
@@ -153,9 +154,10 @@ class TConnectionList : public TAbstractShareList {
   void Add(const std::string& LocalName, const std::string& RemoteName, TShareType ShareType);
 };
 
-// The share descriptor (object type 5) belongs to the security-descriptor
-// component; this component names the object (ObjectName) for it.
-class TNTShare : public TNTPersistent {
+// The share's descriptor (object type 5) comes and goes through the share
+// functions (levels 502 and 1501). A share without one reads as a descriptor
+// giving everyone full access, held in memory only: a read never writes.
+class TNTShare : public TNTAbstractSecurity {
   VCL_CLASS(TNTShare)
  public:
   explicit TNTShare(vcl::TComponent* owner);
@@ -164,8 +166,16 @@ class TNTShare : public TNTPersistent {
   void SetMachineName(const std::string& value) override;
   std::string ShareName() const { return FShareName; }
   void SetShareName(const std::string& value);
-  std::string ObjectName() const { return FObjectName; }
-  int GetObjectType() const { return 5; }
+  int GetObjectType() const override { return 5; }
+  void GetObjectSecurityDescriptor95(std::uint32_t SecurityInformation) override;
+  void SetObjectSecurityDescriptor95(std::uint32_t SecurityInformation) override;
+  // Share masks are the platform's own.
+  std::uint32_t DWORDToAccessDeniedMasks(std::uint32_t Mask) override { return Mask; }
+  std::uint32_t DWORDToAccessAllowedMasks(std::uint32_t Mask) override { return Mask; }
+  std::uint32_t DWORDToAccessAuditMasks(std::uint32_t Mask) override { return Mask; }
+  std::uint32_t DeniedAccessMasksToDWORD(std::uint32_t Mask) override { return Mask; }
+  std::uint32_t AllowedAccessMasksToDWORD(std::uint32_t Mask) override { return Mask; }
+  std::uint32_t AuditAccessMasksToDWORD(std::uint32_t Mask) override { return Mask; }
 
   TShareType ShareType();
   std::string ShareComment();
@@ -199,7 +209,6 @@ class TNTShare : public TNTPersistent {
 
  private:
   std::string FShareName;
-  std::string FObjectName;
   TShareType FShareType = TShareType::stUnknown;
   std::string FShareComment;
   std::uint32_t FMaxUsers = 0;

@@ -16,6 +16,8 @@
 #include "platform/winapi/wnet.h"
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
+#include "platform/winapi/net_message.h"
+#include "platform/winapi/browse.h"
 #include "platform/winapi/lsa_policy.h"
 #include "platform/winapi/security.h"
 #include "platform/winapi/server_info.h"
@@ -128,6 +130,18 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "GetDiskFreeSpaceA", fn(&GetDiskFreeSpaceA)},
       {"kernel32.dll", "GetVolumeInformationA", fn(&GetVolumeInformationA)},
       {"kernel32.dll", "GetDriveTypeA", fn(&GetDriveTypeA)},
+      // netapi32: network messages
+      {"netapi32.dll", "NetMessageBufferSend", fn(&NetMessageBufferSend)},
+      {"netapi32.dll", "NetMessageNameAdd", fn(&NetMessageNameAdd)},
+      {"netapi32.dll", "NetMessageNameDel", fn(&NetMessageNameDel)},
+      {"netapi32.dll", "NetMessageNameEnum", fn(&NetMessageNameEnum)},
+      // mpr: the network neighbourhood
+      {"mpr.dll", "WNetOpenEnumA", fn(&WNetOpenEnumA)},
+      {"mpr.dll", "WNetEnumResourceA", fn(&WNetEnumResourceA)},
+      {"mpr.dll", "WNetCloseEnum", fn(&WNetCloseEnum)},
+      {"mpr.dll", "WNetGetResourceParentA", fn(&WNetGetResourceParentA)},
+      {"mpr.dll", "WNetGetNetworkInformationA", fn(&WNetGetNetworkInformationA)},
+      {"mpr.dll", "MultinetGetConnectionPerformanceA", fn(&MultinetGetConnectionPerformanceA)},
       // netapi32: server information, user modals, time of day
       {"netapi32.dll", "NetServerGetInfo", fn(&NetServerGetInfo)},
       {"netapi32.dll", "NetServerSetInfo", fn(&NetServerSetInfo)},

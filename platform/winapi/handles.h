@@ -21,6 +21,7 @@ enum class HandleKind : std::uint8_t {
   EventLog,
   LsaPolicy,
   ServiceLock,
+  NetEnum,
 };
 
 namespace handles {

@@ -8,6 +8,7 @@
 #include "platform/winapi/journal.h"
 #include "platform/winapi/local_shares.h"
 #include "platform/winapi/net_pack.h"
+#include "platform/winapi/security.h"
 
 namespace winapi {
 namespace {
@@ -163,23 +164,6 @@ std::string hex(const BYTE* bytes, std::size_t n) {
   return out;
 }
 
-// The length of a self-relative descriptor: its header and the parts its
-// offsets point to.
-std::size_t descriptorLength(const BYTE* sd) {
-  auto dword = [&](std::size_t at) {
-    return static_cast<std::size_t>(sd[at] | sd[at + 1] << 8 | sd[at + 2] << 16 |
-                                    static_cast<std::size_t>(sd[at + 3]) << 24);
-  };
-  std::size_t end = 20;
-  for (std::size_t field : {4u, 8u}) {  // owner, group SIDs
-    if (std::size_t off = dword(field)) end = std::max(end, off + 8 + 4 * sd[off + 1]);
-  }
-  for (std::size_t field : {12u, 16u}) {  // SACL, DACL
-    if (std::size_t off = dword(field)) end = std::max(end, off + (sd[off + 2] | sd[off + 3] << 8));
-  }
-  return end;
-}
-
 }  // namespace
 
 NET_API_STATUS NetShareEnum(LPWSTR server, DWORD level, LPBYTE* buffer, DWORD preferredMaximum,
@@ -245,11 +229,24 @@ NET_API_STATUS NetShareSetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
     value = reinterpret_cast<SHARE_INFO_1006*>(buffer)->shi1006_max_uses;
     details = share + " max_uses " + std::to_string(value.get<DWORD>());
   } else {
-    const auto* sd =
-        static_cast<const BYTE*>(reinterpret_cast<SHARE_INFO_1501*>(buffer)->shi1501_security_descriptor);
+    void* given = reinterpret_cast<SHARE_INFO_1501*>(buffer)->shi1501_security_descriptor;
+    const auto* sd = static_cast<const BYTE*>(given);
     if (!sd || sd[0] != 1) return ERROR_INVALID_PARAMETER;
+    // Stored self-relative; an absolute descriptor (pointers) is made so.
+    std::vector<BYTE> bytes;
+    if ((sd[2] | sd[3] << 8) & SE_SELF_RELATIVE) {
+      std::size_t n = sd::declaredLength(sd);
+      if (n == 0) return ERROR_INVALID_PARAMETER;
+      bytes.assign(sd, sd + n);
+    } else {
+      DWORD size = 0;
+      MakeSelfRelativeSD(given, nullptr, &size);
+      bytes.resize(size);
+      if (size == 0 || !MakeSelfRelativeSD(given, bytes.data(), &size))
+        return ERROR_INVALID_PARAMETER;
+    }
     key = "security_descriptor";
-    value = hex(sd, descriptorLength(sd));
+    value = hex(bytes.data(), bytes.size());
     details = share + " security descriptor";
   }
   if (builtIn(*s)) return ERROR_ACCESS_DENIED;  // the built-in shares keep their settings

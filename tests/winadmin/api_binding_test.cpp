@@ -63,17 +63,24 @@ TEST_F(ApiBindingTest, NtBindsAdvapiAndNetapi) {
 TEST_F(ApiBindingTest, AnEntryNotServedRaisesWhenCalled) {
   rebind(2, 5, 1);
   EXPECT_TRUE(NetApi32::Module().Bound("NetShareEnum"));
-  // Whichever entry the layer does not serve yet.
+  // Whichever entry of any module the layer does not serve yet.
+  TBindingModule* module = nullptr;
   std::string unserved;
-  for (const auto& w : NetApi32::Module().WrappedFunctions())
-    if (!NetApi32::Module().Bound(w.operation)) unserved = w.operation;
+  for (TBindingModule* m : {&NetApi32::Module(), &AdvApi32::Module(), &Security::Module(),
+                            &NT_vs_95::Module(), &Windows2000::Module()})
+    for (const auto& w : m->WrappedFunctions())
+      if (unserved.empty() && !m->Bound(w.operation)) {
+        module = m;
+        unserved = w.operation;
+      }
   if (unserved.empty()) GTEST_SKIP() << "every entry is served";
   try {
-    NetApi32::Module().Entry(unserved);
+    module->Entry(unserved);
     FAIL() << "no exception";
   } catch (const ENTException& e) {
     EXPECT_EQ(e.ErrorCode(), 0);
-    EXPECT_EQ(e.Message(), "Cannot load library \"netapi32.dll\" or linked libraries");
+    EXPECT_EQ(e.Message(),
+              "Cannot load library \"" + module->LibraryName() + "\" or linked libraries");
   }
 }
 

@@ -184,6 +184,16 @@ TEST_F(NtShareTest, TheDiskMeasuringFlow) {
   EXPECT_EQ(disk.DriveType(), "Remote");
 
   TConnectionList* connections = share.GetConnections();
+  ASSERT_EQ(connections->Count(), 2);
+  const TConnection* ipc = connections->Items(0);
+  const TConnection* t = connections->Items(1);
+  EXPECT_EQ(ipc->RemoteName, "\\\\SRV\\IPC$");
+  EXPECT_EQ(ipc->ConnectionType, TShareType::stUnknown);
+  EXPECT_EQ(ipc->UserName, "SRV\\admin");  // the session's user, asked by remote name
+  EXPECT_EQ(t->LocalName, "T:");
+  EXPECT_EQ(t->ConnectionType, TShareType::stDisk);
+  EXPECT_EQ(t->Provider, "Microsoft Windows Network");
+  EXPECT_EQ(t->Index(), 1);
   for (int i = connections->Count() - 1; i >= 0; --i)
     if (connections->Items(i)->LocalName == "T:") connections->Delete(i);
   EXPECT_EQ(share.GetConnections()->Count(), before);
@@ -208,6 +218,42 @@ TEST(DiskInfoTest, DriveCOfThisComputer) {
   EXPECT_EQ(disk.DriveType(), "Fixed");
   EXPECT_EQ(disk.SerialNumber().size(), 8u);
   rtl::setDriveMap(saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NtShareTest, AShareWithoutDescriptorReadsAsEveryoneAndIsNotWritten) {
+  connectAs("SRV\\admin", "adminpw");
+  TNTShare share(nullptr);
+  share.SetMachineName("\\\\SRV");
+  share.SetShareName("Share7");
+  EXPECT_EQ(share.GetObjectType(), 5);
+  std::size_t journaled = WinHostModel::journal().size();
+
+  TAccessControlList* list = share.AccessList();
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->Items(0)->Mask(), 0x1F01FFu);
+  EXPECT_NE(list->Items(0)->UserName().find("Everyone"), std::string::npos);
+  // The read wrote nothing to the share.
+  EXPECT_EQ(WinHostModel::journal().size(), journaled);
+  WinHostModel::Json doc = WinHostModel::read();
+  for (auto& s : doc["hosts"][0]["shares"]) EXPECT_FALSE(s.contains("security_descriptor"));
+
+  // A deliberate change writes the whole list through level 1501.
+  list->Add("SRV\\user", 0x1200A9, TAceType::actAccessAllowed, {});
+  auto journal = WinHostModel::journal();
+  ASSERT_EQ(journal.size(), journaled + 1);
+  EXPECT_EQ(journal.back()["kind"], "share.set");
+  TNTShare again(nullptr);
+  again.SetMachineName("\\\\SRV");
+  again.SetShareName("Share7");
+  TAccessControlList* read = again.AccessList();
+  ASSERT_EQ(read->Count(), 2);
+  EXPECT_EQ(read->Items(1)->Mask(), 0x1200A9u);
+  EXPECT_NE(read->Items(1)->UserName().find("user"), std::string::npos);
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace
