@@ -279,7 +279,9 @@ ULONG gather(const Profile& profile, const MapiMessage& in, mapimsg::Message& ou
     std::string address = mapimsg::plainAddress(text(r.lpszAddress).empty() ? text(r.lpszName)
                                                                             : text(r.lpszAddress));
     if (!mapimsg::validAddress(address)) return MAPI_E_INVALID_RECIPS;
-    mapimsg::Address a{text(r.lpszName), address};
+    // A raw address given as its own name ("SMTP:x@y") shows as the address.
+    std::string name = text(r.lpszName);
+    mapimsg::Address a{mapimsg::plainAddress(name) == address ? std::string() : name, address};
     if (r.ulRecipClass == 1) out.to.push_back(a);
     else if (r.ulRecipClass == 2) out.cc.push_back(a);
     else if (r.ulRecipClass != 3) return MAPI_E_BAD_RECIPTYPE;
