@@ -19,6 +19,7 @@
 #include "platform/winapi/message_files.h"
 #include "platform/winapi/sync_objects.h"
 #include "platform/winapi/mapi.h"
+#include "platform/winapi/sound.h"
 
 namespace winapi {
 namespace {
@@ -147,6 +148,9 @@ const std::vector<ExportEntry>& exportTable() {
       {"mapi32.dll", "MAPIFreeBuffer", fn(&MAPIFreeBuffer)},
       {"mapi32.dll", "MAPIAddress", fn(&MAPIAddress)},
       {"mapi32.dll", "MAPISaveMail", fn(&MAPISaveMail)},
+      // sounds
+      {"winmm.dll", "PlaySoundA", fn(&PlaySoundA)},
+      {"user32.dll", "MessageBeep", fn(&MessageBeep)},
   };
   return table;
 }
