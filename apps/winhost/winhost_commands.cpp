@@ -1,4 +1,5 @@
 #include "apps/winhost/winhost_commands.h"
+#include "apps/winhost/event_sound_mail_commands.h"
 
 #include <cstring>
 #include <sstream>
@@ -218,7 +219,11 @@ std::string usage() {
          "  connect TARGET               open \\\\TARGET\\IPC$ (or the share named)\n"
          "  account TARGET NAME-OR-SID   look an account up on TARGET\n"
          "  reg TARGET PATH [VALUE]      list a key of TARGET's HKEY_LOCAL_MACHINE, or read a "
-         "value\n";
+         "value\n"
+         "  events TARGET LOG            a log's records, newest first\n"
+         "  event TARGET LOG TYPE SOURCE ID TEXT   append a record (TYPE: EVT_ERROR...)\n"
+         "  play FILE                    play a wave file to its end\n"
+         "  outbox                       the messages MAPI saved\n";
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
@@ -242,6 +247,10 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
   if (command == "host") return hostUpDown(args, out);
   if (command == "account") return account(args, out);
   if (command == "reg") return registry(args, out);
+  if (command == "events") return eventsCommand(args, as, out);
+  if (command == "event") return eventCommand(args, as, out);
+  if (command == "play") return playCommand(args, out);
+  if (command == "outbox") return outboxCommand(args, out);
   return ERROR_INVALID_PARAMETER;
 }
 
