@@ -1,6 +1,8 @@
 #include "apps/winhost/winhost_commands.h"
 #include "apps/winhost/event_sound_mail_commands.h"
 
+#include "apps/winhost/perf_commands.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -220,6 +222,10 @@ std::string usage() {
          "  account TARGET NAME-OR-SID   look an account up on TARGET\n"
          "  reg TARGET PATH [VALUE]      list a key of TARGET's HKEY_LOCAL_MACHINE, or read a "
          "value\n"
+         "  perf TARGET [OBJECT]         performance objects of TARGET (. for this computer), or "
+         "the instances of one\n"
+         "  counter TARGET PATH [VALUE]  a counter's value (PATH Object(Instance)\\Counter), or "
+         "set a model counter\n"
          "  events TARGET LOG            a log's records, newest first\n"
          "  event TARGET LOG TYPE SOURCE ID TEXT   append a record (TYPE: EVT_ERROR...)\n"
          "  play FILE                    play a wave file to its end\n"
@@ -247,6 +253,11 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
   if (command == "host") return hostUpDown(args, out);
   if (command == "account") return account(args, out);
   if (command == "reg") return registry(args, out);
+  if (command == "perf" || command == "counter") {
+    if (as.given && args.size() >= 2 && args[1] != ".")
+      if (DWORD rc = connect(args[1], as)) return rc;
+    return command == "perf" ? perfCommand(args, out) : counterCommand(args, out);
+  }
   if (command == "events") return eventsCommand(args, as, out);
   if (command == "event") return eventCommand(args, as, out);
   if (command == "play") return playCommand(args, out);
