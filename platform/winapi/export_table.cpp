@@ -22,6 +22,10 @@
 #include "platform/winapi/security.h"
 #include "platform/winapi/server_info.h"
 #include "platform/winapi/shutdown.h"
+#include "platform/winapi/message_files.h"
+#include "platform/winapi/sync_objects.h"
+#include "platform/winapi/mapi.h"
+#include "platform/winapi/sound.h"
 
 namespace winapi {
 namespace {
@@ -180,6 +184,29 @@ const std::vector<ExportEntry>& exportTable() {
       {"advapi32.dll", "SetNamedSecurityInfoA", fn(&SetNamedSecurityInfoA)},
       {"advapi32.dll", "QueryServiceObjectSecurity", fn(&QueryServiceObjectSecurity)},
       {"advapi32.dll", "SetServiceObjectSecurity", fn(&SetServiceObjectSecurity)},
+      // event log notification, message files, events
+      {"advapi32.dll", "NotifyChangeEventLog", fn(&NotifyChangeEventLog)},
+      {"kernel32.dll", "LoadLibraryExA", fn(&LoadLibraryExA)},
+      {"kernel32.dll", "GetWindowsDirectoryA", fn(&GetWindowsDirectoryA)},
+      {"kernel32.dll", "CreateEventA", fn(&CreateEventA)},
+      {"kernel32.dll", "SetEvent", fn(&SetEvent)},
+      {"kernel32.dll", "ResetEvent", fn(&ResetEvent)},
+      {"kernel32.dll", "WaitForMultipleObjects", fn(&WaitForMultipleObjects)},
+      {"kernel32.dll", "WaitForSingleObject", fn(&WaitForSingleObject)},
+      // mapi32: Simple MAPI (loads only when the model sets MAPI up)
+      {"mapi32.dll", "MAPIFindNext", fn(&MAPIFindNext)},
+      {"mapi32.dll", "MAPILogoff", fn(&MAPILogoff)},
+      {"mapi32.dll", "MAPILogon", fn(&MAPILogon)},
+      {"mapi32.dll", "MAPISendMail", fn(&MAPISendMail)},
+      {"mapi32.dll", "MAPIReadMail", fn(&MAPIReadMail)},
+      {"mapi32.dll", "MAPIDeleteMail", fn(&MAPIDeleteMail)},
+      {"mapi32.dll", "MAPIResolveName", fn(&MAPIResolveName)},
+      {"mapi32.dll", "MAPIFreeBuffer", fn(&MAPIFreeBuffer)},
+      {"mapi32.dll", "MAPIAddress", fn(&MAPIAddress)},
+      {"mapi32.dll", "MAPISaveMail", fn(&MAPISaveMail)},
+      // sounds
+      {"winmm.dll", "PlaySoundA", fn(&PlaySoundA)},
+      {"user32.dll", "MessageBeep", fn(&MessageBeep)},
   };
   return table;
 }
@@ -190,6 +217,10 @@ HMODULE LoadLibraryA(const char* fileName) {
     return nullptr;
   }
   std::string dll = normalDll(fileName);
+  if (dll == "mapi32.dll" && !mapi::installed()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   for (const ExportEntry& e : exportTable()) {
     if (dll == e.dll) {
       SetLastError(ERROR_SUCCESS);
@@ -219,7 +250,9 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module)) return TRUE;
+  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module) ||
+      messages::release(module))
+    return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }

@@ -22,6 +22,8 @@ enum class HandleKind : std::uint8_t {
   LsaPolicy,
   ServiceLock,
   NetEnum,
+  Event,
+  DataModule,
 };
 
 namespace handles {
