@@ -12,6 +12,7 @@
 // Timer3Timer in engine_monitoring.cpp), as have the pass's flags.
 
 #include <functional>
+#include <string>
 
 namespace engine {
 
@@ -29,6 +30,16 @@ struct EngineSeams {
   std::function<bool()> WebConsoleExists;
   std::function<void()> CreateWebConsole;
   std::function<void()> FreeWebConsole;
+
+  // This computer runs the service "SNMPTRAP" (another trap receiver): the
+  // service check on the engine's service component. While empty, the trap
+  // receiver check asks the service manager itself.
+  std::function<bool()> SNMPTrapServiceRunning;
+  // The answer to the items manager's SNMP test request: the responding
+  // host, the object identifier of its first binding and the status text
+  // ("OK", "ERROR: noSuchName (2)"...), for the items manager's labels.
+  std::function<void(const std::string& host, const std::string& oid, const std::string& status)>
+      ShowSNMPResponse;
 };
 
 extern EngineSeams Seams;

@@ -7,6 +7,7 @@
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
+#include "engine/trap_listener_form.h"
 #include "engine/web/web_console_form.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/log.h"
@@ -87,6 +88,7 @@ void connectProgramForms() {
   };
 
   connectWebConsole();
+  connectTrapListener();
 }
 
 void connectPreferencesForm(console::TForm9& form) {
