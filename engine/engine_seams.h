@@ -23,6 +23,11 @@ struct EngineSeams {
   std::function<void()> CheckSNMPTrapService;
   // Creates the trap listener window TForm30, which listens on port 162.
   std::function<void()> CreateTrapListener;
+  // The answer to the items manager's SNMP test request, for its labels:
+  // the responding host, the object identifier of the first binding and
+  // the status text ("OK", "ERROR: noSuchName (2)"...).
+  std::function<void(const std::string& host, const std::string& oid, const std::string& status)>
+      ShowSNMPResponse;
 
   // The web console form fmHTTPServerMain: whether it exists, creating one
   // (which starts listening) and stopping and freeing it. The preferences
@@ -31,15 +36,9 @@ struct EngineSeams {
   std::function<void()> CreateWebConsole;
   std::function<void()> FreeWebConsole;
 
-  // This computer runs the service "SNMPTRAP" (another trap receiver): the
-  // service check on the engine's service component. While empty, the trap
-  // receiver check asks the service manager itself.
+  // Whether this computer runs the Windows trap service "SNMPTRAP" (the
+  // engine's service component; for CheckSNMPTrapService).
   std::function<bool()> SNMPTrapServiceRunning;
-  // The answer to the items manager's SNMP test request: the responding
-  // host, the object identifier of its first binding and the status text
-  // ("OK", "ERROR: noSuchName (2)"...), for the items manager's labels.
-  std::function<void(const std::string& host, const std::string& oid, const std::string& status)>
-      ShowSNMPResponse;
 };
 
 extern EngineSeams Seams;

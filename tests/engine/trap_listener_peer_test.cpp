@@ -145,10 +145,11 @@ TEST_F(TrapListener, AnotherReceiverGivesTheBoxAndNoListener) {
        },
        [] { return true; }},
   };
+  const auto serviceLook = engine::Seams.SNMPTrapServiceRunning;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Engine->SNMPDisabled = false;
-    engine::Seams.SNMPTrapServiceRunning = nullptr;
+    engine::Seams.SNMPTrapServiceRunning = serviceLook;
     model.local()["services"] = nlohmann::json::array();
     model.write();
     auto peer = c.start();
