@@ -29,6 +29,7 @@ namespace engine_testing {
 class TrapListenerProgram : public EngineProgram {
  protected:
   void SetUp() override {
+    if (const char* before = std::getenv("VANTOREL_SNMP_TRAP_PORT")) portBefore_ = before;
     port = testing_support::freeUdpPort();
     ::setenv("VANTOREL_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
     // This computer's services are the model's: none runs "SNMPTRAP".
@@ -44,7 +45,10 @@ class TrapListenerProgram : public EngineProgram {
     engine::PassSeams = {};
     EngineProgram::TearDown();
     winadmin::ReleaseAll();
-    ::unsetenv("VANTOREL_SNMP_TRAP_PORT");
+    if (portBefore_.empty())
+      ::unsetenv("VANTOREL_SNMP_TRAP_PORT");
+    else
+      ::setenv("VANTOREL_SNMP_TRAP_PORT", portBefore_.c_str(), 1);
   }
 
   // The start-up's two steps: the check, then the listener unless another
@@ -94,6 +98,7 @@ class TrapListenerProgram : public EngineProgram {
   }
 
   int port = 0;
+  std::string portBefore_;
   testing_support::WinHostModel model;
   testing_support::TempDir folder_;
 };

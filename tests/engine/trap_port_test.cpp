@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/trap_receiver_check.h"
 
 namespace {
 
 TEST(TrapPort, TheVariableWhenItHoldsAPort) {
+  const char* set = std::getenv("VANTOREL_SNMP_TRAP_PORT");
+  const std::string before = set ? set : "";
   const std::pair<const char*, int> cases[] = {
       {nullptr, 162}, {"16200", 16200}, {"1", 1},     {"65535", 65535}, {"", 162},
       {"0", 162},     {"65536", 162},   {"-5", 162},  {"162x", 162},    {"x", 162},
@@ -22,7 +25,7 @@ TEST(TrapPort, TheVariableWhenItHoldsAPort) {
       ::unsetenv("VANTOREL_SNMP_TRAP_PORT");
     EXPECT_EQ(engine::TrapPort(), port);
   }
-  ::unsetenv("VANTOREL_SNMP_TRAP_PORT");
+  if (!before.empty()) ::setenv("VANTOREL_SNMP_TRAP_PORT", before.c_str(), 1);
 }
 
 }  // namespace
