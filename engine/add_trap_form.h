@@ -18,10 +18,10 @@ class TForm29 : public vcl::TForm {
 
   vcl::TGroupBox* GroupBox1;  // " Add SNMP Trap "
   vcl::TLabel *Label1, *Label2, *Label3, *Label4;
-  vcl::TEdit* Edit1;  // "Enterprise OID:"
-  vcl::TEdit* Edit2;  // "Trap:"
-  vcl::TEdit* Edit3;  // "Manufacturer:"
-  vcl::TEdit* Edit4;  // "Description:"
+  vcl::TEdit* Edit1;      // "Enterprise OID:"
+  vcl::TEdit* Edit2;      // "Trap:"
+  vcl::TEdit* Edit3;      // "Manufacturer:"
+  vcl::TEdit* Edit4;      // "Description:"
   vcl::TButton* Button1;  // "Add"
   vcl::TButton* Button2;  // "Cancel"
 

@@ -54,13 +54,20 @@ std::array<std::string, 5> trapCells(const std::string& time, const std::string&
 
 std::string snmpResponseStatusText(int errorStatus) {
   switch (errorStatus) {
-    case 0: return "OK";
-    case 1: return "ERROR: tooBig (1)";
-    case 2: return "ERROR: noSuchName (2)";
-    case 3: return "ERROR: badValue (3)";
-    case 4: return "ERROR: readOnly (4)";
-    case 5: return "ERROR: genError (5)";
-    default: return "ERROR: Unknown Error (" + std::to_string(errorStatus) + ")";
+    case 0:
+      return "OK";
+    case 1:
+      return "ERROR: tooBig (1)";
+    case 2:
+      return "ERROR: noSuchName (2)";
+    case 3:
+      return "ERROR: badValue (3)";
+    case 4:
+      return "ERROR: readOnly (4)";
+    case 5:
+      return "ERROR: genError (5)";
+    default:
+      return "ERROR: Unknown Error (" + std::to_string(errorStatus) + ")";
   }
 }
 
@@ -249,14 +256,15 @@ void TForm30::inetSNMP1Error(int code, const std::string& description) {
     return;
   }
   const std::string since =
-      log.suppressed > 0 ? " (" + std::to_string(log.suppressed) + " more since the last note)" : "";
+      log.suppressed > 0 ? " (" + std::to_string(log.suppressed) + " more since the last note)"
+                         : "";
   log.loggedAt = now;
   log.suppressed = 0;
   if (source.empty())
     rtl::log::warning("SNMP trap listener: " + std::to_string(code) + ": " + description + since);
   else
-    rtl::log::warning("SNMP trap listener: a datagram from " + source +
-                      " was not received (" + std::to_string(code) + ": " + description +
+    rtl::log::warning("SNMP trap listener: a datagram from " + source + " was not received (" +
+                      std::to_string(code) + ": " + description +
                       "); only SNMPv1 traps are received" + since);
 }
 
@@ -278,8 +286,8 @@ void CreateTrapListener() {
     vcl::MessageDlg(kOtherTrapReceiverText, vcl::TMsgDlgType::mtInformation,
                     {vcl::TMsgDlgBtn::mbOK});
   } else {
-    rtl::log::error("SNMP trap listener: cannot listen on UDP port " + std::to_string(port) +
-                    " (" + cause + "): traps are not monitored");
+    rtl::log::error("SNMP trap listener: cannot listen on UDP port " + std::to_string(port) + " (" +
+                    cause + "): traps are not monitored");
     vcl::MessageDlg(cannotListenText(port, cause), vcl::TMsgDlgType::mtInformation,
                     {vcl::TMsgDlgBtn::mbOK});
   }

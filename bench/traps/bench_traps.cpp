@@ -131,9 +131,20 @@ void BM_Snmptrapd(benchmark::State& state) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> words{"/usr/sbin/snmptrapd", "-f", "-Lo", "-C", "-c", conf,
-                                 "--disableAuthorization=yes", "-m", "", "-M", dir.string(),
-                                 "-F", "T %q\n", "udp:127.0.0.1:" + std::to_string(port)};
+  std::vector<std::string> words{"/usr/sbin/snmptrapd",
+                                 "-f",
+                                 "-Lo",
+                                 "-C",
+                                 "-c",
+                                 conf,
+                                 "--disableAuthorization=yes",
+                                 "-m",
+                                 "",
+                                 "-M",
+                                 dir.string(),
+                                 "-F",
+                                 "T %q\n",
+                                 "udp:127.0.0.1:" + std::to_string(port)};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

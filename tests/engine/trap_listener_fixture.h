@@ -62,8 +62,7 @@ class TrapListenerProgram : public EngineProgram {
   // thread's messages meanwhile. version "1": enterprise, generic 6 and
   // the specific number; "2c": a v2c trap with the trap OID `enterprise`.
   void sendTrap(const std::string& community, const std::string& enterprise,
-                const std::string& specific, const std::string& version = "1",
-                int toPort = 0) {
+                const std::string& specific, const std::string& version = "1", int toPort = 0) {
     const std::string target = "udp:127.0.0.1:" + std::to_string(toPort ? toPort : port);
     std::vector<std::string> args{"-v", version, "-c", community, target};
     if (version == "1")

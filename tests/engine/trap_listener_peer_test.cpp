@@ -131,15 +131,16 @@ TEST_F(TrapListener, AnotherReceiverGivesTheBoxAndNoListener) {
        [&] { return udpPortHeld(); }},
       {"a TCP listener", [&] { return socat("TCP4-LISTEN:" + p + ",fork,reuseaddr"); },
        [&] { return tcpPortListening(); }},
-      {"the service seam", [] {
+      {"the service seam",
+       [] {
          engine::Seams.SNMPTrapServiceRunning = [] { return true; };
          return nullptr;
        },
        [] { return true; }},
-      {"the model's running SNMPTRAP", [&] {
-         model.local()["services"] =
-             nlohmann::json::array({{{"name", "SNMPTRAP"}, {"display", "SNMP Trap"},
-                                     {"state", 4}, {"type", 16}}});
+      {"the model's running SNMPTRAP",
+       [&] {
+         model.local()["services"] = nlohmann::json::array(
+             {{{"name", "SNMPTRAP"}, {"display", "SNMP Trap"}, {"state", 4}, {"type", 16}}});
          model.write();
          return nullptr;
        },
@@ -154,7 +155,8 @@ TEST_F(TrapListener, AnotherReceiverGivesTheBoxAndNoListener) {
     model.write();
     auto peer = c.start();
     ASSERT_TRUE(PumpUntil(c.ready));
-    ExpectMessageBox("there is an SMNP monitoring service already running on this system", vcl::mrOk);
+    ExpectMessageBox("there is an SMNP monitoring service already running on this system",
+                     vcl::mrOk);
     startTrapMonitoring();
     EXPECT_TRUE(engine::Engine->SNMPDisabled);
     EXPECT_EQ(engine::Form30, nullptr);

@@ -19,8 +19,7 @@ namespace {
 
 class TrapListenerOn162 : public engine_testing::TrapListenerProgram {
  protected:
-  TrapListenerOn162()
-      : net_("tl"), inside_(std::make_unique<peers::EnterNamespace>(net_)) {}
+  TrapListenerOn162() : net_("tl"), inside_(std::make_unique<peers::EnterNamespace>(net_)) {}
   ~TrapListenerOn162() override { inside_.reset(); }
   void SetUp() override {
     TrapListenerProgram::SetUp();

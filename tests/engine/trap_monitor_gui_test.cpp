@@ -76,8 +76,8 @@ TEST_F(TrapMonitor, StartAndStopListening) {
 TEST_F(TrapMonitor, TwoTrapsBelowTheHeaderWhileListening) {
   withMonitor([](engine::TForm28& m) {
     grid::TSmartGrid& g = *m.SmartGrid1;
-    EXPECT_THAT(row(g, 0), ElementsAre("Date & Time", "Source Addr.", "Community",
-                                       "Enterpirse OID", "Trap"));
+    EXPECT_THAT(row(g, 0),
+                ElementsAre("Date & Time", "Source Addr.", "Community", "Enterpirse OID", "Trap"));
     trap("unseen", "1.3.6.1.4.1.9", 1);
     EXPECT_EQ(g.GetCellEx(0, 1), "");
     EXPECT_FALSE(m.Timer2->Enabled());
@@ -85,7 +85,8 @@ TEST_F(TrapMonitor, TwoTrapsBelowTheHeaderWhileListening) {
     trap("public", "1.3.6.1.4.1.311.1", 6);
     trap("private", "1.3.6.1.4.1.9.9", 116385);
     ASSERT_EQ(g.GetRowCountEx(), 3);
-    EXPECT_THAT(row(g, 1), ElementsAre(::testing::_, "10.0.0.7", "public", "1.3.6.1.4.1.311.1", "6"));
+    EXPECT_THAT(row(g, 1),
+                ElementsAre(::testing::_, "10.0.0.7", "public", "1.3.6.1.4.1.311.1", "6"));
     EXPECT_THAT(row(g, 2),
                 ElementsAre(::testing::_, "10.0.0.7", "private", "1.3.6.1.4.1.9.9", "116385"));
     EXPECT_TRUE(m.Timer2->Enabled());

@@ -14,8 +14,8 @@ TEST(TrapPort, TheVariableWhenItHoldsAPort) {
   const char* set = std::getenv("VANTOREL_SNMP_TRAP_PORT");
   const std::string before = set ? set : "";
   const std::pair<const char*, int> cases[] = {
-      {nullptr, 162}, {"16200", 16200}, {"1", 1},     {"65535", 65535}, {"", 162},
-      {"0", 162},     {"65536", 162},   {"-5", 162},  {"162x", 162},    {"x", 162},
+      {nullptr, 162}, {"16200", 16200}, {"1", 1},    {"65535", 65535}, {"", 162},
+      {"0", 162},     {"65536", 162},   {"-5", 162}, {"162x", 162},    {"x", 162},
   };
   for (const auto& [value, port] : cases) {
     SCOPED_TRACE(value ? value : "(unset)");
