@@ -53,6 +53,12 @@ VCL_ENUM(TCellVAlign, "vaTop", "vaBottom", "vaCenter", "vaUnderText", "vaAboveTe
 enum class TCellHAlign { haLeft, haRight, haCenter, haBeforeText, haAfterText, haFull };
 VCL_ENUM(TCellHAlign, "haLeft", "haRight", "haCenter", "haBeforeText", "haAfterText", "haFull")
 
+// How a picture cell fits its picture into the cell (the graphic's
+// CellAngle).
+enum class TStretchMode { noStretch, Stretch, StretchWithAspectRatio, Shrink, ShrinkWithAspectRatio };
+VCL_ENUM(TStretchMode, "noStretch", "Stretch", "StretchWithAspectRatio", "Shrink",
+         "ShrinkWithAspectRatio")
+
 // The graphic of a cell. CellBitmap and CellIcon are object slots whose
 // meaning depends on the kind; a progress bar keeps its two colours in
 // CellBarColor and CellBackColor instead.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "grid/grid_bitmaps.h"
 #include "grid/mini_html.h"
 #include "grid/smart_grid.h"
 #include "platform/runtime/convert.h"
@@ -183,7 +184,11 @@ void TSmartGrid::GetVisualProperties(int col, int row, TGridDrawState& state, bo
 void TSmartGrid::GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign) {
   hAlign = TAlignment::taLeftJustify;
   vAlign = VAlignment();
-  (void)col, (void)row;
+  if (AutoNumAlign) {
+    std::string text = GetCellEx(col, row);
+    if (!text.empty() && text[0] == '=') text = CalcCell(col, row);
+    if (!text.empty() && IsType(text) < 2) hAlign = TAlignment::taRightJustify;
+  }
   GetCellAlign(col, row, hAlign, vAlign);
 }
 
@@ -258,6 +263,19 @@ void TSmartGrid::DrawGridCell(vcl::TCanvas* canvas, int col, int row, TRect r,
     }
   }
 
+  if (HasNodes() && c == 0 && row >= TStringGrid::FixedRows() && CellNode()->ShowTree()) {
+    const int middle = r.Top + r.Height() / 2;
+    canvas->Pen()->SetColor(vcl::clSilver);
+    canvas->Pen()->SetWidth(1);
+    line(canvas, r.Left - 8, middle, r.Left, middle);
+    switch (GetNodeSpanType(row)) {
+      case 1: line(canvas, r.Left - 8, r.Top, r.Left - 8, middle); break;
+      case 2: line(canvas, r.Left - 8, r.Top, r.Left - 8, r.Bottom + 4); break;
+      default: break;
+    }
+    canvas->Pen()->SetStyle(vcl::TPenStyle::psSolid);
+  }
+
   if (details.graphic) DrawCellGraphic(canvas, c, row, r, details, state);
 
   if (OnDrawCell) {
@@ -316,7 +334,19 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
   GetMarker(c, row, errFrom, errLen);
   if (IsPassword(c, row)) StringToPassword(text, PasswordChar);
   const bool filterGlyph = row == 0 && GetFilter(c);
-  drawBackground(canvas, c, row, r, state.Contains(gdFixed));
+  if (filterGlyph) DrawBitmapResourceTransp(canvas, FixedColor(), TRect{r.Right - 16, r.Top, r.Right, r.Bottom}, "SGFILT");
+  if (MouseActions()->DisjunctRowSelect && scrollingCol && row >= TStringGrid::FixedRows() &&
+      row < RowCount() && !GetRowSelect(row)) {
+    u = URLColor();
+    canvas->Brush()->SetColor(Color());
+    canvas->Font()->SetColor(Font()->Color());
+    GetCellColor(c, row, state, canvas->Brush(), canvas->Font());
+  }
+  const bool drawnSelected =
+      state.Contains(gdSelected) &&
+      (!state.Contains(gdFocused) || o.Contains(TGridOption::goDrawFocusSelected));
+  if (!drawnSelected || !ShowSelection()) drawBackground(canvas, c, row, r, state.Contains(gdFixed));
+  if (SelectionRectangle()) drawSelectionSides(canvas, RemapColInv(c), row, r);
 
   if (!details.drawText) return;
 
@@ -394,6 +424,7 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
   TRect drawn = tr;
   canvas->DrawText(text, drawn, format);
   canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
+  if (errLen > 0) DrawErrorLines(canvas, text, errLen, errFrom, canvas->TextHeight("hg"), tr);
   if (showsSortIndicator(c, row) && (scrollingCol || SortSettings()->FixedCols)) {
     const int w = std::max(0, std::min(tr.Width() - 16, canvas->TextWidth(text)));
     const int x = hAlign == TAlignment::taLeftJustify    ? tr.Left + w + 10
@@ -409,6 +440,23 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
     st.Exclude(vcl::TFontStyle::fsUnderline);
     canvas->Font()->SetStyle(st);
   }
+}
+
+void TSmartGrid::drawSelectionSides(vcl::TCanvas* canvas, int col, int row, TRect r) {
+  const vcl::TGridRect s = Selection();
+  if (col < s.Left || col > s.Right || row < s.Top || row > s.Bottom) return;
+  vcl::TPen saved;
+  saved.Assign(*canvas->Pen());
+  canvas->Pen()->SetStyle(vcl::TPenStyle::psSolid);
+  canvas->Pen()->SetColor(SelectionRectangleColor);
+  canvas->Pen()->SetWidth(2);
+  const int left = r.Left - GridLineWidth() + 1, top = r.Top - GridLineWidth() + 1;
+  if (col == s.Left) line(canvas, left, r.Top, left, r.Bottom);
+  if (col == s.Right) line(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+  if (row == s.Top) line(canvas, r.Left, top, r.Right, top);
+  if (row == s.Bottom) line(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+  canvas->SetPen(saved);
+  canvas->Pen()->SetWidth(1);
 }
 
 void TSmartGrid::drawBackground(vcl::TCanvas* canvas, int col, int row, TRect r, bool fixed) {
@@ -517,8 +565,15 @@ void TSmartGrid::DrawSizingLine(int x) {
   canvas->SetPen(saved);
 }
 
-void TSmartGrid::NCPaintProc(vcl::TCanvas* canvas, int width, int height) {
-  if (Look() != TGridLook::glSoft) return;
+void TSmartGrid::NCPaintProc() {
+  if (Look() != TGridLook::glSoft || BorderStyle() != vcl::TBorderStyle::bsSingle) return;
+  vcl::TCanvas* canvas = Canvas();
+  if (!canvas->HandleAllocated()) return;
+  const int width = Width(), height = Height();
+  canvas->ResetClip();
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(vcl::TPenStyle::psSolid);
+  canvas->Pen()->SetMode(vcl::TPenMode::pmCopy);
   canvas->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
   canvas->Pen()->SetColor(0x808080);
   canvas->Rectangle(1, 1, width - 1, height - 1);

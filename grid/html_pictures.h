@@ -6,7 +6,11 @@
 
 #include <string_view>
 
+#include "platform/vcl/core/object.h"
+#include "platform/vcl/geometry.h"
+
 namespace vcl {
+class TCanvas;
 class TGraphic;
 }
 
@@ -26,6 +30,14 @@ class THTMLPictureCache {
   virtual const vcl::TGraphic* FindPicture(std::string_view source) const = 0;
   // Adds a picture for the source and loads it before returning.
   virtual void AddPicture(std::string_view source) = 0;
+};
+
+// The file picture of a picture cell: it reads its file and draws itself.
+class TCellFilePicture : public vcl::TObject {
+ public:
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void DrawPicture(vcl::TCanvas* canvas, vcl::TRect rect) = 0;
 };
 
 }  // namespace grid

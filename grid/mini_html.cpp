@@ -51,11 +51,18 @@ bool replaceFirst(std::string& text, std::string_view what, std::string_view by)
 }
 
 void replaceAll(std::string& text, std::string_view what, std::string_view by) {
-  size_t p = 0;
-  while ((p = ifind(text, what, p)) != std::string::npos) {
-    text.replace(p, what.size(), by);
-    p += by.size();
+  size_t p = ifind(text, what);
+  if (p == std::string::npos) return;
+  std::string out;
+  size_t from = 0;
+  while (p != std::string::npos) {
+    out.append(text, from, p - from);
+    out.append(by);
+    from = p + what.size();
+    p = ifind(text, what, from);
   }
+  out.append(text, from);
+  text = std::move(out);
 }
 
 void replaceEntities(std::string& text) {

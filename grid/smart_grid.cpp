@@ -477,7 +477,9 @@ void TSmartGrid::Notification(vcl::TComponent* component, vcl::TOperation operat
 
 void TSmartGrid::Paint() {
   if (updateCount_ > 0) return;
+  countNodes();
   TBaseGrid::Paint();
+  NCPaintProc();
 }
 
 // ---- settings setters -------------------------------------------------------------------
@@ -544,6 +546,11 @@ void TSmartGrid::SetVAlignment(TVAlignment value) {
   vAlignment_ = value;
   vAlignFlags_ = value == TVAlignment::vtaCenter ? 4 : value == TVAlignment::vtaBottom ? 8 : 0;
   if (updateCount_ == 0) Invalidate();
+}
+void TSmartGrid::SetBorderStyle(vcl::TBorderStyle value) {
+  if (borderStyle_ == value) return;
+  borderStyle_ = value;
+  Invalidate();
 }
 void TSmartGrid::SetFlat(bool value) {
   flat_ = value;

@@ -27,6 +27,7 @@
 #include "grid/grid_events.h"
 #include "grid/grid_settings.h"
 #include "grid/html_pictures.h"
+#include "grid/int_list.h"
 #include "grid/smart_util.h"
 #include "platform/vcl/core/string_list.h"
 
@@ -227,9 +228,10 @@ class TSmartGrid : public TBaseGrid {
   void DrawSortIndicator(vcl::TCanvas* canvas, int col, int x, int y);
   // Drawing it twice at the same x takes it away.
   void DrawSizingLine(int x);
-  // The flat frame of a soft-looking grid, drawn on a canvas of the
-  // control's whole size (the control itself has no frame of its own).
-  void NCPaintProc(vcl::TCanvas* canvas, int width, int height);
+  // The flat frame of a soft-looking grid with a single border. The
+  // control has no frame outside its client area, so the frame takes the
+  // two outermost pixel rings of the canvas; every paint pass ends with it.
+  void NCPaintProc();
   // Rich text cells; drawn as plain text until rich text is rendered.
   virtual void RTFPaint(int col, int row, vcl::TCanvas* canvas, vcl::TRect rect);
   // Cell graphics.
@@ -242,6 +244,9 @@ class TSmartGrid : public TBaseGrid {
   };
   TGraphicDetails GetGraphicDetails(int col, int row);
   virtual vcl::TSize GetCellGraphicSize(int col, int row);
+  // As on screen, but bitmaps and icons always count and pictures are
+  // divided by the printer's scale.
+  virtual vcl::TSize GetPrintGraphicSize(int col, int row, double scale);
   bool HasCheckBox(int col, int row) const;
   bool HasButton(int col, int row) const;
   bool HasStaticEdit(int col, int row) const;
@@ -250,6 +255,38 @@ class TSmartGrid : public TBaseGrid {
   void GetMarker(int col, int row, int& from, int& length) const;
   int GetCellImageIdx(int col, int row) const;
   bool ToggleCheck(int col, int row, bool honourReadOnly);
+  // Radio cells: the selected index (-1: the option equal to the text) and
+  // the option list (nullptr for other cells).
+  bool GetRadioIdx(int col, int row, int& idx) const;
+  vcl::TStrings* GetRadioStrings(int col, int row) const;
+  // Selects the next option, after the last the first; False for other
+  // cells, a refusing read-only hook or a radio cell without options.
+  bool ToggleRadio(int col, int row, bool honourReadOnly);
+  // Button cells: pushed look, and where the button was last drawn (col is
+  // a displayed column).
+  void PushButton(int col, int row, bool pushed);
+  vcl::TRect ButtonRect(int col, int row) const;
+  // A comment cell's text, without its final line break.
+  bool IsComment(int col, int row, std::string& text) const;
+  // The image indexes of a picture-list cell, or nullptr.
+  TIntList* GetCellImages(int col, int row) const;
+  // Tree nodes: column 0 of a node row holds a node graphic (contracted
+  // flag and span). Rows are displayed rows unless said otherwise.
+  bool IsNode(int row) const;
+  bool GetNodeState(int row) const;
+  int GetNodeSpan(int row) const;
+  // 0 a node row or none above; 1 the last child; 2 a child with more
+  // rows of its node below (the tree lines follow it).
+  int GetNodeSpanType(int row) const;
+  // realRow is a row of the full data; the rows of the node are hidden
+  // (contract) or shown again (expand).
+  void ExpandNode(int realRow);
+  void ContractNode(int realRow);
+  int NodeIndent(int row) const override;
+  bool HasNodes() const override { return numNodes_ > 0; }
+  // The size a picture cell gives its picture of size (w, h) in a cell of
+  // size (cw, ch), by the cell's stretch mode and margin.
+  static vcl::TSize PictureCellSize(const TCellGraphic& graphic, int w, int h, int cw, int ch);
   // The cell's integer for progress and data images; a text that is not
   // an integer reads as 0 and the bar stays within 0..100.
   int CellProgressValue(int col, int row) const;
@@ -323,6 +360,9 @@ class TSmartGrid : public TBaseGrid {
   int VAlignFlags() const { return vAlignFlags_; }
   bool Flat() const { return flat_; }
   void SetFlat(bool value);
+  // A single border shows the flat frame of the soft look.
+  vcl::TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(vcl::TBorderStyle value);
   bool AutoSize() const { return autoSize_; }
   // Sizing the columns to their texts is the auto-sizing work's; the flag
   // is kept for it.
@@ -352,6 +392,8 @@ class TSmartGrid : public TBaseGrid {
   bool HintShowLargeText = false;
   std::string FloatFormat = "%.2f";
   bool Multilinecells = false;
+  // Numbers (and formulas giving numbers) align right.
+  bool AutoNumAlign = false;
   bool SizeWithForm = false;
   bool SaveFixedCells = true;
   // Public, not published.
@@ -452,7 +494,18 @@ class TSmartGrid : public TBaseGrid {
   bool isSelectedCell(int col, int row) const;
   void drawBorders(vcl::TCanvas* canvas, int c, int row, vcl::TRect r);
   void drawBackground(vcl::TCanvas* canvas, int col, int row, vcl::TRect r, bool fixed);
+  void drawSelectionSides(vcl::TCanvas* canvas, int col, int row, vcl::TRect r);
   void drawProgress(vcl::TCanvas* canvas, int col, int row, vcl::TRect r, TCellGraphic* g);
+  void drawCheckBox(vcl::TCanvas* canvas, vcl::TRect t, bool checked, bool enabled);
+  void drawRadio(vcl::TCanvas* canvas, int col, int row, vcl::TRect r, TCellGraphic* g);
+  void drawNode(vcl::TCanvas* canvas, int row, vcl::TRect r, TCellGraphic* g);
+  void drawButton(vcl::TCanvas* canvas, int col, int row, vcl::TRect t, TCellGraphic* g);
+  // Node rows are counted at the start of every paint pass and by the node
+  // operations: graphics change kind without telling the grid.
+  void countNodes();
+  // The full-data row just before displayed row e (the last row of the
+  // data when e is past the displayed rows).
+  int realRowBefore(int e) const;
 
   TFilter filter_;
   bool filterActive_ = false;
@@ -522,6 +575,7 @@ class TSmartGrid : public TBaseGrid {
   TVAlignment vAlignment_ = TVAlignment::vtaTop;
   int vAlignFlags_ = 0;
   bool flat_ = false;
+  vcl::TBorderStyle borderStyle_ = vcl::TBorderStyle::bsSingle;
   bool autoSize_ = false;
   int maxEditLength_ = 0;
   bool hovering_ = false;

@@ -52,6 +52,7 @@ const vcl::TClassInfo& TSmartGrid::StaticClass() {
           .Property("WordWrap", &T::WordWrap, &T::SetWordWrap)
           .Property("VAlignment", &T::VAlignment, &T::SetVAlignment)
           .Property("Flat", &T::Flat, &T::SetFlat)
+          .Property("BorderStyle", &T::BorderStyle, &T::SetBorderStyle)
           .Property("AutoSize", &T::AutoSize, &T::SetAutoSize)
           .Property("MaxEditLength", &T::MaxEditLength, &T::SetMaxEditLength)
           .Property("Hovering", &T::Hovering, &T::SetHovering)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -415,6 +416,30 @@ std::string ShiftCase(std::string_view text) {
   if (n >= 4 && s.compare(n - 4, 2, " I") == 0) s[n - 2] = upperAscii(s[n - 2]);
   if (n >= 4 && s.compare(n - 4, 3, " II") == 0) s[n - 1] = upperAscii(s[n - 1]);
   return s;
+}
+
+rtl::TDateTime GetNextDate(int yearStep, int monthStep, int dayStep, rtl::TDateTime step,
+                           rtl::TDateTime date) {
+  if (yearStep == 0 && monthStep == 0 && dayStep != 0) return date + dayStep;
+  const bool years = yearStep != 0 && monthStep == 0 && dayStep == 0;
+  const bool months = yearStep == 0 && monthStep != 0 && dayStep == 0;
+  if (!years && !months) return date + step;
+  int y = 0, m = 0, d = 0;
+  rtl::DecodeDate(date, y, m, d);
+  if (years) {
+    y += yearStep;
+  } else {
+    m += monthStep;
+    if (m > 12) m -= 12, ++y;
+    if (m < 1) m += 12, --y;
+  }
+  // The time of day stays; 31 January plus a month is the last day of
+  // February, not an error.
+  const double time = std::fabs(date - std::trunc(date));
+  rtl::TDateTime next = 0;
+  for (int day = d; day >= 1; --day)
+    if (rtl::TryEncodeDate(y, m, day, next)) return next >= 0 ? next + time : next - time;
+  return date + step;
 }
 
 }  // namespace grid

@@ -61,6 +61,12 @@ void CSVToLineFeeds(std::string& text);
 void JavaToLineFeeds(std::string& text);
 void GetNextLine(std::string& text, bool multiLine, std::string& line);
 int LinesInText(std::string_view text, bool multiLine);
+// The date after date in a series stepping by the given years, months and
+// days (the differences of the first two dates) or, when more than one of
+// them is set (or none), by step days. A day the target month lacks
+// becomes its last day.
+rtl::TDateTime GetNextDate(int yearStep, int monthStep, int dayStep, rtl::TDateTime step,
+                           rtl::TDateTime date);
 int SinglePos(char ch, std::string_view text, int& position);
 int NumSingleChar(char ch, std::string_view text);
 int NumChar(char ch, std::string_view text);

@@ -1,6 +1,6 @@
-// Cell graphics: queries, toggles, sizes, placement in the cell and the
-// drawing of every kind. The program itself creates image-list and
-// progress cells; the other kinds behave by the same rules when present.
+// Cell graphics: queries, toggles and sizes. The program itself creates
+// image-list and progress cells; the other kinds behave by the same rules
+// when present. Their drawing is in cell_graphics_draw.cpp.
 
 #include <QImage>
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/picture.h"
 
 namespace grid {
 
@@ -18,40 +19,27 @@ using vcl::TAlignment;
 using vcl::TRect;
 using vcl::TSize;
 
-namespace {
-
-void line(vcl::TCanvas* c, int x1, int y1, int x2, int y2) {
-  c->MoveTo(x1, y1);
-  c->LineTo(x2, y2);
-}
-
-// A check box frame of our own drawing: face, raised or flat edges, tick.
-void drawCheck(vcl::TCanvas* c, TRect t, bool checked, bool enabled, vcl::TColor tick) {
-  c->Pen()->SetWidth(1);
-  c->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
-  c->Brush()->SetColor(enabled ? vcl::clWindow : vcl::clBtnFace);
-  c->Pen()->SetColor(vcl::clBtnShadow);
-  c->Rectangle(t);
-  if (!checked) return;
-  const int m = t.Top + t.Height() / 2;
-  c->Pen()->SetColor(enabled ? tick : 0x808080);
-  line(c, t.Left + 2, m, t.Left + 2, t.Bottom - 2);
-  line(c, t.Left + 3, m - 1, t.Left + 3, t.Bottom - 3);
-  line(c, t.Left + 2, t.Bottom - 2, t.Right - 2, t.Top + 2);
-  line(c, t.Left + 3, t.Bottom - 2, t.Right - 1, t.Top + 2);
-}
-
-}  // namespace
-
 // ---- queries ------------------------------------------------------------------------------
 
+namespace {
+// The graphic of the merged area's base cell.
+TCellGraphic* baseGraphic(const TSmartGrid& g, int col, int row) {
+  const TCellPos base = g.BaseCell(col, row);
+  return g.GetCellGraphic(base.Col, base.Row);
+}
+TCellType baseType(const TSmartGrid& g, int col, int row) {
+  const TCellGraphic* graphic = baseGraphic(g, col, row);
+  return graphic ? graphic->CellType : TCellType::ctEmpty;
+}
+}  // namespace
+
 bool TSmartGrid::HasCheckBox(int col, int row) const {
-  const TCellType t = GetCellType(col, row);
+  const TCellType t = baseType(*this, col, row);
   return t == TCellType::ctCheckBox || t == TCellType::ctDataCheckBox;
 }
 
 bool TSmartGrid::HasButton(int col, int row) const {
-  const TCellType t = GetCellType(col, row);
+  const TCellType t = baseType(*this, col, row);
   return t == TCellType::ctButton || t == TCellType::ctBitButton;
 }
 
@@ -60,7 +48,45 @@ bool TSmartGrid::HasStaticEdit(int col, int row) const {
 }
 
 bool TSmartGrid::IsRadio(int col, int row) const {
-  return GetCellType(col, row) == TCellType::ctRadio;
+  return baseType(*this, col, row) == TCellType::ctRadio;
+}
+
+bool TSmartGrid::GetRadioIdx(int col, int row, int& idx) const {
+  const TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || g->CellType != TCellType::ctRadio) return false;
+  idx = g->CellIndex;
+  return true;
+}
+
+vcl::TStrings* TSmartGrid::GetRadioStrings(int col, int row) const {
+  const TCellGraphic* g = baseGraphic(*this, col, row);
+  if (!g || g->CellType != TCellType::ctRadio) return nullptr;
+  return dynamic_cast<vcl::TStrings*>(g->CellBitmap);
+}
+
+bool TSmartGrid::IsComment(int col, int row, std::string& text) const {
+  const TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || g->CellType != TCellType::ctComment) return false;
+  auto* list = dynamic_cast<vcl::TStrings*>(g->CellBitmap);
+  text = list ? list->Text() : std::string();
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  return true;
+}
+
+TIntList* TSmartGrid::GetCellImages(int col, int row) const {
+  const TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || g->CellType != TCellType::ctImages) return nullptr;
+  return dynamic_cast<TIntList*>(g->CellBitmap);
+}
+
+vcl::TRect TSmartGrid::ButtonRect(int col, int row) const {
+  const TCellGraphic* g = GetCellGraphic(RemapCol(col), row);
+  if (!g) return {};
+  const TRect cell = CellRect(col, row);
+  const auto offset = static_cast<uint32_t>(g->CellValue);
+  return vcl::Bounds(cell.Left + static_cast<int>(offset & 0xFFFF),
+                     cell.Top + static_cast<int>(offset >> 16), g->CellIndex & 0xFFFF,
+                     (g->CellIndex >> 16) & 0xFFFF);
 }
 
 bool TSmartGrid::GetCheckBoxState(int col, int row, bool& state) {
@@ -115,6 +141,32 @@ bool TSmartGrid::ToggleCheck(int col, int row, bool honourReadOnly) {
   return true;
 }
 
+bool TSmartGrid::ToggleRadio(int col, int row, bool honourReadOnly) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || g->CellType != TCellType::ctRadio) return false;
+  if (honourReadOnly) {
+    bool canEdit = true;
+    GetCellReadOnly(col, row, canEdit);
+    if (!canEdit) return false;
+  }
+  auto* options = dynamic_cast<vcl::TStrings*>(g->CellBitmap);
+  // Without options there is nothing to select.
+  if (!options || options->Count() == 0) return false;
+  int next = g->CellIndex >= 0 ? g->CellIndex + 1 : options->IndexOf(GetCellEx(col, row)) + 1;
+  if (next >= options->Count()) next = 0;
+  if (g->CellIndex >= 0) g->CellIndex = next;
+  SetCellEx(col, row, options->Strings(next));
+  RepaintCell(RemapColInv(col), row);
+  return true;
+}
+
+void TSmartGrid::PushButton(int col, int row, bool pushed) {
+  TCellGraphic* g = GetCellGraphic(RemapCol(col), row);
+  if (!g) return;
+  g->CellBoolean = pushed;
+  RepaintCell(col, row);
+}
+
 int TSmartGrid::CellProgressValue(int col, int row) const {
   int32_t v = 0;
   // A text that is not an integer (a trap's value, a failed reading) draws
@@ -145,8 +197,83 @@ TSize TSmartGrid::GetCellGraphicSize(int col, int row) {
     case TCellType::ctButton:
     case TCellType::ctBitButton:
       return {g->CellIndex & 0xFFFF, (g->CellIndex >> 16) & 0xFFFF};
+    case TCellType::ctRadio: {
+      auto* options = dynamic_cast<vcl::TStrings*>(g->CellBitmap);
+      const int n = options ? options->Count() : 0;
+      vcl::TCanvas measure;
+      measure.SetFont(*Font());
+      const int lineHeight = measure.TextHeight("gh");
+      int sum = 0, widest = 12;
+      for (int i = 0; i < n; ++i) {
+        const int w = measure.TextWidth(options->Strings(i)) + 12;
+        sum += w;
+        widest = std::max(widest, w);
+      }
+      if (g->CellBoolean) return {sum, lineHeight};
+      return {widest, lineHeight * n};
+    }
+    case TCellType::ctImages: {
+      const TIntList* list = dynamic_cast<TIntList*>(g->CellBitmap);
+      if (!GridImages() || !list) return {};
+      const int n = list->Count(), w = GridImages()->Width(), h = GridImages()->Height();
+      return g->CellBoolean ? TSize{n * w, h} : TSize{w, n * h};
+    }
+    case TCellType::ctPicture:
+    case TCellType::ctFilePicture: {
+      int w = 0, h = 0;
+      if (auto* file = dynamic_cast<TCellFilePicture*>(g->CellBitmap)) {
+        w = file->Width(), h = file->Height();
+      } else if (auto* picture = dynamic_cast<vcl::TPicture*>(g->CellBitmap)) {
+        w = picture->Width(), h = picture->Height();
+      } else if (auto* graphic = dynamic_cast<vcl::TGraphic*>(g->CellBitmap)) {
+        w = graphic->Width(), h = graphic->Height();
+      } else {
+        return {};
+      }
+      const int displayed = RemapColInv(col);
+      return PictureCellSize(*g, w, h, ColWidths(displayed), RowHeights(row));
+    }
     default:
       return {};
+  }
+}
+
+TSize TSmartGrid::GetPrintGraphicSize(int col, int row, double scale) {
+  const TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return {};
+  switch (g->CellType) {
+    case TCellType::ctBitmap:
+    case TCellType::ctIcon:
+      if (auto* gr = dynamic_cast<vcl::TGraphic*>(g->CellType == TCellType::ctBitmap ? g->CellBitmap : g->CellIcon))
+        return {gr->Width(), gr->Height()};
+      return {};
+    case TCellType::ctPicture:
+    case TCellType::ctFilePicture: {
+      const TSize s = GetCellGraphicSize(col, row);
+      if (scale <= 0) return s;
+      return {static_cast<int>(rtl::Round(s.cx / scale)), static_cast<int>(rtl::Round(s.cy / scale))};
+    }
+    default:
+      return GetCellGraphicSize(col, row);
+  }
+}
+
+TSize TSmartGrid::PictureCellSize(const TCellGraphic& g, int w, int h, int cw, int ch) {
+  const int a = cw - g.CellIndex, b = ch - g.CellIndex;
+  const bool fits = a >= w && b >= h;
+  auto aspect = [&](bool capped) {
+    double rx = w > 0 ? static_cast<double>(a) / w : 1.0;
+    double ry = h > 0 ? static_cast<double>(b) / h : 1.0;
+    if (capped) rx = std::min(rx, 1.0), ry = std::min(ry, 1.0);
+    if (rx >= ry) return TSize{static_cast<int>(rtl::Round(w * ry)), b};
+    return TSize{a, static_cast<int>(rtl::Round(h * rx))};
+  };
+  switch (static_cast<TStretchMode>(g.CellAngle)) {
+    case TStretchMode::Stretch: return {a, b};
+    case TStretchMode::StretchWithAspectRatio: return aspect(false);
+    case TStretchMode::Shrink: return fits ? TSize{w, h} : TSize{a, b};
+    case TStretchMode::ShrinkWithAspectRatio: return fits ? TSize{w, h} : aspect(true);
+    default: return {w, h};
   }
 }
 
@@ -189,147 +316,5 @@ TSmartGrid::TGraphicDetails TSmartGrid::GetGraphicDetails(int col, int row) {
   return d;
 }
 
-// ---- drawing ------------------------------------------------------------------------------
-
-void TSmartGrid::drawProgress(vcl::TCanvas* canvas, int col, int row, TRect r, TCellGraphic* g) {
-  const vcl::TColor previous = canvas->Brush()->Color();
-  r.Left += 2;
-  r.Top += 2;
-  r.Right -= 2;
-  r.Bottom -= 2;
-  const int v = std::clamp(CellProgressValue(col, row), 0, 100);
-  const int barEnd = r.Left + static_cast<int>(rtl::Round(v * r.Width() / 100.0));
-  // The label is the cell's own text; an empty text reads "%".
-  const std::string label = GetCellEx(col, row) + "%";
-  const TSize ext = canvas->TextExtent(label);
-  const int tx = r.Left + (r.Width() - ext.cx) / 2;
-  const int ty = r.Top + (r.Height() - ext.cy) / 2;
-  const vcl::TColor bar = g->CellBarColor, back = g->CellBackColor;
-  canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
-  canvas->Brush()->SetColor(bar);
-  canvas->Font()->SetColor(g->CellBoolean ? g->CellIndex : (bar ^ 0xFFFFFF));
-  canvas->TextRect(TRect{r.Left, r.Top, barEnd, r.Bottom}, tx, ty, label);
-  canvas->Brush()->SetColor(back);
-  canvas->Font()->SetColor(g->CellBoolean ? g->CellAngle : (back ^ 0xFFFFFF));
-  canvas->TextRect(TRect{barEnd, r.Top, r.Right, r.Bottom}, tx, ty, label);
-  canvas->Brush()->SetColor(vcl::clBlack);
-  canvas->FrameRect(TRect{r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1});
-  canvas->Brush()->SetColor(previous);
-  canvas->FrameRect(TRect{r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2});
-}
-
-void TSmartGrid::DrawCellGraphic(vcl::TCanvas* canvas, int col, int row, TRect r,
-                                 const TGraphicDetails& d, vcl::TGridDrawState state) {
-  TCellGraphic* g = d.graphic;
-  const int w = d.size.cx, h = d.size.cy;
-  int x = r.Left + 1, y = r.Top + 1;
-  TAlignment textAlign = TAlignment::taLeftJustify;
-  TVAlignment va = TVAlignment::vtaTop;
-  GetCellAlignment(col, row, textAlign, va);
-  switch (d.hAlign) {
-    case TCellHAlign::haRight: x = r.Right - w - 1; break;
-    case TCellHAlign::haCenter: x = w < r.Width() ? r.Left + (r.Width() - w) / 2 : r.Left + 1; break;
-    case TCellHAlign::haBeforeText:
-      x = textAlign == TAlignment::taLeftJustify ? r.Left + 1 : std::max(r.Left + 1, r.Right - w);
-      break;
-    case TCellHAlign::haAfterText:
-      x = textAlign == TAlignment::taRightJustify ? r.Right - w - 1 : r.Left;
-      break;
-    default: break;
-  }
-  switch (d.vAlign) {
-    case TCellVAlign::vaBottom: y = r.Bottom - h - 1; break;
-    case TCellVAlign::vaCenter: y = h < r.Height() ? r.Top + (r.Height() - h) / 2 : r.Top + 1; break;
-    case TCellVAlign::vaUnderText: y = r.Bottom - h; break;
-    default: break;
-  }
-  switch (g->CellType) {
-    case TCellType::ctImageList:
-      if (GridImages()) {
-        const QImage img = GridImages()->GetImage(g->CellIndex);
-        if (!img.isNull()) canvas->BlendImage(vcl::Bounds(x, y, w, h), img, vcl::Rect(0, 0, img.width(), img.height()));
-      }
-      break;
-    case TCellType::ctDataImage:
-      if (GridImages()) {
-        const int index = CellProgressValue(col, row) + g->CellIndex;
-        const QImage img = GridImages()->GetImage(index);
-        if (index >= 0 && index < GridImages()->Count() && !img.isNull())
-          canvas->BlendImage(vcl::Bounds(x, y, w, h), img, vcl::Rect(0, 0, img.width(), img.height()));
-      }
-      break;
-    case TCellType::ctBitmap:
-      if (auto* bmp = dynamic_cast<vcl::TBitmap*>(g->CellBitmap)) {
-        if (g->CellTransparent)
-          canvas->CopyImageTransparent(vcl::Bounds(x, y, bmp->Width(), bmp->Height()), bmp->Image(),
-                                       vcl::Rect(0, 0, bmp->Width(), bmp->Height()),
-                                       bmp->Canvas()->Pixels(0, 0));
-        else
-          canvas->Draw(x, y, *bmp);
-      }
-      break;
-    case TCellType::ctIcon:
-      if (auto* icon = dynamic_cast<vcl::TGraphic*>(g->CellIcon)) canvas->Draw(x, y, *icon);
-      break;
-    case TCellType::ctCheckBox:
-    case TCellType::ctDataCheckBox: {
-      bool canEdit = true;
-      GetCellReadOnly(col, row, canEdit);
-      bool checked = false;
-      GetCheckBoxState(col, row, checked);
-      const int cs = ControlLook()->CheckSize();
-      int cx = r.Left + 1;
-      if (textAlign == TAlignment::taRightJustify) cx = std::max(r.Left + 1, r.Right - cs);
-      if (textAlign == TAlignment::taCenter) cx = r.Left + std::max(0, r.Right - cs - r.Left) / 2;
-      drawCheck(canvas, vcl::Bounds(cx, y, cs, cs), checked, canEdit, ControlLook()->Color());
-      break;
-    }
-    case TCellType::ctProgress:
-      drawProgress(canvas, col, row, r, g);
-      break;
-    case TCellType::ctComment:
-      if (CommentColor != vcl::clNone) {
-        canvas->Brush()->SetColor(CommentColor);
-        canvas->Pen()->SetColor(CommentColor);
-        canvas->Polygon({{r.Right - 7, r.Top + 1}, {r.Right - 2, r.Top + 1}, {r.Right - 2, r.Top + 6}});
-        canvas->Brush()->SetColor(Color());
-      }
-      break;
-    case TCellType::ctRotated: {
-      const vcl::TColor brush = canvas->Brush()->Color();
-      canvas->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
-      canvas->SetTextEscapement(g->CellAngle * 10);
-      const TRect inner{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
-      canvas->TextRect(inner, inner.Left, inner.Bottom - canvas->TextHeight("gh"), GetCellEx(col, row));
-      canvas->SetTextEscapement(0);
-      canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
-      canvas->Brush()->SetColor(brush);
-      break;
-    }
-    case TCellType::ctButton:
-    case TCellType::ctBitButton: {
-      g->CellValue = (x - r.Left) + ((y - r.Top) << 16);
-      const TRect t = vcl::Bounds(x, y, w, h);
-      canvas->Brush()->SetColor(vcl::clBtnFace);
-      canvas->Pen()->SetColor(g->CellBoolean ? vcl::clBtnShadow : vcl::clBtnHighlight);
-      canvas->Rectangle(t);
-      std::string caption;
-      if (auto* list = dynamic_cast<vcl::TStrings*>(g->CellBitmap); list && list->Count() > 0)
-        caption = list->Strings(0);
-      TRect tr{t.Left + 2, t.Top + 2, t.Right - 2, t.Bottom - 2};
-      canvas->Font()->Assign(*Font());
-      canvas->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
-      canvas->DrawText(caption, tr, vcl::DT_CENTER | vcl::DT_VCENTER | vcl::DT_SINGLELINE |
-                                        vcl::DT_END_ELLIPSIS);
-      canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
-      break;
-    }
-    default:
-      // Radio groups, nodes, picture kinds: not created by this program;
-      // they take their room and draw nothing here.
-      break;
-  }
-  (void)state;
-}
 
 }  // namespace grid

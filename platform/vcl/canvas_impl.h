@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -138,6 +139,17 @@ struct TCanvas::Impl {
   TFont::Data fontData;
   QFont qfont;
   std::optional<QFontMetrics> metrics;
+  // The last fonts drawn with, most recent first: text that switches
+  // between a few fonts (bold runs, links) does not rebuild them each time.
+  // Each keeps the widths of the texts last measured in it: a text is
+  // usually measured to place it and then again to draw it.
+  struct CachedFont {
+    TFont::Data data;
+    QFont qfont;
+    QFontMetrics metrics;
+    QHash<QString, int> widths;
+  };
+  std::vector<CachedFont> recentFonts;
 
   // The surface, as 32-bit RGB; raises EInvalidOperation without one.
   QImage& target();

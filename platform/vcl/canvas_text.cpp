@@ -34,11 +34,22 @@ class TextMetrics {
       impl.metrics.reset();
     }
     if (gui_ && !impl.metrics) {
-      impl.qfont = ToQFont(data);
-      // Glyphs as the platform drew them: whole pixels, no kerning.
-      impl.qfont.setStyleStrategy(QFont::NoAntialias);
-      impl.qfont.setKerning(false);
-      impl.metrics.emplace(impl.qfont);
+      auto& recent = impl.recentFonts;
+      auto it = std::find_if(recent.begin(), recent.end(),
+                             [&](const TCanvas::Impl::CachedFont& f) { return f.data == data; });
+      if (it == recent.end()) {
+        QFont qfont = ToQFont(data);
+        // Glyphs as the platform drew them: whole pixels, no kerning.
+        qfont.setStyleStrategy(QFont::NoAntialias);
+        qfont.setKerning(false);
+        constexpr size_t kRecentFonts = 6;
+        if (recent.size() == kRecentFonts) recent.pop_back();
+        recent.insert(recent.begin(), TCanvas::Impl::CachedFont{data, qfont, QFontMetrics(qfont), {}});
+      } else if (it != recent.begin()) {
+        std::rotate(recent.begin(), it, it + 1);
+      }
+      impl.qfont = recent.front().qfont;
+      impl.metrics.emplace(recent.front().metrics);
     }
   }
 
@@ -46,7 +57,16 @@ class TextMetrics {
   const QFont& font() const { return impl_.qfont; }
   int width(const QString& s) const {
     if (s.isEmpty()) return 0;
-    if (gui_) return impl_.metrics->horizontalAdvance(s);
+    if (gui_) {
+      // The current font is the first of the recent ones.
+      QHash<QString, int>& widths = impl_.recentFonts.front().widths;
+      if (auto it = widths.constFind(s); it != widths.cend()) return *it;
+      const int w = impl_.metrics->horizontalAdvance(s);
+      constexpr qsizetype kWidthsKept = 1024;
+      if (widths.size() >= kWidthsKept) widths.clear();
+      widths.insert(s, w);
+      return w;
+    }
     return vcl::TextExtent(impl_.fontData, FromQString(s)).X;
   }
   int height() const {

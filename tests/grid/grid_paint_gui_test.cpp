@@ -224,4 +224,40 @@ TEST_F(GridPaint, MiniHtmlCells) {
   EXPECT_GE(best, g->Canvas()->TextWidth("link") - 3);
 }
 
+TEST_F(GridPaint, SelectionRectangleAndNumbersAlignedRight) {
+  PaintedGrid* g = make();
+  g->SetSelectionRectangle(true);
+  g->SelectionRectangleColor = 0x0000AA;
+  g->SetSelectionColor(0xFFE0E0);
+  g->SetSelection(vcl::TGridRect{1, 1, 2, 2});
+  g->Paint();
+  const TRect a = g->CellRect(1, 1), b = g->CellRect(2, 2);
+  // The outline runs along the selection's outer sides only.
+  EXPECT_EQ(px(g, a.Left + 1, a.Top + 10), 0x0000AA);
+  EXPECT_EQ(px(g, a.Left + 20, a.Top + 1), 0x0000AA);
+  EXPECT_GT(count(g, TRect{b.Right - 4, b.Top + 10, b.Right, b.Top + 11}, 0x0000AA), 0);
+  EXPECT_GT(count(g, TRect{b.Left + 20, b.Bottom - 4, b.Left + 21, b.Bottom}, 0x0000AA), 0);
+  EXPECT_EQ(count(g, TRect{a.Right - 6, a.Top + 4, a.Right, a.Bottom - 4}, 0x0000AA), 0);
+  EXPECT_EQ(count(g, g->CellRect(3, 3), 0x0000AA), 0);
+
+  PaintedGrid* n = make();
+  n->AutoNumAlign = true;
+  n->SetCellEx(1, 1, "1.5");
+  n->SetCellEx(1, 2, "-42");
+  n->SetCellEx(1, 3, "abc");
+  n->Paint();
+  for (int row = 1; row <= 3; ++row) {
+    const TRect c = n->CellRect(1, row);
+    const int mid = c.Left + c.Width() / 2;
+    const int leftInk = count(n, TRect{c.Left, c.Top, mid, c.Bottom - 1}, vcl::clBlack);
+    const int rightInk = count(n, TRect{mid, c.Top, c.Right - 1, c.Bottom - 1}, vcl::clBlack);
+    if (row < 3) {
+      EXPECT_EQ(leftInk, 0) << row;
+      EXPECT_GT(rightInk, 0) << row;
+    } else {
+      EXPECT_GT(leftInk, 0);
+    }
+  }
+}
+
 }  // namespace

@@ -142,6 +142,29 @@ TEST(SmartUtil, SmallConversions) {
   EXPECT_EQ(RemoveSeps("(12)"), "-12");
 }
 
+TEST(SmartUtil, NextDateOfASeries) {
+  using rtl::EncodeDate;
+  struct Case {
+    int years, months, days;
+    double step;
+    rtl::TDateTime from, expected;
+  };
+  const Case cases[] = {
+      {0, 0, 3, 3, EncodeDate(2003, 1, 30), EncodeDate(2003, 2, 2)},
+      {1, 0, 0, 365, EncodeDate(2003, 3, 15), EncodeDate(2004, 3, 15)},
+      {1, 0, 0, 366, EncodeDate(2004, 2, 29), EncodeDate(2005, 2, 28)},  // no 29 February
+      {0, 2, 0, 59, EncodeDate(2003, 11, 10), EncodeDate(2004, 1, 10)},  // a year carried
+      {0, -2, 0, -61, EncodeDate(2003, 1, 10), EncodeDate(2002, 11, 10)},
+      {0, 1, 0, 31, EncodeDate(2003, 1, 31), EncodeDate(2003, 2, 28)},  // the month's last day
+      {0, 1, 1, 32, EncodeDate(2003, 1, 1), EncodeDate(2003, 2, 2)},    // mixed: by the whole step
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(GetNextDate(c.years, c.months, c.days, c.step, c.from), c.expected)
+        << c.years << "/" << c.months << "/" << c.days;
+  // The time of day goes along.
+  EXPECT_DOUBLE_EQ(GetNextDate(0, 1, 0, 31, EncodeDate(2003, 1, 5) + 0.25), EncodeDate(2003, 2, 5) + 0.25);
+}
+
 TEST(GridFilter, HidingEveryRowKeepsAnEmptyRowAndRestoresAll) {
   grid_test::GridPtr g;
   g->SetColCount(2);

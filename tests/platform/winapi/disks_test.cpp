@@ -2,6 +2,7 @@
 // through connected letters, the cluster geometry and the mount table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/runtime/paths.h"
@@ -39,11 +40,16 @@ TEST(DisksTest, ThisComputersDrivesMatchDf) {
   rtl::setDriveMap({{'C', "/"}, {'D', "/dev/shm"}});
   wnet::resetForTests();
   for (auto [root, folder] : {std::pair{"C:\\", "/"}, std::pair{"d:", "/dev/shm"}}) {
-    auto [size, avail] = df(folder);
+    auto [size, availBefore] = df(folder);
     ASSERT_GT(size, 0u) << folder;
     EXPECT_EQ(bytes(root, false), size) << folder;
     std::uint64_t free = bytes(root, true);
-    EXPECT_LT(free > avail ? free - avail : avail - free, 1u << 20) << folder;
+    // Other processes write to the same disk meanwhile: our reading must lie
+    // between df's readings taken before and after it, give or take 1 MiB.
+    std::uint64_t availAfter = df(folder).second;
+    std::uint64_t low = std::min(availBefore, availAfter), high = std::max(availBefore, availAfter);
+    EXPECT_GE(free + (1u << 20), low) << folder;
+    EXPECT_LE(free, high + (1u << 20)) << folder;
     EXPECT_EQ(GetDriveTypeA(root), DRIVE_FIXED);
     char volume[256], fs[256];
     DWORD serial = 0;
