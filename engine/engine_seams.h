@@ -12,6 +12,7 @@
 // Timer3Timer in engine_monitoring.cpp), as have the pass's flags.
 
 #include <functional>
+#include <string>
 
 namespace engine {
 
@@ -22,6 +23,11 @@ struct EngineSeams {
   std::function<void()> CheckSNMPTrapService;
   // Creates the trap listener window TForm30, which listens on port 162.
   std::function<void()> CreateTrapListener;
+  // The answer to the items manager's SNMP test request, for its labels:
+  // the responding host, the object identifier of the first binding and
+  // the status text ("OK", "ERROR: noSuchName (2)"...).
+  std::function<void(const std::string& host, const std::string& oid, const std::string& status)>
+      ShowSNMPResponse;
 
   // The web console form fmHTTPServerMain: whether it exists, creating one
   // (which starts listening) and stopping and freeing it. The preferences

@@ -8,6 +8,7 @@
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
+#include "engine/trap_listener_form.h"
 #include "engine/web/web_console_form.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/log.h"
@@ -88,6 +89,7 @@ void connectProgramForms() {
   };
 
   connectWebConsole();
+  connectTrapListener();
   connectCounterHost();
 }
 

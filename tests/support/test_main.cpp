@@ -1,14 +1,17 @@
 // Entry point of every test program. Before any test runs, the process is
 // given a sandbox of its own so tests can run in parallel and never touch the
 // developer's real settings: HOME, the registry folder and the host model file
-// all point into a fresh temporary folder, removed at exit.
+// all point into a fresh temporary folder, removed at exit; the trap
+// listener gets a free port.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
+#include "tests/peers/peer_process.h"
 #include "tests/support/temp_dir.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +24,10 @@ int main(int argc, char** argv) {
   setenv("VANTOREL_REGISTRY", (root / "registry").c_str(), 1);
   setenv("VANTOREL_WINHOST", (root / "winhost.json").c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A test that runs the real start-up receives traps on a port of its
+  // own, never on the machine's port 162.
+  if (!getenv("VANTOREL_SNMP_TRAP_PORT"))
+    setenv("VANTOREL_SNMP_TRAP_PORT", std::to_string(testing_support::freeUdpPort()).c_str(), 1);
 
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
