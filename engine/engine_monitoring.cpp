@@ -143,6 +143,26 @@ class EngineHost final : public MonitoringHost {
   }
   void UpdateWeb() override { e_.updateweb(); }
 
+  std::string DefaultLogonUser() override {
+    return prefs() && prefs()->Edit1 ? prefs()->Edit1->Text() : std::string();
+  }
+  std::string DefaultLogonPassword() override {
+    return prefs() && prefs()->Edit2 ? prefs()->Edit2->Text() : std::string();
+  }
+  std::string TemporaryDriveLetter() override {
+    const int index = prefs() && prefs()->ComboBox1 ? prefs()->ComboBox1->ItemIndex() : -1;
+    // Items "C:" to "Z:"; no choice made means the last letter, the one
+    // least likely to be in use.
+    return std::string(1, static_cast<char>(index >= 0 && index < 24 ? 'C' + index : 'Z'));
+  }
+  void StoreLogonDetails(const std::string& user, const std::string& password) override {
+    e_.LogonUserName = user;
+    e_.LogonPassword = password;
+  }
+  bool counterValue(const std::string& path, double& value) override {
+    return PassSeams.counterValue && PassSeams.counterValue(path, value);
+  }
+
  private:
   static console::TForm9* prefs() { return console::Form9; }
   static console::TForm1* console() { return console::Form1; }

@@ -35,6 +35,7 @@
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/timer.h"
+#include "winadmin/console_command.h"
 #include "winadmin/program_start.h"
 #include "winadmin/taskbar.h"
 #include "winadmin/tray_icon.h"
@@ -43,6 +44,8 @@ namespace engine {
 
 class MonitoringHost;
 class NetworkProbes;
+class WindowsComponents;
+struct LogonDetails;
 
 // A text field of the engine that several threads read and write.
 class TSharedString {
@@ -143,6 +146,8 @@ class TEngine : public vcl::TForm {
   winadmin::TBalloonTrayIcon* BalloonTrayIcon1;
   winadmin::TIconHide* IconHide1;
   kits::TkitAutoRun* kitAutoRun1;
+  // Runs a console command for main-thread callers (the pass has its own).
+  winadmin::TConsoleCommand* ConsoleCommand1;
 
   // ---- start-up (engine_window.cpp, engine_startup.cpp)
   // InstallPath from the registry value of the installation folder.
@@ -183,6 +188,17 @@ class TEngine : public vcl::TForm {
   // at first use, on the main thread only; freed with the window.
   NetworkProbes& Probes();
 
+  // ---- the Windows checks' shared operations (engine_windows_checks.cpp)
+  // The credentials for a system (kept in LogonUserName and LogonPassword
+  // too); callers use what is returned.
+  LogonDetails SetLogonDetails(const std::string& server, const std::string& domain);
+  // The system answers; for main-thread callers, through the window's own
+  // components.
+  bool CheckServerConnected(const std::string& domain, const std::string& server);
+  // The window's administration components: made at first use, on the
+  // main thread only; freed with the window.
+  WindowsComponents& Components();
+
   // ---- exit (engine_shutdown.cpp)
   // The program is ending: the closing window has been asked for.
   bool Exiting() const { return exiting_.load(); }
@@ -210,6 +226,7 @@ class TEngine : public vcl::TForm {
   bool tablesHeld_ = false;
   std::unique_ptr<MonitoringHost> monitoringHost_;
   std::unique_ptr<NetworkProbes> probes_;
+  std::unique_ptr<WindowsComponents> components_;
 };
 
 extern TEngine* Engine;
