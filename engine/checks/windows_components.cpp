@@ -36,6 +36,7 @@ WindowsComponents::WindowsComponents()
     : NTServerInfo1(std::make_unique<winadmin::TNTPersistent>(nullptr)),
       NTServerInfo3(std::make_unique<winadmin::TNTPersistent>(nullptr)),
       NTService1(std::make_unique<winadmin::TNTService>(nullptr)),
+      NTEventLog1(std::make_unique<winadmin::TNTPersistent>(nullptr)),
       NTShare1(std::make_unique<winadmin::TNTShare>(nullptr)),
       DiskInfo1(std::make_unique<winadmin::TDiskInfo>(nullptr)),
       ConsoleCommand1(std::make_unique<winadmin::TConsoleCommand>(nullptr)) {}

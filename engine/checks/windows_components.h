@@ -46,6 +46,9 @@ class WindowsComponents {
   std::unique_ptr<winadmin::TNTPersistent> NTServerInfo1;
   std::unique_ptr<winadmin::TNTPersistent> NTServerInfo3;
   std::unique_ptr<winadmin::TNTService> NTService1;
+  // The EventLog check's session; the records are read through
+  // ReadEventRecords (event_log_reading.h).
+  std::unique_ptr<winadmin::TNTPersistent> NTEventLog1;
   std::unique_ptr<winadmin::TNTShare> NTShare1;
   std::unique_ptr<winadmin::TDiskInfo> DiskInfo1;
   std::unique_ptr<winadmin::TConsoleCommand> ConsoleCommand1;

@@ -203,4 +203,54 @@ TEST_F(WindowsChecksTest, ExternalTestOutputAndCommandsThatNeverMatch) {
   engine::externalTestSeconds = 10;
 }
 
+TEST_F(WindowsChecksTest, EventLogRecordsSinceEachItemsLastLook) {
+  Json& srv = model.host("SRV1");
+  srv["eventlogs"] = {{"Application",
+                       Json::array({{{"time", "now-100"}, {"type", 4}, {"source", "Old"},
+                                     {"event_id", 1}, {"strings", {"old"}}}})}};
+  model.write();
+  add("SRV1", "EventLog", {"Application", "Error", "App", "1000", "*"});
+  add("SRV1", "EventLog", {"Application", "Error", "App", "1000", "disk full"});
+  add("SRV1", "EventLog", {"Application", "Success Audit", "*", "*", "*"});
+  add("SRV1", "EventLog", {"Application", "Audit Success ", "*", "*", "*"});
+  add("SRV1", "EventLog", {"Application", "Success", "*", "*", "first\r\nsecond"});
+  add("SRV1", "EventLog", {"Application", "Information", "Old", "*", "*"});
+  add("DOWN", "EventLog", {"Application", "*", "*", "*", "*"});
+  // The first look only notes where the log stands.
+  const Alerts unreachable{"Event Log: Unable to check status of Application"};
+  EXPECT_EQ(pass(), unreachable);
+
+  auto& log = srv["eventlogs"]["Application"];
+  log.push_back({{"time", "now"}, {"type", 1}, {"source", "App"}, {"event_id", 1000},
+                 {"strings", {"disk full"}}});
+  log.push_back({{"time", "now"}, {"type", 8}, {"source", "Sec"}, {"event_id", 5}});
+  log.push_back({{"time", "now"}, {"type", 0}, {"source", "Any"}, {"event_id", 6},
+                 {"strings", {"first", "second"}}});
+  model.write();
+  // Every item sees the new records, whatever the items of its system
+  // before it saw.
+  EXPECT_EQ(pass(), (Alerts{"Event Log: Application Log, Error, App, 1000",
+                            "Event Log: Application Log, Error, App, 1000",
+                            "Event Log: Application Log, Audit Success , *, *",
+                            "Event Log: Application Log, Success, *, *",
+                            "Event Log: Unable to check status of Application"}));
+  EXPECT_EQ(pass(), unreachable);
+
+  // A log the session cannot reach.
+  srv["trust_current_user"] = "none";
+  model.write();
+  connectAs("SRV1", "monitor", "secret");
+  srv["accounts"][0]["password"] = "changed";
+  const auto saved = engine::RemoteTimeOfDay;
+  engine::RemoteTimeOfDay = [&](winadmin::TNTPersistent&, rtl::TDateTime& timeOfDay) {
+    model.write();
+    timeOfDay = 46000;
+    return true;
+  };
+  const Alerts refused = pass();
+  engine::RemoteTimeOfDay = saved;
+  EXPECT_EQ(refused.size(), 7u);
+  EXPECT_EQ(refused.front(), "Event Log: Unable to connect to event log");
+}
+
 }  // namespace
