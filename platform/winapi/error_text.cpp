@@ -71,6 +71,9 @@ constexpr Text kTexts[] = {
     {2142, "The server cannot access the requested resource."},
     {2282, "This message alias already exists locally."},
     {2284, "This message alias does not exist locally."},
+    {124, "The system call level is not correct."},
+    {1115, "A system shutdown is in progress."},
+    {1116, "Unable to abort the system shutdown because no shutdown was in progress."},
 };
 
 const char* find(DWORD code) {

@@ -16,6 +16,9 @@
 #include "platform/winapi/wnet.h"
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
+#include "platform/winapi/lsa_policy.h"
+#include "platform/winapi/server_info.h"
+#include "platform/winapi/shutdown.h"
 
 namespace winapi {
 namespace {
@@ -124,6 +127,22 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "GetDiskFreeSpaceA", fn(&GetDiskFreeSpaceA)},
       {"kernel32.dll", "GetVolumeInformationA", fn(&GetVolumeInformationA)},
       {"kernel32.dll", "GetDriveTypeA", fn(&GetDriveTypeA)},
+      // netapi32: server information, user modals, time of day
+      {"netapi32.dll", "NetServerGetInfo", fn(&NetServerGetInfo)},
+      {"netapi32.dll", "NetServerSetInfo", fn(&NetServerSetInfo)},
+      {"netapi32.dll", "NetWkstaGetInfo", fn(&NetWkstaGetInfo)},
+      {"netapi32.dll", "NetUserModalsGet", fn(&NetUserModalsGet)},
+      {"netapi32.dll", "NetUserModalsSet", fn(&NetUserModalsSet)},
+      {"netapi32.dll", "NetRemoteTOD", fn(&NetRemoteTOD)},
+      // advapi32: the audit policy and shutdown
+      {"advapi32.dll", "LsaOpenPolicy", fn(&LsaOpenPolicy)},
+      {"advapi32.dll", "LsaClose", fn(&LsaClose)},
+      {"advapi32.dll", "LsaFreeMemory", fn(&LsaFreeMemory)},
+      {"advapi32.dll", "LsaQueryInformationPolicy", fn(&LsaQueryInformationPolicy)},
+      {"advapi32.dll", "LsaSetInformationPolicy", fn(&LsaSetInformationPolicy)},
+      {"advapi32.dll", "InitiateSystemShutdownA", fn(&InitiateSystemShutdownA)},
+      {"advapi32.dll", "InitiateSystemShutdownExA", fn(&InitiateSystemShutdownExA)},
+      {"advapi32.dll", "AbortSystemShutdownA", fn(&AbortSystemShutdownA)},
   };
   return table;
 }
