@@ -8,7 +8,7 @@
 #include "engine/monitoring_pass.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/log.h"
-#include "winadmin/nt_common.h"
+#include "winadmin/server_info.h"
 
 namespace engine {
 
@@ -47,7 +47,7 @@ void performanceCheck(CheckContext& context) {
   }
   // A threshold that is not a number ends the item before anything is raised.
   const double threshold = rtl::StrToFloat(item.def[4]);
-  winadmin::TNTPersistent& session = *components.NTServerInfo1;
+  winadmin::TNTServerInfo& session = *components.NTServerInfo1;
   PointAt(session, item.serverName, item.domainName,
           SetLogonDetails(host, item.serverName, item.domainName));
   if (SessionRefused(session.ConnectIPC())) {

@@ -4,11 +4,11 @@
 #include "engine/monitoring_host.h"
 #include "platform/db/table.h"
 #include "platform/runtime/log.h"
-#include "platform/winapi/access.h"
 #include "winadmin/console_command.h"
 #include "winadmin/disk_info.h"
 #include "winadmin/nt_common.h"
 #include "winadmin/nt_service.h"
+#include "winadmin/server_info.h"
 #include "winadmin/nt_share.h"
 
 namespace engine {
@@ -18,23 +18,20 @@ std::atomic<int> externalTestSeconds{10};
 
 namespace {
 
-// Stands in for the remote time of day until the server-information
-// component reads it: a system the layer can reach answers with our clock.
-bool reachabilityTimeOfDay(winadmin::TNTPersistent& info, rtl::TDateTime& timeOfDay) {
-  winapi::Target target;
-  if (winapi::resolveTarget(info.MachineName(), winapi::Family::Net, target) != 0) return false;
-  timeOfDay = rtl::Now();
+bool readTimeOfDay(winadmin::TNTServerInfo& info, rtl::TDateTime& timeOfDay) {
+  info.TimeOfDayInfo()->Refresh();
+  timeOfDay = info.TimeOfDayInfo()->DateTime();
   return true;
 }
 
 }  // namespace
 
-std::function<bool(winadmin::TNTPersistent& info, rtl::TDateTime& timeOfDay)> RemoteTimeOfDay =
-    reachabilityTimeOfDay;
+std::function<bool(winadmin::TNTServerInfo& info, rtl::TDateTime& timeOfDay)> RemoteTimeOfDay =
+    readTimeOfDay;
 
 WindowsComponents::WindowsComponents()
-    : NTServerInfo1(std::make_unique<winadmin::TNTPersistent>(nullptr)),
-      NTServerInfo3(std::make_unique<winadmin::TNTPersistent>(nullptr)),
+    : NTServerInfo1(std::make_unique<winadmin::TNTServerInfo>(nullptr)),
+      NTServerInfo3(std::make_unique<winadmin::TNTServerInfo>(nullptr)),
       NTService1(std::make_unique<winadmin::TNTService>(nullptr)),
       NTEventLog1(std::make_unique<winadmin::TNTPersistent>(nullptr)),
       NTShare1(std::make_unique<winadmin::TNTShare>(nullptr)),
@@ -69,7 +66,7 @@ LogonDetails SetLogonDetails(MonitoringHost& host, const std::string& server,
 bool CheckServerConnected(MonitoringHost& host, WindowsComponents& components,
                           const std::string& domain, const std::string& server) {
   bool result = false;
-  winadmin::TNTPersistent& info = *components.NTServerInfo3;
+  winadmin::TNTServerInfo& info = *components.NTServerInfo3;
   try {
     PointAt(info, server, domain, SetLogonDetails(host, server, domain));
     if (!SessionRefused(info.ConnectIPC())) {

@@ -20,6 +20,7 @@
 
 namespace winadmin {
 class TNTPersistent;
+class TNTServerInfo;
 class TNTService;
 class TNTShare;
 class TDiskInfo;
@@ -43,8 +44,8 @@ class WindowsComponents {
   WindowsComponents& operator=(const WindowsComponents&) = delete;
 
   // The Performance check's session and the reachability test's.
-  std::unique_ptr<winadmin::TNTPersistent> NTServerInfo1;
-  std::unique_ptr<winadmin::TNTPersistent> NTServerInfo3;
+  std::unique_ptr<winadmin::TNTServerInfo> NTServerInfo1;
+  std::unique_ptr<winadmin::TNTServerInfo> NTServerInfo3;
   std::unique_ptr<winadmin::TNTService> NTService1;
   // The EventLog check's session; the records are read through
   // ReadEventRecords (event_log_reading.h).
@@ -79,10 +80,10 @@ LogonDetails SetLogonDetails(MonitoringHost& host, const std::string& server,
 bool CheckServerConnected(MonitoringHost& host, WindowsComponents& components,
                           const std::string& domain, const std::string& server);
 
-// The remote time of day through a component pointed at a system; false
-// when it could not be read. Filled by the server-information component
-// once it exists; until then the layer's reachability stands in.
-extern std::function<bool(winadmin::TNTPersistent& info, rtl::TDateTime& timeOfDay)>
+// The remote time of day through the server-information component pointed
+// at a system; false when it could not be read. Tests replace it to put a
+// fault between the reachability test and a check's own session.
+extern std::function<bool(winadmin::TNTServerInfo& info, rtl::TDateTime& timeOfDay)>
     RemoteTimeOfDay;
 
 // What the pass keeps for its Windows checks: its component set, made at

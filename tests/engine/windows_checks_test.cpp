@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/runtime/command_line.h"
+#include "winadmin/server_info.h"
 #include "tests/engine/windows_checks_fixture.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(WindowsChecksTest, ServiceFirstOfItsSystemTellsNotFoundOrRefusedApart) {
   model.write();
   connectAs("SRV1", "monitor", "secret");
   const auto saved = engine::RemoteTimeOfDay;
-  engine::RemoteTimeOfDay = [&](winadmin::TNTPersistent&, rtl::TDateTime& timeOfDay) {
+  engine::RemoteTimeOfDay = [&](winadmin::TNTServerInfo&, rtl::TDateTime& timeOfDay) {
     model.host("SRV1")["accounts"][0]["password"] = "changed";
     model.write();
     timeOfDay = 46000;
@@ -89,7 +90,7 @@ TEST_F(WindowsChecksTest, ServiceFirstOfItsSystemTellsNotFoundOrRefusedApart) {
 TEST_F(WindowsChecksTest, AZeroTimeOfDayMeansTheSystemDoesNotAnswer) {
   add("SRV1", "Service", {"Print Spooler", "Spooler", "Not Started"});
   const auto saved = engine::RemoteTimeOfDay;
-  engine::RemoteTimeOfDay = [](winadmin::TNTPersistent&, rtl::TDateTime& timeOfDay) {
+  engine::RemoteTimeOfDay = [](winadmin::TNTServerInfo&, rtl::TDateTime& timeOfDay) {
     timeOfDay = 0;
     return true;
   };
@@ -242,7 +243,7 @@ TEST_F(WindowsChecksTest, EventLogRecordsSinceEachItemsLastLook) {
   connectAs("SRV1", "monitor", "secret");
   srv["accounts"][0]["password"] = "changed";
   const auto saved = engine::RemoteTimeOfDay;
-  engine::RemoteTimeOfDay = [&](winadmin::TNTPersistent&, rtl::TDateTime& timeOfDay) {
+  engine::RemoteTimeOfDay = [&](winadmin::TNTServerInfo&, rtl::TDateTime& timeOfDay) {
     model.write();
     timeOfDay = 46000;
     return true;
