@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/counter_host.h"
 #include "engine/database_module.h"
 #include "kits/autorun.h"
 #include "kits/thread_component.h"
@@ -117,7 +118,8 @@ class TEngine : public vcl::TForm {
   std::atomic<bool> bPerfMonAvailable{false};
   // The data module's flag (database_module.h), reached as a field.
   std::atomic<bool>& bMonItemsChanged = ::engine::bMonItemsChanged;
-  std::atomic<bool> bPerfMonCreated{false};
+  // The counter host's flag (counter_host.h), reached as a field.
+  std::atomic<bool>& bPerfMonCreated = ::engine::bPerfMonCreated;
 
   // ---- components
   vcl::TButton* Button2;  // "Stop Monitoring"

@@ -4,6 +4,7 @@
 #include "console/main_window.h"
 #include "console/preferences_form.h"
 #include "engine/closing_form.h"
+#include "engine/counter_host.h"
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
@@ -87,6 +88,7 @@ void connectProgramForms() {
   };
 
   connectWebConsole();
+  connectCounterHost();
 }
 
 void connectPreferencesForm(console::TForm9& form) {

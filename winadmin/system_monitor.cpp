@@ -42,12 +42,12 @@ std::optional<double> TSystemMonitor::ValueOfPath(const std::string& path) const
   return std::nullopt;
 }
 
-void TSystemMonitor::AddCounter(const std::string& path) {
+void TSystemMonitor::AddCounter(const std::string& path, bool instanceMayBeAbsent) {
   int position = 0;
   {
     std::lock_guard guard(mutex_);
     int id = 0;
-    if (winapi::DWORD rc = query_->add(path, id); rc != winapi::ERROR_SUCCESS) {
+    if (winapi::DWORD rc = query_->add(path, id, instanceMayBeAbsent); rc != winapi::ERROR_SUCCESS) {
       std::ostringstream text;
       text << "Unable to add the counter " << path << " (0x" << std::hex << std::uppercase
            << std::setw(8) << std::setfill('0') << rc << ")";

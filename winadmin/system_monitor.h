@@ -40,8 +40,8 @@ class TSystemMonitor : public vcl::TComponent {
   // The value of the counter whose path equals path exactly.
   std::optional<double> ValueOfPath(const std::string& path) const;
   // Adds path (raises ESystemMonitorError for a path the source refuses);
-  // OnCounterAdded follows.
-  void AddCounter(const std::string& path);
+  // OnCounterAdded follows. instanceMayBeAbsent: see CounterQuery::add.
+  void AddCounter(const std::string& path, bool instanceMayBeAbsent = false);
   void RemoveCounter(int position);
   void CollectSample();
 

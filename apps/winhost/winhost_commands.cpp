@@ -1,5 +1,7 @@
 #include "apps/winhost/winhost_commands.h"
 
+#include "apps/winhost/perf_commands.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -218,7 +220,11 @@ std::string usage() {
          "  connect TARGET               open \\\\TARGET\\IPC$ (or the share named)\n"
          "  account TARGET NAME-OR-SID   look an account up on TARGET\n"
          "  reg TARGET PATH [VALUE]      list a key of TARGET's HKEY_LOCAL_MACHINE, or read a "
-         "value\n";
+         "value\n"
+         "  perf TARGET [OBJECT]         performance objects of TARGET (. for this computer), or "
+         "the instances of one\n"
+         "  counter TARGET PATH [VALUE]  a counter's value (PATH Object(Instance)\\Counter), or "
+         "set a model counter\n";
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
@@ -242,6 +248,11 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
   if (command == "host") return hostUpDown(args, out);
   if (command == "account") return account(args, out);
   if (command == "reg") return registry(args, out);
+  if (command == "perf" || command == "counter") {
+    if (as.given && args.size() >= 2 && args[1] != ".")
+      if (DWORD rc = connect(args[1], as)) return rc;
+    return command == "perf" ? perfCommand(args, out) : counterCommand(args, out);
+  }
   return ERROR_INVALID_PARAMETER;
 }
 

@@ -100,7 +100,7 @@ CounterQuery::CounterQuery(Clock clock, Wait wait, Sampler sampler)
       sampler_(sampler ? std::move(sampler)
                        : [](const std::string& machine, Sample& out) { return sampleOf(machine, out); }) {}
 
-DWORD CounterQuery::add(std::string_view text, int& id) {
+DWORD CounterQuery::add(std::string_view text, int& id, bool instanceMayBeAbsent) {
   auto path = parseCounterPath(text);
   if (!path) return kBadCounterPath;
   std::string key = upperName(path->machine);
@@ -120,7 +120,8 @@ DWORD CounterQuery::add(std::string_view text, int& id) {
   if (!o) return kNoObject;
   if (!findCounter(*o, path->counter)) return kNoCounter;
   if (path->instance.empty() ? o->hasInstances && !o->instances.empty()
-                             : !o->hasInstances || !findInstance(*o, path->instance))
+                             : !o->hasInstances ||
+                                   (!findInstance(*o, path->instance) && !instanceMayBeAbsent))
     return kNoInstance;
   id = nextId_++;
   counters_[id] = Entry{std::string(text), *path};

@@ -49,7 +49,10 @@ class CounterQuery {
 
   // ERROR_SUCCESS and the counter's id, or the refusal (the machine's own
   // error for an unreachable or denied one, else one of the codes above).
-  DWORD add(std::string_view path, int& id);
+  // With instanceMayBeAbsent an instance not running now is taken all the
+  // same (it reads nothing until it runs): a process counted by instance
+  // number comes and goes.
+  DWORD add(std::string_view path, int& id, bool instanceMayBeAbsent = false);
   void remove(int id);
   std::size_t count() const { return counters_.size(); }
   std::vector<int> ids() const;

@@ -119,4 +119,52 @@ TEST_F(WinhostProgramTest, JournalAndUsage) {
   EXPECT_NE(run.output.find("host ELSEWHERE"), std::string::npos);
 }
 
+TEST_F(WinhostProgramTest, PerformanceObjectsInstancesAndCounters) {
+  WinHostModel m;
+  auto& srv = m.addHost("SRV");
+  srv["trust_current_user"] = "user";
+  srv["performance"] = {
+      {"processes", {{"w3wp", 2}}},
+      {"objects",
+       {{{"name", "Queue"}, {"counters", {{{"name", "Length"}, {"values", {3, 4, 5}}}}}},
+        {{"name", "Thread"},
+         {"counters", {{{"name", "ID Thread"}}}},
+         {"instances", {{{"name", "0"}, {"parent", "Process"}, {"parent_instance", 1}}}}}}}};
+  m.write();
+  auto run = winhost({"perf", "SRV"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Queue\nThread\nProcess\n");
+  run = winhost({"perf", "\\\\SRV", "process"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "w3wp\nw3wp#1\n");
+  EXPECT_EQ(winhost({"perf", "SRV", "Thread"}).output, "w3wp#1==>0\n");
+  // Adding took the first value, the two samples the next two.
+  EXPECT_EQ(winhost({"counter", "SRV", "Queue\\Length"}).output, "5\n");
+  EXPECT_EQ(winhost({"counter", "SRV", "Process(w3wp#1)\\Thread Count"}).output, "1\n");
+  run = winhost({"counter", "SRV", "Queue\\Length", "42"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "\\\\SRV\\Queue\\Length = 42\n");
+  EXPECT_EQ(winhost({"counter", "SRV", "\\Queue\\Length"}).output, "42\n");
+
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"perf", "SRV", "Nothing"}, "no such performance object"},
+      {{"perf", "NOWHERE"}, "error 53:"},
+      {{"counter", "SRV", "Nothing\\Length"}, "no such performance object"},
+      {{"counter", "SRV", "Queue\\Width"}, "no such counter"},
+      {{"counter", "SRV", "Process(w3wp#2)\\Thread Count"}, "no such instance"},
+      {{"counter", "SRV", "Queue"}, "not Object\\Counter"},
+      {{"counter", "SRV", "Queue\\Width", "1"}, "no such counter"},
+      {{"counter", "SRV", "Queue\\Length", "lots"}, "error 87:"},
+  };
+  for (const Refusal& r : refusals) {
+    run = winhost(r.args);
+    EXPECT_EQ(run.status, 2) << r.args.back();
+    EXPECT_NE(run.output.find(r.says), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace

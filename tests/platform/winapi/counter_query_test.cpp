@@ -84,6 +84,12 @@ TEST(CounterQuery, RefusesEachUnknownPartWithItsOwnCode) {
   EXPECT_EQ(f.query.count(), 0u);
   ASSERT_EQ(f.query.add("\\\\srv\\system\\threads", id), ERROR_SUCCESS);
   EXPECT_EQ(f.query.path(id), "\\\\srv\\system\\threads");
+  // An instance that may come later is taken, and reads nothing until it
+  // does; an object without instances still refuses one.
+  ASSERT_EQ(f.query.add("\\\\SRV\\Processor(7)\\% Processor Time", id, true), ERROR_SUCCESS);
+  ASSERT_EQ(f.query.collect(), ERROR_SUCCESS);
+  EXPECT_EQ(f.query.value(id), std::nullopt);
+  EXPECT_EQ(f.query.add("\\\\SRV\\System(x)\\Threads", id, true), kNoInstance);
 }
 
 TEST(CounterQuery, RatesSpanAtLeast200MillisecondsEvenWhenCollectedBackToBack) {
