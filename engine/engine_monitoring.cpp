@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "console/main_window.h"
 #include "console/preferences_form.h"
 #include "engine/checks/network_probes.h"
 #include "engine/check_dispatch.h"
+#include "engine/counter_host.h"
 #include "engine/engine_window.h"
 #include "engine/monitor_thread.h"
 #include "engine/monitoring_host.h"
@@ -160,7 +162,9 @@ class EngineHost final : public MonitoringHost {
     e_.LogonPassword = password;
   }
   bool counterValue(const std::string& path, double& value) override {
-    return PassSeams.counterValue && PassSeams.counterValue(path, value);
+    const std::optional<double> found = engine::counterValue(path);
+    if (found) value = *found;
+    return found.has_value();
   }
 
  private:

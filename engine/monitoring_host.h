@@ -161,8 +161,6 @@ struct MonitoringSeams {
   std::function<std::size_t()> TrapCount;
   std::function<void(std::size_t count)> RemoveOldestTraps;
   std::function<std::vector<TrapRow>(std::size_t count)> OldestTraps;
-  // The counter host's value of a counter path (MonitoringHost::counterValue).
-  std::function<bool(const std::string& path, double& value)> counterValue;
 };
 
 extern MonitoringSeams PassSeams;

@@ -5,6 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,7 +84,22 @@ TEST(WindowsChecksProgram, MonitorNowFromTheWebConsoleRaisesTheWindowsAlerts) {
   srv["trust_current_user"] = "admin";
   srv["services"] = {{{"name", "Spooler"}, {"display", "Spooler"}, {"state", 4}, {"type", 16}}};
   srv["disks"] = {{"C", {{"total", 1000}, {"free", 50}}}};
+  // This computer answers with its real facts.
+  model.local()["backends"] = {{"*", "linux"}};
   model.write();
+  // Two running copies of sleep under a name no other process has.
+  const std::string sleeper = "vs" + std::to_string(getpid());
+  testing_support::TempDir programs;
+  const fs::path sleeperPath = programs.path() / sleeper;
+  fs::copy_file("/bin/sleep", sleeperPath, fs::copy_options::overwrite_existing);
+  std::vector<pid_t> sleepers;
+  for (int i = 0; i < 2; ++i) {
+    std::string program = sleeperPath.string(), seconds = "60";
+    char* argv[] = {program.data(), seconds.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    sleepers.push_back(pid);
+  }
   const std::vector<std::string> kelbrook = {KELBROOK_PROGRAM, "--headless"};
 
   // A first start makes the installation and its database.
@@ -102,9 +120,13 @@ TEST(WindowsChecksProgram, MonitorNowFromTheWebConsoleRaisesTheWindowsAlerts) {
        std::vector<std::vector<std::string>>{{"Service", "Print", "Spooler", "Started", "-", "-"},
                                              {"Disk", "C$", "10", "-", "-", "-"},
                                              {"LogFile", missing, "ERROR", "-", "-", "-"},
-                                             {"External", external, "10", "ALERT-TEXT", "-", "-"}}) {
+                                             {"External", external, "10", "ALERT-TEXT", "-", "-"},
+                                             {"Process", sleeper, "More Than", "1", "-", "-"},
+                                             {"Process", sleeper, "Less Than", "3", "-", "-"}}) {
+    const std::string system = row[0] == "Process" ? "TESTPC" : "SRV1";
     insert += "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, DomainName, "
-              "MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES ('DOM\\\\SRV1', '\\\\SRV1', 'DOM'";
+              "MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES ('DOM\\\\" + system +
+              "', '\\\\" + system + "', 'DOM'";
     for (const std::string& value : row) insert += ", " + quoted(value);
     insert += ");";
   }
@@ -118,7 +140,7 @@ TEST(WindowsChecksProgram, MonitorNowFromTheWebConsoleRaisesTheWindowsAlerts) {
              "http://127.0.0.1:" + std::to_string(port) + "/command?monitornow"});
         for (int i = 0; i < 200; ++i) {
           alerts = run({"/usr/bin/sqlite3", db, query});
-          if (std::count(alerts.begin(), alerts.end(), '\n') >= 4) break;
+          if (std::count(alerts.begin(), alerts.end(), '\n') >= 6) break;
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
       });
@@ -126,8 +148,14 @@ TEST(WindowsChecksProgram, MonitorNowFromTheWebConsoleRaisesTheWindowsAlerts) {
             "Disk Space: Space on drive C$ < 10%\n"
             "External Test: External Test: " + external + ". Output Contained: ALERT-TEXT\n"
             "Log File: Unable to open log file " + missing + "\n"
+            "Process Monitor: Less than 3 instances of " + sleeper + " running\n"
+            "Process Monitor: More than 1 instances of " + sleeper + " running\n"
             "Service: Print is Running\n")
       << second.output;
+  for (pid_t pid : sleepers) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 }  // namespace
