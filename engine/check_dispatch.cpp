@@ -5,11 +5,12 @@
 
 #include "engine/alert_raising.h"
 #include "engine/checks/network_probes.h"
+#include "engine/checks/windows_components.h"
 #include "engine/monitoring_host.h"
 
 namespace engine {
 
-PassState::PassState() = default;
+PassState::PassState() : windows(std::make_unique<WindowsPassState>()) {}
 PassState::~PassState() = default;
 
 CheckContext::CheckContext(MonitoringHost& host, const MonitoringItem& item, TimeOutTicker& ticker,
@@ -26,6 +27,17 @@ CheckContext::~CheckContext() = default;
 NetworkProbes& CheckContext::Probes() const {
   if (!pass_->probes) pass_->probes = std::make_unique<NetworkProbes>();
   return *pass_->probes;
+}
+
+WindowsPassState& CheckContext::Windows() const {
+  if (!pass_->windows) pass_->windows = std::make_unique<WindowsPassState>();
+  return *pass_->windows;
+}
+
+WindowsComponents& CheckContext::Components() const {
+  WindowsPassState& state = Windows();
+  if (!state.components) state.components = std::make_unique<WindowsComponents>();
+  return *state.components;
 }
 
 bool CheckContext::StopRequested() const {

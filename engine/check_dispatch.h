@@ -18,6 +18,8 @@ namespace engine {
 class MonitoringHost;
 class NetworkProbes;
 class TimeOutTicker;
+class WindowsComponents;
+struct WindowsPassState;
 
 // One row of "CurrentMonitoringItems", read by the pass.
 struct MonitoringItem {
@@ -38,6 +40,8 @@ struct PassState {
   std::size_t trapsAtPassStart = 0;
   // Made on the pass's thread at its first network check.
   std::unique_ptr<NetworkProbes> probes;
+  // Made empty with the pass; its components at the first Windows check.
+  std::unique_ptr<WindowsPassState> windows;
 };
 
 // What a check routine is given.
@@ -54,6 +58,10 @@ class CheckContext {
   std::size_t TrapsAtPassStart() const { return pass_->trapsAtPassStart; }
   // The pass's probe set, made on the calling thread at first use.
   NetworkProbes& Probes() const;
+  // The pass's state for the Windows checks, and its component set, made
+  // on the calling thread at first use.
+  WindowsPassState& Windows() const;
+  WindowsComponents& Components() const;
   // The pass is to end (monitoring stopped or the program ending): a
   // routine waiting for something gives up.
   bool StopRequested() const;

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "console/main_window.h"
 #include "console/preferences_form.h"
 #include "engine/checks/network_probes.h"
 #include "engine/check_dispatch.h"
+#include "engine/counter_host.h"
 #include "engine/engine_window.h"
 #include "engine/monitor_thread.h"
 #include "engine/monitoring_host.h"
@@ -142,6 +144,28 @@ class EngineHost final : public MonitoringHost {
     return PassSeams.OldestTraps ? PassSeams.OldestTraps(count) : std::vector<TrapRow>{};
   }
   void UpdateWeb() override { e_.updateweb(); }
+
+  std::string DefaultLogonUser() override {
+    return prefs() && prefs()->Edit1 ? prefs()->Edit1->Text() : std::string();
+  }
+  std::string DefaultLogonPassword() override {
+    return prefs() && prefs()->Edit2 ? prefs()->Edit2->Text() : std::string();
+  }
+  std::string TemporaryDriveLetter() override {
+    const int index = prefs() && prefs()->ComboBox1 ? prefs()->ComboBox1->ItemIndex() : -1;
+    // Items "C:" to "Z:"; no choice made means the last letter, the one
+    // least likely to be in use.
+    return std::string(1, static_cast<char>(index >= 0 && index < 24 ? 'C' + index : 'Z'));
+  }
+  void StoreLogonDetails(const std::string& user, const std::string& password) override {
+    e_.LogonUserName = user;
+    e_.LogonPassword = password;
+  }
+  bool counterValue(const std::string& path, double& value) override {
+    const std::optional<double> found = engine::counterValue(path);
+    if (found) value = *found;
+    return found.has_value();
+  }
 
  private:
   static console::TForm9* prefs() { return console::Form9; }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/checks/network_probes.h"
+#include "engine/checks/windows_components.h"
 #include "engine/engine_images.h"
 #include "engine/engine_seams.h"
 #include "engine/install_folder.h"
@@ -74,6 +75,9 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
   Timer4->SetName("Timer4");
   Timer4->SetEnabled(false);
   Timer4->SetInterval(5000);
+
+  ConsoleCommand1 = new winadmin::TConsoleCommand(this);
+  ConsoleCommand1->SetName("ConsoleCommand1");
 
   kitThreadTimer1 = new kits::TkitThreadTimer(this);
   kitThreadTimer1->SetName("kitThreadTimer1");

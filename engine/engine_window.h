@@ -37,6 +37,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/timer.h"
 #include "winadmin/nt_service.h"
+#include "winadmin/console_command.h"
 #include "winadmin/program_start.h"
 #include "winadmin/server_info.h"
 #include "winadmin/event_log.h"
@@ -53,6 +54,8 @@ namespace engine {
 
 class MonitoringHost;
 class NetworkProbes;
+class WindowsComponents;
+struct LogonDetails;
 
 // A text field of the engine that several threads read and write.
 class TSharedString {
@@ -173,6 +176,8 @@ class TEngine : public vcl::TForm {
   // Whether this computer runs the trap service "SNMPTRAP" (another trap
   // receiver).
   bool SNMPTrapServiceRunning();
+  // Runs a console command for main-thread callers (the pass has its own).
+  winadmin::TConsoleCommand* ConsoleCommand1;
 
   // ---- start-up (engine_window.cpp, engine_startup.cpp)
   // InstallPath from the registry value of the installation folder.
@@ -213,6 +218,17 @@ class TEngine : public vcl::TForm {
   // at first use, on the main thread only; freed with the window.
   NetworkProbes& Probes();
 
+  // ---- the Windows checks' shared operations (engine_windows_checks.cpp)
+  // The credentials for a system (kept in LogonUserName and LogonPassword
+  // too); callers use what is returned.
+  LogonDetails SetLogonDetails(const std::string& server, const std::string& domain);
+  // The system answers; for main-thread callers, through the window's own
+  // components.
+  bool CheckServerConnected(const std::string& domain, const std::string& server);
+  // The window's administration components: made at first use, on the
+  // main thread only; freed with the window.
+  WindowsComponents& Components();
+
   // ---- exit (engine_shutdown.cpp)
   // The program is ending: the closing window has been asked for.
   bool Exiting() const { return exiting_.load(); }
@@ -242,6 +258,7 @@ class TEngine : public vcl::TForm {
   bool tablesHeld_ = false;
   std::unique_ptr<MonitoringHost> monitoringHost_;
   std::unique_ptr<NetworkProbes> probes_;
+  std::unique_ptr<WindowsComponents> components_;
 };
 
 extern TEngine* Engine;

@@ -132,6 +132,19 @@ class MonitoringHost {
   virtual std::vector<TrapRow> OldestTraps(std::size_t count) = 0;
   // Rebuilds the status overview (updateweb).
   virtual void UpdateWeb() = 0;
+
+  // ---- the Windows checks
+  // The preferences' default account (Form9.Edit1, Edit2).
+  virtual std::string DefaultLogonUser() { return {}; }
+  virtual std::string DefaultLogonPassword() { return {}; }
+  // The temporary drive letter the Disk check maps ("C" to "Z").
+  virtual std::string TemporaryDriveLetter() { return "Z"; }
+  // Keeps the credentials last picked for a system (TEngine.LogonUserName,
+  // LogonPassword); callers use what SetLogonDetails returns, never these.
+  virtual void StoreLogonDetails(const std::string& /*user*/, const std::string& /*password*/) {}
+  // The counter host's value of the counter whose path is exactly path,
+  // from the sample taken at the pass's start; false when it has none.
+  virtual bool counterValue(const std::string& /*path*/, double& /*value*/) { return false; }
 };
 
 // The calls the engine's host makes into parts written elsewhere. Each is

@@ -1,39 +1,24 @@
 #include "winadmin/program_start.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/messages/wait.h"
 #include "platform/runtime/command_line.h"
-#include "platform/runtime/paths.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
-
-extern char** environ;
+#include "platform/winapi/process.h"
 
 namespace winadmin {
 namespace {
 
-// Windows error codes a failed start reports.
 constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;
-constexpr std::int32_t ERROR_PATH_NOT_FOUND = 3;
-constexpr std::int32_t ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr std::int32_t ERROR_ACCESS_DENIED = 5;
-constexpr std::int32_t ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr std::int32_t ERROR_GEN_FAILURE = 31;
-constexpr std::int32_t ERROR_SHARING_VIOLATION = 32;
-constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
-constexpr std::int32_t ERROR_BAD_EXE_FORMAT = 193;
-constexpr std::int32_t ERROR_FILENAME_EXCED_RANGE = 206;
 
 class FileDescriptor {
  public:
@@ -48,39 +33,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    posix_spawnattr_init(&attr_);
-    // A group of its own: a Ctrl+C meant for us does not reach it, and the
-    // whole tree it starts can be signalled at once.
-    posix_spawnattr_setpgroup(&attr_, 0);
-    // We block the exit signals (they are read from a descriptor) and ignore
-    // SIGPIPE; the child must get neither.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(
-        &attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
-
-std::int32_t exitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 0;
-}
 
 // Waits for the child, running only the calls sent to this thread; false
 // when the wait failed.
@@ -102,34 +54,7 @@ int ShowCommand(TsfShowType type) {
 }
 
 std::int32_t StartErrorCode(int errnoValue) {
-  switch (errnoValue) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-    case ELOOP:
-      return ERROR_PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-    case EAGAIN:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case ETXTBSY:
-      return ERROR_SHARING_VIOLATION;
-    case E2BIG:
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    case ENOEXEC:
-      return ERROR_BAD_EXE_FORMAT;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    default:
-      return ERROR_GEN_FAILURE;
-  }
+  return winapi::StartErrorCode(errnoValue);
 }
 
 const vcl::TClassInfo& TsfAppExec::StaticClass() {
@@ -162,46 +87,25 @@ void TsfAppExec::Execute() {
 
 void TsfAppExec::start() {
   // The space stands also when there are no parameters, as it always did.
-  std::vector<std::string> args = rtl::splitCommandLine(applicationName_ + " " + parameters_);
-  if (args.empty()) {
+  winapi::ProcessStart request;
+  request.args = rtl::splitCommandLine(applicationName_ + " " + parameters_);
+  if (request.args.empty()) {
     resultCode_ = ERROR_FILE_NOT_FOUND;
     return;
   }
-  std::string program;
-  try {
-    program = rtl::mapProgramPath(args[0]);
-  } catch (const std::exception&) {
-    // A network path or an unknown drive names nothing that can be run here.
-    resultCode_ = ERROR_PATH_NOT_FOUND;
-    return;
-  }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  SpawnAttributes attributes;
   pid_t pid = -1;
-  const bool searchPath = program.find('/') == std::string::npos;
-  int rc =
-      searchPath
-          ? posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ)
-          : posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
-  if (rc != 0) {
-    resultCode_ = StartErrorCode(rc);
+  if (const std::int32_t error = winapi::StartProcess(request, pid)) {
+    resultCode_ = error;
     return;
   }
   resultCode_ = kStarted;
   if (!wait_) {
     // Nobody asks for its end, but it must not stay a zombie.
-    std::thread([pid] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    winapi::ReapInBackground(pid);
     return;
   }
   int status = 0;
-  exitCode_ = waitForChild(pid, status) ? exitCodeOf(status) : 0;
+  exitCode_ = waitForChild(pid, status) ? winapi::ExitCodeOf(status) : 0;
 }
 
 }  // namespace winadmin

@@ -65,3 +65,5 @@ vantorel_fuzz_target(fuzz_security_descriptor SOURCES platform/winapi/security_d
 # Message texts with insertion strings, and wave headers.
 vantorel_fuzz_target(fuzz_format_message SOURCES platform/winapi/message_text.cpp)
 vantorel_fuzz_target(fuzz_wave_header SOURCES platform/winapi/wave_header.cpp)
+# A console command's output cut into lines, read by read.
+vantorel_fuzz_target(fuzz_console_lines SOURCES winadmin/console_lines.cpp)

@@ -1,0 +1,99 @@
+// EventLog: the records of log Def1 written since the item last looked
+// are matched against four filters, "*" for any: Def2 the type text, Def3
+// the source, Def4 the event id, Def5 the description. Each item keeps its
+// own limit (the newest record's time it has seen) in "EventLogChecked",
+// under the system key, ";" and its MonitorRef, so two items of one system
+// never take each other's records away. An item's first check only notes
+// the newest record's time.
+
+#include <exception>
+
+#include "engine/check_dispatch.h"
+#include "engine/checks/event_log_reading.h"
+#include "engine/checks/windows_components.h"
+#include "engine/database_module.h"
+#include "engine/monitoring_host.h"
+#include "engine/monitoring_pass.h"
+#include "platform/db/table.h"
+#include "platform/runtime/log.h"
+#include "winadmin/nt_common.h"
+
+namespace engine {
+
+namespace {
+
+bool passes(const std::string& filter, const std::string& value) {
+  return filter == "*" || filter == value;
+}
+
+// The item's limit, replaced by newest; false at the item's first check.
+bool moveLimit(MonitoringHost& host, const MonitoringItem& item, rtl::TDateTime newest,
+               rtl::TDateTime& limit) {
+  db::TTable& checked = *host.Tables().EventLogChecked;
+  const std::string key = item.serverDomainName + ";" + item.monitorRef;
+  const std::string newestText = rtl::DateTimeToStr(newest);
+  if (checked.Locate("EvnDomainServer", key)) {
+    const std::string stored = checked.FieldByName("EvnLastChecked").AsString();
+    if (!rtl::TryStrToDateTime(stored, limit)) limit = 0;
+    checked.Edit();
+    checked.FieldByName("EvnLastChecked").SetAsString(newestText);
+    checked.Post();
+    return true;
+  }
+  checked.Append();
+  checked.FieldByName("EvnDomainServer").SetAsString(key);
+  checked.FieldByName("EvnServer").SetAsString(item.serverName);
+  checked.FieldByName("EvnDomain").SetAsString(item.domainName);
+  checked.FieldByName("EvnLastChecked").SetAsString(newestText);
+  checked.Post();
+  return false;
+}
+
+void eventLogCheck(CheckContext& context) {
+  const MonitoringItem& item = context.Item();
+  MonitoringHost& host = context.Host();
+  WindowsComponents& components = context.Components();
+  if (!CheckServerConnected(host, components, item.domainName, item.serverName)) {
+    host.SetStatusText(checkStatusText(item.serverDomainName, "Event Log: " + item.def[0]));
+    context.RaiseAlert("Event Log", "Unable to check status of " + item.def[0]);
+    return;
+  }
+  host.SetStatusText(checkStatusText(item.serverDomainName, "Event Log: " + item.def[0]));
+  winadmin::TNTPersistent& session = *components.NTEventLog1;
+  PointAt(session, item.serverName, item.domainName,
+          SetLogonDetails(host, item.serverName, item.domainName));
+  std::vector<EventRecord> records;
+  if (SessionRefused(session.ConnectIPC()) || !ReadEventRecords ||
+      !ReadEventRecords(item.serverName, item.def[0], records)) {
+    context.RaiseAlert("Event Log", "Unable to connect to event log");
+    return;
+  }
+  try {
+    // An empty log has seen nothing yet: every record written later is new.
+    const rtl::TDateTime newest = records.empty() ? 0 : records.back().generated;
+    rtl::TDateTime limit = 0;
+    if (moveLimit(host, item, newest, limit)) {
+      for (const EventRecord& r : records) {
+        if (!(r.generated > limit)) continue;
+        if (passes(item.def[1], eventTypeText(r.type)) && passes(item.def[2], r.source) &&
+            passes(item.def[3], std::to_string(r.eventId)) &&
+            passes(item.def[4], eventDescription(r.strings)))
+          context.RaiseAlert("Event Log", item.def[0] + " Log, " + item.def[1] + ", " +
+                                              item.def[2] + ", " + item.def[3]);
+      }
+    }
+  } catch (const std::exception& e) {
+    rtl::log::swallowed("EventLog check of " + item.serverDomainName, e);
+  }
+  try {
+    session.DisconnectIPC();
+  } catch (const std::exception& e) {
+    rtl::log::swallowed("EventLog check: closing the session", e);
+  }
+}
+
+}  // namespace
+
+ENGINE_REGISTER_CHECK(eventlog, "EventLog", eventLogCheck)
+
+}  // namespace engine
