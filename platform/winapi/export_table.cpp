@@ -16,6 +16,8 @@
 #include "platform/winapi/wnet.h"
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
+#include "platform/winapi/message_files.h"
+#include "platform/winapi/sync_objects.h"
 
 namespace winapi {
 namespace {
@@ -124,6 +126,15 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "GetDiskFreeSpaceA", fn(&GetDiskFreeSpaceA)},
       {"kernel32.dll", "GetVolumeInformationA", fn(&GetVolumeInformationA)},
       {"kernel32.dll", "GetDriveTypeA", fn(&GetDriveTypeA)},
+      // event log notification, message files, events
+      {"advapi32.dll", "NotifyChangeEventLog", fn(&NotifyChangeEventLog)},
+      {"kernel32.dll", "LoadLibraryExA", fn(&LoadLibraryExA)},
+      {"kernel32.dll", "GetWindowsDirectoryA", fn(&GetWindowsDirectoryA)},
+      {"kernel32.dll", "CreateEventA", fn(&CreateEventA)},
+      {"kernel32.dll", "SetEvent", fn(&SetEvent)},
+      {"kernel32.dll", "ResetEvent", fn(&ResetEvent)},
+      {"kernel32.dll", "WaitForMultipleObjects", fn(&WaitForMultipleObjects)},
+      {"kernel32.dll", "WaitForSingleObject", fn(&WaitForSingleObject)},
   };
   return table;
 }
@@ -163,7 +174,9 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module)) return TRUE;
+  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module) ||
+      messages::release(module))
+    return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }

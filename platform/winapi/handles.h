@@ -21,6 +21,8 @@ enum class HandleKind : std::uint8_t {
   EventLog,
   LsaPolicy,
   ServiceLock,
+  Event,
+  DataModule,
 };
 
 namespace handles {

@@ -124,7 +124,8 @@ LONG viewOf(const KeyRef& ref, KeyView& view) {
     return kSuccess;
   }
   LONG rc = backEndView(ref, view);
-  return perflibView(ref, rc, view);
+  rc = perflibView(ref, rc, view);
+  return eventSourceView(ref, rc, view);
 }
 
 }  // namespace registry
