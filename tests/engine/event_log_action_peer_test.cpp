@@ -16,6 +16,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/winhost_model.h"
+#include "winadmin/api_binding.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ std::vector<winapi::evt::Record> applicationLog() {
 TEST(EventLogAction, WritesOneRecordPerRowAndABadIdFailsThatRowOnly) {
   testing_support::WinHostModel model;
   model.write();
+  winadmin::BindAll();  // as the program does at its start
   std::filesystem::remove_all(winapi::eventlog::storeFolder());
   testing_support::TempDir dir;
   std::filesystem::create_directories(dir.path() / "database");
