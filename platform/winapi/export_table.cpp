@@ -18,6 +18,8 @@
 #include "platform/winapi/shares.h"
 #include "platform/winapi/message_files.h"
 #include "platform/winapi/sync_objects.h"
+#include "platform/winapi/mapi.h"
+#include "platform/winapi/sound.h"
 
 namespace winapi {
 namespace {
@@ -135,6 +137,20 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "ResetEvent", fn(&ResetEvent)},
       {"kernel32.dll", "WaitForMultipleObjects", fn(&WaitForMultipleObjects)},
       {"kernel32.dll", "WaitForSingleObject", fn(&WaitForSingleObject)},
+      // mapi32: Simple MAPI (loads only when the model sets MAPI up)
+      {"mapi32.dll", "MAPIFindNext", fn(&MAPIFindNext)},
+      {"mapi32.dll", "MAPILogoff", fn(&MAPILogoff)},
+      {"mapi32.dll", "MAPILogon", fn(&MAPILogon)},
+      {"mapi32.dll", "MAPISendMail", fn(&MAPISendMail)},
+      {"mapi32.dll", "MAPIReadMail", fn(&MAPIReadMail)},
+      {"mapi32.dll", "MAPIDeleteMail", fn(&MAPIDeleteMail)},
+      {"mapi32.dll", "MAPIResolveName", fn(&MAPIResolveName)},
+      {"mapi32.dll", "MAPIFreeBuffer", fn(&MAPIFreeBuffer)},
+      {"mapi32.dll", "MAPIAddress", fn(&MAPIAddress)},
+      {"mapi32.dll", "MAPISaveMail", fn(&MAPISaveMail)},
+      // sounds
+      {"winmm.dll", "PlaySoundA", fn(&PlaySoundA)},
+      {"user32.dll", "MessageBeep", fn(&MessageBeep)},
   };
   return table;
 }
@@ -145,6 +161,10 @@ HMODULE LoadLibraryA(const char* fileName) {
     return nullptr;
   }
   std::string dll = normalDll(fileName);
+  if (dll == "mapi32.dll" && !mapi::installed()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   for (const ExportEntry& e : exportTable()) {
     if (dll == e.dll) {
       SetLastError(ERROR_SUCCESS);

@@ -125,7 +125,8 @@ LONG viewOf(const KeyRef& ref, KeyView& view) {
   }
   LONG rc = backEndView(ref, view);
   rc = perflibView(ref, rc, view);
-  return eventSourceView(ref, rc, view);
+  rc = eventSourceView(ref, rc, view);
+  return mapiView(ref, rc, view);
 }
 
 }  // namespace registry

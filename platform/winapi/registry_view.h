@@ -37,5 +37,7 @@ LONG performanceValue(const KeyRef& ref, std::string_view name, DWORD* type, BYT
 LONG perflibView(const KeyRef& ref, LONG rc, KeyView& view);
 // The event sources of the model under SYSTEM\CurrentControlSet\Services\EventLog.
 LONG eventSourceView(const KeyRef& ref, LONG rc, KeyView& view);
+// Simple MAPI's keys on this computer when the model sets MAPI up.
+LONG mapiView(const KeyRef& ref, LONG rc, KeyView& view);
 
 }  // namespace winapi::registry
