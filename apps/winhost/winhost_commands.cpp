@@ -218,7 +218,14 @@ std::string usage() {
          "  connect TARGET               open \\\\TARGET\\IPC$ (or the share named)\n"
          "  account TARGET NAME-OR-SID   look an account up on TARGET\n"
          "  reg TARGET PATH [VALUE]      list a key of TARGET's HKEY_LOCAL_MACHINE, or read a "
-         "value\n";
+         "value\n"
+         "  shares TARGET                the shares of TARGET\n"
+         "  disk TARGET LETTER [--total BYTES] [--free BYTES]\n"
+         "                               a drive's size and free space (the options set a\n"
+         "                               model host's figures first)\n"
+         "  browse [RESOURCE]            the children of a network resource (the top when none)\n"
+         "  send TARGET NAME TEXT        a network message from TARGET to NAME\n"
+         "  inbox HOST                   the messages HOST received\n";
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
@@ -242,6 +249,7 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
   if (command == "host") return hostUpDown(args, out);
   if (command == "account") return account(args, out);
   if (command == "reg") return registry(args, out);
+  if (DWORD rc = 0; runNetworkCommand(args, as, out, rc)) return rc;
   return ERROR_INVALID_PARAMETER;
 }
 

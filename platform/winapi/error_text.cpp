@@ -71,8 +71,12 @@ constexpr Text kTexts[] = {
     {2312, "A session does not exist with that computer name."},
     {2314, "There is not an open file with that identification number."},
     {2142, "The server cannot access the requested resource."},
-    {2282, "This message alias already exists locally."},
-    {2284, "This message alias does not exist locally."},
+    {2276, "This message alias already exists locally."},
+    {2284, "The Messenger service has not been started."},
+    {2278, "The computer name could not be deleted."},
+    {2285, "The name is not on the local computer."},
+    {1204, "The specified network provider name is invalid."},
+    {1207, "Cannot enumerate a noncontainer."},
 };
 
 // An argument array holds at most one entry per insert number.

@@ -20,6 +20,8 @@
 #include "platform/winapi/sync_objects.h"
 #include "platform/winapi/mapi.h"
 #include "platform/winapi/sound.h"
+#include "platform/winapi/net_message.h"
+#include "platform/winapi/browse.h"
 
 namespace winapi {
 namespace {
@@ -151,6 +153,18 @@ const std::vector<ExportEntry>& exportTable() {
       // sounds
       {"winmm.dll", "PlaySoundA", fn(&PlaySoundA)},
       {"user32.dll", "MessageBeep", fn(&MessageBeep)},
+      // netapi32: network messages
+      {"netapi32.dll", "NetMessageBufferSend", fn(&NetMessageBufferSend)},
+      {"netapi32.dll", "NetMessageNameAdd", fn(&NetMessageNameAdd)},
+      {"netapi32.dll", "NetMessageNameDel", fn(&NetMessageNameDel)},
+      {"netapi32.dll", "NetMessageNameEnum", fn(&NetMessageNameEnum)},
+      // mpr: the network neighbourhood
+      {"mpr.dll", "WNetOpenEnumA", fn(&WNetOpenEnumA)},
+      {"mpr.dll", "WNetEnumResourceA", fn(&WNetEnumResourceA)},
+      {"mpr.dll", "WNetCloseEnum", fn(&WNetCloseEnum)},
+      {"mpr.dll", "WNetGetResourceParentA", fn(&WNetGetResourceParentA)},
+      {"mpr.dll", "WNetGetNetworkInformationA", fn(&WNetGetNetworkInformationA)},
+      {"mpr.dll", "MultinetGetConnectionPerformanceA", fn(&MultinetGetConnectionPerformanceA)},
   };
   return table;
 }

@@ -23,6 +23,7 @@ enum class HandleKind : std::uint8_t {
   ServiceLock,
   Event,
   DataModule,
+  NetEnum,
 };
 
 namespace handles {
