@@ -1,6 +1,6 @@
 // The program's message facilities: the text log and this computer's event
-// log through their administration components, made on the calling thread
-// for each write; network messages and Simple MAPI wait for theirs.
+// log, network messages and Simple MAPI through their administration
+// components, made on the calling thread for each use and called directly.
 
 #include "engine/actions/message_facilities.h"
 
@@ -10,6 +10,8 @@
 #include "winadmin/event_log.h"
 #include "winadmin/log_text.h"
 #include "winadmin/nt_exception.h"
+#include "winadmin/nt_message.h"
+#include "winadmin/simple_mapi.h"
 
 namespace engine {
 
@@ -32,6 +34,22 @@ void watchComponentReports() {
   (void)installed;
 }
 
+// Runs f and returns the first failure a component reported meanwhile on
+// this thread (empty when none).
+template <class F>
+std::string reportsOf(F&& f) {
+  watchComponentReports();
+  std::string report;
+  std::string* outer = watchedReport;
+  watchedReport = &report;
+  struct Restore {
+    std::string* outer;
+    ~Restore() { watchedReport = outer; }
+  } restore{outer};
+  f();
+  return report;
+}
+
 }  // namespace
 
 void MessageFacilities::WriteTextLog(const std::string& fileName,
@@ -44,35 +62,40 @@ void MessageFacilities::WriteTextLog(const std::string& fileName,
 }
 
 bool MessageFacilities::WriteEvent(const EventLogEntry& entry, std::string& error) {
-  watchComponentReports();
-  std::string report;
-  watchedReport = &report;
-  struct Unwatch {
-    ~Unwatch() { watchedReport = nullptr; }
-  } unwatch;
-  winadmin::TNTEventLog log(nullptr);
-  log.SetMachineName("");
-  log.SetSourceName(entry.source);
-  log.SetActive(true);
-  winadmin::TEventItem item(&log);
-  item.SetEventID(entry.eventId);
-  item.SetEventType(winadmin::WordToEventType(entry.type));
-  item.SetEventCategory(entry.category);
-  for (const std::string& s : entry.strings) item.Strings()->Add(s);
-  item.SetData(entry.data.data(), entry.data.size());
-  log.AddObject(item);
-  log.SetActive(false);
-  error = report;
-  return report.empty();
+  error = reportsOf([&] {
+    winadmin::TNTEventLog log(nullptr);
+    log.SetMachineName("");
+    log.SetSourceName(entry.source);
+    log.SetActive(true);
+    winadmin::TEventItem item(&log);
+    item.SetEventID(entry.eventId);
+    item.SetEventType(winadmin::WordToEventType(entry.type));
+    item.SetEventCategory(entry.category);
+    for (const std::string& s : entry.strings) item.Strings()->Add(s);
+    item.SetData(entry.data.data(), entry.data.size());
+    log.AddObject(item);
+    log.SetActive(false);
+  });
+  return error.empty();
 }
 
-void MessageFacilities::SendNetMessage(const std::string&, const std::string&) {
-  throw std::runtime_error("network messages cannot be sent: no messenger component in this build");
+void MessageFacilities::SendNetMessage(const std::string& recipient, const std::string& text) {
+  const std::string error = reportsOf([&] {
+    winadmin::TNTMessage messenger(nullptr);
+    messenger.SetMachineName("");
+    messenger.Send(text, recipient);
+  });
+  if (!error.empty()) throw std::runtime_error(error);
 }
 
-void MessageFacilities::SendMapiMail(const std::vector<std::string>&, const std::string&,
-                                     const std::string&) {
-  throw std::runtime_error("MAPI mail cannot be sent: no Simple MAPI component in this build");
+void MessageFacilities::SendMapiMail(const std::vector<std::string>& recipients,
+                                     const std::string& subject, const std::string& text) {
+  winadmin::TEmail mail(nullptr);
+  for (const std::string& r : recipients) mail.Recipient()->Add(r);
+  mail.SetSubject(subject);
+  mail.SetText(text);
+  const int code = mail.SendMail();
+  if (code != 0) throw std::runtime_error("MAPI error " + std::to_string(code));
 }
 
 MessageFacilities& ProgramMessageFacilities() {
