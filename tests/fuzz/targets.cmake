@@ -67,3 +67,5 @@ vantorel_fuzz_target(fuzz_format_message SOURCES platform/winapi/message_text.cp
 vantorel_fuzz_target(fuzz_wave_header SOURCES platform/winapi/wave_header.cpp)
 # A console command's output cut into lines, read by read.
 vantorel_fuzz_target(fuzz_console_lines SOURCES winadmin/console_lines.cpp)
+# Notification texts: alert tokens, recipient lists, lines.
+vantorel_fuzz_target(fuzz_notification_text SOURCES engine/text_templates.cpp engine/actions/recipient_list.cpp LIBS fuzz_runtime)
