@@ -122,7 +122,7 @@ bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::
 
   const AlertInfo alert{serverName, domainName, alertType, description, monitorRef};
   runNotifications(applyingNotifications(*tables.Notifications, domainServer), alert,
-                   host.Actions());
+                   host.Actions(), host.ActionContext());
 
   host.RefreshAlertViews();
   host.SetStatusText(alertStatusText(domainServer, alertType, description));

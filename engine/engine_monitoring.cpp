@@ -8,6 +8,7 @@
 
 #include "console/main_window.h"
 #include "console/preferences_form.h"
+#include "engine/actions/action_context.h"
 #include "engine/checks/network_probes.h"
 #include "engine/check_dispatch.h"
 #include "engine/engine_window.h"
@@ -38,6 +39,20 @@ bool checked(vcl::TCheckBox* box) {
   return box && box->Checked();
 }
 
+// The actions' settings, read live from the preferences form.
+class EngineActionContext final : public ActionContext {
+ public:
+  std::string PrimarySmtpServer() override { return edit(&console::TForm9::Edit5); }
+  std::string SecondarySmtpServer() override { return edit(&console::TForm9::Edit6); }
+  rtl::TDateTime Now() override { return rtl::Now(); }
+
+ private:
+  static std::string edit(vcl::TEdit* console::TForm9::*field) {
+    console::TForm9* form = console::Form9;
+    return form && form->*field ? (form->*field)->Text() : std::string();
+  }
+};
+
 class EngineHost final : public MonitoringHost {
  public:
   explicit EngineHost(TEngine& e)
@@ -67,6 +82,7 @@ class EngineHost final : public MonitoringHost {
   kits::TkitThreadTimer& Ticker() override { return *e_.kitThreadTimer1; }
   const CheckTable& Checks() override { return CheckRoutines(); }
   const NotificationTable& Actions() override { return NotificationActions(); }
+  engine::ActionContext& ActionContext() override { return actionContext_; }
 
   bool MonitoringOn() override { return e_.Timer3->Enabled(); }
   int SchedulerIntervalMs() override { return e_.Timer3->Interval(); }
@@ -152,6 +168,7 @@ class EngineHost final : public MonitoringHost {
   std::atomic<bool> itemFailed_{false};
   MonitoringFlags flags_;
   TimeOutTicker ticker_;
+  EngineActionContext actionContext_;
 };
 
 }  // namespace

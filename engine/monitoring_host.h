@@ -32,6 +32,7 @@ class TForm20;
 class TTablesLock;
 class CheckTable;
 class NotificationTable;
+class ActionContext;
 
 // The engine fields the pass, its checks and RaiseAlert share between
 // threads (TEngine's, plus the per-item failure flag).
@@ -91,6 +92,9 @@ class MonitoringHost {
   virtual kits::TkitThreadTimer& Ticker() = 0;
   virtual const CheckTable& Checks() = 0;
   virtual const NotificationTable& Actions() = 0;
+  // What the notification actions read besides their row (settings, clock,
+  // facilities); RaiseAlert hands it to every action of its walk.
+  virtual engine::ActionContext& ActionContext() = 0;
 
   // ---- settings, read live
   // Monitoring is on: the scheduler runs (TEngine.Timer3.Enabled).

@@ -1,5 +1,7 @@
 #include "engine/notification_dispatch.h"
 
+#include "engine/actions/action_context.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -50,22 +52,28 @@ std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
 }
 
 int runNotifications(const std::vector<NotificationRow>& rows, const AlertInfo& alert,
-                     const NotificationTable& actions) {
+                     const NotificationTable& actions, ActionContext& context) {
+  ActionWalk walk;
   int done = 0;
   for (const NotificationRow& row : rows) {
     const NotificationAction* action = actions.Find(row.type);
     if (!action) continue;
+    ActionContext::SetTarget("");
+    const std::string what = "Notification " + row.type + " for " + row.domainServer +
+                             " (alert of " + alert.domain + alert.server + ", item " +
+                             alert.monitorRef + ")";
+    const auto target = [] {
+      const std::string t = ActionContext::Target();
+      return t.empty() ? std::string() : " to " + t;
+    };
     try {
-      (*action)(row, alert);
+      (*action)(row, alert, context);
       ++done;
+      rtl::log::info(what + " carried out" + target());
     } catch (const std::exception& e) {
-      rtl::log::error("Notification " + row.type + " for " + row.domainServer + " (alert of " +
-                      alert.domain + alert.server + ", item " + alert.monitorRef +
-                      ") failed: " + e.what());
+      rtl::log::error(what + " failed" + target() + ": " + e.what());
     } catch (...) {
-      rtl::log::error("Notification " + row.type + " for " + row.domainServer + " (alert of " +
-                      alert.domain + alert.server + ", item " + alert.monitorRef +
-                      ") failed with an unknown exception");
+      rtl::log::error(what + " failed" + target() + " with an unknown exception");
     }
   }
   return done;

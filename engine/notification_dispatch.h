@@ -16,6 +16,8 @@ class TTable;
 
 namespace engine {
 
+class ActionContext;
+
 // The alert an action reports.
 struct AlertInfo {
   std::string server;  // "\\NAME"
@@ -35,7 +37,9 @@ struct NotificationRow {
   std::array<std::string, 10> def;
 };
 
-using NotificationAction = std::function<void(const NotificationRow& row, const AlertInfo& alert)>;
+// Carries out one row. A failure raises: the walk logs it and goes on.
+using NotificationAction =
+    std::function<void(const NotificationRow& row, const AlertInfo& alert, ActionContext& context)>;
 
 // The action types, in the order a row's type is tested.
 inline constexpr std::array<const char*, 11> kNotificationTypes = {
@@ -61,7 +65,8 @@ NotificationTable& NotificationActions();
 // Registers the routine of every engine/actions/<kind>_action.cpp. The build
 // lists those files (engine/CMakeLists.txt) and calls each file's
 // registration, which the file writes beside its code, in namespace engine:
-//   void emailAction(const NotificationRow& row, const AlertInfo& alert) { ... }
+//   void emailAction(const NotificationRow& row, const AlertInfo& alert,
+//                    ActionContext& context) { ... }
 //   ENGINE_REGISTER_ACTION(email, "Email", emailAction)
 // <kind> is the file name without "_action.cpp".
 void registerBuiltInActions(NotificationTable& table);
@@ -76,10 +81,12 @@ void registerBuiltInActions(NotificationTable& table);
 std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
                                                    const std::string& domainServer);
 
-// Carries out each row's action, one after another. A failing action is
-// logged and the walk goes on with the next row. Returns how many ran
-// without failing.
+// Carries out each row's action, one after another, on the calling thread,
+// inside one walk (ActionWalk: the components the actions make are freed
+// when it returns). Each action carried out gets one log line (type,
+// system, target); a failing one is logged with its reason and the walk
+// goes on with the next row. Returns how many ran without failing.
 int runNotifications(const std::vector<NotificationRow>& rows, const AlertInfo& alert,
-                     const NotificationTable& actions);
+                     const NotificationTable& actions, ActionContext& context);
 
 }  // namespace engine

@@ -40,6 +40,7 @@
 #include "platform/runtime/paths.h"
 #include "platform/vcl/application.h"
 #include "winadmin/api_binding.h"
+#include "winadmin/simple_mapi.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
   // The administration components' platform entries, bound once on this
   // thread before any component or worker uses them.
   winadmin::BindAll();
+  // Simple MAPI, when the registry says it is installed (the "MAPI" action).
+  winadmin::InitializeSMAPI();
 
   engine::TExitSignals exitSignals([](int signal) {
     rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");

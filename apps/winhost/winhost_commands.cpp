@@ -224,7 +224,14 @@ std::string usage() {
          "  perf TARGET [OBJECT]         performance objects of TARGET (. for this computer), or "
          "the instances of one\n"
          "  counter TARGET PATH [VALUE]  a counter's value (PATH Object(Instance)\\Counter), or "
-         "set a model counter\n";
+         "set a model counter\n"
+         "  shares TARGET                the shares of TARGET\n"
+         "  disk TARGET LETTER [--total BYTES] [--free BYTES]\n"
+         "                               a drive's size and free space (the options set a\n"
+         "                               model host's figures first)\n"
+         "  browse [RESOURCE]            the children of a network resource (the top when none)\n"
+         "  send TARGET NAME TEXT        a network message from TARGET to NAME\n"
+         "  inbox HOST                   the messages HOST received\n";
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
@@ -253,6 +260,7 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
       if (DWORD rc = connect(args[1], as)) return rc;
     return command == "perf" ? perfCommand(args, out) : counterCommand(args, out);
   }
+  if (DWORD rc = 0; runNetworkCommand(args, as, out, rc)) return rc;
   return ERROR_INVALID_PARAMETER;
 }
 

@@ -22,4 +22,9 @@ winapi::DWORD runCommand(const std::vector<std::string>& args, const Credentials
 
 std::string usage();
 
+// The share, disk, browsing and message commands: false when args[0] is
+// none of them.
+bool runNetworkCommand(const std::vector<std::string>& args, const Credentials& as,
+                       std::ostream& out, winapi::DWORD& rc);
+
 }  // namespace winhost

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/winapi/last_error.h"
+#include "platform/winapi/message_files.h"
+#include "platform/winapi/message_text.h"
 
 namespace winapi {
 namespace {
@@ -69,9 +71,16 @@ constexpr Text kTexts[] = {
     {2312, "A session does not exist with that computer name."},
     {2314, "There is not an open file with that identification number."},
     {2142, "The server cannot access the requested resource."},
-    {2282, "This message alias already exists locally."},
-    {2284, "This message alias does not exist locally."},
+    {2276, "This message alias already exists locally."},
+    {2284, "The Messenger service has not been started."},
+    {2278, "The computer name could not be deleted."},
+    {2285, "The name is not on the local computer."},
+    {1204, "The specified network provider name is invalid."},
+    {1207, "Cannot enumerate a noncontainer."},
 };
+
+// An argument array holds at most one entry per insert number.
+constexpr std::size_t kMaxInserts = 99;
 
 const char* find(DWORD code) {
   for (const Text& t : kTexts)
@@ -86,18 +95,46 @@ std::string systemErrorText(DWORD code) {
   return t ? t : "";
 }
 
-DWORD FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId, DWORD /*languageId*/,
-                     char* buffer, DWORD size, void* /*arguments*/) {
-  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) {
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD /*languageId*/,
+                     char* buffer, DWORD size, void* arguments) {
+  if (!buffer || !(flags & (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_STRING |
+                            FORMAT_MESSAGE_FROM_HMODULE))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const char* t = find(messageId);
-  if (!t) {
+  std::string stored;
+  bool found = false;
+  if (flags & FORMAT_MESSAGE_FROM_STRING) {
+    if (!source) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    stored = static_cast<const char*>(source);
+    found = true;
+  }
+  if (!found && (flags & FORMAT_MESSAGE_FROM_HMODULE) && source) {
+    DWORD rc = messages::moduleText(const_cast<HMODULE>(source), messageId, stored);
+    if (rc == ERROR_INVALID_HANDLE) {
+      SetLastError(rc);
+      return 0;
+    }
+    found = rc == ERROR_SUCCESS;
+  }
+  if (!found && (flags & FORMAT_MESSAGE_FROM_SYSTEM)) {
+    if (const char* t = find(messageId)) {
+      stored = std::string(t) + "\r\n";
+      found = true;
+    }
+  }
+  if (!found) {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
   }
-  std::string text = std::string(t) + "\r\n";
+  // Arguments are always an array of DWORD_PTR-sized values: the callers
+  // pass FORMAT_MESSAGE_ARGUMENT_ARRAY, and no va_list crosses this layer.
+  std::string text = msgtext::format(stored, static_cast<const std::uintptr_t*>(arguments),
+                                     arguments ? kMaxInserts : 0,
+                                     flags & FORMAT_MESSAGE_IGNORE_INSERTS);
   if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
     auto* out = static_cast<char*>(std::malloc(text.size() + 1));
     if (!out) {

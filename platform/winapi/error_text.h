@@ -13,11 +13,17 @@ constexpr DWORD FORMAT_MESSAGE_FROM_STRING = 0x00000400;
 constexpr DWORD FORMAT_MESSAGE_FROM_HMODULE = 0x00000800;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 
-// FROM_SYSTEM only. The text ends in CR LF. Returns its length (without the
-// terminator), or 0 with ERROR_MR_MID_NOT_FOUND for a code without a text,
-// ERROR_INSUFFICIENT_BUFFER for a short buffer. With ALLOCATE_BUFFER,
-// buffer is a char** that receives memory to free with LocalFree. Inserts
-// are never expanded (no text has any).
+constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
+
+// The text of messageId: source itself (FROM_STRING), from the message file
+// source (FROM_HMODULE, see message_files.h), else from the system table
+// (FROM_SYSTEM; these texts end in CR LF). Inserts are expanded (see
+// message_text.h) unless IGNORE_INSERTS; arguments is always read as an
+// array of pointer-sized values, as with ARGUMENT_ARRAY. Returns the length
+// (without the terminator), or 0 with ERROR_MR_MID_NOT_FOUND for a message
+// no source has, ERROR_INSUFFICIENT_BUFFER for a short buffer. With
+// ALLOCATE_BUFFER, buffer is a char** that receives memory to free with
+// LocalFree.
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                      char* buffer, DWORD size, void* arguments);
 

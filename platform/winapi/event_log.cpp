@@ -1,7 +1,10 @@
 #include "platform/winapi/event_log.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/paths.h"
@@ -25,11 +29,66 @@
 #include "platform/winapi/journal.h"
 #include "platform/winapi/last_error.h"
 #include "platform/winapi/sid.h"
+#include "platform/winapi/sync_objects.h"
 #include "platform/winapi/system_info.h"
 #include "platform/winapi/wide_text.h"
 
 namespace winapi {
 namespace {
+
+// Signals an event whenever a store file changes, from a thread of its own
+// that lives as long as the log handle.
+class StoreWatch {
+ public:
+  StoreWatch(const std::string& path, std::shared_ptr<sync::Event> event)
+      : event_(std::move(event)),
+        stop_(::eventfd(0, EFD_CLOEXEC)),
+        inotify_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    std::filesystem::path p(path);
+    name_ = p.filename().string();
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    // The folder, not the file: the store may not exist yet.
+    if (inotify_ && stop_ &&
+        ::inotify_add_watch(inotify_.get(), p.parent_path().c_str(),
+                            IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) >= 0)
+      thread_ = std::thread([this] { run(); });
+  }
+  ~StoreWatch() {
+    if (!thread_.joinable()) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stop_.get(), &one, sizeof one);
+    thread_.join();
+  }
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  void run() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd fds[2] = {{stop_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[0].revents) return;
+      if (!(fds[1].revents & POLLIN)) continue;
+      bool changed = false;
+      ssize_t n;
+      while ((n = ::read(inotify_.get(), buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+          auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (e->len && name_ == e->name) changed = true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      if (changed) sync::signal(*event_);
+    }
+  }
+
+  std::shared_ptr<sync::Event> event_;
+  rtl::UniqueFd stop_;
+  rtl::UniqueFd inotify_;
+  std::string name_;
+  std::thread thread_;
+};
 
 struct LogHandle {
   bool writer = false;         // a registered event source
@@ -45,6 +104,7 @@ struct LogHandle {
   bool loaded = false;
   bool started = false;        // a read has set the position
   std::ptrdiff_t last = 0;     // index of the last record read
+  std::unique_ptr<StoreWatch> watch;  // NotifyChangeEventLog
 };
 
 BOOL fail(DWORD code) {
@@ -321,6 +381,22 @@ BOOL GetOldestEventLogRecord(HANDLE log, DWORD* oldest) {
   std::lock_guard lock(h->mutex);
   if (DWORD rc = refresh(*h)) return fail(rc);
   *oldest = h->records.empty() ? 0 : h->records.front().number;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL NotifyChangeEventLog(HANDLE log, HANDLE event) {
+  auto h = reader(log);
+  if (!h) return fail(ERROR_INVALID_HANDLE);
+  auto e = sync::eventOf(event);
+  if (!e) return fail(ERROR_INVALID_HANDLE);
+  // Only this computer's live logs change under a reader.
+  if (!h->host.empty() || h->backup) return fail(ERROR_INVALID_HANDLE);
+  std::lock_guard lock(h->mutex);
+  h->watch.reset();
+  auto watch = std::make_unique<StoreWatch>(h->path, std::move(e));
+  if (!watch->running()) return fail(ERROR_NOT_ENOUGH_MEMORY);
+  h->watch = std::move(watch);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -43,6 +43,9 @@ BOOL ReadEventLogA(HANDLE log, DWORD flags, DWORD offset, void* buffer, DWORD si
                    DWORD* needed);
 BOOL GetNumberOfEventLogRecords(HANDLE log, DWORD* count);
 BOOL GetOldestEventLogRecord(HANDLE log, DWORD* oldest);
+// Signals event (CreateEventA) each time this computer's live log changes;
+// a log of another computer or a backup gives ERROR_INVALID_HANDLE.
+BOOL NotifyChangeEventLog(HANDLE log, HANDLE event);
 
 // The log of a source: the log under whose registry key
 // (SYSTEM\CurrentControlSet\Services\EventLog\<log>\<source>) the source is

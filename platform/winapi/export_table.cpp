@@ -16,6 +16,12 @@
 #include "platform/winapi/wnet.h"
 #include "platform/winapi/disks.h"
 #include "platform/winapi/shares.h"
+#include "platform/winapi/message_files.h"
+#include "platform/winapi/sync_objects.h"
+#include "platform/winapi/mapi.h"
+#include "platform/winapi/sound.h"
+#include "platform/winapi/net_message.h"
+#include "platform/winapi/browse.h"
 
 namespace winapi {
 namespace {
@@ -124,6 +130,41 @@ const std::vector<ExportEntry>& exportTable() {
       {"kernel32.dll", "GetDiskFreeSpaceA", fn(&GetDiskFreeSpaceA)},
       {"kernel32.dll", "GetVolumeInformationA", fn(&GetVolumeInformationA)},
       {"kernel32.dll", "GetDriveTypeA", fn(&GetDriveTypeA)},
+      // event log notification, message files, events
+      {"advapi32.dll", "NotifyChangeEventLog", fn(&NotifyChangeEventLog)},
+      {"kernel32.dll", "LoadLibraryExA", fn(&LoadLibraryExA)},
+      {"kernel32.dll", "GetWindowsDirectoryA", fn(&GetWindowsDirectoryA)},
+      {"kernel32.dll", "CreateEventA", fn(&CreateEventA)},
+      {"kernel32.dll", "SetEvent", fn(&SetEvent)},
+      {"kernel32.dll", "ResetEvent", fn(&ResetEvent)},
+      {"kernel32.dll", "WaitForMultipleObjects", fn(&WaitForMultipleObjects)},
+      {"kernel32.dll", "WaitForSingleObject", fn(&WaitForSingleObject)},
+      // mapi32: Simple MAPI (loads only when the model sets MAPI up)
+      {"mapi32.dll", "MAPIFindNext", fn(&MAPIFindNext)},
+      {"mapi32.dll", "MAPILogoff", fn(&MAPILogoff)},
+      {"mapi32.dll", "MAPILogon", fn(&MAPILogon)},
+      {"mapi32.dll", "MAPISendMail", fn(&MAPISendMail)},
+      {"mapi32.dll", "MAPIReadMail", fn(&MAPIReadMail)},
+      {"mapi32.dll", "MAPIDeleteMail", fn(&MAPIDeleteMail)},
+      {"mapi32.dll", "MAPIResolveName", fn(&MAPIResolveName)},
+      {"mapi32.dll", "MAPIFreeBuffer", fn(&MAPIFreeBuffer)},
+      {"mapi32.dll", "MAPIAddress", fn(&MAPIAddress)},
+      {"mapi32.dll", "MAPISaveMail", fn(&MAPISaveMail)},
+      // sounds
+      {"winmm.dll", "PlaySoundA", fn(&PlaySoundA)},
+      {"user32.dll", "MessageBeep", fn(&MessageBeep)},
+      // netapi32: network messages
+      {"netapi32.dll", "NetMessageBufferSend", fn(&NetMessageBufferSend)},
+      {"netapi32.dll", "NetMessageNameAdd", fn(&NetMessageNameAdd)},
+      {"netapi32.dll", "NetMessageNameDel", fn(&NetMessageNameDel)},
+      {"netapi32.dll", "NetMessageNameEnum", fn(&NetMessageNameEnum)},
+      // mpr: the network neighbourhood
+      {"mpr.dll", "WNetOpenEnumA", fn(&WNetOpenEnumA)},
+      {"mpr.dll", "WNetEnumResourceA", fn(&WNetEnumResourceA)},
+      {"mpr.dll", "WNetCloseEnum", fn(&WNetCloseEnum)},
+      {"mpr.dll", "WNetGetResourceParentA", fn(&WNetGetResourceParentA)},
+      {"mpr.dll", "WNetGetNetworkInformationA", fn(&WNetGetNetworkInformationA)},
+      {"mpr.dll", "MultinetGetConnectionPerformanceA", fn(&MultinetGetConnectionPerformanceA)},
   };
   return table;
 }
@@ -134,6 +175,10 @@ HMODULE LoadLibraryA(const char* fileName) {
     return nullptr;
   }
   std::string dll = normalDll(fileName);
+  if (dll == "mapi32.dll" && !mapi::installed()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   for (const ExportEntry& e : exportTable()) {
     if (dll == e.dll) {
       SetLastError(ERROR_SUCCESS);
@@ -163,7 +208,9 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module)) return TRUE;
+  if (handles::remove(reinterpret_cast<std::uintptr_t>(module), HandleKind::Module) ||
+      messages::release(module))
+    return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }

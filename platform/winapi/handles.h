@@ -21,6 +21,9 @@ enum class HandleKind : std::uint8_t {
   EventLog,
   LsaPolicy,
   ServiceLock,
+  Event,
+  DataModule,
+  NetEnum,
 };
 
 namespace handles {

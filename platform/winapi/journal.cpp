@@ -56,6 +56,8 @@ DWORD Journal::append(const std::string& kind, const std::string& host, const st
   return rc;
 }
 
+std::string Journal::now() { return utcNow(); }
+
 std::vector<JournalEntry> Journal::entries() {
   std::vector<JournalEntry> out;
   ModelPtr m = model::current();

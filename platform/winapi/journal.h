@@ -32,6 +32,8 @@ class Journal {
                       const std::string& details);
   // The entries of the current model, oldest first.
   static std::vector<JournalEntry> entries();
+  // The time now as entries write it (ISO-8601 UTC with milliseconds).
+  static std::string now();
 };
 
 }  // namespace winapi

@@ -124,7 +124,9 @@ LONG viewOf(const KeyRef& ref, KeyView& view) {
     return kSuccess;
   }
   LONG rc = backEndView(ref, view);
-  return perflibView(ref, rc, view);
+  rc = perflibView(ref, rc, view);
+  rc = eventSourceView(ref, rc, view);
+  return mapiView(ref, rc, view);
 }
 
 }  // namespace registry

@@ -35,5 +35,9 @@ LONG linuxView(HKEY root, const std::vector<std::string>& path, KeyView& view);
 LONG performanceValue(const KeyRef& ref, std::string_view name, DWORD* type, BYTE* data,
                       DWORD* dataSize);
 LONG perflibView(const KeyRef& ref, LONG rc, KeyView& view);
+// The event sources of the model under SYSTEM\CurrentControlSet\Services\EventLog.
+LONG eventSourceView(const KeyRef& ref, LONG rc, KeyView& view);
+// Simple MAPI's keys on this computer when the model sets MAPI up.
+LONG mapiView(const KeyRef& ref, LONG rc, KeyView& view);
 
 }  // namespace winapi::registry

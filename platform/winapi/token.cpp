@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/winapi/handles.h"
+#include "platform/winapi/sync_objects.h"
 #include "platform/winapi/host_model.h"
 #include "platform/winapi/last_error.h"
 #include "platform/winapi/wide_text.h"
@@ -182,7 +183,8 @@ BOOL LookupPrivilegeValueA(const char* /*systemName*/, const char* name, LUID* l
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  if (handles::remove(reinterpret_cast<std::uintptr_t>(handle), HandleKind::Token)) {
+  if (handles::remove(reinterpret_cast<std::uintptr_t>(handle), HandleKind::Token) ||
+      sync::closeEvent(handle)) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }

@@ -152,7 +152,8 @@ TEST_F(AlertRaising, CarriesOutTheSystemsAndDefaultRowsInTableOrderPastAFailure)
   std::vector<std::string> ran;
   int alertRowsSeen = -1;
   host_->actions.Register("Email",
-                          [&](const engine::NotificationRow& row, const engine::AlertInfo& alert) {
+                          [&](const engine::NotificationRow& row, const engine::AlertInfo& alert,
+                              engine::ActionContext&) {
                             ran.push_back(row.def[0]);
                             EXPECT_EQ(alert.description, "No reply");
                             if (row.def[0] == "first") {
@@ -160,8 +161,9 @@ TEST_F(AlertRaising, CarriesOutTheSystemsAndDefaultRowsInTableOrderPastAFailure)
                               throw std::runtime_error("mail server refused");
                             }
                           });
-  host_->actions.Register("LogFile", [&](const engine::NotificationRow& row,
-                                         const engine::AlertInfo&) { ran.push_back(row.def[0]); });
+  host_->actions.Register("LogFile",
+                          [&](const engine::NotificationRow& row, const engine::AlertInfo&,
+                              engine::ActionContext&) { ran.push_back(row.def[0]); });
   raise();
   EXPECT_THAT(ran, ElementsAre("first", "second", "third"));
   EXPECT_EQ(alertRowsSeen, 1);            // recorded before any action ran

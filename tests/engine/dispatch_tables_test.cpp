@@ -14,7 +14,7 @@ namespace engine {
 // What a file of engine/checks and one of engine/actions write.
 void sampleCheck(CheckContext&) {}
 ENGINE_REGISTER_CHECK(sample, "TCP/IP", sampleCheck)
-void sampleAction(const NotificationRow&, const AlertInfo&) {}
+void sampleAction(const NotificationRow&, const AlertInfo&, ActionContext&) {}
 ENGINE_REGISTER_ACTION(sample, "LogFile", sampleAction)
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/actions/action_context.h"
 #include "engine/check_dispatch.h"
 #include "engine/database_module.h"
 #include "engine/monitoring_host.h"
@@ -22,6 +23,29 @@
 #include "platform/db/table.h"
 
 namespace monitoring_testing {
+
+// The actions' settings as plain values; the clock is the host's.
+class TestActionContext : public engine::ActionContext {
+ public:
+  explicit TestActionContext(const rtl::TDateTime& now) : now_(now) {}
+  std::string primary, secondary;
+  int mailPort = engine::kSmtpPort;
+  int mailTimeout = engine::kMailTimeoutSeconds;
+  // Replaces the program's facilities when set.
+  engine::MessageFacilities* facilities = nullptr;
+
+  std::string PrimarySmtpServer() override { return primary; }
+  std::string SecondarySmtpServer() override { return secondary; }
+  rtl::TDateTime Now() override { return now_; }
+  int MailPort() override { return mailPort; }
+  int MailTimeoutSeconds() override { return mailTimeout; }
+  engine::MessageFacilities& Facilities() override {
+    return facilities ? *facilities : engine::ActionContext::Facilities();
+  }
+
+ private:
+  const rtl::TDateTime& now_;
+};
 
 class TestHost : public engine::MonitoringHost {
  public:
@@ -56,6 +80,7 @@ class TestHost : public engine::MonitoringHost {
   bool monitorAlertingSystems = false, monitorAlertingItems = false, doubleKnock = false;
   std::string knockThreshold = "2";
   std::size_t traps = 0;
+  TestActionContext actionContext{now};
 
   // ---- what the pass and RaiseAlert did
   std::string lastPass, nextPass;
@@ -80,6 +105,7 @@ class TestHost : public engine::MonitoringHost {
   kits::TkitThreadTimer& Ticker() override { return ticker; }
   const engine::CheckTable& Checks() override { return checks; }
   const engine::NotificationTable& Actions() override { return actions; }
+  engine::ActionContext& ActionContext() override { return actionContext; }
   bool MonitoringOn() override { return monitoringOn; }
   int SchedulerIntervalMs() override { return intervalMs; }
   bool MonitorAlertingSystems() override { return monitorAlertingSystems; }

@@ -59,3 +59,6 @@ vantorel_fuzz_target(fuzz_proc_parsers SOURCES platform/winapi/proc_parse.cpp)
 vantorel_fuzz_target(fuzz_perf_block SOURCES platform/winapi/perf_block.cpp platform/winapi/wide_text.cpp platform/winapi/model_parse.cpp)
 vantorel_fuzz_target(fuzz_request_info SOURCES platform/http/request_info.cpp platform/vcl/core/string_list.cpp
           platform/vcl/core/object.cpp platform/vcl/core/type_info.cpp LIBS fuzz_runtime)
+
+# Notification texts: alert tokens, recipient lists, lines.
+vantorel_fuzz_target(fuzz_notification_text SOURCES engine/text_templates.cpp engine/actions/recipient_list.cpp LIBS fuzz_runtime)

@@ -90,6 +90,13 @@ class SmtpServer {
     while (std::filesystem::exists(folder_ / (std::to_string(n + 1) + ".eml"))) ++n;
     return n;
   }
+  // One entry per QUIT received: the number of messages that had arrived.
+  std::vector<int> quits() const {
+    std::vector<int> out;
+    std::istringstream in(read(folder_ / "quits"));
+    for (int n; in >> n;) out.push_back(n);
+    return out;
+  }
   // Message n (from 1) as received.
   std::string message(int n) const { return read(folder_ / (std::to_string(n) + ".eml")); }
   // Its envelope: {"from": ..., "to": [...]}.

@@ -6,7 +6,8 @@ serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET]
     Serves on 127.0.0.1 with a port the system picks and prints
     "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
     (the data as received) with FOLDER/<n>.json (envelope sender and
-    recipients). RCPT TO a refused address gets 550. With a user, AUTH
+    recipients). Each QUIT appends to FOLDER/quits the number of
+    messages received by then. RCPT TO a refused address gets 550. With a user, AUTH
     LOGIN is offered without TLS and only that user and password pass.
 
 check FILE
@@ -57,6 +58,12 @@ def serve(argv):
             with open(base + ".json", "w") as f:
                 json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos}, f)
             return "250 Message accepted for delivery"
+
+        async def handle_QUIT(self, server, session, envelope):
+            # One line per QUIT: how many messages had arrived by then.
+            with open(os.path.join(folder, "quits"), "a") as f:
+                f.write("%d\n" % Handler.count)
+            return "221 Bye"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and user is not None

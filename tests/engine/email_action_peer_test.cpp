@@ -1,0 +1,189 @@
+// "Email" notification rows carried out by RaiseAlert against aiosmtpd:
+// one message per recipient, what each holds, and the secondary server
+// taking over from a primary that refuses, is silent, or both are down.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/alert_raising.h"
+#include "engine/notification_dispatch.h"
+#include "platform/runtime/paths.h"
+#include "tests/engine/monitoring_test_host.h"
+#include "tests/peers/smtp_server.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using monitoring_testing::TestHost;
+using nlohmann::json;
+
+// A listener that takes connections and never says a word.
+class SilentServer {
+ public:
+  SilentServer(const char* address, uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0)
+      ADD_FAILURE() << "cannot listen on " << address << ":" << port;
+  }
+  ~SilentServer() { close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+class EmailAction : public ::testing::Test {
+ protected:
+  EmailAction() : server(dir.path() / "box") {
+    std::filesystem::create_directories(dir.path() / "database");
+    host = std::make_unique<TestHost>(dir.str());
+    engine::registerBuiltInActions(host->actions);
+    host->actionContext.primary = "127.0.0.1";
+    host->actionContext.mailPort = server.port();
+    host->actionContext.mailTimeout = 1;
+  }
+  void row(const std::string& type, std::vector<std::string> defs) {
+    std::vector<std::string> values{"DOM\\\\WEB1", "\\\\WEB1", "DOM", type};
+    defs.resize(10);
+    values.insert(values.end(), defs.begin(), defs.end());
+    TestHost::addRow(*host->module->Notifications, values);
+  }
+  // A Plain row to one address whose body names the server.
+  void plainRow(const std::string& to, const std::string& from = "monitor@example.test") {
+    row("Email", {to + ";", "Alert", from, "Plain", "", "", "", "", "", "On <%AlertServer%>"});
+  }
+  void raise(const std::string& description = "No reply") {
+    engine::RaiseAlert(*host, "\\\\WEB1", "DOM", "PING", description, "7");
+  }
+
+  testing_support::TempDir dir;
+  peers::SmtpServer server;
+  std::unique_ptr<TestHost> host;
+};
+
+TEST_F(EmailAction, OneMessagePerRecipientPlainExpandedHtmlAsStored) {
+  testing_support::LogCapture log;
+  row("Email", {"ann@example.test;bob@example.test;", "Alert <%AlertType%> on <%AlertServer%>",
+                "monitor@example.test", "Plain", "", "", "", "", "",
+                "<%AlertServer%> in <%AlertDomain%>: <%AlertType%>\r\n<%AlertResult%>"});
+  row("Email", {"carol@example.test;", "HTML alert", "monitor@example.test", "HTML", "", "", "",
+                "", "", "<html><body><p>Server <%AlertServer%></p></body></html>"});
+  row("Email", {"dave@example.test;", "never", "monitor@example.test", "Text", "", "", "", "", "",
+                "nothing"});
+  raise("Request timed out");
+
+  ASSERT_EQ(server.count(), 3);
+  EXPECT_EQ(server.envelope(1)["to"], json({"ann@example.test"}));
+  EXPECT_EQ(server.envelope(2)["to"], json({"bob@example.test"}));
+  EXPECT_EQ(server.envelope(3)["to"], json({"carol@example.test"}));
+  // Each message ends its session.
+  EXPECT_THAT(server.quits(), ElementsAre(1, 2, 3));
+  for (int n = 1; n <= 3; ++n) {
+    const json m = server.parsed(n);
+    ASSERT_FALSE(m.contains("error")) << m.dump();
+    EXPECT_EQ(m["defects"], json::array()) << n;
+  }
+  for (int n = 1; n <= 2; ++n) {
+    const json m = server.parsed(n);
+    EXPECT_EQ(m["headers"]["Subject"], "Alert <%AlertType%> on <%AlertServer%>");
+    EXPECT_EQ(m["text"], "\\\\WEB1 in DOM: PING\r\nRequest timed out\r\n");
+  }
+  EXPECT_NE(server.message(3).find("Server <%AlertServer%>"), std::string::npos);
+  EXPECT_EQ(log.count("Notification Email for DOM\\\\WEB1"), 3) << log.joined();
+  EXPECT_TRUE(log.contains("carried out to ann@example.test, bob@example.test")) << log.joined();
+  EXPECT_TRUE(log.contains("\"Text\" is neither \"Plain\" nor \"HTML\"")) << log.joined();
+}
+
+TEST_F(EmailAction, SecondaryServerTakesOverOnce) {
+  peers::SmtpServer secondary(dir.path() / "second");
+  struct Case {
+    const char* what;
+    const char* primary;
+    const char* format;
+    const char* from;
+    int arrivals;  // at the secondary
+  } cases[] = {
+      {"nothing listens", "127.0.0.2", "Plain", "monitor@example.test", 1},
+      {"nothing listens", "127.0.0.2", "HTML", "monitor@example.test", 1},
+      {"silent listener", "127.0.0.3", "Plain", "monitor@example.test", 1},
+      {"silent listener", "127.0.0.3", "HTML", "monitor@example.test", 1},
+      // A message the primary refuses for a missing sender is not retried.
+      {"no sender", "127.0.0.1", "Plain", "", 0},
+  };
+  // Both servers on one port: the secondary listens where the tests put
+  // the primary's port.
+  host->actionContext.mailPort = secondary.port();
+  SilentServer silent("127.0.0.3", secondary.port());
+  host->actionContext.secondary = "127.0.0.1";
+  int arrived = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.format);
+    testing_support::LogCapture log;
+    host->module->Notifications->First();
+    while (!host->module->Notifications->Eof()) host->module->Notifications->Delete();
+    host->actionContext.primary = c.primary;
+    row("Email", {"ann@example.test;", "Alert", c.from, c.format, "", "", "", "", "", "Body"});
+    raise();
+    arrived += c.arrivals;
+    EXPECT_EQ(secondary.count(), arrived);
+    if (c.arrivals) {
+      EXPECT_TRUE(log.contains("through the primary server " + std::string(c.primary) + " failed"))
+          << log.joined();
+      EXPECT_TRUE(log.contains("carried out to ann@example.test")) << log.joined();
+    } else {
+      EXPECT_TRUE(log.contains("failed to ann@example.test")) << log.joined();
+    }
+  }
+  EXPECT_EQ(server.count(), 0);
+}
+
+TEST_F(EmailAction, BothServersDownFailsTheRowOnlyAndTheNextAlertMails) {
+  rtl::DriveMap saved = rtl::driveMap();
+  rtl::setDriveMap({{'C', dir.str()}});
+  std::filesystem::create_directories(dir.path() / "Logs");
+  host->actionContext.primary = "127.0.0.2";
+  host->actionContext.secondary = "127.0.0.4";
+  plainRow("ann@example.test");
+  row("LogFile", {"C:\\Logs", "", "", "", "", "", "", "", "", "Alert <%AlertType%>"});
+  {
+    testing_support::LogCapture log;
+    raise();
+    EXPECT_TRUE(log.contains("Notification Email for DOM\\\\WEB1")) << log.joined();
+    EXPECT_TRUE(log.contains("failed to ann@example.test: no mail went out to ann@example.test"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("Notification LogFile for DOM\\\\WEB1 (alert of DOM\\\\WEB1, item 7) "
+                             "carried out"))
+        << log.joined();
+  }
+  EXPECT_EQ(server.count(), 0);
+  std::ifstream in(dir.path() / "Logs" / "Vantorel.Log", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "Alert PING\r\n");
+
+  host->actionContext.primary = "127.0.0.1";
+  host->actionContext.mailPort = server.port();
+  raise();
+  EXPECT_EQ(server.count(), 1);
+  EXPECT_THAT(server.quits(), ElementsAre(1));
+  rtl::setDriveMap(saved);
+}
+
+}  // namespace
