@@ -29,6 +29,10 @@ struct EngineSeams {
   std::function<bool()> WebConsoleExists;
   std::function<void()> CreateWebConsole;
   std::function<void()> FreeWebConsole;
+
+  // Whether this computer runs the Windows trap service "SNMPTRAP" (the
+  // engine's service component; for CheckSNMPTrapService).
+  std::function<bool()> SNMPTrapServiceRunning;
 };
 
 extern EngineSeams Seams;

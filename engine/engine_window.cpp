@@ -98,6 +98,7 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
   // earlier run left; the preferences set it again when they say so.
   kitAutoRun1 = new kits::TkitAutoRun(this);
   kitAutoRun1->SetName("kitAutoRun1");
+  CreateAdministrationComponents();
 
   // After the ticker: the host is its handler.
   monitoringHost_ = makeEngineMonitoringHost(*this);

@@ -36,7 +36,9 @@
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/timer.h"
+#include "winadmin/nt_service.h"
 #include "winadmin/program_start.h"
+#include "winadmin/server_info.h"
 #include "winadmin/taskbar.h"
 #include "winadmin/tray_icon.h"
 
@@ -145,6 +147,14 @@ class TEngine : public vcl::TForm {
   winadmin::TBalloonTrayIcon* BalloonTrayIcon1;
   winadmin::TIconHide* IconHide1;
   kits::TkitAutoRun* kitAutoRun1;
+  // Administration components (engine_admin_components.cpp).
+  winadmin::TNTServerInfo* NTServerInfo1;  // performance session, the "Reboot" action
+  winadmin::TNTServerInfo* NTServerInfo3;  // whether a server answers
+  winadmin::TNTService* NTService1;        // service check and action, the trap service
+  void CreateAdministrationComponents();
+  // Whether this computer runs the trap service "SNMPTRAP" (another trap
+  // receiver).
+  bool SNMPTrapServiceRunning();
 
   // ---- start-up (engine_window.cpp, engine_startup.cpp)
   // InstallPath from the registry value of the installation folder.

@@ -156,6 +156,16 @@ class TNTService : public TNTAbstractSecurity {
 
   void SetMachineName(const std::string& Value) override;
   int GetObjectType() const override { return 2; }
+  // The service's own descriptor (nt_service_security.cpp); masks are the
+  // platform's as they are.
+  void GetObjectSecurityDescriptor95(winapi::DWORD SecurityInformation) override;
+  void SetObjectSecurityDescriptor95(winapi::DWORD SecurityInformation) override;
+  winapi::DWORD DWORDToAccessDeniedMasks(winapi::DWORD Mask) override { return Mask; }
+  winapi::DWORD DWORDToAccessAllowedMasks(winapi::DWORD Mask) override { return Mask; }
+  winapi::DWORD DWORDToAccessAuditMasks(winapi::DWORD Mask) override { return Mask; }
+  winapi::DWORD DeniedAccessMasksToDWORD(winapi::DWORD Mask) override { return Mask; }
+  winapi::DWORD AllowedAccessMasksToDWORD(winapi::DWORD Mask) override { return Mask; }
+  winapi::DWORD AuditAccessMasksToDWORD(winapi::DWORD Mask) override { return Mask; }
 
   void Startservice(vcl::TStrings* Args);
   void ControlService(TControlCode Code);
@@ -172,6 +182,10 @@ class TNTService : public TNTAbstractSecurity {
   void Openservice();
   void CloseService();
   void ChangeServiceconfig();
+  // Closes manager and service for a security call and puts them back.
+  struct SavedState;
+  SavedState Suspend();
+  void Resume(const SavedState& saved);
   void ClearConfig();
   bool Reading() const;
   // Writes the configuration when the service is open and not being read.

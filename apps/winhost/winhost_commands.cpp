@@ -1,6 +1,7 @@
 #include "apps/winhost/winhost_commands.h"
 
 #include "apps/winhost/perf_commands.h"
+#include "apps/winhost/admin_commands.h"
 
 #include <cstring>
 #include <sstream>
@@ -231,13 +232,16 @@ std::string usage() {
          "                               model host's figures first)\n"
          "  browse [RESOURCE]            the children of a network resource (the top when none)\n"
          "  send TARGET NAME TEXT        a network message from TARGET to NAME\n"
-         "  inbox HOST                   the messages HOST received\n";
+         "  inbox HOST                   the messages HOST received\n" +
+         adminUsage();
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
   if (args.empty()) return ERROR_INVALID_PARAMETER;
   const std::string& command = args[0];
   bool targeted = command == "connect" || command == "account" || command == "reg";
+  targeted = targeted || (isAdminCommand(command) && command != "service");
+  if (command == "service" && args.size() >= 4 && args[3] != "state") targeted = true;
   if (targeted && args.size() < 2) return ERROR_INVALID_PARAMETER;
   if (targeted && (as.given || command == "connect")) {
     if (DWORD rc = connect(args[1], as)) return rc;
@@ -261,6 +265,7 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
     return command == "perf" ? perfCommand(args, out) : counterCommand(args, out);
   }
   if (DWORD rc = 0; runNetworkCommand(args, as, out, rc)) return rc;
+  if (isAdminCommand(command)) return runAdminCommand(args, out);
   return ERROR_INVALID_PARAMETER;
 }
 

@@ -77,6 +77,10 @@ constexpr Text kTexts[] = {
     {2285, "The name is not on the local computer."},
     {1204, "The specified network provider name is invalid."},
     {1207, "Cannot enumerate a noncontainer."},
+    {2282, "This message alias already exists locally."},
+    {124, "The system call level is not correct."},
+    {1115, "A system shutdown is in progress."},
+    {1116, "Unable to abort the system shutdown because no shutdown was in progress."},
 };
 
 // An argument array holds at most one entry per insert number.

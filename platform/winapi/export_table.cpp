@@ -22,6 +22,10 @@
 #include "platform/winapi/sound.h"
 #include "platform/winapi/net_message.h"
 #include "platform/winapi/browse.h"
+#include "platform/winapi/lsa_policy.h"
+#include "platform/winapi/security.h"
+#include "platform/winapi/server_info.h"
+#include "platform/winapi/shutdown.h"
 
 namespace winapi {
 namespace {
@@ -165,6 +169,44 @@ const std::vector<ExportEntry>& exportTable() {
       {"mpr.dll", "WNetGetResourceParentA", fn(&WNetGetResourceParentA)},
       {"mpr.dll", "WNetGetNetworkInformationA", fn(&WNetGetNetworkInformationA)},
       {"mpr.dll", "MultinetGetConnectionPerformanceA", fn(&MultinetGetConnectionPerformanceA)},
+      // netapi32: server information, user modals, time of day
+      {"netapi32.dll", "NetServerGetInfo", fn(&NetServerGetInfo)},
+      {"netapi32.dll", "NetServerSetInfo", fn(&NetServerSetInfo)},
+      {"netapi32.dll", "NetWkstaGetInfo", fn(&NetWkstaGetInfo)},
+      {"netapi32.dll", "NetUserModalsGet", fn(&NetUserModalsGet)},
+      {"netapi32.dll", "NetUserModalsSet", fn(&NetUserModalsSet)},
+      {"netapi32.dll", "NetRemoteTOD", fn(&NetRemoteTOD)},
+      // advapi32: the audit policy and shutdown
+      {"advapi32.dll", "LsaOpenPolicy", fn(&LsaOpenPolicy)},
+      {"advapi32.dll", "LsaClose", fn(&LsaClose)},
+      {"advapi32.dll", "LsaFreeMemory", fn(&LsaFreeMemory)},
+      {"advapi32.dll", "LsaQueryInformationPolicy", fn(&LsaQueryInformationPolicy)},
+      {"advapi32.dll", "LsaSetInformationPolicy", fn(&LsaSetInformationPolicy)},
+      {"advapi32.dll", "InitiateSystemShutdownA", fn(&InitiateSystemShutdownA)},
+      {"advapi32.dll", "InitiateSystemShutdownExA", fn(&InitiateSystemShutdownExA)},
+      {"advapi32.dll", "AbortSystemShutdownA", fn(&AbortSystemShutdownA)},
+      // advapi32: security descriptors
+      {"advapi32.dll", "InitializeSecurityDescriptor", fn(&InitializeSecurityDescriptor)},
+      {"advapi32.dll", "MakeAbsoluteSD", fn(&MakeAbsoluteSD)},
+      {"advapi32.dll", "MakeSelfRelativeSD", fn(&MakeSelfRelativeSD)},
+      {"advapi32.dll", "GetSecurityDescriptorControl", fn(&GetSecurityDescriptorControl)},
+      {"advapi32.dll", "SetSecurityDescriptorControl", fn(&SetSecurityDescriptorControl)},
+      {"advapi32.dll", "GetSecurityDescriptorOwner", fn(&GetSecurityDescriptorOwner)},
+      {"advapi32.dll", "SetSecurityDescriptorOwner", fn(&SetSecurityDescriptorOwner)},
+      {"advapi32.dll", "GetSecurityDescriptorDacl", fn(&GetSecurityDescriptorDacl)},
+      {"advapi32.dll", "SetSecurityDescriptorDacl", fn(&SetSecurityDescriptorDacl)},
+      {"advapi32.dll", "GetSecurityDescriptorSacl", fn(&GetSecurityDescriptorSacl)},
+      {"advapi32.dll", "SetSecurityDescriptorSacl", fn(&SetSecurityDescriptorSacl)},
+      {"advapi32.dll", "InitializeAcl", fn(&InitializeAcl)},
+      {"advapi32.dll", "AddAccessDeniedAce", fn(&AddAccessDeniedAce)},
+      {"advapi32.dll", "AddAccessAllowedAce", fn(&AddAccessAllowedAce)},
+      {"advapi32.dll", "AddAuditAccessAce", fn(&AddAuditAccessAce)},
+      {"advapi32.dll", "GetAce", fn(&GetAce)},
+      {"advapi32.dll", "GetAclInformation", fn(&GetAclInformation)},
+      {"advapi32.dll", "GetNamedSecurityInfoA", fn(&GetNamedSecurityInfoA)},
+      {"advapi32.dll", "SetNamedSecurityInfoA", fn(&SetNamedSecurityInfoA)},
+      {"advapi32.dll", "QueryServiceObjectSecurity", fn(&QueryServiceObjectSecurity)},
+      {"advapi32.dll", "SetServiceObjectSecurity", fn(&SetServiceObjectSecurity)},
   };
   return table;
 }

@@ -207,8 +207,9 @@ void readLocal(const Json& doc, LocalFacts& local) {
     std::string bpath = at(path, "backends");
     expectObject(*b, bpath);
     for (auto it = b->begin(); it != b->end(); ++it) {
-      if (!it.value().is_string() || (it.value() != "linux" && it.value() != "model"))
-        throw Bad{at(bpath, it.key()), "expected \"linux\" or \"model\""};
+      if (!it.value().is_string() ||
+          (it.value() != "linux" && it.value() != "model" && it.value() != "systemd"))
+        throw Bad{at(bpath, it.key()), "expected \"linux\", \"model\" or \"systemd\""};
       local.backends[it.key()] = it.value().get<std::string>();
     }
   }

@@ -73,6 +73,15 @@ std::string doubleZero(const std::vector<std::string>& list) {
 
 }  // namespace
 
+bool services::handleInfo(SC_HANDLE h, services::Where& where, std::string& name, DWORD& access) {
+  auto s = service(h);
+  if (!s) return false;
+  where = s->where;
+  name = s->name;
+  access = s->access;
+  return true;
+}
+
 SC_HANDLE OpenSCManagerA(const char* machineName, const char* databaseName, DWORD desiredAccess) {
   std::string db = databaseName ? databaseName : "";
   if (!db.empty() && upperName(db) != "SERVICESACTIVE") {

@@ -1,7 +1,6 @@
 #pragma once
 // What the service entries ask of the back end that holds a machine's
-// services (the model's sections now; a service manager of this computer
-// can take the same shape).
+// services.
 
 #include <optional>
 #include <string>
@@ -48,5 +47,35 @@ DWORD control(const Where& where, const std::string& name, DWORD code, SERVICE_S
 DWORD change(const Where& where, const std::string& name, const ConfigChange& change);
 DWORD lock(const Where& where);
 DWORD unlock(const Where& where);
+
+// Where a service handle leads, its key name and the access it was opened
+// with; false for anything but an open service handle.
+bool handleInfo(SC_HANDLE service, Where& where, std::string& name, DWORD& access);
+
+// The back ends behind the calls above: a model host's (or the model's
+// local entry's) "services" section, and this computer's systemd units.
+// The database lock of this computer is always the model's.
+namespace modelled {
+DWORD list(const Where& where, std::vector<Record>& out);
+DWORD find(const Where& where, const std::string& name, Record& out);
+DWORD start(const Where& where, const std::string& name);
+DWORD control(const Where& where, const std::string& name, DWORD code, SERVICE_STATUS& status);
+DWORD change(const Where& where, const std::string& name, const ConfigChange& change);
+DWORD lock(const Where& where);
+DWORD unlock(const Where& where);
+}  // namespace modelled
+
+namespace systemd {
+DWORD list(const Where& where, std::vector<Record>& out);
+DWORD find(const Where& where, const std::string& name, Record& out);
+DWORD start(const Where& where, const std::string& name);
+DWORD control(const Where& where, const std::string& name, DWORD code, SERVICE_STATUS& status);
+DWORD change(const Where& where, const std::string& name, const ConfigChange& change);
+}  // namespace systemd
+
+// Whether this computer's services are systemd's units: local.backends
+// "services" (or "*") is "systemd", or "linux" on a machine booted with
+// systemd.
+bool localUsesSystemd(const Model& model);
 
 }  // namespace winapi::services

@@ -7,7 +7,7 @@
 #include "platform/winapi/journal.h"
 #include "platform/winapi/services_backend.h"
 
-namespace winapi::services {
+namespace winapi::services::modelled {
 namespace {
 
 DWORD number(const Json& j, const char* key, DWORD fallback) {
@@ -117,7 +117,7 @@ DWORD list(const Where& where, std::vector<Record>& out) {
 
 DWORD find(const Where& where, const std::string& name, Record& out) {
   std::vector<Record> all;
-  list(where, all);
+  modelled::list(where, all);
   for (Record& r : all)
     if (upperName(r.name) == upperName(name)) {
       out = std::move(r);
@@ -251,4 +251,4 @@ DWORD unlock(const Where& where) {
   return rc;
 }
 
-}  // namespace winapi::services
+}  // namespace winapi::services::modelled

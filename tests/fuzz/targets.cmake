@@ -62,3 +62,6 @@ vantorel_fuzz_target(fuzz_request_info SOURCES platform/http/request_info.cpp pl
 
 # Notification texts: alert tokens, recipient lists, lines.
 vantorel_fuzz_target(fuzz_notification_text SOURCES engine/text_templates.cpp engine/actions/recipient_list.cpp LIBS fuzz_runtime)
+
+# Security descriptors and ACLs in the platform's binary layout.
+vantorel_fuzz_target(fuzz_security_descriptor SOURCES platform/winapi/security_descriptor.cpp platform/winapi/sid_api.cpp platform/winapi/sid_text.cpp platform/winapi/last_error.cpp platform/winapi/wide_text.cpp)
