@@ -87,6 +87,7 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
   sfAppExec1->SetName("sfAppExec1");
   sfAppExec1->SetShowType(winadmin::TsfShowType::sstShowNormal);
   sfAppExec1->SetWait(true);
+  createAlertComponents();
 
   buildTray();
 

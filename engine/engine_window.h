@@ -39,6 +39,10 @@
 #include "winadmin/nt_service.h"
 #include "winadmin/program_start.h"
 #include "winadmin/server_info.h"
+#include "winadmin/event_log.h"
+#include "winadmin/log_text.h"
+#include "winadmin/simple_mapi.h"
+#include "winadmin/wave_player.h"
 #include "winadmin/taskbar.h"
 #include "winadmin/tray_icon.h"
 
@@ -132,6 +136,11 @@ class TEngine : public vcl::TForm {
   kits::TkitThreadTimer* kitThreadTimer1;          // the pass's time-out ticker
   kits::TkitThreadComponent* kitThreadComponent3;  // runs a "Run" action's program
   winadmin::TsfAppExec* sfAppExec1;
+  // The alert actions' event log, sound, text log and MAPI mail.
+  winadmin::TNTEventLog* NTEventLog1;
+  winadmin::TPlayerWave* PlayerWave1;
+  winadmin::TcwLogText* cwLogText1;
+  winadmin::TEmail* Email1;
   vcl::TImageList* ImageList1;  // tray icons while no alert is open; 0 is the idle icon
   vcl::TImageList* ImageList2;  // tray icons while an alert is open
   vcl::TImageList* imlTree;     // the tray menu's pictures
@@ -214,6 +223,8 @@ class TEngine : public vcl::TForm {
  private:
   void FormCreate();
   void buildTray();
+  // NTEventLog1, PlayerWave1, cwLogText1 and Email1 (engine_alert_components.cpp).
+  void createAlertComponents();
   void showWelcome();
   bool startupStep(const char* what);
 

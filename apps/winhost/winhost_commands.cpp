@@ -1,4 +1,5 @@
 #include "apps/winhost/winhost_commands.h"
+#include "apps/winhost/event_sound_mail_commands.h"
 
 #include "apps/winhost/perf_commands.h"
 #include "apps/winhost/admin_commands.h"
@@ -233,7 +234,11 @@ std::string usage() {
          "  browse [RESOURCE]            the children of a network resource (the top when none)\n"
          "  send TARGET NAME TEXT        a network message from TARGET to NAME\n"
          "  inbox HOST                   the messages HOST received\n" +
-         adminUsage();
+         adminUsage() +
+         "  events TARGET LOG            a log's records, newest first\n"
+         "  event TARGET LOG TYPE SOURCE ID TEXT   append a record (TYPE: EVT_ERROR...)\n"
+         "  play FILE                    play a wave file to its end\n"
+         "  outbox                       the messages MAPI saved\n";
 }
 
 DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
@@ -266,6 +271,10 @@ DWORD runCommand(const std::vector<std::string>& args, const Credentials& as, st
   }
   if (DWORD rc = 0; runNetworkCommand(args, as, out, rc)) return rc;
   if (isAdminCommand(command)) return runAdminCommand(args, out);
+  if (command == "events") return eventsCommand(args, as, out);
+  if (command == "event") return eventCommand(args, as, out);
+  if (command == "play") return playCommand(args, out);
+  if (command == "outbox") return outboxCommand(args, out);
   return ERROR_INVALID_PARAMETER;
 }
 

@@ -65,6 +65,8 @@ LONG eventSourceView(const KeyRef& ref, LONG rc, KeyView& view) {
     raw = host ? host->raw : nullptr;
   }
   const Json* sources = sectionOf(raw);
+  // A machine the model gives no sources keeps its registry as written.
+  if (!sources) return rc;
   KeyView extra;
   if (ref.path.size() < 4) {
     addSubkey(extra, kBase[ref.path.size()]);

@@ -65,3 +65,7 @@ vantorel_fuzz_target(fuzz_notification_text SOURCES engine/text_templates.cpp en
 
 # Security descriptors and ACLs in the platform's binary layout.
 vantorel_fuzz_target(fuzz_security_descriptor SOURCES platform/winapi/security_descriptor.cpp platform/winapi/sid_api.cpp platform/winapi/sid_text.cpp platform/winapi/last_error.cpp platform/winapi/wide_text.cpp)
+
+# Message texts with insertion strings, and wave headers.
+vantorel_fuzz_target(fuzz_format_message SOURCES platform/winapi/message_text.cpp)
+vantorel_fuzz_target(fuzz_wave_header SOURCES platform/winapi/wave_header.cpp)

@@ -14,6 +14,7 @@
 #include "platform/winapi/token.h"
 #include "platform/winapi/wide_text.h"
 #include "tests/platform/winapi/winapi_test_util.h"
+#include "tests/support/winhost_model.h"
 
 namespace {
 
@@ -167,6 +168,10 @@ TEST(ExportTable, BindsByLibraryAndEntryName) {
   EXPECT_EQ(LoadLibraryA("radmin32.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   EXPECT_NE(LoadLibraryA("netapi32"), nullptr);
+  // mapi32 loads where the model sets MAPI up.
+  testing_support::WinHostModel model;
+  model.local()["mapi"] = nlohmann::json::object();
+  model.write();
   for (const ExportEntry& e : exportTable()) {
     HMODULE m = LoadLibraryA(e.dll);
     EXPECT_EQ(GetProcAddress(m, e.name), e.function) << e.name;
