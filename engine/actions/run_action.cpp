@@ -6,14 +6,43 @@
 // overlap.
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/actions/action_context.h"
 #include "engine/notification_dispatch.h"
 #include "platform/runtime/log.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/main_thread.h"
 #include "winadmin/program_start.h"
 
 namespace engine {
+
+namespace {
+
+// The starter must sit on a form: a hidden one of the workers' own, made
+// on the GUI thread; its list of starters changes only under this lock.
+std::mutex startersLock;
+
+vcl::TForm& starterForm() {
+  static vcl::TForm* form = vcl::RunOnMainThread([] { return new vcl::TForm(nullptr); });
+  return *form;
+}
+
+struct Starter {
+  winadmin::TsfAppExec* exec;
+  Starter() {
+    vcl::TForm& form = starterForm();
+    std::lock_guard lock(startersLock);
+    exec = new winadmin::TsfAppExec(&form);
+  }
+  ~Starter() {
+    std::lock_guard lock(startersLock);
+    delete exec;
+  }
+};
+
+}  // namespace
 
 void runAction(const NotificationRow& row, const AlertInfo&, ActionContext&) {
   const std::string program = row.def[0];
@@ -21,7 +50,8 @@ void runAction(const NotificationRow& row, const AlertInfo&, ActionContext&) {
   ActionContext::SetTarget(program);
   std::thread([program, parameters] {
     try {
-      winadmin::TsfAppExec starter(nullptr);
+      Starter own;
+      winadmin::TsfAppExec& starter = *own.exec;
       starter.SetApplicationName(program);
       starter.SetParameters(parameters);
       starter.SetShowType(winadmin::TsfShowType::sstShowNormal);

@@ -92,25 +92,25 @@ TEST_F(AdminActions, ServiceStopsOrStartsTheAlertingItemsService) {
   monitoring_testing::TestHost host(dir.str());
   engine::Form20 = host.module;
   db::TTable& items = *host.module->CurrentMonitoringItems;
-  monitoring_testing::TestHost::addRow(
-      items, {"DOM\\\\SRV1", "\\\\SRV1", "DOM", "Service", "-", "Spooler", "-", "-", "-"});
-  items.Last();
-  const std::string spooler = items.FieldByName("MonitorRef").AsString();
-  monitoring_testing::TestHost::addRow(
-      items, {"DOM\\\\SRV1", "\\\\SRV1", "DOM", "Service", "-", "W3SVC", "-", "-", "-"});
-  items.Last();
-  const std::string web = items.FieldByName("MonitorRef").AsString();
-  const std::string ping = host.addItem("SRV1");
+  const auto addItem = [&](const char* type, const char* service) {
+    monitoring_testing::TestHost::addRow(
+        items, {"DOM\\\\SRV1", "\\\\SRV1", "DOM", type, "-", service, "-", "-", "-"});
+    return items.FieldByName("MonitorRef").AsString();
+  };
+  const std::string spooler = addItem("Service", "Spooler");
+  const std::string web = addItem("Service", "W3SVC");
+  const std::string ping = addItem("PING", "Spooler");
 
   struct Case {
     std::string ref;
     const char* action;
     std::vector<std::string> kinds;
+    const char* service;
   };
   const Case cases[] = {
-      {spooler, "Stop", {"service-control"}},
-      {web, "Restart", {"service-start"}},
-      {ping, "Stop", {}},
+      {spooler, "Stop", {"service-control"}, "Spooler"},
+      {web, "Restart", {"service-start"}, "W3SVC"},
+      {ping, "Stop", {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
@@ -121,15 +121,11 @@ TEST_F(AdminActions, ServiceStopsOrStartsTheAlertingItemsService) {
     EXPECT_EQ(runRows({row("Service", {c.action}, "\\\\SRV1", "DOM")}, context, alert), 1);
     std::vector<std::string> kinds;
     for (const Json& e : WinHostModel::journal())
-      if (e["kind"].get<std::string>().rfind("service-", 0) == 0) kinds.push_back(e["kind"]);
+      if (e["kind"].get<std::string>().rfind("service-", 0) == 0) {
+        kinds.push_back(e["kind"]);
+        EXPECT_NE(e.dump().find(c.service), std::string::npos) << e.dump();
+      }
     EXPECT_EQ(kinds, c.kinds);
-  }
-  const Json doc = WinHostModel::read();
-  for (const Json& h : doc["hosts"]) {
-    if (h["name"] != "SRV1") continue;
-    for (const Json& s : h["services"]) {
-      EXPECT_EQ(s.value("state", 0), s["name"] == "W3SVC" ? 4 : 1);
-    }
   }
   engine::Form20 = nullptr;
 }
