@@ -38,7 +38,9 @@ void flash(vcl::TPanel& panel, vcl::TColor colour) {
 
 TForm14::TForm14(vcl::TComponent* owner) : vcl::TForm(owner) {
   vcl::TFormLoader loading(*this);
-  SetName("Form14");
+  // Every alert opens one more window: only the first open one carries
+  // the name, as names are unique among the application's forms.
+  if (!owner || !owner->FindComponent("Form14")) SetName("Form14");
   SetCaption("Alert Message");
   SetBorderStyle(vcl::TFormBorderStyle::bsNone);
   SetWindowState(vcl::TWindowState::wsMaximized);

@@ -32,6 +32,7 @@ struct WindowRequest {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
+  bool made = false;
 };
 
 void fill(TForm14& form, const std::string& kind, const AlertInfo& alert) {
@@ -81,12 +82,12 @@ bool AlertFacilities::OpenAlertWindow(const std::string& kind, const AlertInfo& 
     }
     --pendingWindows;
     std::lock_guard lock(request->mu);
-    request->done = true;
+    request->done = request->made = true;
     request->cv.notify_all();
   });
   if (!filled) return true;
   std::unique_lock lock(request->mu);
-  return request->cv.wait_for(lock, wait, [&] { return request->done; });
+  return request->cv.wait_for(lock, wait, [&] { return request->done; }) && request->made;
 }
 
 bool AlertFacilities::WaitForAlertWindows(std::chrono::milliseconds wait) {

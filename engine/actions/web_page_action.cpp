@@ -101,6 +101,8 @@ void upload(const NotificationRow& row, const std::string& localFile, const std:
     }
   };
   ftp.SetTimeout(30);
+  // Pages travel byte for byte: CR LF ends stay as built.
+  ftp.SetTransferMode(net::TinetftpTransferModes::tmBinary);
   ftp.OnEndTransfer = [&](vcl::TObject*) { removeTemp(); };
   ftp.OnError = [&](vcl::TObject*, int, const std::string& description) {
     alerting.ShowError("Unable to publish file to FTP server. " + description);
