@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/actions/alert_facilities.h"
 #include "engine/actions/message_facilities.h"
 #include "platform/runtime/date_time.h"
 
@@ -49,6 +50,7 @@ class ActionContext {
   virtual int MailPort() { return kSmtpPort; }
   virtual int MailTimeoutSeconds() { return kMailTimeoutSeconds; }
   virtual MessageFacilities& Facilities() { return ProgramMessageFacilities(); }
+  virtual AlertFacilities& Alerting() { return ProgramAlertFacilities(); }
 
   // The alert tokens of text replaced, with this context's clock.
   std::string Expand(const std::string& text, const AlertInfo& alert);

@@ -1,0 +1,179 @@
+// "WEBPage": a status page published on the web console's folder, built
+// from a template, and/or sent to an FTP server.
+//
+// Folders under the installation folder: "web\" (the web console's pages,
+// "Static"), "webs\Published\" ("Dynamic" without FTP) and "webs\Temp\"
+// (a "Dynamic" page while it is uploaded; deleted however the upload ends).
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/actions/action_context.h"
+#include "engine/actions/web_page.h"
+#include "engine/notification_dispatch.h"
+#include "engine/text_templates.h"
+#include "net/ftp_client.h"
+#include "platform/runtime/date_time.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/paths.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string replaceAll(std::string text, const std::string& token, const std::string& value) {
+  std::size_t at = 0;
+  while ((at = text.find(token, at)) != std::string::npos) {
+    text.replace(at, token.size(), value);
+    at += value.size();
+  }
+  return text;
+}
+
+// Lines of a text file, with LF or CR LF ends.
+std::vector<std::string> readLines(const fs::path& file, const std::string& shown) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + shown + "\".");
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void copyReplacing(const fs::path& from, const fs::path& to) {
+  // A copy under a temporary name renamed over the page: the old page
+  // stays when the copy fails, and no reader sees half a file.
+  const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
+  std::error_code ec;
+  fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(part, to, ec);
+  if (ec) {
+    fs::remove(part);
+    throw std::runtime_error(ec.message());
+  }
+}
+
+}  // namespace
+
+void CreateDnxWebPage(const std::string& sourceFile, const std::string& destinationFolder,
+                      const std::string& serverName, const std::string& domainName,
+                      const std::string& alertType, const std::string& description,
+                      const rtl::TDateTime& now) {
+  const std::vector<std::string> lines =
+      readLines(rtl::mapWindowsPath(sourceFile), sourceFile);
+  const std::string updated = rtl::DateToStr(now) + " " + rtl::TimeToStr(now);
+  std::string page;
+  for (const std::string& line : lines) {
+    page += replaceAll(DynamicText(line, serverName, domainName, alertType, description,
+                                   [now] { return now; }),
+                       "<%PageLastUpdated%>", updated);
+    page += "\r\n";
+  }
+  const std::string target = destinationFolder + rtl::ExtractFileName(sourceFile);
+  const fs::path path = rtl::mapWindowsPath(target);
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << page;
+  out.close();
+  if (!out) throw std::runtime_error("Cannot create file \"" + target + "\".");
+}
+
+namespace {
+
+void upload(const NotificationRow& row, const std::string& localFile, const std::string& tempPage,
+            ActionContext& context) {
+  net::TinetFTP& ftp = context.Ftp();
+  AlertFacilities& alerting = context.Alerting();
+  auto removeTemp = [&] {
+    if (!tempPage.empty()) {
+      std::error_code ec;
+      fs::remove(rtl::mapWindowsPath(tempPage), ec);
+    }
+  };
+  ftp.SetTimeout(30);
+  // Pages travel byte for byte: CR LF ends stay as built.
+  ftp.SetTransferMode(net::TinetftpTransferModes::tmBinary);
+  ftp.OnEndTransfer = [&](vcl::TObject*) { removeTemp(); };
+  ftp.OnError = [&](vcl::TObject*, int, const std::string& description) {
+    alerting.ShowError("Unable to publish file to FTP server. " + description);
+    removeTemp();
+  };
+  ftp.SetLocalFile(rtl::mapWindowsPath(localFile));
+  ftp.SetRemoteHost(row.def[3]);
+  ftp.SetRemotePort(alerting.FtpPort());
+  ftp.SetRemoteFile(row.def[5]);
+  ftp.SetUser(row.def[6]);
+  ftp.SetPassword(row.def[7]);
+  try {
+    ftp.Logon();
+    if (!row.def[4].empty()) ftp.SetRemotePath(row.def[4]);
+    ftp.Upload();
+    ftp.Logoff();
+  } catch (...) {
+    removeTemp();
+    // The next publication starts with a fresh connection.
+    try {
+      if (ftp.Connected()) ftp.Logoff();
+    } catch (...) {
+    }
+    ftp.OnEndTransfer = nullptr;
+    ftp.OnError = nullptr;
+    throw;
+  }
+  removeTemp();
+  ftp.OnEndTransfer = nullptr;
+  ftp.OnError = nullptr;
+}
+
+}  // namespace
+
+void webPageAction(const NotificationRow& row, const AlertInfo& alert, ActionContext& context) {
+  const std::string& source = row.def[0];
+  const bool dynamic = row.def[1] == "Dynamic";
+  const bool isStatic = row.def[1] == "Static";
+  const bool ftp = row.def[2] == "FTP";
+  const bool noFtp = row.def[2] == "NoFTP";
+  const std::string install = context.Alerting().InstallPath();
+  const std::string name = rtl::ExtractFileName(source);
+  const std::string tempFolder = install + "webs\\Temp\\";
+  ActionContext::SetTarget(source);
+
+  if (dynamic && noFtp)
+    CreateDnxWebPage(source, install + "webs\\Published\\", alert.server, alert.domain,
+                     alert.alertType, alert.description, context.Now());
+  if (isStatic) {
+    const fs::path from = rtl::mapWindowsPath(source);
+    const fs::path to = rtl::mapWindowsPath(install + "web\\" + name);
+    std::error_code ec;
+    const bool same = fs::equivalent(from, to, ec);
+    if (!same) {
+      try {
+        if (!fs::exists(from)) throw std::runtime_error("no source");
+        copyReplacing(from, to);
+      } catch (const std::exception& e) {
+        rtl::log::warning("WEBPage: \"" + source + "\" not copied to the web folder: " + e.what());
+        context.Alerting().ShowError("Unable to publish file to Vantorel Web server.");
+      }
+    }
+  }
+  if (dynamic && ftp) {
+    CreateDnxWebPage(source, tempFolder, alert.server, alert.domain, alert.alertType,
+                     alert.description, context.Now());
+    upload(row, tempFolder + name, tempFolder + name, context);
+  }
+  if (ftp && isStatic) upload(row, source, {}, context);
+}
+
+ENGINE_REGISTER_ACTION(web_page, "WEBPage", webPageAction)
+
+}  // namespace engine
