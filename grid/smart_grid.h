@@ -189,6 +189,55 @@ class TSmartGrid : public TBaseGrid {
   void ClearRowSelect();
   // Sets the selection outside every cell, keeping it for later.
   void HideSelection();
+  // Rows inside the selection are marked; with all, the rows outside it
+  // are unmarked too.
+  void SelectToRowSelect(bool all);
+
+  // ---- typed cell access (through Cells) ----
+  // The empty text reads 0; other texts that are not integers raise
+  // ESmartGridError "Cell does not contain integer value".
+  int Ints(int col, int row) const;
+  void SetInts(int col, int row, int value);
+  // Read after RemoveSeps; raises ESmartGridError "Cell does not contain a
+  // float value". Written with FloatFormat.
+  double Floats(int col, int row) const;
+  void SetFloats(int col, int row, double value);
+  // The short date format; a text that is not a date raises EConvertError.
+  rtl::TDateTime Dates(int col, int row) const;
+  void SetDates(int col, int row, rtl::TDateTime value);
+
+  // ---- repainting and navigation helpers ----
+  // The whole grid when either corner is out of view.
+  void RepaintRect(vcl::TGridRect r);
+  void RepaintRow(int row) { InvalidateRow(row); }
+  // Centres an axis that is out of view; an axis in view stays.
+  void ScrollInView(int col, int row);
+  // Changing the list splits every column and merges the listed ones.
+  TIntList* MergedColumns() const { return mergedColumns_.get(); }
+  void MergedColumnsChanged();
+  // The cells the text export covers.
+  int SaveStartCol() const;
+  int SaveStartRow() const;
+  int SaveEndCol() const;
+  int SaveEndRow() const;
+  // The text's extent in the cell's font: mini-HTML measured by the
+  // renderer, rich text through RichTextSize, plain text line by line.
+  vcl::TSize GetCellTextSize(int col, int row);
+  // Rich text's extent; until rich text is rendered its stored text is
+  // measured as plain text.
+  std::function<bool(int col, int row, vcl::TSize& size)> RichTextSize;
+  // Enter moves to the next editable cell in the Navigation's direction;
+  // after one full round without one it stays where it started.
+  void AdvanceEdit(int col, int row, bool force, bool showEditor, bool forward);
+  // The in-place editor and the incremental goto of a sorted grid come
+  // with editing and sorting: Esc hands the restore to RestoreEdit, the
+  // goto text goes to SearchGoto (answering the row found, -1 for none),
+  // and a shown editor to ShowInplaceEditor.
+  std::function<void()> RestoreEdit;
+  std::function<int(const std::string& upperText)> SearchGoto;
+  std::function<void()> ShowInplaceEditor;
+  // Whether the grid window itself has the focus (not its editor).
+  std::function<bool()> GridHasFocus;
 
   // ---- cell classification and hooks ----
   bool IsFixed(int col, int row) const override;
@@ -480,6 +529,7 @@ class TSmartGrid : public TBaseGrid {
 
  protected:
   void Loaded() override;
+  void KeyPress(char& key) override;
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
   // Nothing is drawn while an update bracket is open.
   void Paint() override;
@@ -546,6 +596,9 @@ class TSmartGrid : public TBaseGrid {
   int numNodes_ = 0;
   std::vector<bool> rowSelect_;
   vcl::TGridRect oldSelection_;
+  std::unique_ptr<TIntList> mergedColumns_;
+  // The advance of AdvanceEdit, one step.
+  vcl::TPoint advanceStep(int c, int r, int sx, int sy, bool forward);
 
   bool fixedRowAlways_ = false;
   bool fixedColAlways_ = false;
