@@ -350,8 +350,8 @@ class TSmartGrid : public TBaseGrid {
   void ApplyFilter();
   bool FilterActive() const { return filterActive_; }
   void SetFilterActive(bool value);
-  TPictureContainer* PictureContainer = nullptr;
-  THTMLPictureCache* PictureCache = nullptr;
+  TPictureLookup* PictureContainer = nullptr;
+  TPictureCacheLookup* PictureCache = nullptr;
   bool EnhTextSize = false;
   bool HideFocusRect = false;
 

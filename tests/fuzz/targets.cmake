@@ -59,3 +59,5 @@ vantorel_fuzz_target(fuzz_proc_parsers SOURCES platform/winapi/proc_parse.cpp)
 vantorel_fuzz_target(fuzz_perf_block SOURCES platform/winapi/perf_block.cpp platform/winapi/wide_text.cpp platform/winapi/model_parse.cpp)
 vantorel_fuzz_target(fuzz_request_info SOURCES platform/http/request_info.cpp platform/vcl/core/string_list.cpp
           platform/vcl/core/object.cpp platform/vcl/core/type_info.cpp LIBS fuzz_runtime)
+# Picture bytes from files a cell names: the GIF frame scan and the loader.
+vantorel_fuzz_target(fuzz_gif_frames SOURCES grid/gif_frames.cpp grid/picture_container.cpp LIBS fuzz_vcl RUNS 3000)
