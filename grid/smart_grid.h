@@ -26,6 +26,7 @@
 #include "grid/grid_error.h"
 #include "grid/grid_events.h"
 #include "grid/grid_settings.h"
+#include "grid/html_hint_window.h"
 #include "grid/html_pictures.h"
 #include "grid/int_list.h"
 #include "grid/smart_util.h"
@@ -61,6 +62,8 @@ enum class TGridLook { glStandard, glSoft, glClassic, glTMS, glXP };
 VCL_ENUM(TGridLook, "glStandard", "glSoft", "glClassic", "glTMS", "glXP")
 enum class TScrollType { ssNormal, ssFlat, ssEncarta };
 VCL_ENUM(TScrollType, "ssNormal", "ssFlat", "ssEncarta")
+enum class TScrollHints { shNone, shVertical, shHorizontal, shBoth };
+VCL_ENUM(TScrollHints, "shNone", "shVertical", "shHorizontal", "shBoth")
 enum class TIntelliPan { ipVertical, ipHorizontal, ipBoth, ipNone };
 VCL_ENUM(TIntelliPan, "ipVertical", "ipHorizontal", "ipBoth", "ipNone")
 
@@ -166,7 +169,10 @@ class TSmartGrid : public TBaseGrid {
   virtual void CellsChanged(vcl::TRect r);
   virtual void CellsLoaded();
   // The footer's sums and counts; the floating footer fills it in.
-  virtual void CalcFooter(int col) { (void)col; }
+  // Over the data rows (FixedRows to RowCount - 2) into the last row, while
+  // the floating footer shows it (fsFixedLastRow); col -1 is every column.
+  // An average over no rows is 0.
+  virtual void CalcFooter(int col);
   bool ClearTextOnly() const { return clearTextOnly_; }
   void SetClearTextOnly(bool value) { clearTextOnly_ = value; }
   bool EnhRowColMove() const { return enhRowColMove_; }
@@ -187,6 +193,45 @@ class TSmartGrid : public TBaseGrid {
   bool GetRowSelect(int row) const;
   void SetRowSelect(int row, bool marked);
   void ClearRowSelect();
+  // ---- the floating footer ----
+  // Applies FloatingFooter's Visible and FooterStyle: one fixed footer row
+  // while it shows, the last row drawn by the footer instead of the grid
+  // in fsFixedLastRow.
+  void UpdateFloatingFooter();
+  // The footer panel below the grid, width x height, in its style: the
+  // last row, the current row's FloatingFooter.Column cell, or the custom
+  // template with "<#n>" replaced by the current row's column n.
+  void PaintFooterPanel(vcl::TCanvas* canvas, int width, int height);
+  // The custom template of the current row.
+  std::string FooterTemplateText() const;
+
+  // ---- scroll hints ----
+  // The thumb dragged to position on a bar running 0..barMax: the hint
+  // ("Row : n" / "Col : n", OnScrollHint may change it) at the mouse, and
+  // with ScrollSynch the grid follows. Positions are taken on a 0..127
+  // scale.
+  void ScrollThumbTrack(bool vertical, int position, int barMax);
+  // Scrolling ended: the hint goes.
+  void ScrollEnded();
+  THTMLHintWindow* ScrollHintWnd() const { return scrollHintWnd_.get(); }
+  TScrollHints ScrollHints = TScrollHints::shNone;
+  bool ScrollSynch = false;
+  // Mouse to cell for a screen point.
+  void ScreenToCell(vcl::TPoint screen, int& col, int& row) const;
+
+  // ---- column stretching and sizing ----
+  // The last column takes what the others leave of the client width.
+  void StretchRightColumn();
+  // On a sizing edge of a fixed cell (goColSizing / goRowSizing).
+  bool InSizeZone(int x, int y) const;
+  virtual void UpdateColSize(int col, int& width);
+  virtual void UpdateAutoColSize(int col, int& width);
+  // The sizing in progress, set by the mouse: the column (row) being sized,
+  // -1 none; its size before; whether a user sizing has ended.
+  int Colclicked = -1, Rowclicked = -1;
+  int Colclickedsize = 0, Rowclickedsize = 0;
+  bool ColSized = false, Rowsized = false;
+
   // Sets the selection outside every cell, keeping it for later.
   void HideSelection();
   // Rows inside the selection are marked; with all, the rows outside it
@@ -530,6 +575,9 @@ class TSmartGrid : public TBaseGrid {
  protected:
   void Loaded() override;
   void KeyPress(char& key) override;
+  void ColWidthsChanged() override;
+  void RowHeightsChanged() override;
+  void SizeChanged(int oldWidth, int oldHeight) override;
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
   // Nothing is drawn while an update bracket is open.
   void Paint() override;
@@ -597,6 +645,9 @@ class TSmartGrid : public TBaseGrid {
   std::vector<bool> rowSelect_;
   vcl::TGridRect oldSelection_;
   std::unique_ptr<TIntList> mergedColumns_;
+  std::unique_ptr<THTMLHintWindow> scrollHintWnd_;
+  bool scrollHintShow_ = false;
+  bool colchgFlg_ = true;
   // The advance of AdvanceEdit, one step.
   vcl::TPoint advanceStep(int c, int r, int sx, int sy, bool forward);
 
