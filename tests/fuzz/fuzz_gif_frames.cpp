@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "grid/gif_frames.h"
@@ -15,6 +16,7 @@ QGuiApplication* app() {
   static int argc = 1;
   static char name[] = "fuzz_gif_frames";
   static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static QGuiApplication* instance = new QGuiApplication(argc, argv);
   return instance;
 }
