@@ -16,16 +16,16 @@ class TGraphic;
 
 namespace grid {
 
-class TPictureContainer {
+class TPictureLookup {
  public:
-  virtual ~TPictureContainer() = default;
+  virtual ~TPictureLookup() = default;
   // The picture of that name, or nullptr.
   virtual const vcl::TGraphic* FindPicture(std::string_view name) const = 0;
 };
 
-class THTMLPictureCache {
+class TPictureCacheLookup {
  public:
-  virtual ~THTMLPictureCache() = default;
+  virtual ~TPictureCacheLookup() = default;
   // The picture loaded from that source, or nullptr.
   virtual const vcl::TGraphic* FindPicture(std::string_view source) const = 0;
   // Adds a picture for the source and loads it before returning.

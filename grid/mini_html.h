@@ -23,8 +23,8 @@ class TBitmap;
 
 namespace grid {
 
-class TPictureContainer;
-class THTMLPictureCache;
+class TPictureLookup;
+class TPictureCacheLookup;
 
 struct THTMLDrawParams {
   std::string Text;
@@ -56,8 +56,8 @@ struct THTMLDrawParams {
   vcl::TColor HoverColor = vcl::clNone;
   vcl::TColor HoverFontColor = vcl::clNone;
   vcl::TColor ShadowColor = vcl::clGray;
-  THTMLPictureCache* PictureCache = nullptr;
-  TPictureContainer* PictureContainer = nullptr;
+  TPictureCacheLookup* PictureCache = nullptr;
+  TPictureLookup* PictureContainer = nullptr;
 };
 
 struct THTMLDrawResult {

@@ -12,6 +12,8 @@ using vcl::TStringGrid;
 
 TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   navigation_ = std::make_unique<TNavigation>();
+  mergedColumns_ = std::make_unique<TIntList>(-1, -1);
+  mergedColumns_->OnChange = [this](TIntList*, int, int) { MergedColumnsChanged(); };
   mouseActions_ = std::make_unique<TMouseActions>();
   sizeWhileTyping_ = std::make_unique<TSizeWhileTyping>();
   columnSize_ = std::make_unique<TColumnSize>(this);

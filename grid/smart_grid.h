@@ -26,6 +26,7 @@
 #include "grid/grid_error.h"
 #include "grid/grid_events.h"
 #include "grid/grid_settings.h"
+#include "grid/html_hint_window.h"
 #include "grid/html_pictures.h"
 #include "grid/int_list.h"
 #include "grid/smart_util.h"
@@ -61,6 +62,8 @@ enum class TGridLook { glStandard, glSoft, glClassic, glTMS, glXP };
 VCL_ENUM(TGridLook, "glStandard", "glSoft", "glClassic", "glTMS", "glXP")
 enum class TScrollType { ssNormal, ssFlat, ssEncarta };
 VCL_ENUM(TScrollType, "ssNormal", "ssFlat", "ssEncarta")
+enum class TScrollHints { shNone, shVertical, shHorizontal, shBoth };
+VCL_ENUM(TScrollHints, "shNone", "shVertical", "shHorizontal", "shBoth")
 enum class TIntelliPan { ipVertical, ipHorizontal, ipBoth, ipNone };
 VCL_ENUM(TIntelliPan, "ipVertical", "ipHorizontal", "ipBoth", "ipNone")
 
@@ -166,7 +169,10 @@ class TSmartGrid : public TBaseGrid {
   virtual void CellsChanged(vcl::TRect r);
   virtual void CellsLoaded();
   // The footer's sums and counts; the floating footer fills it in.
-  virtual void CalcFooter(int col) { (void)col; }
+  // Over the data rows (FixedRows to RowCount - 2) into the last row, while
+  // the floating footer shows it (fsFixedLastRow); col -1 is every column.
+  // An average over no rows is 0.
+  virtual void CalcFooter(int col);
   bool ClearTextOnly() const { return clearTextOnly_; }
   void SetClearTextOnly(bool value) { clearTextOnly_ = value; }
   bool EnhRowColMove() const { return enhRowColMove_; }
@@ -187,8 +193,96 @@ class TSmartGrid : public TBaseGrid {
   bool GetRowSelect(int row) const;
   void SetRowSelect(int row, bool marked);
   void ClearRowSelect();
+  // ---- the floating footer ----
+  // Applies FloatingFooter's Visible and FooterStyle: one fixed footer row
+  // while it shows, the last row drawn by the footer instead of the grid
+  // in fsFixedLastRow.
+  void UpdateFloatingFooter();
+  // The footer panel below the grid, width x height, in its style: the
+  // last row, the current row's FloatingFooter.Column cell, or the custom
+  // template with "<#n>" replaced by the current row's column n.
+  void PaintFooterPanel(vcl::TCanvas* canvas, int width, int height);
+  // The custom template of the current row.
+  std::string FooterTemplateText() const;
+
+  // ---- scroll hints ----
+  // The thumb dragged to position on a bar running 0..barMax: the hint
+  // ("Row : n" / "Col : n", OnScrollHint may change it) at the mouse, and
+  // with ScrollSynch the grid follows. Positions are taken on a 0..127
+  // scale.
+  void ScrollThumbTrack(bool vertical, int position, int barMax);
+  // Scrolling ended: the hint goes.
+  void ScrollEnded();
+  THTMLHintWindow* ScrollHintWnd() const { return scrollHintWnd_.get(); }
+  TScrollHints ScrollHints = TScrollHints::shNone;
+  bool ScrollSynch = false;
+  // Mouse to cell for a screen point.
+  void ScreenToCell(vcl::TPoint screen, int& col, int& row) const;
+
+  // ---- column stretching and sizing ----
+  // The last column takes what the others leave of the client width.
+  void StretchRightColumn();
+  // On a sizing edge of a fixed cell (goColSizing / goRowSizing).
+  bool InSizeZone(int x, int y) const;
+  virtual void UpdateColSize(int col, int& width);
+  virtual void UpdateAutoColSize(int col, int& width);
+  // The sizing in progress, set by the mouse: the column (row) being sized,
+  // -1 none; its size before; whether a user sizing has ended.
+  int Colclicked = -1, Rowclicked = -1;
+  int Colclickedsize = 0, Rowclickedsize = 0;
+  bool ColSized = false, Rowsized = false;
+
   // Sets the selection outside every cell, keeping it for later.
   void HideSelection();
+  // Rows inside the selection are marked; with all, the rows outside it
+  // are unmarked too.
+  void SelectToRowSelect(bool all);
+
+  // ---- typed cell access (through Cells) ----
+  // The empty text reads 0; other texts that are not integers raise
+  // ESmartGridError "Cell does not contain integer value".
+  int Ints(int col, int row) const;
+  void SetInts(int col, int row, int value);
+  // Read after RemoveSeps; raises ESmartGridError "Cell does not contain a
+  // float value". Written with FloatFormat.
+  double Floats(int col, int row) const;
+  void SetFloats(int col, int row, double value);
+  // The short date format; a text that is not a date raises EConvertError.
+  rtl::TDateTime Dates(int col, int row) const;
+  void SetDates(int col, int row, rtl::TDateTime value);
+
+  // ---- repainting and navigation helpers ----
+  // The whole grid when either corner is out of view.
+  void RepaintRect(vcl::TGridRect r);
+  void RepaintRow(int row) { InvalidateRow(row); }
+  // Centres an axis that is out of view; an axis in view stays.
+  void ScrollInView(int col, int row);
+  // Changing the list splits every column and merges the listed ones.
+  TIntList* MergedColumns() const { return mergedColumns_.get(); }
+  void MergedColumnsChanged();
+  // The cells the text export covers.
+  int SaveStartCol() const;
+  int SaveStartRow() const;
+  int SaveEndCol() const;
+  int SaveEndRow() const;
+  // The text's extent in the cell's font: mini-HTML measured by the
+  // renderer, rich text through RichTextSize, plain text line by line.
+  vcl::TSize GetCellTextSize(int col, int row);
+  // Rich text's extent; until rich text is rendered its stored text is
+  // measured as plain text.
+  std::function<bool(int col, int row, vcl::TSize& size)> RichTextSize;
+  // Enter moves to the next editable cell in the Navigation's direction;
+  // after one full round without one it stays where it started.
+  void AdvanceEdit(int col, int row, bool force, bool showEditor, bool forward);
+  // The in-place editor and the incremental goto of a sorted grid come
+  // with editing and sorting: Esc hands the restore to RestoreEdit, the
+  // goto text goes to SearchGoto (answering the row found, -1 for none),
+  // and a shown editor to ShowInplaceEditor.
+  std::function<void()> RestoreEdit;
+  std::function<int(const std::string& upperText)> SearchGoto;
+  std::function<void()> ShowInplaceEditor;
+  // Whether the grid window itself has the focus (not its editor).
+  std::function<bool()> GridHasFocus;
 
   // ---- cell classification and hooks ----
   bool IsFixed(int col, int row) const override;
@@ -301,8 +395,8 @@ class TSmartGrid : public TBaseGrid {
   void ApplyFilter();
   bool FilterActive() const { return filterActive_; }
   void SetFilterActive(bool value);
-  TPictureContainer* PictureContainer = nullptr;
-  THTMLPictureCache* PictureCache = nullptr;
+  TPictureLookup* PictureContainer = nullptr;
+  TPictureCacheLookup* PictureCache = nullptr;
   bool EnhTextSize = false;
   bool HideFocusRect = false;
 
@@ -480,6 +574,10 @@ class TSmartGrid : public TBaseGrid {
 
  protected:
   void Loaded() override;
+  void KeyPress(char& key) override;
+  void ColWidthsChanged() override;
+  void RowHeightsChanged() override;
+  void SizeChanged(int oldWidth, int oldHeight) override;
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
   // Nothing is drawn while an update bracket is open.
   void Paint() override;
@@ -546,6 +644,12 @@ class TSmartGrid : public TBaseGrid {
   int numNodes_ = 0;
   std::vector<bool> rowSelect_;
   vcl::TGridRect oldSelection_;
+  std::unique_ptr<TIntList> mergedColumns_;
+  std::unique_ptr<THTMLHintWindow> scrollHintWnd_;
+  bool scrollHintShow_ = false;
+  bool colchgFlg_ = true;
+  // The advance of AdvanceEdit, one step.
+  vcl::TPoint advanceStep(int c, int r, int sx, int sy, bool forward);
 
   bool fixedRowAlways_ = false;
   bool fixedColAlways_ = false;

@@ -69,3 +69,5 @@ vantorel_fuzz_target(fuzz_wave_header SOURCES platform/winapi/wave_header.cpp)
 vantorel_fuzz_target(fuzz_console_lines SOURCES winadmin/console_lines.cpp)
 # Notification texts: alert tokens, recipient lists, lines.
 vantorel_fuzz_target(fuzz_notification_text SOURCES engine/text_templates.cpp engine/actions/recipient_list.cpp LIBS fuzz_runtime)
+# Picture bytes from files a cell names: the GIF frame scan and the loader.
+vantorel_fuzz_target(fuzz_gif_frames SOURCES grid/gif_frames.cpp grid/picture_container.cpp LIBS fuzz_vcl RUNS 3000)

@@ -72,14 +72,14 @@ class MiniHtml : public vcl_testing::GuiTest {
   int gh() { return canvas.TextHeight("gh"); }
 
   // Records what the renderer asks for.
-  struct Pictures : TPictureContainer {
+  struct Pictures : TPictureLookup {
     const vcl::TGraphic* FindPicture(std::string_view name) const override {
       asked.emplace_back(name);
       return nullptr;
     }
     mutable std::vector<std::string> asked;
   } pictures;
-  struct Cache : THTMLPictureCache {
+  struct Cache : TPictureCacheLookup {
     const vcl::TGraphic* FindPicture(std::string_view s) const override {
       asked.emplace_back(s);
       return nullptr;

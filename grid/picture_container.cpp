@@ -1,0 +1,196 @@
+#include "grid/picture_container.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QBuffer>
+#include <map>
+#include <mutex>
+
+#include "platform/runtime/paths.h"
+#include "platform/runtime/strings.h"
+#include "platform/vcl/canvas.h"
+
+namespace grid {
+namespace {
+
+std::mutex resourcesLock;
+std::map<std::string, std::string>& resources() {
+  static std::map<std::string, std::string> table;
+  return table;
+}
+
+}  // namespace
+
+void RegisterPictureResource(const std::string& name, std::string bytes) {
+  std::lock_guard lock(resourcesLock);
+  resources()[rtl::UpperCase(name)] = std::move(bytes);
+}
+
+const std::string* FindPictureResource(std::string_view name) {
+  std::lock_guard lock(resourcesLock);
+  auto it = resources().find(rtl::UpperCase(name));
+  return it == resources().end() ? nullptr : &it->second;
+}
+
+// ---- THTMLPicture -------------------------------------------------------------------
+
+const vcl::TClassInfo& THTMLPicture::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<THTMLPicture>("THTMLPicture", &vcl::TGraphic::StaticClass()).Build();
+  return info;
+}
+
+const vcl::TClassInfo& TPictureContainer::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<TPictureContainer>("TPictureContainer", &vcl::TComponent::StaticClass())
+          .Build();
+  return info;
+}
+
+THTMLPicture::THTMLPicture() = default;
+THTMLPicture::~THTMLPicture() = default;
+
+int THTMLPicture::Width() const { return image_ ? image_->width() : 0; }
+int THTMLPicture::Height() const { return image_ ? image_->height() : 0; }
+int THTMLPicture::MaxWidth() const { return !image_ ? 0 : info_.MaxX ? info_.MaxX : Width(); }
+int THTMLPicture::MaxHeight() const { return !image_ ? 0 : info_.MaxY ? info_.MaxY : Height(); }
+
+void THTMLPicture::Draw(vcl::TCanvas& canvas, const vcl::TRect& rect) const {
+  if (isEmpty_ || !image_) return;
+  const vcl::TRect all{0, 0, image_->width(), image_->height()};
+  vcl::TRect dest = rect;
+  if (!Stretch) dest = vcl::TRect{rect.Left, rect.Top, rect.Left + all.Right, rect.Top + all.Bottom};
+  canvas.BlendImage(dest, *image_, all);
+}
+
+std::unique_ptr<vcl::TGraphic> THTMLPicture::Clone() const {
+  auto copy = std::make_unique<THTMLPicture>();
+  copy->Assign(*this);
+  return copy;
+}
+
+void THTMLPicture::SaveToFile(const std::string& fileName) const {
+  vcl::WriteGraphicFile(fileName, data_);
+}
+
+void THTMLPicture::loadPicture() {
+  info_ = TGifFrameInfo{};
+  const std::string shown = IsGIFData(data_) ? SelectGifFrame(data_, frame_, info_) : data_;
+  QByteArray bytes(shown.data(), static_cast<qsizetype>(shown.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    image_.reset();
+    throw vcl::EInvalidGraphic("Could not load image. Invalid format");
+  }
+  image_ = std::make_unique<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void THTMLPicture::LoadFromData(std::string_view data) {
+  data_.assign(data);
+  frameCount_ = -1;
+  isEmpty_ = false;
+  loadPicture();
+  Changed();
+}
+
+void THTMLPicture::LoadFromFile(const std::string& fileName) {
+  std::string bytes;
+  try {
+    if (!ReadRegularFile(fileName, kMaxPictureFileSize, bytes)) throw vcl::EInvalidGraphic("");
+    LoadFromData(bytes);
+  } catch (const rtl::Exception&) {
+    data_.clear();
+    image_.reset();
+    isEmpty_ = true;
+  }
+}
+
+void THTMLPicture::Assign(const vcl::TPersistent& source) {
+  isEmpty_ = true;
+  image_.reset();
+  frameCount_ = -1;
+  frame_ = 1;
+  if (const auto* other = dynamic_cast<const THTMLPicture*>(&source)) {
+    if (other->data_.empty()) {
+      data_.clear();
+      return;
+    }
+    Stretch = other->Stretch;
+    LoadFromData(other->data_);
+  }
+}
+
+void THTMLPicture::LoadFromResourceName(const std::string& name) {
+  if (const std::string* bytes = FindPictureResource(name)) LoadFromData(*bytes);
+}
+
+void THTMLPicture::LoadFromURL(const std::string& address) {
+  const std::string url = rtl::UpperCase(address);
+  if (url.rfind("RES://", 0) == 0) {
+    id_ = url;
+    if (url.size() > 6) LoadFromResourceName(url.substr(6));
+  } else if (url.rfind("FILE://", 0) == 0) {
+    id_ = url;
+    if (url.size() > 7) LoadFromFile(rtl::mapWindowsPath(address.substr(7)));
+  } else {
+    // Pictures are never fetched from the network.
+    url_ = url;
+    id_ = url;
+  }
+}
+
+int THTMLPicture::FrameCount() {
+  if (frameCount_ >= 0) return frameCount_;
+  if (!IsGIFData(data_)) return -1;
+  frameCount_ = CountGifFrames(data_);
+  return frameCount_;
+}
+
+void THTMLPicture::SetFrame(int frame) {
+  frame_ = frame;
+  if (data_.empty()) return;
+  loadPicture();
+  if (OnFrameChange) OnFrameChange(this);
+}
+
+// ---- cache and container ------------------------------------------------------------
+
+THTMLPicture* THTMLPictureCache::Find(std::string_view id) const {
+  for (const auto& p : items_)
+    if (p->ID() == id) return p.get();
+  return nullptr;
+}
+
+void THTMLPictureCache::AddPicture(std::string_view source) {
+  auto picture = std::make_unique<THTMLPicture>();
+  try {
+    picture->LoadFromURL(std::string(source));
+  } catch (const rtl::Exception&) {
+    // A resource that is no picture stays empty; the renderer skips it.
+  }
+  items_.push_back(std::move(picture));
+}
+
+TPictureContainer::TPictureContainer(vcl::TComponent* owner) : vcl::TComponent(owner) {}
+TPictureContainer::~TPictureContainer() = default;
+
+TPictureItem* TPictureContainer::Add() { return items_.emplace_back(std::make_unique<TPictureItem>()).get(); }
+
+const vcl::TGraphic* TPictureContainer::FindPicture(std::string_view name) const {
+  for (const auto& item : items_)
+    if (rtl::UpperCase(item->Name) == name) return &item->Picture;
+  return nullptr;
+}
+
+void TFilePicture::DrawPicture(vcl::TCanvas* canvas, vcl::TRect rect) {
+  if (Filename.empty()) return;
+  THTMLPicture picture;
+  picture.LoadFromFile(Filename);
+  picture.Stretch = true;
+  picture.Draw(*canvas, rect);
+}
+
+}  // namespace grid

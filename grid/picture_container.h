@@ -1,0 +1,126 @@
+#pragma once
+// Pictures of the mini-HTML renderer and of picture cells: THTMLPicture
+// (the file's bytes, shown through Qt's image readers, with the frame of an
+// animated GIF chosen by Frame), the grid's cache of pictures loaded from
+// "RES://" and "FILE://" sources, the container of named pictures a form
+// fills from its layout, and the file picture of a picture cell.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/gif_frames.h"
+#include "grid/html_pictures.h"
+#include "platform/vcl/core/component.h"
+#include "platform/vcl/graphics_objects.h"
+
+class QImage;
+
+namespace grid {
+
+// Files a "FILE://" source may name are read only when regular and at most
+// this size: a cell's text may come from the network.
+inline constexpr size_t kMaxPictureFileSize = 32u << 20;
+
+// The pictures built into the program, by name (compared upper-cased):
+// what "RES://name" shows. Registered at start-up by whoever owns them.
+void RegisterPictureResource(const std::string& name, std::string bytes);
+const std::string* FindPictureResource(std::string_view name);
+
+class THTMLPicture : public vcl::TGraphic {
+  VCL_CLASS(THTMLPicture)
+ public:
+  THTMLPicture();
+  ~THTMLPicture() override;
+
+  bool Empty() const override { return isEmpty_; }
+  int Width() const override;
+  int Height() const override;
+  void SetWidth(int) override {}
+  void SetHeight(int) override {}
+  // Scaled into rect with Stretch, else at its own size at rect's corner.
+  void Draw(vcl::TCanvas& canvas, const vcl::TRect& rect) const override;
+  std::unique_ptr<vcl::TGraphic> Clone() const override;
+  void SaveToFile(const std::string& fileName) const override;
+  // Raises EInvalidGraphic for bytes no image reader takes.
+  void LoadFromData(std::string_view data) override;
+  // Never raises: a file that cannot be read or shown leaves the picture empty.
+  void LoadFromFile(const std::string& fileName) override;
+  void Assign(const vcl::TPersistent& source) override;
+  // A picture built into the program;
+  // none of that name changes nothing.
+  void LoadFromResourceName(const std::string& name);
+  // "RES://name" and "FILE://path" (upper-cased; the path mapping finds
+  // the file whatever its case). Other addresses load nothing.
+  void LoadFromURL(const std::string& url);
+
+  const std::string& Data() const { return data_; }
+  const std::string& ID() const { return id_; }
+  const std::string& URL() const { return url_; }
+  bool IsGIFFile() const { return IsGIFData(data_); }
+  // -1 when not a GIF.
+  int FrameCount();
+  int Frame() const { return frame_; }
+  void SetFrame(int frame);
+  const TGifFrameInfo& FrameInfo() const { return info_; }
+  int MaxWidth() const;
+  int MaxHeight() const;
+  bool Stretch = false;
+  vcl::TNotifyEvent OnFrameChange;
+
+ private:
+  void loadPicture();
+  std::string data_;
+  std::unique_ptr<QImage> image_;
+  bool isEmpty_ = true;
+  std::string id_, url_;
+  int frame_ = 1;
+  int frameCount_ = -1;
+  TGifFrameInfo info_;
+};
+
+class THTMLPictureCache : public TPictureCacheLookup {
+ public:
+  // Pictures by identity (the upper-cased source), case counting.
+  THTMLPicture* Find(std::string_view id) const;
+  const vcl::TGraphic* FindPicture(std::string_view source) const override { return Find(source); }
+  void AddPicture(std::string_view source) override;
+  int Count() const { return static_cast<int>(items_.size()); }
+  THTMLPicture* Items(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
+
+ private:
+  std::vector<std::unique_ptr<THTMLPicture>> items_;
+};
+
+struct TPictureItem {
+  std::string Name;
+  int Tag = 0;
+  THTMLPicture Picture;
+};
+
+class TPictureContainer : public vcl::TComponent, public TPictureLookup {
+  VCL_CLASS(TPictureContainer)
+ public:
+  explicit TPictureContainer(vcl::TComponent* owner);
+  ~TPictureContainer() override;
+  TPictureItem* Add();
+  int Count() const { return static_cast<int>(items_.size()); }
+  TPictureItem* Items(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
+  // name is upper-cased by the renderer; item names are compared upper-cased.
+  const vcl::TGraphic* FindPicture(std::string_view name) const override;
+
+ private:
+  std::vector<std::unique_ptr<TPictureItem>> items_;
+};
+
+// A picture cell's file, read again on every draw.
+class TFilePicture : public TCellFilePicture {
+ public:
+  std::string Filename;
+  int FWidth = 0, FHeight = 0;
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  void DrawPicture(vcl::TCanvas* canvas, vcl::TRect rect) override;
+};
+
+}  // namespace grid

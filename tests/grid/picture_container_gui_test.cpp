@@ -1,0 +1,115 @@
+// Pictures of the mini-HTML renderer: GIF frames, "RES://" and "FILE://"
+// sources, the cache and the container.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <chrono>
+
+#include "grid/picture_container.h"
+#include "platform/runtime/strings.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace grid;
+
+std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// A GIF of a 4 x 4 screen whose frame i is one pixel at (i - 1, i - 1),
+// each with a graphic control extension.
+std::string animatedGif(int frames) {
+  std::string g = "GIF89a" + le16(4) + le16(4) + std::string("\x80\x00\x00", 3) +
+                  std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+  for (int i = 0; i < frames; ++i) {
+    g += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    g += '\x2C' + le16(i) + le16(i) + le16(1) + le16(1) + '\x00';
+    g += std::string("\x02\x02\x44\x01\x00", 5);
+  }
+  return g + ';';
+}
+
+std::string pngBytes(const char* format) {
+  QImage image(6, 3, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+TEST(HTMLPicture, GifFramesAreCountedAndShownAtTheirOffsets) {
+  THTMLPicture gif;
+  gif.LoadFromData(animatedGif(4));
+  EXPECT_EQ(gif.FrameCount(), 4);
+  int changes = 0;
+  gif.OnFrameChange = [&](vcl::TObject*) { ++changes; };
+  gif.SetFrame(3);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(gif.Empty());
+  EXPECT_EQ(gif.FrameInfo().XPos, 2);
+  EXPECT_EQ(gif.FrameInfo().YPos, 2);
+  EXPECT_EQ(gif.FrameInfo().XSize, 1);
+  EXPECT_EQ(gif.MaxWidth(), 4);
+
+  THTMLPicture one, jpeg;
+  one.LoadFromData(animatedGif(1));
+  EXPECT_EQ(one.FrameCount(), 1);
+  jpeg.LoadFromData(pngBytes("JPG"));
+  EXPECT_EQ(jpeg.FrameCount(), -1);
+  EXPECT_EQ(jpeg.Width(), 6);
+
+  // A frame start whose descriptor values would run past the data is no frame.
+  std::string cut = animatedGif(1).substr(0, 6 + 4 + 3 + 6) + std::string("\x21\xF9\x04\0\0\0\0\0\x2C\1", 10);
+  EXPECT_EQ(CountGifFrames(cut), 0);
+  EXPECT_EQ(CountGifFrames(cut + std::string(7, '\0')), 1);
+  EXPECT_EQ(CountGifFrames("GIF8"), -1);
+}
+
+TEST(HTMLPicture, ResourceAndFileSourcesAndTheCache) {
+  RegisterPictureResource("Logo.png", pngBytes("PNG"));
+  THTMLPictureCache cache;
+  cache.AddPicture("RES://LOGO.PNG");
+  cache.AddPicture("RES://NOTHERE");
+  ASSERT_NE(cache.Find("RES://LOGO.PNG"), nullptr);
+  EXPECT_FALSE(cache.Find("RES://LOGO.PNG")->Empty());
+  EXPECT_TRUE(cache.Find("RES://NOTHERE")->Empty());
+  EXPECT_EQ(cache.Find("res://logo.png"), nullptr);  // identities are upper-cased sources
+
+  testing_support::TempDir dir;
+  const std::string file = dir.write("pics/Dot.png", pngBytes("PNG")).string();
+  const std::string source = rtl::UpperCase("FILE://" + file);
+  cache.AddPicture(source);
+  ASSERT_NE(cache.FindPicture(source), nullptr);
+  EXPECT_EQ(cache.FindPicture(source)->Width(), 6);
+
+  // Devices, FIFOs and other addresses load nothing, at once.
+  const std::string fifo = dir.str() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& url : {std::string("FILE:///dev/zero"), "FILE://" + fifo,
+                                 std::string("http://example.invalid/a.gif")}) {
+    THTMLPicture p;
+    p.LoadFromURL(url);
+    EXPECT_TRUE(p.Empty()) << url;
+    EXPECT_EQ(p.ID(), rtl::UpperCase(url));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  std::string big;
+  dir.write("big.bin", std::string(kMaxPictureFileSize + 1, 'x'));
+  EXPECT_FALSE(ReadRegularFile(dir.str() + "/big.bin", kMaxPictureFileSize, big));
+}
+
+TEST(PictureContainer, NamesAreFoundWhateverTheirCase) {
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Add();
+  item->Name = "StatusOk";
+  item->Picture.LoadFromData(pngBytes("PNG"));
+  EXPECT_EQ(container.FindPicture("STATUSOK"), &item->Picture);
+  EXPECT_EQ(container.FindPicture("MISSING"), nullptr);
+}
+
+}  // namespace
