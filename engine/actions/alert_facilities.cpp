@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/checks/windows_components.h"
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
 #include "engine/notification_dispatch.h"
@@ -146,10 +147,14 @@ void AlertFacilities::ShowError(const std::string& text) {
   vcl::MessageDlg(text, vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK}, 0);
 }
 
-std::pair<std::string, std::string> AlertFacilities::LogonDetails(const std::string&,
-                                                                  const std::string&) {
-  if (Engine) return {Engine->LogonUserName.get(), Engine->LogonPassword.get()};
-  return {};
+std::pair<std::string, std::string> AlertFacilities::LogonDetails(const std::string& server,
+                                                                  const std::string& domain) {
+  // The system's own "ConnectAs" row, else the default account; what is
+  // returned is used, never the engine's shared fields, which the pass may
+  // be changing for another system.
+  if (!Engine) return {};
+  engine::LogonDetails logon = engine::SetLogonDetails(Engine->MonitoringHostOf(), server, domain);
+  return {logon.user, logon.password};
 }
 
 std::string AlertFacilities::InstallPath() {
