@@ -43,6 +43,29 @@ const vcl::TClassInfo& THTMLPicture::StaticClass() {
 const vcl::TClassInfo& TPictureContainer::StaticClass() {
   static const vcl::TClassInfo info =
       vcl::TClassBuilder<TPictureContainer>("TPictureContainer", &vcl::TComponent::StaticClass())
+          .Property("Items", [](const TPictureContainer& c) { return c.Items(); },
+                    [](TPictureContainer& c, TPictureItems* items) {
+                      if (items) c.Items()->Assign(*items);
+                    })
+          .Build();
+  return info;
+}
+
+const vcl::TClassInfo& TPictureItems::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<TPictureItems>("TPictureItems", &vcl::TPersistent::StaticClass()).Build();
+  return info;
+}
+
+const vcl::TClassInfo& TPictureItem::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<TPictureItem>("TPictureItem", &vcl::TPersistent::StaticClass())
+          .Property("Name", &TPictureItem::Name)
+          .Property("Tag", &TPictureItem::Tag)
+          .Property("Picture", [](const TPictureItem& i) { return const_cast<THTMLPicture*>(&i.Picture); },
+                    [](TPictureItem& i, THTMLPicture* p) {
+                      if (p) i.Picture.Assign(*p);
+                    })
           .Build();
   return info;
 }
@@ -177,11 +200,37 @@ void THTMLPictureCache::AddPicture(std::string_view source) {
 TPictureContainer::TPictureContainer(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 TPictureContainer::~TPictureContainer() = default;
 
-TPictureItem* TPictureContainer::Add() { return items_.emplace_back(std::make_unique<TPictureItem>()).get(); }
+void TPictureItem::Assign(const vcl::TPersistent& source) {
+  const auto* other = dynamic_cast<const TPictureItem*>(&source);
+  if (!other) {
+    vcl::TPersistent::Assign(source);
+    return;
+  }
+  Name = other->Name;
+  Tag = other->Tag;
+  Picture.Assign(other->Picture);
+}
+
+TPictureItem* TPictureItems::Add() { return items_.emplace_back(std::make_unique<TPictureItem>()).get(); }
+
+void TPictureItems::Assign(const vcl::TPersistent& source) {
+  const auto* other = dynamic_cast<const TPictureItems*>(&source);
+  if (!other) {
+    vcl::TPersistent::Assign(source);
+    return;
+  }
+  if (other == this) return;
+  std::vector<std::unique_ptr<TPictureItem>> copies;
+  for (const auto& item : other->items_) {
+    copies.push_back(std::make_unique<TPictureItem>());
+    copies.back()->Assign(*item);
+  }
+  items_.swap(copies);
+}
 
 const vcl::TGraphic* TPictureContainer::FindPicture(std::string_view name) const {
-  for (const auto& item : items_)
-    if (rtl::UpperCase(item->Name) == name) return &item->Picture;
+  for (int i = 0; i < items_.Count(); ++i)
+    if (rtl::UpperCase(items_.Items(i)->Name) == name) return &items_.Items(i)->Picture;
   return nullptr;
 }
 

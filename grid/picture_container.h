@@ -92,10 +92,28 @@ class THTMLPictureCache : public TPictureCacheLookup {
   std::vector<std::unique_ptr<THTMLPicture>> items_;
 };
 
-struct TPictureItem {
+class TPictureItem : public vcl::TPersistent {
+  VCL_CLASS(TPictureItem)
+ public:
   std::string Name;
   int Tag = 0;
   THTMLPicture Picture;
+  void Assign(const vcl::TPersistent& source) override;
+};
+
+// The container's pictures, in order: what a form's layout fills.
+class TPictureItems : public vcl::TPersistent {
+  VCL_CLASS(TPictureItems)
+ public:
+  TPictureItem* Add();
+  int Count() const { return static_cast<int>(items_.size()); }
+  TPictureItem* Items(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
+  void Clear() { items_.clear(); }
+  // Copies another container's pictures.
+  void Assign(const vcl::TPersistent& source) override;
+
+ private:
+  std::vector<std::unique_ptr<TPictureItem>> items_;
 };
 
 class TPictureContainer : public vcl::TComponent, public TPictureLookup {
@@ -103,14 +121,15 @@ class TPictureContainer : public vcl::TComponent, public TPictureLookup {
  public:
   explicit TPictureContainer(vcl::TComponent* owner);
   ~TPictureContainer() override;
-  TPictureItem* Add();
-  int Count() const { return static_cast<int>(items_.size()); }
-  TPictureItem* Items(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
+  TPictureItem* Add() { return items_.Add(); }
+  int Count() const { return items_.Count(); }
+  TPictureItem* Items(int i) const { return items_.Items(i); }
+  TPictureItems* Items() const { return &items_; }
   // name is upper-cased by the renderer; item names are compared upper-cased.
   const vcl::TGraphic* FindPicture(std::string_view name) const override;
 
  private:
-  std::vector<std::unique_ptr<TPictureItem>> items_;
+  mutable TPictureItems items_;
 };
 
 // A picture cell's file, read again on every draw.

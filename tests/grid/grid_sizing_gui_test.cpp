@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/testing/gui_test.h"
 #include "tests/grid/grid_test_support.h"
 
 namespace {
@@ -148,7 +149,10 @@ namespace {
 using namespace grid;
 using grid_test::GridPtr;
 
-TEST(FloatingFooter, CustomTemplateAndTheLastRowPanel) {
+// Glyphs need the application the fixture makes.
+class FloatingFooter : public vcl_testing::GuiTest {};
+
+TEST_F(FloatingFooter, CustomTemplateAndTheLastRowPanel) {
   GridPtr g;
   g->SetColCount(3);
   g->SetRowCount(4);
@@ -179,7 +183,9 @@ TEST(FloatingFooter, CustomTemplateAndTheLastRowPanel) {
       for (int y = 2; y < 18; ++y) n += qGray(image.pixel(x, y)) < 100;
     return n;
   };
-  EXPECT_EQ(dark(61, 119), 0);     // the second column's footer is empty
+  EXPECT_EQ(dark(1, 59), 0);       // the first two columns' footers are empty
+  EXPECT_EQ(dark(61, 119), 0);
+  EXPECT_GT(dark(121, 179), 20);   // "123.50" in the third
   // Each column ends in its dark line, the fixed colour between.
   EXPECT_EQ(qGray(image.pixel(59, 10)), qGray(QColor(0x80, 0x80, 0x80).rgb()));
   EXPECT_EQ(qGray(image.pixel(179, 10)), qGray(QColor(0x80, 0x80, 0x80).rgb()));

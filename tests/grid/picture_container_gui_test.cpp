@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "grid/picture_container.h"
+#include "platform/vcl/core/prop_access.h"
 #include "platform/runtime/strings.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,6 +111,28 @@ TEST(PictureContainer, NamesAreFoundWhateverTheirCase) {
   item->Picture.LoadFromData(pngBytes("PNG"));
   EXPECT_EQ(container.FindPicture("STATUSOK"), &item->Picture);
   EXPECT_EQ(container.FindPicture("MISSING"), nullptr);
+}
+
+// A form's layout fills the container through its published properties,
+// and assigning the items copies them, pictures included.
+TEST(PictureContainer, ItemsAreLoadedThroughPublishedProperties) {
+  TPictureContainer container(nullptr);
+  auto* items = dynamic_cast<TPictureItems*>(vcl::GetObjectProp(&container, "Items"));
+  ASSERT_NE(items, nullptr);
+  TPictureItem* item = items->Add();
+  vcl::SetStrProp(item, "Name", "Logo");
+  vcl::SetOrdProp(item, "Tag", 7);
+  auto* picture = dynamic_cast<THTMLPicture*>(vcl::GetObjectProp(item, "Picture"));
+  ASSERT_EQ(picture, &item->Picture);
+  picture->LoadFromData(pngBytes("PNG"));
+  EXPECT_EQ(container.FindPicture("LOGO"), &item->Picture);
+
+  TPictureContainer copy(nullptr);
+  vcl::SetObjectProp(&copy, "Items", items);
+  ASSERT_EQ(copy.Count(), 1);
+  EXPECT_EQ(copy.Items(0)->Tag, 7);
+  EXPECT_EQ(copy.FindPicture("LOGO")->Width(), 6);
+  EXPECT_NE(copy.FindPicture("LOGO"), &item->Picture);
 }
 
 }  // namespace
