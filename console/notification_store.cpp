@@ -44,14 +44,13 @@ void saveNotificationSet(db::TDatabase& database, db::TTable& notifications,
   CancelOnFailure cancel(notifications);
   db::TransactionScope writing(&database);
   if (replacing) {
+    // The rows of the set found in one read, then each deleted by its
+    // reference: the write lock is held for the set's rows, not for a walk
+    // of every row.
     const std::string domainServer = key.domainServer();
-    notifications.First();
-    while (!notifications.Eof()) {
-      if (notifications.Fields[1].AsString() == domainServer)
-        notifications.Delete();  // the cursor moves on to the next row
-      else
-        notifications.Next();
-    }
+    const std::string refField = notifications.Fields[0].FieldName();
+    for (const std::vector<std::string>& row : notifications.Rows({0, 1}))
+      if (row[1] == domainServer && notifications.Locate(refField, row[0])) notifications.Delete();
   }
   for (const engine::NotificationRow& row : rows) {
     notifications.Insert();

@@ -57,7 +57,9 @@ class DefaultNotificationsEndToEnd : public console_testing::NotificationManager
 };
 
 TEST_F(DefaultNotificationsEndToEnd, AnAlertOfMonitorNowCarriesOutTheDefaultSet) {
-  peers::SmtpServer smtp(dir_.path() / "mail", {.port = 25});
+  peers::SmtpServer::Options onPort25;
+  onPort25.port = 25;
+  peers::SmtpServer smtp(dir_.path() / "mail", onPort25);
   console::Form9->Edit5->SetText("127.0.0.1");
   console::Form9->CheckBox6->SetChecked(true);
   const fs::path watched = dir_.path() / "app.log";

@@ -41,7 +41,8 @@ class SmtpServer {
     uint16_t port = 0;                // 0: one the system picks
   };
 
-  explicit SmtpServer(const std::filesystem::path& folder, const Options& options = {}) : folder_(folder) {
+  explicit SmtpServer(const std::filesystem::path& folder) : SmtpServer(folder, Options()) {}
+  SmtpServer(const std::filesystem::path& folder, const Options& options) : folder_(folder) {
     std::filesystem::create_directories(folder_);
     std::vector<std::string> words{"/usr/bin/python3", smtpServerScript(), "serve", folder_.string()};
     for (const std::string& r : options.refuse) words.insert(words.end(), {"--refuse", r});

@@ -86,8 +86,8 @@ def serve(argv):
     async def main():
         loop = asyncio.get_running_loop()
         server = await loop.create_server(factory, "127.0.0.1", port)
-        port = server.sockets[0].getsockname()[1]
-        print("PORT %d" % port, flush=True)
+        listening = server.sockets[0].getsockname()[1]
+        print("PORT %d" % listening, flush=True)
         async with server:
             await server.serve_forever()
 
