@@ -34,26 +34,13 @@ void TForm16::SetChosenToken(const std::string& token) {
 
 TForm16::TForm16(TForm10* owner) : vcl::TForm(owner) {
   vcl::TFormLoader loading(*this);
-  SetName("");
-  SetCaption("Auto Feilds ");
-  SetBorderStyle(vcl::TFormBorderStyle::bsDialog);
-  SetFormStyle(vcl::TFormStyle::fsStayOnTop);
-  SetPosition(vcl::TPosition::poScreenCenter);
-  SetClientWidth(220);
-  SetClientHeight(178);
-  OnClose = [](vcl::TObject*, vcl::TCloseAction& action) { action = vcl::TCloseAction::caFree; };
-
+  parts::entryDialogFrame(*this, "Auto Feilds ", 220, 178);
   ListBox1 = parts::make<vcl::TListBox>(this, "ListBox1", this, 8, 8, 204, 126);
   for (const auto& field : kFields) ListBox1->Items()->Add(field.caption);
   ListBox1->Items()->Add("");
   ListBox1->OnClick = [this](vcl::TObject*) { ListBox1Click(); };
   ListBox1->OnDblClick = [this](vcl::TObject*) { Button1Click(); };
-  Button1 = parts::button(this, "Button1", this, 56, 144, 75, "Add");
-  Button1->SetDefault(true);
-  Button1->OnClick = [this](vcl::TObject*) { Button1Click(); };
-  Button2 = parts::button(this, "Button2", this, 137, 144, 75, "Cancel");
-  Button2->SetCancel(true);
-  Button2->OnClick = [this](vcl::TObject*) { Close(); };
+  parts::addAndCancel(*this, 56, 144, Button1, Button2, [this] { Button1Click(); });
   SetVisible(true);
   loading.Finish();
 }

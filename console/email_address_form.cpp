@@ -7,23 +7,10 @@ namespace console {
 
 TForm15::TForm15(TForm10* owner) : vcl::TForm(owner), manager_(owner) {
   vcl::TFormLoader loading(*this);
-  SetName("");
-  SetCaption("Email Address");
-  SetBorderStyle(vcl::TFormBorderStyle::bsDialog);
-  SetFormStyle(vcl::TFormStyle::fsStayOnTop);
-  SetPosition(vcl::TPosition::poScreenCenter);
-  SetClientWidth(330);
-  SetClientHeight(92);
-  OnClose = [](vcl::TObject*, vcl::TCloseAction& action) { action = vcl::TCloseAction::caFree; };
-
+  parts::entryDialogFrame(*this, "Email Address", 330, 92);
   Label1 = parts::label(this, "Label1", this, 10, 16, "Email Address:");
   Edit1 = parts::edit(this, "Edit1", this, 100, 12, 220);
-  Button1 = parts::button(this, "Button1", this, 164, 56, 75, "Add");
-  Button1->SetDefault(true);
-  Button1->OnClick = [this](vcl::TObject*) { Button1Click(); };
-  Button2 = parts::button(this, "Button2", this, 245, 56, 75, "Cancel");
-  Button2->SetCancel(true);
-  Button2->OnClick = [this](vcl::TObject*) { Close(); };
+  parts::addAndCancel(*this, 164, 56, Button1, Button2, [this] { Button1Click(); });
   SetVisible(true);
   loading.Finish();
 }

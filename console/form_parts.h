@@ -1,8 +1,12 @@
 #pragma once
 // What the console's dialogs share when they build their controls and when
 // their boxes switch fields: one call per control with its owner, name,
-// parent and bounds; the digits-only key filter of number fields; and the
-// look of a field a box switches on or off.
+// parent and bounds; the frame and buttons of small entry dialogs; the
+// digits-only key filter of number fields; and the look of a field a box
+// switches on or off.
+
+#include <functional>
+#include <utility>
 
 #include "platform/vcl/vcl.h"
 
@@ -68,6 +72,35 @@ inline vcl::TSpeedButton* speedButton(vcl::TComponent* owner, const char* name,
   auto* b = make<vcl::TSpeedButton>(owner, name, parent, left, top, width, 22);
   b->SetCaption(caption);
   return b;
+}
+
+// A small dialog a dialog opens beside itself: unnamed (one closed a moment
+// ago may not be freed yet), a dialog frame, on top of the other windows,
+// centred, freed when closed. Call it first thing while the form loads.
+inline void entryDialogFrame(vcl::TForm& form, const char* caption, int clientWidth,
+                             int clientHeight) {
+  form.SetName("");
+  form.SetCaption(caption);
+  form.SetBorderStyle(vcl::TFormBorderStyle::bsDialog);
+  form.SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+  form.SetPosition(vcl::TPosition::poScreenCenter);
+  form.SetClientWidth(clientWidth);
+  form.SetClientHeight(clientHeight);
+  form.OnClose = [](vcl::TObject*, vcl::TCloseAction& action) {
+    action = vcl::TCloseAction::caFree;
+  };
+}
+
+// "Add" (Button1, the default button, running onAdd) and "Cancel" (Button2,
+// closing the form) side by side, Add's left edge at left.
+inline void addAndCancel(vcl::TForm& form, int left, int top, vcl::TButton*& add,
+                         vcl::TButton*& cancel, std::function<void()> onAdd) {
+  add = button(&form, "Button1", &form, left, top, 75, "Add");
+  add->SetDefault(true);
+  add->OnClick = [onAdd = std::move(onAdd)](vcl::TObject*) { onAdd(); };
+  cancel = button(&form, "Button2", &form, left + 81, top, 75, "Cancel");
+  cancel->SetCancel(true);
+  cancel->OnClick = [&form](vcl::TObject*) { form.Close(); };
 }
 
 // Number fields take the digits and backspace only; any other key is

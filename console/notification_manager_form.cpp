@@ -81,6 +81,14 @@ TForm10::TForm10(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildLogFilePage();
   buildOtherPage();
   buildExternalPage();
+  // Each box's fields as its design state leaves them: enabled on the
+  // window colour, or disabled on the button face.
+  RadioButton8Click();
+  CheckBox9Click();
+  CheckBox10Click();
+  RadioButton17Click();
+  CheckBox7Click();
+  CheckBox8Click();
   TabSheet6->SetTabVisible(false);
   PageControl1->SetActivePage(TabSheet1);
   buildButtons();

@@ -1,10 +1,8 @@
 // The notification manager's nine pages as the form is designed: SMTP and
 // "Plain Text" ticked with the sender "Vantorel"; "Play Once" with a count
 // of 2; "None" and "No Action" ticked; publishing on this system's web
-// server; and every box that governs fields unticked, its fields disabled
-// on the button face.
-
-#include <initializer_list>
+// server; and every box that governs fields unticked (the constructor lets
+// each box's handler put its fields in the state that gives).
 
 #include "console/form_parts.h"
 #include "console/notification_manager_form.h"
@@ -21,7 +19,6 @@ using parts::label;
 using parts::make;
 using parts::radio;
 using parts::speedButton;
-using parts::switchField;
 using vcl::TObject;
 
 vcl::TMemo* memo(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent, int left,
@@ -110,10 +107,6 @@ void TForm10::buildNetworkMessagePage() {
   Edit14 = memo(this, "Edit14", page, 76, 152, 430, 128);
   Button4 = button(this, "Button4", page, 431, 290, 75, "Test");
   Button4->OnClick = [this](TObject*) { Button4Click(); };
-  switchField(ListBox2, false);
-  switchField(Edit14, false);
-  SpeedButton5->SetEnabled(false);
-  Button4->SetEnabled(false);
 }
 
 void TForm10::buildAudioPage() {
@@ -137,11 +130,6 @@ void TForm10::buildAudioPage() {
   CheckBox1->OnClick = [this](TObject*) { CheckBox1Click(); };
   Button3 = button(this, "Button3", page, 431, 290, 75, "Test");
   Button3->OnClick = [this](TObject*) { Button3Click(); };
-  switchField(Edit3, false);
-  switchField(MaskEdit1, false);
-  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{SpeedButton4, RadioButton3,
-                                                                RadioButton4, RadioButton5, Button3})
-    c->SetEnabled(false);
 }
 
 void TForm10::buildVisualPage() {
@@ -187,7 +175,6 @@ void TForm10::buildWebPage() {
   for (const auto& r : rows) {
     *r.label = label(this, r.labelName, GroupBox6, 30, top + 3, r.caption);
     *r.field = edit(this, r.fieldName, GroupBox6, 130, top, r.width);
-    switchField(*r.field, false);
     top += 25;
   }
   Edit8->SetPasswordChar('*');
@@ -226,10 +213,6 @@ void TForm10::buildLogFilePage() {
   Memo2 = memo(this, "Memo2", page, 80, 68, 426, 214);
   SpeedButton6 = speedButton(this, "SpeedButton6", page, 80, 290, 100, "Insert Field");
   SpeedButton6->OnClick = [this](TObject*) { SpeedButton6Click(); };
-  switchField(Edit13, false);
-  switchField(Memo2, false);
-  SpeedButton9->SetEnabled(false);
-  SpeedButton6->SetEnabled(false);
 }
 
 void TForm10::buildOtherPage() {
@@ -256,10 +239,6 @@ void TForm10::buildExternalPage() {
   Edit16 = edit(this, "Edit16", page, 90, 64, 416);
   Button5 = button(this, "Button5", page, 431, 290, 75, "Test");
   Button5->OnClick = [this](TObject*) { Button5Click(); };
-  switchField(Edit15, false);
-  switchField(Edit16, false);
-  SpeedButton10->SetEnabled(false);
-  Button5->SetEnabled(false);
 }
 
 void TForm10::buildButtons() {

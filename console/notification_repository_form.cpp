@@ -27,12 +27,7 @@ TForm19::TForm19(vcl::TComponent* owner) : vcl::TForm(owner) {
   Edit1 = parts::edit(this, "Edit1", GroupBox1, 80, 22, 252);
   Label2 = parts::label(this, "Label2", GroupBox1, 12, 53, "Comment:");
   Edit2 = parts::edit(this, "Edit2", GroupBox1, 80, 50, 252);
-  Button1 = parts::button(this, "Button1", this, 196, 102, 75, "Add");
-  Button1->SetDefault(true);
-  Button1->OnClick = [this](vcl::TObject*) { Button1Click(); };
-  Button2 = parts::button(this, "Button2", this, 277, 102, 75, "Cancel");
-  Button2->SetCancel(true);
-  Button2->OnClick = [this](vcl::TObject*) { Close(); };
+  parts::addAndCancel(*this, 196, 102, Button1, Button2, [this] { Button1Click(); });
   loading.Finish();
 }
 

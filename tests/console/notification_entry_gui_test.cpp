@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 
 #include <memory>
-#include <stdexcept>
 
 #include "tests/console/notification_manager_fixture.h"
 #include "tests/support/winhost_model.h"
@@ -21,21 +20,6 @@ using ::testing::ElementsAre;
 
 class NotificationEntry : public console_testing::NotificationManagerTest {
  protected:
-  // The entry dialogs the manager has open, newest last.
-  template <class T>
-  static std::vector<T*> open(TForm10& manager) {
-    std::vector<T*> found;
-    for (int i = 0; i < manager.ComponentCount(); ++i)
-      if (auto* form = dynamic_cast<T*>(manager.Components(i)); form && form->Visible())
-        found.push_back(form);
-    return found;
-  }
-  template <class T>
-  static T& newest(TForm10& manager) {
-    std::vector<T*> forms = open<T>(manager);
-    if (forms.empty()) throw std::runtime_error("no entry dialog open");
-    return *forms.back();
-  }
   static std::vector<std::string> items(vcl::TCustomListControl& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Items()->Count(); ++i) out.push_back(list.Items()->Get(i));

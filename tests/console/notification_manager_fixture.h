@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,22 @@ class NotificationManagerTest : public engine_testing::EngineProgram {
     view->SetSelected(item);
   }
 
+  // The entry dialogs of a type the manager has open, newest last.
+  template <class T>
+  static std::vector<T*> open(console::TForm10& manager) {
+    std::vector<T*> found;
+    for (int i = 0; i < manager.ComponentCount(); ++i)
+      if (auto* form = dynamic_cast<T*>(manager.Components(i)); form && form->Visible())
+        found.push_back(form);
+    return found;
+  }
+  template <class T>
+  static T& newest(console::TForm10& manager) {
+    std::vector<T*> forms = open<T>(manager);
+    if (forms.empty()) throw std::runtime_error("no entry dialog open");
+    return *forms.back();
+  }
+
   // OK, answering the repository question (asked for a new set while the
   // preference is on) with No.
   void save(console::TForm10& form) {
@@ -104,6 +121,14 @@ class NotificationManagerTest : public engine_testing::EngineProgram {
     for (const auto& row : engine::notificationRows(*engine::Form20->Notifications))
       rows.push_back(flat(row));
     return rows;
+  }
+  // A monitoring item: its fields from ServerDomainName on.
+  static void addItem(const Fields& fields) {
+    db::TTable& items = *engine::Form20->CurrentMonitoringItems;
+    items.Append();
+    for (size_t i = 0; i < fields.size(); ++i)
+      items.Fields[static_cast<int>(i) + 1].SetAsString(fields[i]);
+    items.Post();
   }
   static void store(const Fields& fields) {
     db::TTable& t = *engine::Form20->Notifications;

@@ -366,13 +366,7 @@ TEST_F(NotificationManager, ASystemsSetInEitherView) {
   // Monitored Systems: the domain of the system's first monitoring item;
   // the caption still reads the label.
   engine::Form20->Notifications->EmptyTable();
-  db::TTable& items = *engine::Form20->CurrentMonitoringItems;
-  items.Append();
-  items.Fields[1].SetAsString("SALES\\\\PC2");
-  items.Fields[2].SetAsString("\\\\PC2");
-  items.Fields[3].SetAsString("SALES");
-  items.Fields[4].SetAsString("PING");
-  items.Post();
+  addItem({"SALES\\\\PC2", "\\\\PC2", "SALES", "PING"});
   select(console::kMonitoredOnly, "\\\\PC2");
   TForm10& g = openSelected();
   EXPECT_EQ(g.Caption(), "DOM\\\\PC2");

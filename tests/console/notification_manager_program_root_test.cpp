@@ -42,12 +42,9 @@ class DefaultNotificationsEndToEnd : public console_testing::NotificationManager
 
   void addAddress(TForm10& f, const std::string& address) {
     f.SpeedButton1->Click();
-    TForm15* dialog = nullptr;
-    for (int i = 0; i < f.ComponentCount(); ++i)
-      if (auto* d = dynamic_cast<TForm15*>(f.Components(i)); d && d->Visible()) dialog = d;
-    ASSERT_NE(dialog, nullptr);
-    TypeText(*dialog->Edit1, address);
-    dialog->Button1->Click();
+    TForm15& dialog = newest<TForm15>(f);
+    TypeText(*dialog.Edit1, address);
+    dialog.Button1->Click();
     ProcessMessages();
   }
 
@@ -68,13 +65,8 @@ TEST_F(DefaultNotificationsEndToEnd, AnAlertOfMonitorNowCarriesOutTheDefaultSet)
   fs::create_directories(logFolder);
   const fs::path ran = dir_.path() / "ran";
 
-  db::TTable& items = *engine::Form20->CurrentMonitoringItems;
-  items.Append();
-  const std::vector<std::string> item = {"WORKGROUP\\\\PC1", "\\\\PC1", "WORKGROUP", "LogFile",
-                                         watched.string(),   "FATAL",   "-",         "-",
-                                         "-"};
-  for (size_t i = 0; i < item.size(); ++i) items.Fields[static_cast<int>(i) + 1].SetAsString(item[i]);
-  items.Post();
+  addItem({"WORKGROUP\\\\PC1", "\\\\PC1", "WORKGROUP", "LogFile", watched.string(), "FATAL", "-",
+           "-", "-"});
 
   // The administrator's part.
   Form1->DefaultNotifications1->Click();
