@@ -80,28 +80,17 @@ TEST(NotificationRows, EveryPageIsWrittenAndLoadedBack) {
 // Values the dialog never writes leave the controls as they are, except the
 // e-mail format, which is ticked exactly for "Plain" or "HTML".
 TEST(NotificationRows, StoredValuesTheDialogNeverWrites) {
-  NotificationRow email;
-  email.type = "Email";
-  email.def[3] = "Rich";
-  NotificationRow wav;
-  wav.type = "WAV";
-  wav.def[1] = "Twice";
-  NotificationRow visual;
-  visual.type = "Visual";
-  visual.def[0] = "Flash";
-  NotificationRow event;
-  event.type = "EventLog";
-  event.def[1] = "EVT_OTHER";
-  NotificationRow service;
-  service.type = "Service";
-  service.def[0] = "Pause";
-  NotificationRow reboot;
-  reboot.type = "Reboot";
-  reboot.def[0] = "Shutdown";
-  NotificationRow unknown;
-  unknown.type = "Fax";
-  unknown.def[0] = "x";
-  const NotificationSettings s = loaded({email, wav, visual, event, service, reboot, unknown});
+  // A row of the type with one parameter set.
+  auto row = [](const char* type, size_t def, const char* value) {
+    NotificationRow r;
+    r.type = type;
+    r.def[def] = value;
+    return r;
+  };
+  const NotificationSettings s =
+      loaded({row("Email", 3, "Rich"), row("WAV", 1, "Twice"), row("Visual", 0, "Flash"),
+              row("EventLog", 1, "EVT_OTHER"), row("Service", 0, "Pause"),
+              row("Reboot", 0, "Shutdown"), row("Fax", 0, "x")});
   EXPECT_EQ(s.format, console::MailFormat::None);
   EXPECT_EQ(s.playMode, console::PlayMode::Once);
   EXPECT_EQ(s.visual, console::VisualAlert::None);
@@ -114,8 +103,8 @@ TEST(NotificationRows, StoredValuesTheDialogNeverWrites) {
   std::vector<std::string> types;
   NotificationSettings withAddress = s;
   withAddress.addresses = {"a@example.test"};
-  for (const auto& row : console::actionRows(withAddress, NotificationSetKey::Default()))
-    types.push_back(row.type + ":" + row.def[3]);
+  for (const auto& r : console::actionRows(withAddress, NotificationSetKey::Default()))
+    types.push_back(r.type + ":" + r.def[3]);
   EXPECT_EQ(types, (std::vector<std::string>{"Email:", "EventLog:"}));
 }
 
