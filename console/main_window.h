@@ -218,6 +218,8 @@ class TForm1 : public vcl::TForm {
   void r();
   // ---- the repository panel
   void LoadRepository();
+  // A notification template was stored: its entry joins the panel's list.
+  void AddNotificationTemplate(const std::string& name, const std::string& comment);
   // ---- commands
   // Monitor Now: one monitoring pass over every item.
   void SpeedButton2Click();

@@ -69,6 +69,10 @@ void TForm1::LoadRepository() {
   call(Seams.Parts.LoadRepository);
 }
 
+void TForm1::AddNotificationTemplate(const std::string& name, const std::string& comment) {
+  if (Seams.Parts.AddNotificationTemplate) Seams.Parts.AddNotificationTemplate(name, comment);
+}
+
 // ---- commands on the selected system ---------------------------------------------------
 
 void TForm1::serverviewDblClick() {

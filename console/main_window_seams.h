@@ -16,6 +16,7 @@
 // later replaces its method's body and drops its member here.
 
 #include <functional>
+#include <string>
 
 #include "platform/vcl/control.h"
 #include "platform/vcl/list_view.h"
@@ -104,6 +105,10 @@ struct WindowPartsSeam {
   std::function<void()> PopupMenu1Popup;
   // The repository panel and the template drop.
   std::function<void()> LoadRepository;
+  // A notification template was stored (name, comment): its entry joins
+  // the panel's notification list.
+  std::function<void(const std::string& name, const std::string& comment)>
+      AddNotificationTemplate;
   std::function<void(vcl::TObject* sender, vcl::TObject* source, int x, int y,
                      vcl::TDragState state, bool& accept)>
       serverviewDragOver;

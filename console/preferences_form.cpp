@@ -4,6 +4,7 @@
 
 #include "console/preferences_form.h"
 
+#include "console/form_parts.h"
 #include "kits/autorun.h"
 #include "platform/runtime/convert.h"
 
@@ -71,9 +72,7 @@ void TForm9::Timer1Timer() {
 // ---- number fields ---------------------------------------------------------------------
 
 void TForm9::DigitKeyPress(char& key) {
-  if ((key >= '0' && key <= '9') || key == '\b') return;
-  key = 0;
-  vcl::Beep();
+  parts::digitKeyPress(key);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/form_parts.h"
 #include "console/preferences_form.h"
 
 namespace console {
@@ -10,44 +11,11 @@ namespace console {
 namespace {
 
 using vcl::TObject;
-
-template <class T>
-T* make(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent, int left, int top,
-        int width = 0, int height = 0) {
-  auto* c = new T(owner);
-  c->SetName(name);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width ? width : c->Width(), height ? height : c->Height());
-  return c;
-}
-
-vcl::TLabel* label(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent, int left,
-                   int top, const char* caption) {
-  auto* l = make<vcl::TLabel>(owner, name, parent, left, top);
-  l->SetCaption(caption);
-  return l;
-}
-
-vcl::TGroupBox* group(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent, int left,
-                      int top, int width, int height, const char* caption) {
-  auto* g = make<vcl::TGroupBox>(owner, name, parent, left, top, width, height);
-  g->SetCaption(caption);
-  return g;
-}
-
-vcl::TCheckBox* checkBox(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent,
-                         int left, int top, int width, const char* caption) {
-  auto* b = make<vcl::TCheckBox>(owner, name, parent, left, top, width, 17);
-  b->SetCaption(caption);
-  return b;
-}
-
-vcl::TEdit* edit(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent, int left,
-                 int top, int width, const char* text = "") {
-  auto* e = make<vcl::TEdit>(owner, name, parent, left, top, width, 21);
-  e->SetText(text);
-  return e;
-}
+using parts::checkBox;
+using parts::edit;
+using parts::group;
+using parts::label;
+using parts::make;
 
 // A field that starts read-only on the button face, as the switched-off
 // parts of the dialog do.

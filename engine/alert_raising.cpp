@@ -7,6 +7,7 @@
 #include "engine/monitoring_host.h"
 #include "engine/notification_dispatch.h"
 #include "platform/db/table.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/strings.h"
 
@@ -47,33 +48,26 @@ void recordAlert(TForm20& tables, const std::string& domainServer, const std::st
                  const std::string& domainName, const std::string& alertType,
                  const std::string& description, const std::string& monitorRef,
                  rtl::TDateTime now) {
-  db::TDatabase& database = *tables.Database1;
   // A caller already inside a transaction of this thread makes it part of
   // that one.
-  const bool own = !database.InTransaction();
-  if (own) database.StartTransaction();
-  try {
-    db::TTable& alerts = *tables.AlertingServers;
-    alerts.Append();
-    alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
-    alerts.FieldByName("ConectServer").SetAsString(serverName);
-    alerts.FieldByName("ConnectDomain").SetAsString(domainName);
-    alerts.FieldByName("Time").SetAsString(rtl::TimeToStr(now));
-    alerts.FieldByName("Date").SetAsString(rtl::DateToStr(now));
-    alerts.FieldByName("AlertType").SetAsString(alertType);
-    alerts.FieldByName("Responce").SetAsString(description);
-    alerts.FieldByName("Accepted").SetAsString("False");
-    alerts.FieldByName("AlertMonitorRef").SetAsString(monitorRef);
-    alerts.Post();
-    db::TTable& monitors = *tables.AlertingMonitors;
-    monitors.Append();
-    monitors.FieldByName("monitemref").SetAsString(monitorRef);
-    monitors.Post();
-    if (own) database.Commit();
-  } catch (...) {
-    if (own && database.InTransaction()) database.Rollback();
-    throw;
-  }
+  db::TransactionScope writing(tables.Database1);
+  db::TTable& alerts = *tables.AlertingServers;
+  alerts.Append();
+  alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
+  alerts.FieldByName("ConectServer").SetAsString(serverName);
+  alerts.FieldByName("ConnectDomain").SetAsString(domainName);
+  alerts.FieldByName("Time").SetAsString(rtl::TimeToStr(now));
+  alerts.FieldByName("Date").SetAsString(rtl::DateToStr(now));
+  alerts.FieldByName("AlertType").SetAsString(alertType);
+  alerts.FieldByName("Responce").SetAsString(description);
+  alerts.FieldByName("Accepted").SetAsString("False");
+  alerts.FieldByName("AlertMonitorRef").SetAsString(monitorRef);
+  alerts.Post();
+  db::TTable& monitors = *tables.AlertingMonitors;
+  monitors.Append();
+  monitors.FieldByName("monitemref").SetAsString(monitorRef);
+  monitors.Post();
+  writing.Commit();
 }
 
 }  // namespace

@@ -31,23 +31,44 @@ NotificationTable& NotificationActions() {
   return table;
 }
 
+namespace {
+
+// The fields of a row in "Notifications", by position.
+std::vector<int> notificationFields() {
+  std::vector<int> fields;
+  for (int i = 1; i <= 14; ++i) fields.push_back(i);
+  return fields;
+}
+
+NotificationRow notificationRow(std::vector<std::string>&& fields) {
+  NotificationRow row;
+  row.domainServer = std::move(fields[0]);
+  row.server = std::move(fields[1]);
+  row.domain = std::move(fields[2]);
+  row.type = std::move(fields[3]);
+  for (std::size_t i = 0; i < row.def.size(); ++i) row.def[i] = std::move(fields[4 + i]);
+  return row;
+}
+
+}  // namespace
+
+std::vector<NotificationRow> notificationRows(db::TTable& notifications) {
+  std::vector<NotificationRow> rows;
+  for (std::vector<std::string>& fields : notifications.Rows(notificationFields()))
+    rows.push_back(notificationRow(std::move(fields)));
+  return rows;
+}
+
 std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
                                                    const std::string& domainServer) {
   // The rows are read before any action runs, so an action that uses the
-  // table cannot move the walk.
+  // table cannot move the walk; and they are read in one statement, so a
+  // set that the notification manager replaces meanwhile is found whole,
+  // old or new.
   std::vector<NotificationRow> rows;
-  for (notifications.First(); !notifications.Eof(); notifications.Next()) {
-    const std::string key = notifications.FieldByName("NotDomainServer").AsString();
-    if (key != domainServer && key != "Default") continue;
-    NotificationRow row;
-    row.domainServer = key;
-    row.server = notifications.FieldByName("NotServer").AsString();
-    row.domain = notifications.FieldByName("NotDomain").AsString();
-    row.type = notifications.FieldByName("NotType").AsString();
-    for (std::size_t i = 0; i < row.def.size(); ++i)
-      row.def[i] = notifications.FieldByName("NotDef" + std::to_string(i + 1)).AsString();
-    rows.push_back(std::move(row));
-  }
+  for (NotificationRow& row : notificationRows(notifications))
+    if (row.domainServer == domainServer || row.domainServer == "Default")
+      rows.push_back(std::move(row));
   return rows;
 }
 

@@ -76,8 +76,13 @@ void registerBuiltInActions(NotificationTable& table);
     table.Register(type, action);                                  \
   }
 
+// Every row of `notifications` in table order, read by field position (1
+// NotDomainServer, 2 NotServer, 3 NotDomain, 4 NotType, 5-14 NotDef1-10) in
+// one statement: one committed state of the table.
+std::vector<NotificationRow> notificationRows(db::TTable& notifications);
+
 // The rows of `notifications` that apply to the system key (exactly, or
-// "Default"), in table order.
+// "Default"), in table order, as one committed state of the table.
 std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
                                                    const std::string& domainServer);
 

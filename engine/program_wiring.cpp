@@ -2,6 +2,7 @@
 
 #include "console/all_alerts_form.h"
 #include "console/main_window.h"
+#include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
 #include "engine/closing_form.h"
 #include "engine/counter_host.h"
@@ -87,6 +88,9 @@ void connectProgramForms() {
   dialogs.ClosingWindow = [] {
     if (Engine) Engine->Exit();
   };
+  // The caller has set DefaultNotification and disabled the console; the
+  // manager shows itself and enables the console again when it closes.
+  dialogs.NotificationManager = [] { new console::TForm10(vcl::Application); };
 
   connectWebConsole();
   connectTrapListener();

@@ -9,6 +9,7 @@
 
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
+#include "platform/db/transaction_scope.h"
 
 namespace engine {
 
@@ -20,34 +21,6 @@ constexpr int kRef = 0, kKey = 1, kServer = 2, kDomain = 3, kStatus = 4, kAlert 
 struct Status {
   std::string status, alert, time;
   bool operator==(const Status&) const = default;
-};
-
-// Writes the rebuild's changes in one transaction (unless the caller has one
-// open already), so readers see the overview before or after, never half.
-class Writing {
- public:
-  explicit Writing(db::TDatabase* database) : database_(database) {
-    if (database_ && !database_->InTransaction()) {
-      database_->StartTransaction();
-      owned_ = true;
-    }
-  }
-  ~Writing() {
-    if (!owned_) return;
-    try {
-      database_->Rollback();
-    } catch (const std::exception&) {
-      // The error that ended the rebuild is the one the caller hears.
-    }
-  }
-  void commit() {
-    if (owned_) database_->Commit();
-    owned_ = false;
-  }
-
- private:
-  db::TDatabase* database_;
-  bool owned_ = false;
 };
 
 void writeStatus(db::TTable& overview, const Status& s) {
@@ -122,7 +95,9 @@ void rebuildOverView(TForm20& module) {
   if (inserts.empty() && deletes.empty() && updates.empty()) return;
 
   const std::string refField = overview.Fields[kRef].FieldName();
-  Writing writing(overview.Database());
+  // One transaction (unless the caller has one open already), so readers
+  // see the overview before or after the rebuild, never half of it.
+  db::TransactionScope writing(overview.Database());
   // 1. A row for every system with items.
   for (const Insert& insert : inserts) {
     const std::vector<std::string>& item = *insert.item;
@@ -143,7 +118,7 @@ void rebuildOverView(TForm20& module) {
     writeStatus(overview, status);
     overview.Post();
   }
-  writing.commit();
+  writing.Commit();
   overview.FlushBuffers();
 }
 

@@ -56,7 +56,11 @@ QWidget* TCustomListBox::CreateView(QWidget* parent) {
   list->setUniformItemSizes(true);
   QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int row) {
     auto* self = dynamic_cast<TCustomListBox*>(list->Owner());
-    if (self && row >= 0) msg::guarded("list box selection", [&] { self->ViewSelect(row); });
+    // A list that gets the focus with nothing selected moves its current
+    // row to the first line without selecting it: no choice of the user.
+    QListWidgetItem* line = row >= 0 ? list->item(row) : nullptr;
+    if (self && line && line->isSelected())
+      msg::guarded("list box selection", [&] { self->ViewSelect(row); });
   });
   return list;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // aiosmtpd as the mail server of the mail tests (tests/peers/smtp_server.py):
-// one server process per object on 127.0.0.1 with a port the system picks,
+// one server process per object on 127.0.0.1 with a port the system picks
+// (or a given one, such as 25 inside a network namespace of the test's own),
 // saving every message it accepts into a folder; killed with the object.
 
 #include <fcntl.h>
@@ -37,14 +38,17 @@ class SmtpServer {
   struct Options {
     std::vector<std::string> refuse;  // recipients answered 550
     std::string user, password;       // AUTH LOGIN offered when set
+    uint16_t port = 0;                // 0: one the system picks
   };
 
-  explicit SmtpServer(const std::filesystem::path& folder, const Options& options = {}) : folder_(folder) {
+  explicit SmtpServer(const std::filesystem::path& folder) : SmtpServer(folder, Options()) {}
+  SmtpServer(const std::filesystem::path& folder, const Options& options) : folder_(folder) {
     std::filesystem::create_directories(folder_);
     std::vector<std::string> words{"/usr/bin/python3", smtpServerScript(), "serve", folder_.string()};
     for (const std::string& r : options.refuse) words.insert(words.end(), {"--refuse", r});
     if (!options.user.empty())
       words.insert(words.end(), {"--user", options.user, "--password", options.password});
+    if (options.port != 0) words.insert(words.end(), {"--port", std::to_string(options.port)});
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;

@@ -2,9 +2,9 @@
 """A real SMTP server (aiosmtpd) for the mail tests, and a checker of what
 it received.
 
-serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET]
-    Serves on 127.0.0.1 with a port the system picks and prints
-    "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
+serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET] [--port N]
+    Serves on 127.0.0.1 with the port given, or one the system picks, and
+    prints "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
     (the data as received) with FOLDER/<n>.json (envelope sender and
     recipients). Each QUIT appends to FOLDER/quits the number of
     messages received by then. RCPT TO a refused address gets 550. With a user, AUTH
@@ -30,6 +30,7 @@ def serve(argv):
     folder = argv[0]
     refused = set()
     user = password = None
+    port = 0
     i = 1
     while i < len(argv):
         if argv[i] == "--refuse":
@@ -38,6 +39,8 @@ def serve(argv):
             user = argv[i + 1]
         elif argv[i] == "--password":
             password = argv[i + 1]
+        elif argv[i] == "--port":
+            port = int(argv[i + 1])
         i += 2
 
     class Handler:
@@ -82,9 +85,9 @@ def serve(argv):
 
     async def main():
         loop = asyncio.get_running_loop()
-        server = await loop.create_server(factory, "127.0.0.1", 0)
-        port = server.sockets[0].getsockname()[1]
-        print("PORT %d" % port, flush=True)
+        server = await loop.create_server(factory, "127.0.0.1", port)
+        listening = server.sockets[0].getsockname()[1]
+        print("PORT %d" % listening, flush=True)
         async with server:
             await server.serve_forever()
 

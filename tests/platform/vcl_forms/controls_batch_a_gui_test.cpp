@@ -117,6 +117,13 @@ TEST_F(BatchAGui, ListWidgetsReportSelectionAndChecks) {
   auto* list = static_cast<QListWidget*>(form->ListBox1->View());
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 3);
+  // Getting the focus with nothing selected moves the current row without
+  // selecting it (as Qt does on focus): no choice of the user.
+  form->ListBox1->SetItemIndex(-1);
+  list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                          QItemSelectionModel::NoUpdate);
+  EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
+  EXPECT_TRUE(take().empty());
   list->setCurrentRow(2);  // as a click on the line
   EXPECT_EQ(form->ListBox1->ItemIndex(), 2);
   EXPECT_EQ(take(), (Journal{"click ListBox1 2"}));
