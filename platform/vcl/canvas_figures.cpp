@@ -572,4 +572,18 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
   changed();
 }
 
+void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
+  canvas->Pen()->SetWidth(1);
+  for (int i = 0; i < width; ++i) {
+    canvas->Pen()->SetColor(topColor);
+    canvas->Polyline(
+        {{rect.Left, rect.Bottom - 1}, {rect.Left, rect.Top}, {rect.Right - 1, rect.Top}});
+    canvas->Pen()->SetColor(bottomColor);
+    canvas->Polyline({{rect.Right - 1, rect.Top},
+                      {rect.Right - 1, rect.Bottom - 1},
+                      {rect.Left - 1, rect.Bottom - 1}});
+    rect = Rect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
+  }
+}
+
 }  // namespace vcl
