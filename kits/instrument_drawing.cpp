@@ -431,10 +431,19 @@ void TBarSettings::PaintBar(TCanvas* canvas, int ppt) {
   w = BarRect.Width();
   h = BarRect.Height();
   if (w <= 0 || h <= 0) return;
-  vcl::TBitmap picture(w, h);
-  TCanvas* c = picture.Canvas();
-  c->Pen()->SetWidth(1);
-  solidBox(c, 0, 0, w, h, bkColor_);
+  // The control's canvas is itself an off-screen picture (the screen shows
+  // it at its next paint), so the bar is composed on it directly, in
+  // BarRect.
+  const int ox = BarRect.Left, oy = BarRect.Top;
+  const auto box = [&](int x1, int y1, int x2, int y2, TColor color) {
+    solidBox(canvas, ox + x1, oy + y1, ox + x2, oy + y2, color);
+  };
+  const auto gap = [&](int x1, int y1, int x2, int y2) {
+    line(canvas, ox + x1, oy + y1, ox + x2, oy + y2);
+  };
+  canvas->SetCopyMode(vcl::cmSrcCopy);
+  canvas->Pen()->SetWidth(1);
+  box(0, 0, w, h, bkColor_);
   const TColor bar = options_.Contains(TBarOption::opUseSectorCol) ? SectorCol : color_;
   const bool bidir = options_.Contains(TBarOption::opBidir);
   const bool horizontal = h < w;
@@ -442,21 +451,21 @@ void TBarSettings::PaintBar(TCanvas* canvas, int ppt) {
     switch (style_) {
       case TBarStyle::bsBar: {
         const float f = static_cast<float>(w) / 1000;
-        solidBox(c, bidir ? ivRound(f * ppt0) : 0, 0, ivRound(ppt * f), h, bar);
+        box(bidir ? ivRound(f * ppt0) : 0, 0, ivRound(ppt * f), h, bar);
         break;
       }
       case TBarStyle::bsPoint: {
         const int x = ivRound(ppt * (static_cast<float>(w - 3) / 1000));
-        solidBox(c, x, 0, x + 3, h, bar);
+        box(x, 0, x + 3, h, bar);
         break;
       }
       case TBarStyle::bsLED_Bar: {
         const float f = static_cast<float>(w) / 4000;
         const int n = ivRound(f * 1000), offset = (w - 4 * n + 1) / 2, k = ivRound(ppt * f);
         if (k <= 0) break;
-        solidBox(c, offset, 0, 4 * k, h, bar);
-        c->Pen()->SetColor(bkColor_);
-        for (int i = 1; i <= k; ++i) line(c, offset + 4 * i - 1, 0, offset + 4 * i - 1, h);
+        box(offset, 0, 4 * k, h, bar);
+        canvas->Pen()->SetColor(bkColor_);
+        for (int i = 1; i <= k; ++i) gap(offset + 4 * i - 1, 0, offset + 4 * i - 1, h);
         break;
       }
     }
@@ -464,47 +473,47 @@ void TBarSettings::PaintBar(TCanvas* canvas, int ppt) {
     switch (style_) {
       case TBarStyle::bsBar: {
         const float f = static_cast<float>(h) / 1000;
-        solidBox(c, 0, h - ivRound(ppt * f), w, h - (bidir ? ivRound(f * ppt0) : 0), bar);
+        box(0, h - ivRound(ppt * f), w, h - (bidir ? ivRound(f * ppt0) : 0), bar);
         break;
       }
       case TBarStyle::bsPoint: {
         const int y = ivRound(ppt * (static_cast<float>(h - 3) / 1000));
-        solidBox(c, 0, h - y, w, h - y - 3, bar);
+        box(0, h - y, w, h - y - 3, bar);
         break;
       }
       case TBarStyle::bsLED_Bar: {
         const float f = static_cast<float>(h) / 4000;
         const int n = ivRound(f * 1000), e = (h - 4 * n) / 2, k = ivRound(ppt * f);
         if (k <= 0) break;
-        solidBox(c, 0, h - e - 4 * k, w, h - e - 1, bar);
-        c->Pen()->SetColor(bkColor_);
-        for (int i = 0; i < k; ++i) line(c, 0, h - e - 4 * i - 5, w, h - e - 4 * i - 5);
+        box(0, h - e - 4 * k, w, h - e - 1, bar);
+        canvas->Pen()->SetColor(bkColor_);
+        for (int i = 0; i < k; ++i) gap(0, h - e - 4 * i - 5, w, h - e - 4 * i - 5);
         break;
       }
     }
   }
-  if (options_.Contains(TBarOption::opValue)) {
-    // The text goes on by XOR: inverted over the lit and the unlit part
-    // alike, with no need to know where the bar ends.
-    vcl::TBitmap text(w, h);
-    TCanvas* t = text.Canvas();
-    solidBox(t, 0, 0, w, h, vcl::clBlack);
-    t->SetFont(*font_);
-    t->Font()->SetColor(vcl::clBtnHighlight);
-    t->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
-    const bool unit = options_.Contains(TBarOption::opUnit);
-    if (horizontal) {
-      IvTextOut(t, w / 2, h / 2, toPos::toMidCenter, unit ? Value + " " + ValueUnit : Value);
-    } else if (unit) {
-      IvTextOut(t, w / 2, h / 2, toPos::toBotCenter, Value);
-      IvTextOut(t, w / 2, h / 2, toPos::toTopCenter, ValueUnit);
-    } else {
-      IvTextOut(t, w / 2, h / 2, toPos::toMidCenter, Value);
-    }
-    c->SetCopyMode(vcl::cmSrcInvert);
-    c->Draw(0, 0, text);
+  if (!options_.Contains(TBarOption::opValue)) return;
+  // The text goes on by XOR: inverted over the lit and the unlit part
+  // alike, with no need to know where the bar ends.
+  if (!text_ || text_->Width() != w || text_->Height() != h)
+    text_ = std::make_unique<vcl::TBitmap>(w, h);
+  TCanvas* t = text_->Canvas();
+  solidBox(t, 0, 0, w, h, vcl::clBlack);
+  t->SetFont(*font_);
+  t->Font()->SetColor(vcl::clBtnHighlight);
+  t->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
+  const bool unit = options_.Contains(TBarOption::opUnit);
+  if (horizontal) {
+    IvTextOut(t, w / 2, h / 2, toPos::toMidCenter, unit ? Value + " " + ValueUnit : Value);
+  } else if (unit) {
+    IvTextOut(t, w / 2, h / 2, toPos::toBotCenter, Value);
+    IvTextOut(t, w / 2, h / 2, toPos::toTopCenter, ValueUnit);
+  } else {
+    IvTextOut(t, w / 2, h / 2, toPos::toMidCenter, Value);
   }
-  canvas->Draw(BarRect.Left, BarRect.Top, picture);
+  canvas->SetCopyMode(vcl::cmSrcInvert);
+  canvas->Draw(ox, oy, *text_);
+  canvas->SetCopyMode(vcl::cmSrcCopy);
 }
 
 void TScaleSettings::CalcHSize(TCanvas* canvas, double valueFrom, double valueTo) {

@@ -5,6 +5,7 @@
 
 #include "kits/instrument_drawing.h"
 #include "platform/runtime/convert.h"
+#include "platform/vcl/bitmap.h"
 
 namespace kits {
 

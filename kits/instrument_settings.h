@@ -21,8 +21,9 @@
 #include "platform/vcl/geometry.h"
 
 namespace vcl {
+class TBitmap;
 class TCanvas;
-}
+}  // namespace vcl
 
 namespace kits {
 
@@ -283,6 +284,8 @@ class TBarSettings : public TIvPersistent {
   std::unique_ptr<TIvSBevel> bevel_;
   int minWidth_ = 5;
   int minHeight_ = 5;
+  // The picture of the value text, kept between values.
+  std::unique_ptr<vcl::TBitmap> text_;
 };
 
 // The range of an analog control: digits DigitalFrom..DigitalTo stand for
