@@ -331,6 +331,14 @@ TEST_F(Instruments, TrendGridAndLine) {
   EXPECT_EQ(line.Left, 7);
   EXPECT_EQ(line.Right, 284);  // the end pixel of the last segment left out
   EXPECT_EQ(line.Top, 104 - (50 * 98 / 100 + 3));
+
+  // A huge range with a fine step: one line per percentage row, at once.
+  t->SetStyle(kits::TTrendStyle::tsBar);
+  t->SetGridStyle(kits::TGridStyle::gsYGrid);
+  t->SetMaxVal(2000000000);
+  t->SetGridYstep(1);
+  t->Paint();
+  for (int y : {103, 52, 2}) EXPECT_EQ(c->Pixels(100, y), vcl::clSilver) << y;
 }
 
 // ---- a form with every instrument -----------------------------------------------------
