@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <mutex>
 
 #include "kits/instrument_bases.h"
 #include "kits/instrument_flash.h"
