@@ -5,8 +5,8 @@
 // be added to the trap reference table from there (TForm29). It shows
 // itself modally when made and frees itself when closed.
 
-#include "engine/indicator_led.h"
 #include "grid/smart_grid.h"
+#include "kits/instrument_led.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/data/data_source.h"
 #include "platform/vcl/data/db_grid.h"
@@ -24,8 +24,8 @@ class TForm28 : public vcl::TForm {
   ~TForm28() override;
 
   vcl::TGroupBox* GroupBox1;  // " Current Status"
-  TIvLED* IvLED5;             // "Listening for SNMP Traps"
-  TIvLED* IvLED1;             // "Receiving SNMP Data"
+  kits::TIvLED* IvLED5;       // "Listening for SNMP Traps"
+  kits::TIvLED* IvLED1;       // "Receiving SNMP Data"
   vcl::TButton* Button1;      // "Start Listening" / "Stop Listening"
   vcl::TGroupBox* GroupBox2;  // " SNMP Trap History "
   grid::TSmartGrid* SmartGrid1;

@@ -171,4 +171,9 @@ class TCanvas : public TPersistent {
   TPoint penPos_;
 };
 
+// The platform's three-dimensional frame: width one-pixel frames around
+// rect, each light at its top and left edges and dark at its bottom and
+// right; rect shrinks by one pixel on every side per frame.
+void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
+
 }  // namespace vcl

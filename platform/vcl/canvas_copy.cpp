@@ -79,6 +79,20 @@ void forCopiedPixels(QImage& surface, const QRegion& area, const QRect& dest, co
     offY = part.top();
   }
   int64_t dw = dest.width(), dh = dest.height(), sw = from.width(), sh = from.height();
+  if (dw == sw && dh == sh) {
+    // One to one: no scaling to work out per pixel.
+    const int dx = from.left() - dest.left() - offX, dy = from.top() - dest.top() - offY;
+    const QRect reach = src->rect().translated(-dx, -dy);
+    for (const QRect& clip : area) {
+      const QRect r = clip.intersected(dest).intersected(reach);
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb* srow = reinterpret_cast<const QRgb*>(src->constScanLine(y + dy)) + dx;
+        QRgb* drow = reinterpret_cast<QRgb*>(surface.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) fn(drow[x], srow[x]);
+      }
+    }
+    return;
+  }
   for (const QRect& clip : area) {
     QRect r = clip.intersected(dest);
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -110,9 +124,13 @@ void TCanvas::CopyImage(const TRect& dest, const QImage& source, const TRect& so
   QImage src = asRgb32(source);
   uint8_t code = static_cast<uint8_t>((static_cast<uint32_t>(mode) >> 16) & 0xFF);
   QRgb pattern = rgbOf(brush_->Color());
-  forCopiedPixels(image, area, toQRect(dest), source.constBits() == image.constBits() ? image : src,
-                  toQRect(sourceRect),
-                  [&](QRgb& d, QRgb s) { d = kOpaque | (rop3(code, pattern, s, d) & 0xFFFFFF); });
+  const QImage& from = source.constBits() == image.constBits() ? image : src;
+  if (code == 0xCC)  // a plain copy, the common case
+    forCopiedPixels(image, area, toQRect(dest), from, toQRect(sourceRect),
+                    [](QRgb& d, QRgb s) { d = kOpaque | s; });
+  else
+    forCopiedPixels(image, area, toQRect(dest), from, toQRect(sourceRect),
+                    [&](QRgb& d, QRgb s) { d = kOpaque | (rop3(code, pattern, s, d) & 0xFFFFFF); });
   changed();
 }
 

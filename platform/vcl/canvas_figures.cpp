@@ -235,6 +235,26 @@ PenSetup penSetup(const TPen& pen, const TBrush& brush) {
   return s;
 }
 
+// A solid one-pixel segment along a row or a column, its end pixel left
+// out, drawn span by span instead of pixel by pixel. False for a segment of
+// any other kind, which the caller walks.
+bool straightSegment(PixelSink& sink, const QImage& image, const PenSetup& pen, int x0, int y0,
+                     int x1, int y1) {
+  if (pen.dashes || (x0 != x1 && y0 != y1)) return false;
+  const bool row = y0 == y1;
+  const int at = row ? y0 : x0, from = row ? x0 : y0, to = row ? x1 : y1;
+  if (at < 0 || at >= (row ? image.height() : image.width())) return true;
+  int a = from < to ? from : to + 1, b = from < to ? to : from + 1;
+  a = std::max(a, 0);
+  b = std::min(b, row ? image.width() : image.height());
+  if (row) {
+    if (a < b) sink.span(at, a, b, pen.color, pen.mode);
+  } else {
+    for (int y = a; y < b; ++y) sink.span(y, at, at + 1, pen.color, pen.mode);
+  }
+  return true;
+}
+
 QPen maskPen(int width, TPenStyle style, Qt::PenJoinStyle join) {
   QPen pen(QColor::fromRgba(FigureMask::kPenMark));
   pen.setStyle(qtPenStyle(style));
@@ -282,6 +302,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     for (size_t i = 1; i < points.size(); ++i) {
       const TPoint& a = points[i - 1];
       const TPoint& b = points[i];
+      if (straightSegment(sink, image, pen, a.X, a.Y, b.X, b.Y)) continue;
       phase += walkLine(a.X, a.Y, b.X, b.Y, image.width(), image.height(),
                         [&](int x, int y, int64_t step) {
                           if (!inImage(image, x, y)) return;
@@ -378,7 +399,18 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
         };
       };
       int w = image.width(), h = image.height();
-      if (x2 - x1 == 1 || y2 - y1 == 1) {
+      if (!pen.dashes) {
+        if (x2 - x1 == 1) {
+          straightSegment(sink, image, pen, x1, y1, x1, y2);
+        } else if (y2 - y1 == 1) {
+          straightSegment(sink, image, pen, x1, y1, x2, y1);
+        } else {
+          straightSegment(sink, image, pen, x1, y1, x2 - 1, y1);
+          straightSegment(sink, image, pen, x2 - 1, y1, x2 - 1, y2 - 1);
+          straightSegment(sink, image, pen, x2 - 1, y2 - 1, x1, y2 - 1);
+          straightSegment(sink, image, pen, x1, y2 - 1, x1, y1);
+        }
+      } else if (x2 - x1 == 1 || y2 - y1 == 1) {
         // One pixel wide or high: the outline is a single line.
         if (x2 - x1 == 1)
           walkLine(x1, y1, x1, y2, w, h, plot(0));
@@ -570,6 +602,20 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
     if (((x + y) & 1) == 0) sink.put(x, y, 0xFFFFFF, TPenMode::pmXor);
   });
   changed();
+}
+
+void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
+  canvas->Pen()->SetWidth(1);
+  for (int i = 0; i < width; ++i) {
+    canvas->Pen()->SetColor(topColor);
+    canvas->Polyline(
+        {{rect.Left, rect.Bottom - 1}, {rect.Left, rect.Top}, {rect.Right - 1, rect.Top}});
+    canvas->Pen()->SetColor(bottomColor);
+    canvas->Polyline({{rect.Right - 1, rect.Top},
+                      {rect.Right - 1, rect.Bottom - 1},
+                      {rect.Left - 1, rect.Bottom - 1}});
+    rect = Rect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
+  }
 }
 
 }  // namespace vcl

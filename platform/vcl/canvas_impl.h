@@ -104,6 +104,11 @@ class PixelSink {
       if (y < r.top() || y > r.bottom()) continue;
       int a = std::max(x0, r.left());
       int b = std::min(x1, r.right() + 1);
+      if (a >= b) continue;
+      if (mode == TPenMode::pmCopy) {
+        std::fill(&at(a, y), &at(a, y) + (b - a), kOpaque | (color & 0xFFFFFF));
+        continue;
+      }
       for (int x = a; x < b; ++x) {
         QRgb& px = at(x, y);
         px = kOpaque | (rop2(mode, color, px) & 0xFFFFFF);

@@ -5,7 +5,11 @@
 #include <QSignalBlocker>
 #include <QWidget>
 #include <algorithm>
+#include <map>
+#include <mutex>
 
+#include "platform/vcl/backing_picture.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/drag.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
@@ -43,6 +47,64 @@ const TClassInfo& TGraphicControl::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TGraphicControl>("TGraphicControl", &TControl::StaticClass()).Build();
   return info;
+}
+
+namespace {
+std::mutex& screenCursorsMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<TCursor, TCursor>& screenCursors() {
+  static auto* cursors = new std::map<TCursor, TCursor>;
+  return *cursors;
+}
+}  // namespace
+
+void SetScreenCursor(TCursor index, TCursor shape) {
+  if (index <= 0 || shape > 0) return;
+  std::lock_guard lock(screenCursorsMutex());
+  screenCursors()[index] = shape;
+}
+
+TCursor ScreenCursor(TCursor index) {
+  std::lock_guard lock(screenCursorsMutex());
+  auto it = screenCursors().find(index);
+  return it == screenCursors().end() ? crDefault : it->second;
+}
+
+TGraphicControl::TGraphicControl(TComponent* owner)
+    : TControl(owner), picture_(std::make_unique<BackingPicture>(*this, true)) {}
+TGraphicControl::~TGraphicControl() = default;
+
+QWidget* TGraphicControl::CreateView(QWidget* parent) {
+  return CreatePaintedView(this, parent);
+}
+
+void TGraphicControl::UpdateView(uint32_t aspects) {
+  TControl::UpdateView(aspects);
+  // A new hint or cursor leaves the picture as it is.
+  if ((aspects & ~(aspect::Hint | aspect::Cursor)) == 0) return;
+  picture_->MarkDue();
+  View()->update();
+}
+
+TCanvas* TGraphicControl::Canvas() {
+  return picture_->Canvas();
+}
+
+void TGraphicControl::Invalidate() {
+  picture_->MarkDue();
+  TControl::Invalidate();
+}
+
+void TGraphicControl::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(Rect(0, 0, Width(), Height()));
+}
+
+void TGraphicControl::PaintView(QPainter& painter) {
+  picture_->PaintView(painter, [this] { Paint(); });
 }
 
 TControl::TControl(TComponent* owner)

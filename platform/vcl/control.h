@@ -30,6 +30,7 @@
 #include "platform/vcl/keys.h"
 
 class QWidget;
+class QPainter;
 class QPalette;
 
 namespace vcl {
@@ -37,6 +38,8 @@ namespace vcl {
 class TWinControl;
 class TCustomForm;
 class TControl;
+class TCanvas;
+class BackingPicture;
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 VCL_ENUM(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
@@ -74,6 +77,12 @@ constexpr TCursor crAppStart = -19;
 constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
+
+// Cursors a program adds under numbers of its own (above 0), each standing
+// for one of the shapes above (the screen's cursor list of old).
+void SetScreenCursor(TCursor index, TCursor shape);
+// The shape registered under index; crDefault when there is none.
+TCursor ScreenCursor(TCursor index);
 
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
@@ -385,11 +394,39 @@ class TControl : public TComponent {
   std::shared_ptr<char> life_;  // posted work holds a weak reference
 };
 
-// A control drawn on its parent: labels, speed buttons, images, shapes.
+// A control without a window of its own: labels, speed buttons, images,
+// instrument controls. It takes no focus and holds no controls.
+//
+// One that paints itself keeps, like TCustomControl, a picture of itself
+// behind its view: Paint draws the control on Canvas() when the view is
+// painted after an Invalidate, a change of state or a new size, and drawing
+// done on Canvas() outside Paint shows at the next paint without a full
+// repaint. Where Paint leaves the picture untouched, the parent shows
+// through. Classes with a widget of their own (labels) leave it unused.
 class TGraphicControl : public TControl {
   VCL_CLASS(TGraphicControl)
  public:
-  using TControl::TControl;
+  explicit TGraphicControl(TComponent* owner);
+  ~TGraphicControl() override;
+
+  // The canvas on the control's picture (its current size). Main thread.
+  TCanvas* Canvas();
+  // Paint runs again at the next paint.
+  void Invalidate() override;
+
+ protected:
+  QWidget* CreateView(QWidget* parent) override;
+  // Repaints after every change but a new hint or cursor.
+  void UpdateView(uint32_t aspects) override;
+  // Paints the whole control on Canvas(); the base fills it with Color.
+  virtual void Paint();
+  // Paints the view: Paint into the picture when it is due, then the
+  // picture. Controls that draw straight on the view override it.
+  virtual void PaintView(QPainter& painter);
+  friend class PaintedView;
+
+ private:
+  std::unique_ptr<BackingPicture> picture_;
 };
 
 // The form a control sits on (the control itself when it is one), or nullptr.

@@ -63,7 +63,7 @@ class TSpeedButton : public TGraphicControl {
   bool ClickOnMouseUp() const override { return false; }
   // Paints the button: frame by state, glyph and caption. Descendants that
   // draw themselves replace it.
-  virtual void PaintView(QPainter& painter);
+  void PaintView(QPainter& painter) override;
   friend class SpeedButtonView;
 
  private:

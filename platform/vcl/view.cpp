@@ -99,6 +99,8 @@ Qt::CursorShape QtCursorShape(TCursor cursor) {
     case crSizeAll:
       return Qt::SizeAllCursor;
     default:
+      if (cursor > 0 && ScreenCursor(cursor) != crDefault)
+        return QtCursorShape(ScreenCursor(cursor));
       return Qt::ArrowCursor;
   }
 }

@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <mutex>
 
 #include "platform/messages/exception_hook.h"
 #include "platform/runtime/strings.h"
+#include "platform/vcl/backing_picture.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
@@ -559,55 +559,28 @@ void TWinControl::UpdateView(uint32_t aspects) {
 
 // ---- painted controls ---------------------------------------------------
 
-// The widget of a control that paints itself.
-class PaintedView : public TView<QWidget> {
- public:
-  PaintedView(TCustomControl* owner, QWidget* parent) : TView<QWidget>(owner, parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    auto* control = dynamic_cast<TCustomControl*>(Owner());
-    if (!control) return;
-    QPainter painter(this);
-    msg::guarded("paint", [&] { control->PaintView(painter); });
-  }
-};
-
 QWidget* TCustomControl::CreateView(QWidget* parent) {
-  return new PaintedView(this, parent);
+  return CreatePaintedView(this, parent);
 }
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+TCustomControl::TCustomControl(TComponent* owner)
+    : TWinControl(owner), picture_(std::make_unique<BackingPicture>(*this, false)) {}
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::UpdateView(uint32_t aspects) {
   TWinControl::UpdateView(aspects);
-  paintDue_.store(true);
+  // A new hint or cursor leaves the picture as it is.
+  if ((aspects & ~(aspect::Hint | aspect::Cursor)) == 0) return;
+  picture_->MarkDue();
   View()->update();
 }
 
-TBitmap& TCustomControl::picture() {
-  if (!picture_) {
-    picture_ = std::make_unique<TBitmap>();
-    // Drawing outside Paint shows the picture again without painting it.
-    picture_->Canvas()->OnChange = [this](TObject*) {
-      if (!painting_) TControl::Invalidate();
-    };
-  }
-  int width = std::max(0, Width()), height = std::max(0, Height());
-  if (picture_->Width() != width || picture_->Height() != height) {
-    picture_->SetSize(width, height);
-    paintDue_.store(true);
-  }
-  return *picture_;
-}
-
 TCanvas* TCustomControl::Canvas() {
-  return picture().Canvas();
+  return picture_->Canvas();
 }
 
 void TCustomControl::Invalidate() {
-  paintDue_.store(true);
+  picture_->MarkDue();
   TControl::Invalidate();
 }
 
@@ -618,16 +591,7 @@ void TCustomControl::Paint() {
 }
 
 void TCustomControl::PaintView(QPainter& painter) {
-  TBitmap& pic = picture();
-  if (paintDue_.exchange(false)) {
-    painting_ = true;
-    struct Done {
-      bool& flag;
-      ~Done() { flag = false; }
-    } done{painting_};
-    Paint();
-  }
-  painter.drawImage(0, 0, pic.Image());
+  picture_->PaintView(painter, [this] { Paint(); });
 }
 
 }  // namespace vcl

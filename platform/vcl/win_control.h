@@ -22,7 +22,7 @@ class QPainter;
 
 namespace vcl {
 
-class TBitmap;
+class BackingPicture;
 class TCanvas;
 
 class TWinControl : public TControl {
@@ -177,7 +177,7 @@ class TCustomControl : public TWinControl {
 
  protected:
   QWidget* CreateView(QWidget* parent) override;
-  // Repaints after every change.
+  // Repaints after every change but a new hint or cursor.
   void UpdateView(uint32_t aspects) override;
   // Paints the whole control on Canvas(); the base fills it with Color.
   virtual void Paint();
@@ -187,11 +187,7 @@ class TCustomControl : public TWinControl {
   friend class PaintedView;
 
  private:
-  TBitmap& picture();
-
-  std::unique_ptr<TBitmap> picture_;
-  std::atomic<bool> paintDue_{true};
-  bool painting_ = false;
+  std::unique_ptr<BackingPicture> picture_;
 };
 
 // Raised for an operation the control cannot do in its state.

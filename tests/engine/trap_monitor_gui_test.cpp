@@ -1,5 +1,6 @@
 // The trap monitor and the add-trap dialog on the program's forms, and the
-// trap listener's list as the pass uses it: listening on and off, traps
+// trap listener's list as the pass uses it: listening on and off, the
+// lamps lit by listening and by a real trap (probed on the PNG), traps
 // copied below the header, the receiving lamp's timers, the three ways to
 // the add-trap dialog, its checks and the stored row (read back with
 // sqlite3), the response status texts, and the list's bounds.
@@ -7,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -71,6 +74,38 @@ TEST_F(TrapMonitor, StartAndStopListening) {
   EXPECT_TRUE(PumpUntil([] { return engine::Form28 == nullptr; }));
   trap("after", "1.3.6.1.4.1.9", 1);
   EXPECT_EQ(trapCount(), 1u);
+}
+
+// The lamps as the user sees them: rendered with the window, each lamp
+// turns from money green to lime and keeps its caption to its right.
+TEST_F(TrapMonitor, TheLampsLightForListeningAndForARealTrap) {
+  withMonitor([this](engine::TForm28& m) {
+    const auto probe = [&m](const std::string& png, kits::TIvLED& led) {
+      QImage image(QString::fromStdString(png));
+      const vcl::TPoint origin = m.ClientToScreen({0, 0});
+      const auto at = [&](int x, int y) {
+        const vcl::TPoint p = led.ClientToScreen({x, y});
+        return static_cast<vcl::TColor>(image.pixel(p.X - origin.X, p.Y - origin.Y) & 0xFFFFFF);
+      };
+      // The caption's ink starts right of the lamp and its spacing.
+      int captionLeft = led.Width();
+      for (int y = 0; y < led.Height(); ++y)
+        for (int x = 13; x < led.Width(); ++x)
+          if (at(x, y) == vcl::clBlack) captionLeft = std::min(captionLeft, x);
+      EXPECT_GE(captionLeft, 18) << led.Name();
+      EXPECT_LT(captionLeft, 22) << led.Name();
+      return at(7, 14);  // inside the lamp
+    };
+    std::string png = RenderToPng(m, "trap_monitor_idle").string();
+    EXPECT_EQ(probe(png, *m.IvLED5), vcl::clMoneyGreen);
+    EXPECT_EQ(probe(png, *m.IvLED1), vcl::clMoneyGreen);
+    m.Button1->Click();  // "Start Listening"
+    sendTrap("public", "1.3.6.1.4.1.311.1", "6");
+    ASSERT_TRUE(PumpUntil([&] { return m.IvLED1->Checked(); }, 8000));
+    png = RenderToPng(m, "trap_monitor_lit").string();
+    EXPECT_EQ(probe(png, *m.IvLED5), vcl::clLime);
+    EXPECT_EQ(probe(png, *m.IvLED1), vcl::clLime);
+  });
 }
 
 TEST_F(TrapMonitor, TwoTrapsBelowTheHeaderWhileListening) {
