@@ -116,8 +116,13 @@ TEST_F(ProgramStart, TheChildStartsCleanAndIsAlwaysReaped) {
   sigaction(SIGPIPE, &ignore, &oldPipe);
 
   const fs::path out = dir_.path() / "status.txt";
-  runShell("echo $$ > " + out.string() + "; grep -E '^(SigBlk|SigIgn)' /proc/$$/status >> " +
-           out.string() + "; cut -d' ' -f5 /proc/$$/stat >> " + out.string());
+  // The masks are read by the shell's own builtins: while a shell forks a
+  // command it blocks every signal for a moment, which an outside reader
+  // such as grep would see.
+  runShell("echo $$ > " + out.string() +
+           "; while IFS= read -r l; do case $l in SigBlk*|SigIgn*) echo \\\"$l\\\";; esac; done"
+           " < /proc/$$/status >> " + out.string() + "; cut -d' ' -f5 /proc/$$/stat >> " +
+           out.string());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGPIPE, &oldPipe, nullptr);
   ASSERT_EQ(exec_->ResultCode(), -1);
