@@ -30,8 +30,8 @@ class TSectionSlide {
   void Toggle();
   bool Sliding() const { return timer_->Enabled(); }
 
-  static constexpr int kStep = 10;        // pixels
-  static constexpr int kStepMs = 10;      // between steps
+  static constexpr int kStep = 10;    // pixels
+  static constexpr int kStepMs = 10;  // between steps
 
  private:
   void step();

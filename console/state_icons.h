@@ -63,8 +63,8 @@ struct RoleGroup {
 };
 inline constexpr RoleGroup kServerGroup{kServer, kServerMonitored, kServerAlert,
                                         kServerMaintenance};
-inline constexpr RoleGroup kWorkstationGroup{kWorkstation, kWorkstationMonitored,
-                                             kWorkstationAlert, kWorkstationMaintenance};
+inline constexpr RoleGroup kWorkstationGroup{kWorkstation, kWorkstationMonitored, kWorkstationAlert,
+                                             kWorkstationMaintenance};
 inline constexpr RoleGroup kPdcGroup{kPdc, kPdcMonitored, kPdcAlert, kPdcMaintenance};
 
 // The role of a "SysType" text: "PDC", "BDC" or "Server", "Workstation";

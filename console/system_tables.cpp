@@ -95,7 +95,8 @@ const TSystemTables::Device* TSystemTables::device(const std::string& hostName) 
 
 const std::vector<std::string>& TSystemTables::openAlertSystems() {
   if (!alertsLoaded_) {
-    for (auto& row : module_.AlertingServersFiltered->Rows({2})) openAlerts_.push_back(std::move(row[0]));
+    for (auto& row : module_.AlertingServersFiltered->Rows({2}))
+      openAlerts_.push_back(std::move(row[0]));
     alertsLoaded_ = true;
   }
   return openAlerts_;

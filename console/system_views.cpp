@@ -250,9 +250,8 @@ void TForm1::ShowMonitoredSystems() {
     if (monitoredEntries_->findAnyCase(item.name)) continue;
     const TSystemTables::Info* info = tables().infoByKey(item.key);
     if (!info || info->os == icons::kGenericDeviceOs) continue;
-    const int image = icons::monitoredRoleIcon(icons::roleOf(info->type),
-                                               tables().maintenanceKey(item.key),
-                                               icons::kUnreachable);
+    const int image = icons::monitoredRoleIcon(
+        icons::roleOf(info->type), tables().maintenanceKey(item.key), icons::kUnreachable);
     setDetails(*monitoredEntries_->add(item.name, image), systemDetails(*info));
   }
   GenericDevices();
@@ -430,6 +429,9 @@ void TForm1::UpdateSystemInfo() {
   // stored pair may already be another system's (the pass sets it too).
   engine::PointAt(*NTServerInfo1, caption, domain, e.SetLogonDetails(caption, domain));
   if (engine::SessionRefused(NTServerInfo1->ConnectIPC())) return;
+  // The component keeps what it read of a machine until its name changes:
+  // a second update of the same system must read afresh.
+  NTServerInfo1->ClearServerInfo();
   const std::string role = icons::roleText(static_cast<std::uint32_t>(NTServerInfo1->ServerType()));
   const std::string os =
       icons::osText(NTServerInfo1->VersionMajor(), NTServerInfo1->VersionMinor(), role);

@@ -32,21 +32,18 @@ void onHover(vcl::TLabel* label, vcl::TFontStyles over, vcl::TFontStyles away) {
 }  // namespace
 
 void TForm1::wireTaskPane() {
-  systemInformationSlide_ =
-      std::make_unique<TSectionSlide>(this, *Panel5, kSystemInformationHeight,
-                                      kSystemInformationHeight, kSystemInformationHeight,
-                                      *SpeedButton3, *SpeedButton14);
-  commonTasksSlide_ =
-      std::make_unique<TSectionSlide>(this, *Panel10, kCommonTasksHeight,
-                                      kCommonTasksClosesAbove + 1, INT_MAX, *SpeedButton5,
-                                      *SpeedButton15);
+  systemInformationSlide_ = std::make_unique<TSectionSlide>(
+      this, *Panel5, kSystemInformationHeight, kSystemInformationHeight, kSystemInformationHeight,
+      *SpeedButton3, *SpeedButton14);
+  commonTasksSlide_ = std::make_unique<TSectionSlide>(this, *Panel10, kCommonTasksHeight,
+                                                      kCommonTasksClosesAbove + 1, INT_MAX,
+                                                      *SpeedButton5, *SpeedButton15);
   alertDetailsSlide_ =
       std::make_unique<TSectionSlide>(this, *Panel14, kAlertDetailsHeight, kAlertDetailsHeight,
                                       kAlertDetailsHeight, *SpeedButton6, *SpeedButton16);
-  monitoringStatusSlide_ =
-      std::make_unique<TSectionSlide>(this, *Panel18, kMonitoringStatusHeight,
-                                      kMonitoringStatusHeight, kMonitoringStatusHeight,
-                                      *SpeedButton13, *SpeedButton17);
+  monitoringStatusSlide_ = std::make_unique<TSectionSlide>(
+      this, *Panel18, kMonitoringStatusHeight, kMonitoringStatusHeight, kMonitoringStatusHeight,
+      *SpeedButton13, *SpeedButton17);
 
   using vcl::TFontStyle;
   for (vcl::TLabel* caption : {Label31, Label32, Label33, Label34})

@@ -72,10 +72,10 @@ const std::string kSets =
 std::string roleCase(const std::string& type, const std::string& monitored,
                      const std::string& maintenance) {
   return "CASE WHEN " + type + " = 'PDC' THEN CASE WHEN " + maintenance + " THEN 22 WHEN " +
-         monitored + " THEN 10 ELSE 4 END WHEN " + type +
-         " IN ('BDC', 'Server') THEN CASE WHEN " + maintenance + " THEN 23 WHEN " + monitored +
-         " THEN 8 ELSE 1 END WHEN " + type + " = 'Workstation' THEN CASE WHEN " + maintenance +
-         " THEN 21 WHEN " + monitored + " THEN 9 ELSE 2 END ELSE 0 END";
+         monitored + " THEN 10 ELSE 4 END WHEN " + type + " IN ('BDC', 'Server') THEN CASE WHEN " +
+         maintenance + " THEN 23 WHEN " + monitored + " THEN 8 ELSE 1 END WHEN " + type +
+         " = 'Workstation' THEN CASE WHEN " + maintenance + " THEN 21 WHEN " + monitored +
+         " THEN 9 ELSE 2 END ELSE 0 END";
 }
 
 const std::string kAlertCase =
@@ -108,9 +108,15 @@ std::string withAlerts(const std::string& base, bool alertingOnly = false) {
          (alertingOnly ? "JOIN" : "LEFT JOIN") + " alerts a ON a.n = v.n";
 }
 
-std::string networkView() { return withAlerts(kNetworkBase); }
-std::string monitoredView() { return withAlerts(kMonitoredBase); }
-std::string bothViews() { return withAlerts(kNetworkBase + " UNION ALL " + kMonitoredBase); }
+std::string networkView() {
+  return withAlerts(kNetworkBase);
+}
+std::string monitoredView() {
+  return withAlerts(kMonitoredBase);
+}
+std::string bothViews() {
+  return withAlerts(kNetworkBase + " UNION ALL " + kMonitoredBase);
+}
 std::string alertingEntries() {
   return withAlerts(kNetworkBase + " UNION ALL " + kMonitoredBase, true);
 }
@@ -161,13 +167,14 @@ struct Setup {
     nlohmann::json hosts = nlohmann::json::array();
     for (int i = 0; i < kHosts; ++i)
       hosts.push_back({{"name", hostName(i).substr(2)}, {"domain", kDomain}, {"reachable", true}});
-    nlohmann::json doc{
-        {"local", {{"name", "BENCHPC"}, {"backends", {{"*", "model"}}}}},
-        {"network",
-         {{"providers", {{{"name", winapi::kWindowsNetworkProvider}}}},
-          {"domains", {{{"name", kDomain}, {"provider", winapi::kWindowsNetworkProvider},
-                        {"pdc", hostName(0).substr(2)}}}}}},
-        {"hosts", hosts}};
+    nlohmann::json doc{{"local", {{"name", "BENCHPC"}, {"backends", {{"*", "model"}}}}},
+                       {"network",
+                        {{"providers", {{{"name", winapi::kWindowsNetworkProvider}}}},
+                         {"domains",
+                          {{{"name", kDomain},
+                            {"provider", winapi::kWindowsNetworkProvider},
+                            {"pdc", hostName(0).substr(2)}}}}}},
+                       {"hosts", hosts}};
     std::ofstream(folder / "winhost.json") << doc.dump();
   }
 
@@ -179,10 +186,11 @@ struct Setup {
     for (int i = 0; i < kHosts; ++i) {
       const std::string name = hostName(i), key = kDomain + name;
       const std::string role = roleOf(i);
-      addRow(*m.SystemInfo, {key, name, kDomain, role,
-                             role == "Workstation" ? "Windows XP" : "Windows 2000", ""});
+      addRow(*m.SystemInfo,
+             {key, name, kDomain, role, role == "Workstation" ? "Windows XP" : "Windows 2000", ""});
       for (int t = 0; t < kItemsPerHost; ++t)
-        addRow(*m.CurrentMonitoringItems, {key, name, kDomain, kTypes[t], "10.0.0.1", "-", "-", "-", "-"});
+        addRow(*m.CurrentMonitoringItems,
+               {key, name, kDomain, kTypes[t], "10.0.0.1", "-", "-", "-", "-"});
       if (i % 10 == 5) addRow(*m.MaintenanceMode, {key, name, kDomain});
       if (i % 22 == 7 && alerts < 45) {
         ++alerts;
@@ -195,8 +203,8 @@ struct Setup {
       addRow(*m.GenericDevice, {host, kDomain, "10.0.1.1", "Switch", std::to_string(d % 9)});
       addRow(*m.SystemInfo, {kDomain + host, host, kDomain, "Switch", "Generic Device", ""});
       if (d % 10 == 0)
-        addRow(*m.AlertingServers, {kDomain + host, host, kDomain, "10:00:00", "12/12/2026",
-                                    "PING", "Request timed out", "False", "1"});
+        addRow(*m.AlertingServers, {kDomain + host, host, kDomain, "10:00:00", "12/12/2026", "PING",
+                                    "Request timed out", "False", "1"});
     }
     m.Database1->Commit();
   }
@@ -278,9 +286,9 @@ const bool registered = [] {
     benchmark::RegisterBenchmark((std::string(c.name) + "/console").c_str(),
                                  [c](benchmark::State& st) { runConsole(st, c); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(c.name) + "/sql").c_str(),
-                                 [c](benchmark::State& st) { runSql(st, c); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(c.name) + "/sql").c_str(), [c](benchmark::State& st) {
+      runSql(st, c);
+    })->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

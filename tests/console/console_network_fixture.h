@@ -78,7 +78,8 @@ class ConsoleNetwork : public engine_testing::EngineProgram {
                 const std::string& comment) {
     Json& host = model.addHost(name, "OFFICE");
     testing_support::WinHostModel::addAccount(host, "admin", "pw", true);
-    host["server_info"] = {{"type", type}, {"major", major}, {"minor", minor}, {"comment", comment}};
+    host["server_info"] = {
+        {"type", type}, {"major", major}, {"minor", minor}, {"comment", comment}};
     return host;
   }
 

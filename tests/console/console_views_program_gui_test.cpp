@@ -54,8 +54,8 @@ class ConsoleViewsProgram : public engine_testing::EngineProgram {
     // Not a first run, setup done: no filler, no wizard.
     reg::TRegistry registry;
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(registry.OpenKey(
-        "\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
+    ASSERT_TRUE(
+        registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
     ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
     ASSERT_TRUE(registry.WriteString("CheckBox2.Checked", "False"));
     // No trap listener on this machine's ports.

@@ -62,8 +62,8 @@ TEST(StateIcons, DevicesKeepTheirKindAndADamagedKindIsKindZero) {
   const struct {
     const char* stored;
     int kind;
-  } kinds[] = {{"0", 0}, {"8", 8}, {"3", 3},  {"9", 0},  {"18", 0},
-               {"-1", 0}, {"", 0}, {"x", 0}, {"3 ", 0}, {"99999999999", 0}};
+  } kinds[] = {{"0", 0},  {"8", 8}, {"3", 3}, {"9", 0},  {"18", 0},
+               {"-1", 0}, {"", 0},  {"x", 0}, {"3 ", 0}, {"99999999999", 0}};
   for (const auto& k : kinds) EXPECT_EQ(deviceKind(k.stored), k.kind) << '"' << k.stored << '"';
   EXPECT_EQ(deviceIcon(9, false, false), 26);
   EXPECT_EQ(deviceIcon(-3, true, false), 35);
@@ -94,7 +94,8 @@ TEST(StateIcons, TheNetworksOwnEntriesByDisplayType) {
   const struct {
     std::uint32_t displayType;
     int icon;
-  } types[] = {{0, 14}, {1, 3}, {2, 0}, {3, 0}, {5, 3}, {6, 13}, {7, 11}, {10, 11}, {11, 12}, {4, 0}};
+  } types[] = {{0, 14}, {1, 3},  {2, 0},   {3, 0},   {5, 3},
+               {6, 13}, {7, 11}, {10, 11}, {11, 12}, {4, 0}};
   for (const auto& t : types) EXPECT_EQ(displayTypeIcon(t.displayType), t.icon) << t.displayType;
   for (int icon : {3, 11, 12, 13}) EXPECT_TRUE(isNetworkContainer(icon));
   for (int icon : {0, 14, 62}) EXPECT_FALSE(isNetworkContainer(icon));
@@ -105,9 +106,16 @@ TEST(StateIcons, RoleFromTheFirstTypeBitAndOsFromVersionAndRole) {
     std::uint32_t bits;
     const char* role;
   } roles[] = {
-      {0x8, "PDC"},          {0x10, "BDC"},     {0x8000, "Server"}, {0x1, "Workstation"},
-      {0x9003, "Server"},    {0x8019, "PDC"},   {0x8011, "BDC"},    {0x1003, "Workstation"},
-      {0x20000 | 0x40000, ""}, {0, ""},
+      {0x8, "PDC"},
+      {0x10, "BDC"},
+      {0x8000, "Server"},
+      {0x1, "Workstation"},
+      {0x9003, "Server"},
+      {0x8019, "PDC"},
+      {0x8011, "BDC"},
+      {0x1003, "Workstation"},
+      {0x20000 | 0x40000, ""},
+      {0, ""},
   };
   for (const auto& r : roles) EXPECT_EQ(roleText(r.bits), r.role) << std::hex << r.bits;
 
@@ -116,16 +124,21 @@ TEST(StateIcons, RoleFromTheFirstTypeBitAndOsFromVersionAndRole) {
     const char* role;
     const char* os;
   } versions[] = {
-      {4, 0, "", "Windows NT"},          {4, 3, "Server", "Windows NT"},
-      {5, 0, "Workstation", "Windows 2000"}, {5, 0, "", "Windows 2000"},
-      {5, 1, "Workstation", "Windows XP"},   {5, 1, "PDC", "Windows .Net"},
-      {5, 1, "BDC", "Windows .Net"},         {5, 1, "Server", "Windows .Net"},
-      {5, 1, "", ""},                        {5, 2, "Server", ""},
-      {6, 0, "Server", ""},                  {0, 0, "", ""},
+      {4, 0, "", "Windows NT"},
+      {4, 3, "Server", "Windows NT"},
+      {5, 0, "Workstation", "Windows 2000"},
+      {5, 0, "", "Windows 2000"},
+      {5, 1, "Workstation", "Windows XP"},
+      {5, 1, "PDC", "Windows .Net"},
+      {5, 1, "BDC", "Windows .Net"},
+      {5, 1, "Server", "Windows .Net"},
+      {5, 1, "", ""},
+      {5, 2, "Server", ""},
+      {6, 0, "Server", ""},
+      {0, 0, "", ""},
   };
   for (const auto& v : versions)
-    EXPECT_EQ(osText(v.major, v.minor, v.role), v.os)
-        << v.major << "." << v.minor << " " << v.role;
+    EXPECT_EQ(osText(v.major, v.minor, v.role), v.os) << v.major << "." << v.minor << " " << v.role;
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST_F(SystemViews, TheNetworkViewShowsEachSystemsRoleAndState) {
   // The refresh keeps the entries themselves and comes to the same
   // pictures; a generic resource, having no system information, to 62.
   vcl::TListItem* alpha = entry(form->serverview, "\\\\ALPHA");
-  vcl::TListItem* resource = form->NetworkEntries().add("Printers", console::icons::kGenericResource);
+  vcl::TListItem* resource =
+      form->NetworkEntries().add("Printers", console::icons::kGenericResource);
   form->RefreshNetworkResurces();
   EXPECT_EQ(entry(form->serverview, "\\\\ALPHA"), alpha);
   EXPECT_EQ(resource->ImageIndex(), 62);
@@ -228,6 +229,15 @@ TEST_F(SystemViews, UpdateSystemInfoRecordsTheRoleAndVersionOfTheSelectedSystem)
   EXPECT_EQ(entry(form->serverview, "\\\\NEWBOX")->ImageIndex(), 8);
   EXPECT_EQ(entry(form->MonitoredServerView, "\\\\NEWBOX")->ImageIndex(), 8);
 
+  // Updated again after the system changed: its new answers, not the
+  // first ones.
+  model.host("NEWBOX")["server_info"]["major"] = 4;
+  model.host("NEWBOX")["server_info"]["comment"] = "Downgraded";
+  model.write();
+  form->UpdateSystemInfo1->Click();
+  ProcessMessages();
+  EXPECT_EQ(info("OFFICE\\\\NEWBOX"), "Server|Windows NT|Downgraded");
+
   // Version 5.1 without a role bit: role and system stored empty.
   select(form->serverview, "\\\\OLDBOX");
   form->SpeedButton10->Click();
@@ -248,7 +258,8 @@ TEST_F(SystemViews, UpdateSystemInfoRecordsTheRoleAndVersionOfTheSelectedSystem)
   bool connectedAsItsAccount = false;
   for (const Json& e : testing_support::WinHostModel::journal())
     if (e["kind"] == "connect" && e["host"] == "MAILHOST")
-      connectedAsItsAccount = e["identity"].get<std::string>().find("mailadmin") != std::string::npos;
+      connectedAsItsAccount =
+          e["identity"].get<std::string>().find("mailadmin") != std::string::npos;
   EXPECT_TRUE(connectedAsItsAccount);
 }
 
@@ -324,7 +335,8 @@ class SystemViewsRender : public SystemViews {
       (network ? form->EntireNetwork1 : form->MonitoredSystems1)->Click();
       form->LargeIcons1->Click();
       ProcessMessages();
-      renderAndProbe(view, form->ImageList1, name + (network ? "_network" : "_monitored") + "_large");
+      renderAndProbe(view, form->ImageList1,
+                     name + (network ? "_network" : "_monitored") + "_large");
       form->Details1->Click();
       ProcessMessages();
       renderAndProbe(view, form->ImageList2,

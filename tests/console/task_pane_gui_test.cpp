@@ -36,8 +36,8 @@ class TaskPane : public console_testing::ConsoleNetwork {
          f->SpeedButton15},
         {"Alert Details", [f] { f->SpeedButton16->Click(); }, f->Panel14, 160, f->SpeedButton6,
          f->SpeedButton16},
-        {"Monitoring Status", [f] { f->SpeedButton13Click(); }, f->Panel18, 110,
-         f->SpeedButton13, f->SpeedButton17},
+        {"Monitoring Status", [f] { f->SpeedButton13Click(); }, f->Panel18, 110, f->SpeedButton13,
+         f->SpeedButton17},
     };
   }
   // Runs the loop until body stops at height; the heights it passed.
@@ -116,7 +116,8 @@ TEST_F(TaskPane, CaptionsAndLinksShowTheirHoverStyleAndTheHandCursor) {
     SCOPED_TRACE(caption->Name());
     EXPECT_EQ(caption->Cursor(), vcl::crHandPoint);
     Hover(*caption, true);
-    EXPECT_EQ(caption->Font()->Style(), (vcl::TFontStyles{TFontStyle::fsBold, TFontStyle::fsUnderline}));
+    EXPECT_EQ(caption->Font()->Style(),
+              (vcl::TFontStyles{TFontStyle::fsBold, TFontStyle::fsUnderline}));
     Hover(*caption, false);
     EXPECT_EQ(caption->Font()->Style(), vcl::TFontStyles{TFontStyle::fsBold});
   }
