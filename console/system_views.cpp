@@ -73,6 +73,21 @@ std::vector<std::string> systemDetails(const TSystemTables::Info& info) {
   return {info.domain, info.type, info.os, info.comment};
 }
 
+// The systems with items that the monitored view does not list yet and
+// that have system information (not a device's): each by its name with its
+// monitored picture, or its maintenance picture when withMaintenance.
+void addUnlistedSystems(TViewEntries& entries, TSystemTables& t, bool withMaintenance) {
+  for (const TSystemTables::Item& item : t.items()) {
+    if (entries.findAnyCase(item.name)) continue;
+    const TSystemTables::Info* info = t.infoByKey(item.key);
+    if (!info || info->os == icons::kGenericDeviceOs) continue;
+    const int image = icons::monitoredRoleIcon(icons::roleOf(info->type),
+                                               withMaintenance && t.maintenanceKey(item.key),
+                                               icons::kUnreachable);
+    setDetails(*entries.add(item.name, image), systemDetails(*info));
+  }
+}
+
 void setStatus(TForm1& form, const std::string& text) {
   if (form.StatusBar1->Panels()->Count() > 0) form.StatusBar1->Panels()->Items(0)->SetText(text);
   form.Repaint();
@@ -120,6 +135,7 @@ void TForm1::applyBrowsedDomain() {
 }
 
 void TForm1::serverviewChange(vcl::TObject*, vcl::TListItem*, vcl::TItemChange) {
+  if (postedToMainThread([this] { applyBrowsedDomain(); })) return;
   applyBrowsedDomain();
 }
 
@@ -246,14 +262,7 @@ void TForm1::ShowMonitoredSystems() {
   Hourglass hourglass;
   MonitoredServerView->Items()->Clear();
   Updating updating(*MonitoredServerView);
-  for (const TSystemTables::Item& item : tables().items()) {
-    if (monitoredEntries_->findAnyCase(item.name)) continue;
-    const TSystemTables::Info* info = tables().infoByKey(item.key);
-    if (!info || info->os == icons::kGenericDeviceOs) continue;
-    const int image = icons::monitoredRoleIcon(
-        icons::roleOf(info->type), tables().maintenanceKey(item.key), icons::kUnreachable);
-    setDetails(*monitoredEntries_->add(item.name, image), systemDetails(*info));
-  }
+  addUnlistedSystems(*monitoredEntries_, tables(), true);
   GenericDevices();
   UnavilableServers();
   RefreshAlerts();
@@ -337,15 +346,7 @@ void TForm1::UpdateMonitoredView() {
   TViewEntries& entries = *monitoredEntries_;
   Updating updating(*MonitoredServerView);
   Hourglass hourglass;
-  // Systems with items that are not listed yet.
-  for (const TSystemTables::Item& item : t.items()) {
-    if (entries.findAnyCase(item.name)) continue;
-    const TSystemTables::Info* info = t.infoByKey(item.key);
-    if (!info || info->os == icons::kGenericDeviceOs) continue;
-    setDetails(*entries.add(item.name, icons::monitoredRoleIcon(icons::roleOf(info->type), false,
-                                                                icons::kUnreachable)),
-               systemDetails(*info));
-  }
+  addUnlistedSystems(entries, t, false);
   // Windows systems by their name.
   for (vcl::TListItem* entry : entries.all()) {
     const std::string caption = entry->Caption();

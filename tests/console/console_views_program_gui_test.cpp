@@ -4,11 +4,6 @@
 // "Monitor Now" runs the real pass on its own thread. The alert reaches both
 // views and the Alert Details section slides open with its texts.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,25 +12,13 @@
 #include "console/preferences_form.h"
 #include "platform/winapi/wnet.h"
 #include "tests/engine/engine_program_fixture.h"
+#include "tests/peers/peer_process.h"
 #include "tests/support/winhost_model.h"
 #include "winadmin/api_binding.h"
 
 namespace {
 
 using console::Form1;
-
-// A loopback port nothing listens on (bound once, then closed).
-int closedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 class ConsoleViewsProgram : public engine_testing::EngineProgram {
  protected:
@@ -101,7 +84,7 @@ TEST_F(ConsoleViewsProgram, MonitorNowShowsTheAlertInBothViewsAndOpensAlertDetai
   EXPECT_EQ(icon(Form1->serverview, "\\\\SRV"), 62);
 
   // What the items manager and "Update System Info" leave behind.
-  const std::string port = std::to_string(closedPort());
+  const std::string port = std::to_string(testing_support::freeTcpPort());
   auto addRow = [](db::TTable& t, const std::vector<std::string>& values) {
     t.Append();
     for (size_t i = 0; i < values.size(); ++i)
