@@ -9,7 +9,6 @@
 // indexes (TViewEntries), so a refresh costs one statement per table and
 // no walk per entry.
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,10 +58,6 @@ class Updating {
  private:
   vcl::TListItems& items_;
 };
-
-bool hasUncName(const std::string& caption) {
-  return caption.find("\\\\") != std::string::npos;
-}
 
 void setDetails(vcl::TListItem& entry, const std::vector<std::string>& details) {
   for (const std::string& detail : details) entry.SubItems()->Add(detail);

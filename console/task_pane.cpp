@@ -95,7 +95,7 @@ void TForm1::serverviewClick() {
     if (items.Locate("ServerName", caption)) domain = items.FieldByName("DomainName").AsString();
   }
   // Domains, containers and devices leave the system name as it was.
-  if (caption.find("\\\\") != std::string::npos) Servertxt->SetCaption(caption);
+  if (hasUncName(caption)) Servertxt->SetCaption(caption);
   if (!Servertxt->Caption().empty()) {
     db::TTable& info = *module.SystemInfo;
     if (info.Locate("ServerDomainName", domain + caption)) {

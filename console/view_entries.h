@@ -21,6 +21,12 @@
 
 namespace console {
 
+// A caption has a UNC name (it holds "\\\\"): a Windows system browsed from
+// the network. Domains, containers and generic devices have none.
+inline bool hasUncName(std::string_view caption) {
+  return caption.find("\\\\") != std::string_view::npos;
+}
+
 class TViewEntries {
  public:
   explicit TViewEntries(vcl::TListView& view);
