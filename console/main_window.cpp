@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "console/section_slide.h"
+#include "console/system_tables.h"
 #include "engine/database_module.h"
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/log.h"
@@ -38,7 +40,13 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildHiddenParts();
   buildSettings();
   buildNetworkBrowser();
+  wireTaskPane();
   loading.Finish();
+}
+
+// The clock's thread reads this window: it ends before anything goes.
+TForm1::~TForm1() {
+  vcl::FreeAndNil(kitThreadTimer1);
 }
 
 // ---- lifecycle ------------------------------------------------------------------------

@@ -16,18 +16,25 @@
 // labels (Label6, Label7, Label9), the Alert Details controls (label19,
 // label20, Label12, Memo1, Panel13, Panel14), CheckBox1, and the clicks of
 // SpeedButton2. Control state takes such writes from any thread and the
-// widgets follow on the main thread; ActiveView may be read from any thread.
+// widgets follow on the main thread; ActiveView and SelectedCaption may be
+// read from any thread. The views' routines and the task pane's sections,
+// called from another thread, post themselves to the main thread; the clock
+// (r) alone runs on its timer's thread.
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "console/main_window_seams.h"
+#include "console/view_entries.h"
 #include "kits/property_saver.h"
 #include "kits/property_storage.h"
 #include "kits/registry_storage.h"
 #include "kits/thread_timer.h"
+#include "platform/runtime/date_time.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/edit.h"
 #include "platform/vcl/forms.h"
@@ -72,9 +79,13 @@ class TSharedText {
   std::string text_;
 };
 
+class TSectionSlide;
+class TSystemTables;
+
 class TForm1 : public vcl::TForm {
  public:
   explicit TForm1(vcl::TComponent* owner);
+  ~TForm1() override;
 
   // ---- images: 66 state pictures, 32x32 and 16x16, the same indices
   vcl::TImageList* ImageList1;
@@ -198,24 +209,59 @@ class TForm1 : public vcl::TForm {
   // The repository template being dragged.
   std::string DragItemName;
   std::string DragItemType;
+  // The caption of the entry last clicked (or double-clicked) in the
+  // active view: the system the dialogs opened next work on.
+  TSharedText SelectedCaption;
 
   // Whether text is a dotted IPv4 address: four parts of one to three
   // ASCII digits, each at most 255. Never raises.
   static bool IPAddressCheck(std::string_view text);
 
-  // ---- operations of the system views
+  // ---- the system views (system_views.cpp); each reads a table at most
+  // once, also when it calls the others
+  // Browses resource (nullptr: the top of the network) into serverview;
+  // the resource is copied first, so an entry's own may be given.
   void LoadNetworkResources(winadmin::TNTNetResource* resource);
-  void RefreshNetworkResurces();
-  void RefreshAlerts();
+  // Rebuilds the active view from scratch (F5, "Refresh").
   void RefreshServerView();
+  // Rebuilds MonitoredServerView from the tables; GenericDevices and
+  // UnavilableServers are its two later steps.
+  void ShowMonitoredSystems();
+  void GenericDevices();
+  void UnavilableServers();
+  // Brings both views up to date without clearing them: UpdateServerview
+  // and UpdateMonitoredView (the active view's first), then RefreshAlerts.
+  void RefreshNetworkResurces();
+  void UpdateServerview();
+  void UpdateMonitoredView();
+  // Alerting systems to their alert pictures; maintenance pictures stay.
+  void RefreshAlerts();
+  // Systems in maintenance to their maintenance pictures.
+  void MaintenanceCheck();
+  // Reads the selected system's role, version and comment into
+  // "SystemInfo" (the engine window's own components).
   void UpdateSystemInfo();
-  // ---- the task pane
+  // OnChange of both views: Domaintxt from the browsed resource.
+  void serverviewChange(vcl::TObject* sender, vcl::TListItem* item, vcl::TItemChange change);
+  // Up one level (the tool bar's first button).
+  void ToolButton2Click();
+  // The entries of each view, found by caption; the network view's keep
+  // their resources.
+  TViewEntries& NetworkEntries() const { return *networkEntries_; }
+  TViewEntries& MonitoredEntries() const { return *monitoredEntries_; }
+  // ---- the task pane (task_pane.cpp)
+  // Open or close a section, sliding on a main-thread timer.
   void SpeedButton3Click();
   void SpeedButton5Click();
   void SpeedButton6Click();
   void SpeedButton13Click();
+  // OnClick of both views: System Information and Alert Details of the
+  // selected entry.
   void serverviewClick();
+  // The clock (kitThreadTimer1, on its own thread).
   void r();
+  // What the clock reads; rtl::Now unless a test gives another. Any thread.
+  void SetClock(std::function<rtl::TDateTime()> now);
   // ---- the repository panel
   void LoadRepository();
   // A notification template was stored: its entry joins the panel's list.
@@ -251,6 +297,27 @@ class TForm1 : public vcl::TForm {
   void buildHiddenParts();
   void buildSettings();
   void wireViews();
+  void wireTaskPane();
+
+  // From another thread: queues fn for the main thread (dropped once this
+  // window is gone) and answers true; on the main thread answers false.
+  bool postedToMainThread(std::function<void()> fn);
+  // The change handler's rule: Domaintxt is the browsed resource's name
+  // when that is a domain, else empty.
+  void applyBrowsedDomain();
+  // The tables as the outermost running view routine reads them.
+  class TablesInUse;
+  TSystemTables& tables();
+  std::unique_ptr<TSystemTables> tables_;
+  int tablesInUse_ = 0;
+  std::unique_ptr<TViewEntries> networkEntries_;
+  std::unique_ptr<TViewEntries> monitoredEntries_;
+
+  // The task pane's four sections.
+  std::unique_ptr<TSectionSlide> systemInformationSlide_, commonTasksSlide_, alertDetailsSlide_,
+      monitoringStatusSlide_;
+  mutable std::mutex clockMu_;
+  std::function<rtl::TDateTime()> clock_;
 
   template <class T>
   T* place(const char* name, vcl::TWinControl* parent, int left, int top, int width, int height);
@@ -288,7 +355,6 @@ class TForm1 : public vcl::TForm {
   void FullScreen1Click();
 
   // Other commands.
-  void ToolButton2Click();
   void SpeedButton1Click();
   void SpeedButton4Click();
   void SpeedButton10Click();

@@ -410,9 +410,11 @@ void TForm1::buildViews() {
 // Both views share their handlers; which view a command works on is
 // ActiveView's choice, not the sender's.
 void TForm1::wireViews() {
+  networkEntries_ = std::make_unique<TViewEntries>(*serverview);
+  monitoredEntries_ = std::make_unique<TViewEntries>(*MonitoredServerView);
   for (vcl::TListView* view : {serverview, MonitoredServerView}) {
-    view->OnChange = [](vcl::TObject* sender, vcl::TListItem* item, vcl::TItemChange change) {
-      if (Seams.Parts.serverviewChange) Seams.Parts.serverviewChange(sender, item, change);
+    view->OnChange = [this](vcl::TObject* sender, vcl::TListItem* item, vcl::TItemChange change) {
+      serverviewChange(sender, item, change);
     };
     view->OnClick = [this](vcl::TObject*) { serverviewClick(); };
     view->OnDblClick = [this](vcl::TObject*) { serverviewDblClick(); };

@@ -258,14 +258,6 @@ void TForm1::FullScreen1Click() {
 
 // ---- commands -------------------------------------------------------------------------
 
-void TForm1::ToolButton2Click() {
-  Domaintxt->SetCaption("");
-  Servertxt->SetCaption("");
-  Label18->SetCaption("");
-  Label22->SetCaption("");
-  call(Seams.Parts.UpOneLevel);
-}
-
 void TForm1::SpeedButton1Click() {
   call(Seams.Engine.StartMonitoring);
 }

@@ -11,19 +11,17 @@
 // start-up, before the main window is created, and only read afterwards
 // (from any thread).
 //
-// The window's own features are methods of TForm1 that forward to the
-// members of Parts for now (main_window_pending.cpp); a feature written
-// later replaces its method's body and drops its member here.
+// The window's own features still to be written are methods of TForm1
+// that forward to the members of Parts for now (main_window_pending.cpp);
+// a feature written later replaces its method's body and drops its member
+// here. The system views and the task pane are written
+// (system_views.cpp, task_pane.cpp); the double-click hands on what is not
+// a browse into a container.
 
 #include <functional>
 #include <string>
 
 #include "platform/vcl/control.h"
-#include "platform/vcl/list_view.h"
-
-namespace winadmin {
-class TNTNetResource;
-}
 
 namespace console {
 
@@ -76,25 +74,8 @@ struct DialogSeam {
 
 // The main window's features written in files of their own.
 struct WindowPartsSeam {
-  // The system views.
-  std::function<void(winadmin::TNTNetResource* resource)> LoadNetworkResources;
-  // Browses the parent of the network browser's current resource, or the
-  // top of the network.
-  std::function<void()> UpOneLevel;
-  std::function<void()> RefreshNetworkResurces;
-  std::function<void()> RefreshAlerts;
-  std::function<void()> RefreshServerView;
-  std::function<void()> UpdateSystemInfo;
-  std::function<void(vcl::TObject* sender, vcl::TListItem* item, vcl::TItemChange change)>
-      serverviewChange;
-  // The task pane.
-  std::function<void()> serverviewClick;
-  std::function<void()> SpeedButton3Click;
-  std::function<void()> SpeedButton5Click;
-  std::function<void()> SpeedButton6Click;
-  std::function<void()> SpeedButton13Click;
-  std::function<void()> r;
-  // The commands on the selected system.
+  // The commands on the selected system. The double-click reaches it for
+  // everything but a container browsed into from the network view.
   std::function<void()> serverviewDblClick;
   std::function<void()> ToolButton7Click;
   std::function<void()> ToolButton3Click;

@@ -493,6 +493,28 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
   }
 }
 
+void TControl::MouseEnter() {
+  if (OnMouseEnter) {
+    TNotifyEvent handler = OnMouseEnter;
+    handler(this);
+  }
+}
+
+void TControl::MouseLeave() {
+  if (OnMouseLeave) {
+    TNotifyEvent handler = OnMouseLeave;
+    handler(this);
+  }
+}
+
+void TControl::ViewMouseEnter() {
+  MouseEnter();
+}
+
+void TControl::ViewMouseLeave() {
+  MouseLeave();
+}
+
 bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   (void)shift, (void)wheelDelta, (void)mousePos;
   return false;

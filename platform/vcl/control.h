@@ -247,6 +247,9 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // The mouse came over the control, and left it again.
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
   TContextPopupEvent OnContextPopup;
   // A drag is over the control; accept starts true when a handler is
   // assigned (false without one).
@@ -268,6 +271,8 @@ class TControl : public TComponent {
   void ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void ViewMouseMove(TShiftState shift, int x, int y);
   void ViewDblClick(TMouseButton button, TShiftState shift, int x, int y);
+  void ViewMouseEnter();
+  void ViewMouseLeave();
   // A wheel turn over the view (delta in steps of 120); true when the
   // control used it.
   bool ViewMouseWheel(TShiftState shift, int wheelDelta, int x, int y);
@@ -338,6 +343,9 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
+  // The bases raise OnMouseEnter and OnMouseLeave.
+  virtual void MouseEnter();
+  virtual void MouseLeave();
   // A wheel turn at mousePos (client coordinates); true when it was used.
   // The base uses none.
   virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);

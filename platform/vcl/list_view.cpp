@@ -216,15 +216,24 @@ TListItem* TCustomListView::insertItem(int index) {
 }
 
 void TCustomListView::deleteItem(TListItem* item) {
+  std::vector<std::unique_ptr<TListItem>> gone;
   {
     Lock lock(itemsMu_);
     auto it =
         std::find_if(list_.begin(), list_.end(), [item](const auto& p) { return p.get() == item; });
     if (it == list_.end()) return;
     if (dropTargetId_ == item->id_) dropTargetId_ = 0;
+    gone.push_back(std::move(*it));
     list_.erase(it);
   }
   itemsChanged(kItemsAspect | kSelectionAspect, {});
+  dispose(std::move(gone));
+}
+
+void TCustomListView::dispose(std::vector<std::unique_ptr<TListItem>> gone) {
+  if (!OnDeletion) return;
+  TLVDeletedEvent handler = OnDeletion;
+  for (const auto& item : gone) handler(this, item.get());
 }
 
 void TCustomListView::Clear() {
@@ -239,6 +248,7 @@ TListItem* TCustomListView::itemById(uint64_t id) const {
 }
 
 void TCustomListView::sortLocked() {
+  sortPending_ = false;
   std::stable_sort(list_.begin(), list_.end(), [](const auto& a, const auto& b) {
     return CompareCaptions(a->caption_, b->caption_) < 0;
   });

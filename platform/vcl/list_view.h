@@ -9,8 +9,13 @@
 // - OnChange(item, ctText / ctImage / ctState) after every change of an
 //   item's caption or detail columns, picture, or selection and focus;
 // - OnSelectItem(item, selected) when an item becomes selected or not.
+// - OnDeletion(item) on the thread that deletes, for every item a Delete or
+//   Clear removes, after it has left the list and before the object goes
+//   (not when the view itself is freed).
 // With SortType stText (or stBoth) the items are kept sorted by caption,
-// in the platform's text order: setting a caption sorts them again.
+// in the platform's text order: setting a caption sorts them again, or,
+// between BeginUpdate and EndUpdate, once at EndUpdate (so filling a view
+// of n items costs one sort, not n).
 // Without a widget the items are laid out as a plain list view would, so
 // GetItemAt and DisplayRect (and with them drag and drop) work headless.
 
@@ -147,7 +152,8 @@ class TListItems {
   TListItem* Insert(int index);
   void Delete(int index);
   void Clear();
-  // Changes between the two show once, at EndUpdate.
+  // Changes between the two show once, at EndUpdate; a sorted view sorts
+  // once there too (indexes read in between follow the order of adding).
   void BeginUpdate();
   void EndUpdate();
 
@@ -157,6 +163,7 @@ class TListItems {
 
 using TLVChangeEvent = std::function<void(TObject* sender, TListItem* item, TItemChange change)>;
 using TLVSelectItemEvent = std::function<void(TObject* sender, TListItem* item, bool selected)>;
+using TLVDeletedEvent = std::function<void(TObject* sender, TListItem* item)>;
 
 class TCustomListView : public TWinControl {
   VCL_CLASS(TCustomListView)
@@ -218,6 +225,7 @@ class TCustomListView : public TWinControl {
 
   TLVChangeEvent OnChange;
   TLVSelectItemEvent OnSelectItem;
+  TLVDeletedEvent OnDeletion;
 
   // What the widget reports (main thread): items by their ids.
   void ViewSelectionChanged(const std::vector<std::pair<uint64_t, bool>>& changes);
@@ -279,6 +287,8 @@ class TCustomListView : public TWinControl {
   bool sortsByText() const;
   TListItem* insertItem(int index);
   void deleteItem(TListItem* item);
+  // Raises OnDeletion for items that have left the list, then frees them.
+  void dispose(std::vector<std::unique_ptr<TListItem>> gone);
   // The item rectangles of the layout without a widget.
   TRect headlessRect(int index) const;
   void imagesChanged();
@@ -290,6 +300,7 @@ class TCustomListView : public TWinControl {
   uint64_t nextId_ = 1;
   int updateCount_ = 0;
   uint32_t pendingAspects_ = 0;
+  bool sortPending_ = false;  // a caption changed during an update
   uint64_t dropTargetId_ = 0;
 
   TViewStyle viewStyle_ = TViewStyle::vsIcon;

@@ -187,7 +187,12 @@ void TListItem::SetCaption(const std::string& caption) {
     Lock lock(view_.itemsMutex());
     if (caption_ == caption) return;
     caption_ = caption;
-    if (view_.sortsByText()) view_.sortLocked();
+    if (view_.sortsByText()) {
+      if (view_.updateCount_ > 0)
+        view_.sortPending_ = true;
+      else
+        view_.sortLocked();
+    }
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {{id_, false, false, TItemChange::ctText}});
 }
@@ -302,13 +307,15 @@ void TListItems::Delete(int index) {
 }
 
 void TListItems::Clear() {
+  std::vector<std::unique_ptr<TListItem>> gone;
   {
     Lock lock(view_.itemsMutex());
     if (view_.list_.empty()) return;
-    view_.list_.clear();
+    gone.swap(view_.list_);
     view_.dropTargetId_ = 0;
   }
   view_.itemsChanged(TCustomListView::kItemsAspect | TCustomListView::kSelectionAspect, {});
+  view_.dispose(std::move(gone));
 }
 
 void TListItems::BeginUpdate() {
@@ -321,7 +328,13 @@ void TListItems::EndUpdate() {
   {
     Lock lock(view_.itemsMutex());
     if (view_.updateCount_ == 0) return;
-    if (--view_.updateCount_ == 0) std::swap(pending, view_.pendingAspects_);
+    if (--view_.updateCount_ == 0) {
+      if (view_.sortPending_) {
+        view_.sortLocked();
+        view_.pendingAspects_ |= TCustomListView::kItemsAspect;
+      }
+      std::swap(pending, view_.pendingAspects_);
+    }
   }
   if (pending) view_.Changed(pending);
 }

@@ -388,6 +388,16 @@ void ViewLink::mouseMove(QMouseEvent* e) {
   });
 }
 
+void ViewLink::mouseEnter() {
+  if (!owner_) return;
+  msg::guarded("mouse handler", [&] { owner_->ViewMouseEnter(); });
+}
+
+void ViewLink::mouseLeave() {
+  if (!owner_) return;
+  msg::guarded("mouse handler", [&] { owner_->ViewMouseLeave(); });
+}
+
 bool ViewLink::wheel(QWheelEvent* e) {
   if (!owner_) return false;
   QPoint p = e->position().toPoint();

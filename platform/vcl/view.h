@@ -75,6 +75,8 @@ class ViewLink {
   void mouseRelease(QWidget* self, QMouseEvent* e);
   void mouseDouble(QMouseEvent* e);
   void mouseMove(QMouseEvent* e);
+  void mouseEnter();
+  void mouseLeave();
   // True when the control used the turn.
   bool wheel(QWheelEvent* e);
   bool contextMenu(QContextMenuEvent* e);
@@ -124,6 +126,14 @@ class TView : public W, public ViewLink {
   void mouseMoveEvent(QMouseEvent* e) override {
     W::mouseMoveEvent(e);
     mouseMove(e);
+  }
+  void enterEvent(QEnterEvent* e) override {
+    W::enterEvent(e);
+    mouseEnter();
+  }
+  void leaveEvent(QEvent* e) override {
+    W::leaveEvent(e);
+    mouseLeave();
   }
   void wheelEvent(QWheelEvent* e) override {
     if (!wheel(e)) W::wheelEvent(e);

@@ -2,7 +2,8 @@
 // tick, the saved layout, the view mode and styles, the layout toggles,
 // show, hide, close and exit, and the controls the engine writes from its
 // pass thread. The calls into parts written elsewhere are recorded through
-// the window's seams.
+// the window's seams; the views and the task pane have tests of their own
+// (system_views_gui_test.cpp, task_pane_gui_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/testing/gui_test.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/winhost_model.h"
 
 namespace {
 
@@ -32,6 +34,13 @@ using console::TForm1;
 using vcl::TObject;
 
 const std::string kSettingsKey = "\\SOFTWARE\\Ombrelec\\Vantorel\\Application";
+
+void addRow(db::TTable& table, const std::vector<std::string>& values) {
+  table.Append();
+  for (size_t i = 0; i < values.size(); ++i)
+    table.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+  table.Post();
+}
 
 class MainWindowTest : public vcl_testing::GuiTest {
  protected:
@@ -70,10 +79,6 @@ class MainWindowTest : public vcl_testing::GuiTest {
   // Every seam the commands reach, each noting its own name.
   void recordCommands() {
     auto& p = Seams.Parts;
-    record(p.RefreshServerView, "RefreshServerView");
-    record(p.RefreshNetworkResurces, "RefreshNetworkResurces");
-    record(p.UpdateSystemInfo, "UpdateSystemInfo");
-    record(p.UpOneLevel, "UpOneLevel");
     record(p.serverviewDblClick, "serverviewDblClick");
     record(p.ToolButton7Click, "ToolButton7Click");
     record(p.ToolButton3Click, "ToolButton3Click");
@@ -247,7 +252,6 @@ TEST_F(MainWindowTest, TheShortcutsOfEitherViewReachTheirHandlers) {
       {vcl::VK_F2, {}, "serverviewDblClick"},
       {vcl::VK_F3, {}, "ToolButton7Click"},
       {vcl::VK_F4, {}, "MaintenanceMode1Click"},
-      {vcl::VK_F5, {}, "RefreshServerView"},
       {vcl::VK_F6, {}, "DeleteAllMonitoringItems1Click"},
       {vcl::VK_F7, {}, "DeleteAllNotificationItems1Click"},
       {vcl::VK_F8, {}, "GenericDeviceWizard"},
@@ -297,11 +301,6 @@ TEST_F(MainWindowTest, CommandsReachTheirHandlersFromMenusButtonsAndTaskLinks) {
       {[] { Form1->GenericDevice1->Click(); }, {"GenericDeviceWizard"}},
       {[] { Form1->MonitoringItems1->Click(); }, {"ToolButton3Click"}},
       {[] { Form1->Setup1->Click(); }, {"SetupWizard"}},
-      {[] { Form1->UpdateSystemInfo1->Click(); }, {"UpdateSystemInfo", "RefreshNetworkResurces"}},
-      {[] { Form1->SpeedButton10->Click(); },
-       {"UpdateSystemInfo", "RefreshNetworkResurces", "RefreshNetworkResurces"}},
-      {[] { Form1->Label26->Click(); },
-       {"UpdateSystemInfo", "RefreshNetworkResurces", "RefreshNetworkResurces"}},
       {[] { Form1->Label2->Click(); }, {"ToolButton7Click"}},
       {[] { Form1->Label1->Click(); }, {"serverviewDblClick"}},
       {[] { Form1->Exit1->Click(); }, {"ClosingWindow"}},
@@ -313,18 +312,6 @@ TEST_F(MainWindowTest, CommandsReachTheirHandlersFromMenusButtonsAndTaskLinks) {
     ProcessMessages();
     EXPECT_EQ(calls, c.expected);
   }
-
-  // Up one level forgets the selected system before it browses.
-  Form1->Domaintxt->SetCaption("OFFICE");
-  Form1->Servertxt->SetCaption("\\\\ALPHA");
-  Form1->Label18->SetCaption("PDC");
-  Form1->Label22->SetCaption("Windows 2000");
-  calls.clear();
-  Form1->ToolButton2->Click();
-  ProcessMessages();
-  EXPECT_EQ(calls, std::vector<std::string>{"UpOneLevel"});
-  for (vcl::TLabel* l : {Form1->Domaintxt, Form1->Servertxt, Form1->Label18, Form1->Label22})
-    EXPECT_EQ(l->Caption(), "");
 
   // Default notifications: the window waits disabled for the manager, which
   // enables it again; with no manager to open it stays usable.
@@ -345,9 +332,18 @@ TEST_F(MainWindowTest, CommandsReachTheirHandlersFromMenusButtonsAndTaskLinks) {
 TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow) {
   testing_support::TempDir install;
   fs::create_directories(install.path() / "database");
+  testing_support::WinHostModel model;
+  model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
+  model.write();
   engine::Form20 = new engine::TForm20(vcl::Application);
   std::string installPath = install.str() + "/";
   engine::Form20->EngineInstallPath = [installPath] { return installPath; };
+  // A monitored system the refresh of the views lists.
+  engine::Form20->Button1->Click();
+  addRow(*engine::Form20->CurrentMonitoringItems,
+         {"OFFICE\\\\ALPHA", "\\\\ALPHA", "OFFICE", "PING", "10.0.0.1", "500", "-", "-", "-"});
+  addRow(*engine::Form20->SystemInfo,
+         {"OFFICE\\\\ALPHA", "\\\\ALPHA", "OFFICE", "Server", "Windows 2000", ""});
   vcl::TNotifyEvent openAll = engine::Form20->Button1->OnClick;
   engine::Form20->Button1->OnClick = [&, openAll](TObject* sender) {
     calls.push_back("open the database");
@@ -359,11 +355,15 @@ TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow)
     calls.push_back(name + (Form1 && Form1->Enabled() ? " (enabled)" : ""));
   };
   bool preferencesLoaded = false;
-  Seams.Parts.LoadNetworkResources = [&](winadmin::TNTNetResource* resource) {
-    step(resource ? "LoadNetworkResources(resource)" : "LoadNetworkResources(top)");
+  // By the repository's turn the network's top is browsed and the views
+  // are refreshed.
+  Seams.Parts.LoadRepository = [&] {
+    ASSERT_EQ(Form1->serverview->Items()->Count(), 1);
+    EXPECT_EQ(Form1->serverview->Items()->Item(0)->Caption(), "Microsoft Windows Network");
+    ASSERT_EQ(Form1->MonitoredServerView->Items()->Count(), 1);
+    EXPECT_EQ(Form1->MonitoredServerView->Items()->Item(0)->ImageIndex(), 8);
+    step("LoadRepository");
   };
-  Seams.Parts.RefreshNetworkResurces = [&] { step("RefreshNetworkResurces"); };
-  Seams.Parts.LoadRepository = [&] { step("LoadRepository"); };
   Seams.Preferences.LoadValues = [&] {
     step("LoadValues");
     preferencesLoaded = true;
@@ -375,9 +375,8 @@ TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow)
   make(/*withTick=*/true);
   EXPECT_TRUE(calls.empty());
   ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  EXPECT_EQ(calls, (std::vector<std::string>{"open the database", "LoadNetworkResources(top)",
-                                             "RefreshNetworkResurces", "LoadRepository",
-                                             "LoadValues", "StartMonitoring"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open the database", "LoadRepository", "LoadValues",
+                                             "StartMonitoring"}));
   EXPECT_TRUE(engine::Form20->CurrentMonitoringItems->Active());
   // One shot: the timer is gone once its handler has returned.
   EXPECT_EQ(Form1->timer1, nullptr);
@@ -388,13 +387,6 @@ TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow)
 // Without a database module, and with steps that raise, every later step
 // still runs, each failure is logged, and the window is enabled.
 TEST_F(MainWindowTest, AStartupStepThatRaisesDoesNotStopTheLaterOnes) {
-  Seams.Parts.LoadNetworkResources = [&](winadmin::TNTNetResource*) {
-    calls.push_back("LoadNetworkResources");
-  };
-  Seams.Parts.RefreshNetworkResurces = [&] {
-    calls.push_back("RefreshNetworkResurces");
-    throw rtl::Exception("view rebuild failed");
-  };
   Seams.Parts.LoadRepository = [&] {
     calls.push_back("LoadRepository");
     throw 42;
@@ -413,14 +405,13 @@ TEST_F(MainWindowTest, AStartupStepThatRaisesDoesNotStopTheLaterOnes) {
   make();
   Form1->timer1->SetEnabled(true);
   ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  EXPECT_EQ(calls, (std::vector<std::string>{"LoadNetworkResources", "RefreshNetworkResurces",
-                                             "LoadRepository", "LoadValues", "StartMonitoring"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"LoadRepository", "LoadValues", "StartMonitoring"}));
   std::string log;
   for (const std::string& line : LogLines()) log += line + "\n";
-  for (const char* failed : {"open the database", "refresh the system views", "load the repository",
-                             "load the preferences"})
+  for (const char* failed : {"open the database", "browse the network", "refresh the system views",
+                             "load the repository", "load the preferences"})
     EXPECT_NE(log.find(std::string("Console start-up: ") + failed), std::string::npos) << failed;
-  EXPECT_NE(log.find("view rebuild failed"), std::string::npos);
+  EXPECT_NE(log.find("The database module does not exist"), std::string::npos);
   EXPECT_NE(log.find("storage unreadable"), std::string::npos);
 }
 

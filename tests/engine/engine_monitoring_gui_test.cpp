@@ -93,7 +93,8 @@ TEST_F(EngineMonitoring, RunsweepRunsOnePassOnItsOwnThread) {
 
 // An alert through the real engine adapter with the console window made:
 // the alert panel turns red with the alert's texts, the tray icon cycles
-// through the alert images, and the closed details panel is slid open.
+// through the alert images, and the closed details panel slides open on the
+// main thread.
 TEST_F(EngineMonitoring, AnAlertReachesTheConsoleAndTheTray) {
   console::Form9 = new console::TForm9(vcl::Application);
   console::Form1 = new console::TForm1(vcl::Application);
@@ -101,10 +102,6 @@ TEST_F(EngineMonitoring, AnAlertReachesTheConsoleAndTheTray) {
   engine::TEngine& e = *engine::Engine;
   ASSERT_EQ(c.Panel14->Height(), 0);
   ASSERT_NE(c.Panel13->Color(), vcl::clRed);
-  // The slide itself belongs to the task pane, built elsewhere.
-  std::atomic<int> slides{0};
-  console::Seams.Parts.SpeedButton6Click = [&] { ++slides; };
-
   EXPECT_TRUE(engine::RaiseAlert("\\\\A", "DOM", "PING", "Request timed out", "7"));
 
   EXPECT_EQ(c.Panel13->Color(), vcl::clRed);
@@ -118,8 +115,9 @@ TEST_F(EngineMonitoring, AnAlertReachesTheConsoleAndTheTray) {
   EXPECT_TRUE(e.BalloonTrayIcon1->CycleIcons());
   EXPECT_EQ(e.BalloonTrayIcon1->IconList(), e.ImageList2);
   EXPECT_EQ(e.BalloonTrayIcon1->IconIndex(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return slides == 1; }));
-  console::Seams.Parts.SpeedButton6Click = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return c.Panel14->Height() == 160; }));
+  EXPECT_TRUE(c.SpeedButton6->Visible());
+  EXPECT_FALSE(c.SpeedButton16->Visible());
   ASSERT_FALSE(balloons().empty());
   EXPECT_THAT(balloons().back(), ::testing::StartsWith("Vantorel - Alert / At "));
   EXPECT_EQ(engine::Form20->AlertingServers->RecordCount(), 1);

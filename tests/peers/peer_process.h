@@ -120,9 +120,10 @@ class PeerProcess {
   pid_t pid_ = -1;
 };
 
-// A UDP port of 127.0.0.1 that nobody held a moment ago.
-inline int freeUdpPort() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+// A port of 127.0.0.1 of the socket type (SOCK_DGRAM, SOCK_STREAM) that
+// nobody held a moment ago.
+inline int freeLoopbackPort(int type) {
+  const int s = ::socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -131,6 +132,15 @@ inline int freeUdpPort() {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
   ::close(s);
   return ntohs(a.sin_port);
+}
+
+inline int freeUdpPort() {
+  return freeLoopbackPort(SOCK_DGRAM);
+}
+
+// Also a closed port: a connection to it is refused.
+inline int freeTcpPort() {
+  return freeLoopbackPort(SOCK_STREAM);
 }
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 #include "platform/vcl/testing/gui_test.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -238,6 +239,24 @@ void GuiTest::WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShi
     return;
   }
   control.ViewMouseWheel(shift, delta, x, y);
+}
+
+void GuiTest::Hover(vcl::TControl& control, bool over) {
+  if (QWidget* view = control.View()) {
+    if (over) {
+      QPointF local(1, 1);
+      QEnterEvent e(local, local, view->mapToGlobal(local.toPoint()));
+      QCoreApplication::sendEvent(view, &e);
+    } else {
+      QEvent e(QEvent::Leave);
+      QCoreApplication::sendEvent(view, &e);
+    }
+    return;
+  }
+  if (over)
+    control.ViewMouseEnter();
+  else
+    control.ViewMouseLeave();
 }
 
 void GuiTest::ProcessMessages() {

@@ -65,6 +65,8 @@ class GuiTest : public ::testing::Test {
   static void DragTo(vcl::TControl& control, int fromX, int fromY, int toX, int toY,
                      vcl::TShiftState shift = {});
   static void WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift = {});
+  // The mouse comes over control (over), or leaves it.
+  static void Hover(vcl::TControl& control, bool over);
 
   static void ProcessMessages();
   // Handles messages until done() holds; false when it did not within a

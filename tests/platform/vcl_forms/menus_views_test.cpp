@@ -238,6 +238,33 @@ TEST(MenusViews, CaptionsSortInThePlatformsTextOrder) {
             (std::vector<std::string>{"Alert pages", "Mail relays", "Web servers"}));
 }
 
+// Filling a sorted view inside an update sorts it once, at the end; every
+// item a Delete or Clear removes is announced before it goes.
+TEST(MenusViews, UpdatesSortOnceAndDeletionsAreAnnounced) {
+  FormPtr f;
+  TListView* view = f->serverview;
+  std::vector<std::string> gone;
+  view->OnDeletion = [&](TObject* sender, TListItem* item) {
+    EXPECT_EQ(sender, view);
+    EXPECT_EQ(item->Index(), -1);  // out of the list already
+    gone.push_back(item->Caption());
+  };
+  view->Items()->BeginUpdate();
+  view->Items()->Add()->SetCaption("\\\\ZULU");
+  view->Items()->Add()->SetCaption("\\\\BRAVO");
+  EXPECT_EQ(captions(view).back(), "\\\\BRAVO");  // in the order of adding
+  view->Items()->EndUpdate();
+  EXPECT_EQ(captions(view), (std::vector<std::string>{"\\\\ALPHA", "\\\\BRAVO", "\\\\MAILHOST",
+                                                      "\\\\ZULU", "WORKGROUP"}));
+
+  view->Items()->Item(1)->Delete();
+  EXPECT_EQ(gone, std::vector<std::string>{"\\\\BRAVO"});
+  view->Items()->Clear();
+  EXPECT_EQ(gone, (std::vector<std::string>{"\\\\BRAVO", "\\\\ALPHA", "\\\\MAILHOST",
+                                            "\\\\ZULU", "WORKGROUP"}));
+  EXPECT_EQ(view->Items()->Count(), 0);
+}
+
 TEST(MenusViews, SelectionAndFocusRaiseTheirEventsOncePerChange) {
   FormPtr f;
   TListView* view = f->serverview;

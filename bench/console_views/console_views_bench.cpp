@@ -1,0 +1,296 @@
+// The console's system views on 1,000 systems: a model domain of 1,000
+// hosts, each with a "SystemInfo" row and five monitoring items (5,000),
+// 100 of them in maintenance, 50 open alerts (45 hosts, 5 devices) and 50
+// generic devices. Each case times one of the console's routines beside
+// one SQL query that computes the same pictures straight through the SQLite
+// library (its own connection to the same database file), so the figures
+// say what the console costs over the bare database. At start-up every
+// query is checked against the console's views: a query that gives other
+// pictures fails its case instead of timing something else.
+//
+// Adding a case: one row in cases() with the console's routine and the SQL
+// that computes the same pictures.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "console/main_window.h"
+#include "engine/database_module.h"
+#include "platform/runtime/log.h"
+#include "platform/winapi/browse.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kHosts = 1000;
+constexpr int kItemsPerHost = 5;
+constexpr int kDevices = 50;
+constexpr const char* kDomain = "BENCH";
+
+std::string hostName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "\\\\HOST%04d", i);
+  return name;
+}
+
+const char* roleOf(int i) {
+  if (i == 0) return "PDC";
+  if (i % 10 == 1) return "BDC";
+  if (i % 3 == 0) return "Workstation";
+  return "Server";
+}
+
+void addRow(db::TTable& t, const std::vector<std::string>& values) {
+  t.Append();
+  for (size_t i = 0; i < values.size(); ++i)
+    t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+  t.Post();
+}
+
+// ---- the pictures as SQL computes them --------------------------------------------------
+
+// The role pictures: normal, monitored, maintenance; then the alert overlay
+// (maintenance pictures stay).
+const std::string kSets =
+    "items AS (SELECT DISTINCT ServerDomainName AS k FROM CurrentMonitoringItems),"
+    " names AS (SELECT DISTINCT ServerName AS n FROM CurrentMonitoringItems),"
+    " maint AS (SELECT DISTINCT ServerDomainName AS k FROM MaintenanceMode),"
+    " alerts AS (SELECT DISTINCT ConectServer AS n FROM AlertingServers WHERE Accepted = 'False')";
+
+std::string roleCase(const std::string& type, const std::string& monitored,
+                     const std::string& maintenance) {
+  return "CASE WHEN " + type + " = 'PDC' THEN CASE WHEN " + maintenance + " THEN 22 WHEN " +
+         monitored + " THEN 10 ELSE 4 END WHEN " + type + " IN ('BDC', 'Server') THEN CASE WHEN " +
+         maintenance + " THEN 23 WHEN " + monitored + " THEN 8 ELSE 1 END WHEN " + type +
+         " = 'Workstation' THEN CASE WHEN " + maintenance + " THEN 21 WHEN " + monitored +
+         " THEN 9 ELSE 2 END ELSE 0 END";
+}
+
+const std::string kAlertCase =
+    "CASE WHEN a.n IS NULL THEN v.icon WHEN v.icon IN (1, 8) THEN 6 WHEN v.icon IN (4, 10) THEN 24"
+    " WHEN v.icon IN (0, 2, 9) THEN 25 WHEN v.icon BETWEEN 26 AND 43 THEN 44 + (v.icon - 26) % 9"
+    " ELSE v.icon END";
+
+// The pictures before the alert overlay: the network view's hosts by their
+// keys, and the monitored view's systems by name and devices by kind.
+const std::string kNetworkBase =
+    "SELECT h.ServerName AS n, CASE WHEN h.SysOS = 'Generic Device' THEN 0 ELSE " +
+    roleCase("h.SysType", "i.k IS NOT NULL", "m.k IS NOT NULL") +
+    " END AS icon FROM SystemInfo h LEFT JOIN items i ON i.k = h.ServerDomainName"
+    " LEFT JOIN maint m ON m.k = h.ServerDomainName"
+    " WHERE h.SysDomain = 'BENCH' AND h.ServerName LIKE '\\\\%'";
+const std::string kMonitoredBase =
+    "SELECT h.ServerName AS n, " + roleCase("h.SysType", "1", "m.k IS NOT NULL") +
+    " AS icon FROM names JOIN SystemInfo h ON h.ServerName = names.n"
+    " LEFT JOIN maint m ON m.k = h.ServerDomainName WHERE h.SysOS <> 'Generic Device'"
+    " UNION ALL SELECT d.DeviceHostName, CASE WHEN m.k IS NOT NULL THEN 53"
+    " WHEN i.k IS NOT NULL THEN 35 ELSE 26 END"
+    " + CASE WHEN d.DeviceImage BETWEEN 0 AND 8 THEN d.DeviceImage ELSE 0 END"
+    " FROM GenericDevice d LEFT JOIN items i ON i.k = d.DeviceDomain || d.DeviceHostName"
+    " LEFT JOIN maint m ON m.k = d.DeviceDomain || d.DeviceHostName";
+
+// The pictures of the entries of base with the alert overlay; only the
+// alerting ones with alertingOnly.
+std::string withAlerts(const std::string& base, bool alertingOnly = false) {
+  return "WITH " + kSets + ", v AS (" + base + ") SELECT v.n, " + kAlertCase + " FROM v " +
+         (alertingOnly ? "JOIN" : "LEFT JOIN") + " alerts a ON a.n = v.n";
+}
+
+std::string networkView() {
+  return withAlerts(kNetworkBase);
+}
+std::string monitoredView() {
+  return withAlerts(kMonitoredBase);
+}
+std::string bothViews() {
+  return withAlerts(kNetworkBase + " UNION ALL " + kMonitoredBase);
+}
+std::string alertingEntries() {
+  return withAlerts(kNetworkBase + " UNION ALL " + kMonitoredBase, true);
+}
+
+// ---- the installation --------------------------------------------------------------------
+
+struct Setup {
+  Setup() {
+    std::string pattern = (fs::temp_directory_path() / "vantorel-views-bench-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    setenv("VANTOREL_REGISTRY", (folder / "registry").c_str(), 1);
+    setenv("VANTOREL_WINHOST", (folder / "winhost.json").c_str(), 1);
+    rtl::log::setQuiet(true);
+    writeModel();
+    fs::create_directories(folder / "database");
+
+    engine::Form20 = new engine::TForm20(nullptr);
+    engine::Form20->EngineInstallPath = [this] { return folder.string() + "/"; };
+    engine::Form20->Button1->Click();
+    fillTables();
+
+    form = console::Form1 = new console::TForm1(nullptr);
+    form->timer1->SetEnabled(false);
+    form->kitThreadTimer1->SetEnabled(false);
+    domain = std::make_unique<winadmin::TNTNetResource>(nullptr);
+    domain->SetRemoteName(kDomain);
+    domain->SetDisplayType(winapi::RESOURCEDISPLAYTYPE_DOMAIN);
+    domain->SetUsage(winapi::RESOURCEUSAGE_CONTAINER);
+    domain->SetProvider(winapi::kWindowsNetworkProvider);
+    form->LoadNetworkResources(domain.get());
+    form->ShowMonitoredSystems();
+
+    if (sqlite3_open_v2((folder / "database" / "Vantorel.db").c_str(), &sql, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK)
+      error = "cannot open the database";
+    checkAgainst(networkView(), form->serverview, "network view");
+    checkAgainst(monitoredView(), form->MonitoredServerView, "monitored view");
+  }
+  // The forms stay: this runs after the main thread's message queue has
+  // gone with its thread-local storage, and freeing a form waits on it.
+  ~Setup() {
+    sqlite3_close(sql);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  void writeModel() {
+    nlohmann::json hosts = nlohmann::json::array();
+    for (int i = 0; i < kHosts; ++i)
+      hosts.push_back({{"name", hostName(i).substr(2)}, {"domain", kDomain}, {"reachable", true}});
+    nlohmann::json doc{{"local", {{"name", "BENCHPC"}, {"backends", {{"*", "model"}}}}},
+                       {"network",
+                        {{"providers", {{{"name", winapi::kWindowsNetworkProvider}}}},
+                         {"domains",
+                          {{{"name", kDomain},
+                            {"provider", winapi::kWindowsNetworkProvider},
+                            {"pdc", hostName(0).substr(2)}}}}}},
+                       {"hosts", hosts}};
+    std::ofstream(folder / "winhost.json") << doc.dump();
+  }
+
+  void fillTables() {
+    engine::TForm20& m = *engine::Form20;
+    static const char* kTypes[] = {"PING", "TCP/IP", "Service", "Disk", "Process"};
+    m.Database1->StartTransaction();
+    int alerts = 0;
+    for (int i = 0; i < kHosts; ++i) {
+      const std::string name = hostName(i), key = kDomain + name;
+      const std::string role = roleOf(i);
+      addRow(*m.SystemInfo,
+             {key, name, kDomain, role, role == "Workstation" ? "Windows XP" : "Windows 2000", ""});
+      for (int t = 0; t < kItemsPerHost; ++t)
+        addRow(*m.CurrentMonitoringItems,
+               {key, name, kDomain, kTypes[t], "10.0.0.1", "-", "-", "-", "-"});
+      if (i % 10 == 5) addRow(*m.MaintenanceMode, {key, name, kDomain});
+      if (i % 22 == 7 && alerts < 45) {
+        ++alerts;
+        addRow(*m.AlertingServers, {key, name, kDomain, "10:00:00", "12/12/2026", "PING",
+                                    "Request timed out", "False", "1"});
+      }
+    }
+    for (int d = 0; d < kDevices; ++d) {
+      const std::string host = "device-" + std::to_string(d);
+      addRow(*m.GenericDevice, {host, kDomain, "10.0.1.1", "Switch", std::to_string(d % 9)});
+      addRow(*m.SystemInfo, {kDomain + host, host, kDomain, "Switch", "Generic Device", ""});
+      if (d % 10 == 0)
+        addRow(*m.AlertingServers, {kDomain + host, host, kDomain, "10:00:00", "12/12/2026", "PING",
+                                    "Request timed out", "False", "1"});
+    }
+    m.Database1->Commit();
+  }
+
+  // The rows of a query: name and picture.
+  std::vector<std::pair<std::string, int>> run(const std::string& query) {
+    std::vector<std::pair<std::string, int>> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(sql, query.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      error = std::string("SQL: ") + sqlite3_errmsg(sql);
+      return rows;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        sqlite3_column_int(st, 1));
+    sqlite3_finalize(st);
+    return rows;
+  }
+
+  void checkAgainst(const std::string& query, vcl::TListView* view, const char* what) {
+    std::map<std::string, int> shown;
+    for (int i = 0; i < view->Items()->Count(); ++i)
+      shown[view->Items()->Item(i)->Caption()] = view->Items()->Item(i)->ImageIndex();
+    if (shown.size() != static_cast<size_t>(what[0] == 'n' ? kHosts : kHosts + kDevices))
+      error = std::string(what) + ": " + std::to_string(shown.size()) + " entries";
+    else if (auto rows = run(query); std::map<std::string, int>(rows.begin(), rows.end()) != shown)
+      error = std::string(what) + ": the query gives other pictures than the view";
+  }
+
+  fs::path folder;
+  console::TForm1* form = nullptr;
+  std::unique_ptr<winadmin::TNTNetResource> domain;
+  sqlite3* sql = nullptr;
+  std::string error;
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+// ---- the cases ---------------------------------------------------------------------------
+
+struct Case {
+  const char* name;
+  std::function<void(Setup&)> console;
+  std::function<std::string()> query;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"LoadNetworkResources", [](Setup& s) { s.form->LoadNetworkResources(s.domain.get()); },
+       networkView},
+      {"RefreshNetworkResurces", [](Setup& s) { s.form->RefreshNetworkResurces(); }, bothViews},
+      {"ShowMonitoredSystems", [](Setup& s) { s.form->ShowMonitoredSystems(); }, monitoredView},
+      {"RefreshAlerts", [](Setup& s) { s.form->RefreshAlerts(); }, alertingEntries},
+  };
+}
+
+void runConsole(benchmark::State& state, const Case& c) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  for (auto _ : state) c.console(s);
+  state.counters["entries"] =
+      s.form->serverview->Items()->Count() + s.form->MonitoredServerView->Items()->Count();
+}
+
+void runSql(benchmark::State& state, const Case& c) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  const std::string query = c.query();
+  size_t rows = 0;
+  for (auto _ : state) rows = s.run(query).size();
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+const bool registered = [] {
+  for (const Case& c : cases()) {
+    benchmark::RegisterBenchmark((std::string(c.name) + "/console").c_str(),
+                                 [c](benchmark::State& st) { runConsole(st, c); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(c.name) + "/sql").c_str(), [c](benchmark::State& st) {
+      runSql(st, c);
+    })->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The console's views on the running program: the engine's start-up makes
+// the console, which browses the network; the administrator browses a
+// domain, a server's TCP/IP item points at a closed loopback port, and
+// "Monitor Now" runs the real pass on its own thread. The alert reaches both
+// views and the Alert Details section slides open with its texts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/main_window.h"
+#include "console/preferences_form.h"
+#include "platform/winapi/wnet.h"
+#include "tests/engine/engine_program_fixture.h"
+#include "tests/peers/peer_process.h"
+#include "tests/support/winhost_model.h"
+#include "winadmin/api_binding.h"
+
+namespace {
+
+using console::Form1;
+
+class ConsoleViewsProgram : public engine_testing::EngineProgram {
+ protected:
+  void SetUp() override {
+    EngineProgram::SetUp();
+    winapi::wnet::resetForTests();
+    testing_support::WinHostModel model;
+    model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
+    model.addDomain("OFFICE", "ALPHA");
+    for (const char* name : {"ALPHA", "SRV"}) {
+      auto& host = model.addHost(name, "OFFICE");
+      testing_support::WinHostModel::addAccount(host, "admin", "pw", true);
+    }
+    model.write();
+    winadmin::BindAll();
+    // Not a first run, setup done: no filler, no wizard.
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(
+        registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
+    ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
+    ASSERT_TRUE(registry.WriteString("CheckBox2.Checked", "False"));
+    // No trap listener on this machine's ports.
+    engine::Seams.CheckSNMPTrapService = [] {};
+    engine::Seams.CreateTrapListener = [] {};
+  }
+  void TearDown() override {
+    if (engine::Engine) PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; });
+    winadmin::ReleaseAll();
+    EngineProgram::TearDown();
+    winapi::wnet::resetForTests();
+  }
+
+  static vcl::TListItem* entry(vcl::TListView* view, const std::string& caption) {
+    for (int i = 0; i < view->Items()->Count(); ++i)
+      if (view->Items()->Item(i)->Caption() == caption) return view->Items()->Item(i);
+    return nullptr;
+  }
+  static void doubleClick(const std::string& caption) {
+    vcl::TListItem* e = entry(Form1->serverview, caption);
+    ASSERT_NE(e, nullptr) << caption;
+    Form1->serverview->SetSelected(e);
+    Form1->serverview->DblClick();
+    ProcessMessages();
+  }
+  static int icon(vcl::TListView* view, const std::string& caption) {
+    vcl::TListItem* e = entry(view, caption);
+    return e ? e->ImageIndex() : -1;
+  }
+};
+
+TEST_F(ConsoleViewsProgram, MonitorNowShowsTheAlertInBothViewsAndOpensAlertDetails) {
+  engine::Engine->Timer1Timer();
+  ASSERT_NE(Form1, nullptr);
+  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
+  ASSERT_EQ(Form1->serverview->Items()->Count(), 1);
+  console::Form9->CheckBox6->SetChecked(true);
+  Form1->CheckBox2->SetChecked(false);
+  Form1->Show();
+
+  doubleClick("Microsoft Windows Network");
+  doubleClick("OFFICE");
+  EXPECT_EQ(icon(Form1->serverview, "\\\\SRV"), 62);
+
+  // What the items manager and "Update System Info" leave behind.
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  auto addRow = [](db::TTable& t, const std::vector<std::string>& values) {
+    t.Append();
+    for (size_t i = 0; i < values.size(); ++i)
+      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+    t.Post();
+  };
+  addRow(*engine::Form20->SystemInfo,
+         {"OFFICE\\\\SRV", "\\\\SRV", "OFFICE", "Server", "Windows 2000", ""});
+  addRow(*engine::Form20->CurrentMonitoringItems,
+         {"OFFICE\\\\SRV", "\\\\SRV", "OFFICE", "TCP/IP", "127.0.0.1", "srv", port, "-", "-"});
+  Form1->RefreshNetworkResurces();
+  EXPECT_EQ(icon(Form1->serverview, "\\\\SRV"), 8);
+  EXPECT_EQ(icon(Form1->MonitoredServerView, "\\\\SRV"), 8);
+  ASSERT_EQ(Form1->Panel14->Height(), 0);
+
+  Form1->SpeedButton2->Click();  // Monitor Now
+  ASSERT_TRUE(PumpUntil([] {
+    return icon(Form1->serverview, "\\\\SRV") == 6 &&
+           icon(Form1->MonitoredServerView, "\\\\SRV") == 6 && Form1->Panel14->Height() == 160;
+  }));
+  EXPECT_EQ(Form1->label19->Caption(), "OFFICE\\\\SRV");
+  EXPECT_EQ(Form1->Label12->Caption(), "TCP/IP");
+  EXPECT_EQ(Form1->Memo1->Text(), "Failed to Connect to Port: " + port);
+  EXPECT_EQ(icon(Form1->serverview, "\\\\ALPHA"), 62);
+  ASSERT_TRUE(PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; }));
+  RenderToPng(*Form1, "console_monitor_now_alert");
+}
+
+}  // namespace
