@@ -344,9 +344,10 @@ TEST_F(NotificationManager, TheLogFileBoxIsTickedWhenItsPageShowsAFolder) {
 }
 
 TEST_F(NotificationManager, ASystemsSetInEitherView) {
-  // Entire Network: the domain is the task pane's label.
-  Form1->Domaintxt->SetCaption("DOM");
+  // Entire Network: the domain is the task pane's label, which a click
+  // leaves on the selected system's domain.
   select(console::kEntireNetwork, "\\\\PC1");
+  Form1->Domaintxt->SetCaption("DOM");
   store({"DOM\\\\PC1", "\\\\PC1", "DOM", "Visual", "Warning", "", "", "", "", "", "", "", "", ""});
   store(defaultRow("Visual", {"Alert"}));
   TForm10& f = openSelected();
@@ -368,6 +369,7 @@ TEST_F(NotificationManager, ASystemsSetInEitherView) {
   engine::Form20->Notifications->EmptyTable();
   addItem({"SALES\\\\PC2", "\\\\PC2", "SALES", "PING"});
   select(console::kMonitoredOnly, "\\\\PC2");
+  Form1->Domaintxt->SetCaption("DOM");
   TForm10& g = openSelected();
   EXPECT_EQ(g.Caption(), "DOM\\\\PC2");
   EXPECT_EQ(g.OK->Caption(), "OK");
