@@ -7,6 +7,7 @@
 #include "engine/checks/network_probes.h"
 #include "engine/checks/windows_components.h"
 #include "engine/monitoring_host.h"
+#include "engine/pass_skip_rules.h"
 
 namespace engine {
 
@@ -45,10 +46,27 @@ bool CheckContext::StopRequested() const {
 }
 
 void CheckContext::RaiseAlert(const std::string& alertType, const std::string& description) const {
-  if (engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType, description,
-                         item_.monitorRef) &&
-      alertsRaised_)
-    ++*alertsRaised_;
+  PassSkipRules* rules = pass_->skipRules.get();
+  // The rows it records are noted in the skip rules rather than read again.
+  struct OwnWrites {
+    PassSkipRules* rules;
+    bool noted = false;
+    explicit OwnWrites(PassSkipRules* r) : rules(r) {
+      if (rules) rules->BeginOwnWrites();
+    }
+    ~OwnWrites() {
+      if (!rules) return;
+      rules->EndOwnWrites();
+      if (!noted) rules->MarkStale();
+    }
+  } own(rules);
+  const bool recorded = engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType,
+                                           description, item_.monitorRef);
+  if (rules) {
+    if (recorded) rules->NoteAlert(item_.domainName + item_.serverName, item_.monitorRef);
+    own.noted = true;
+  }
+  if (recorded && alertsRaised_) ++*alertsRaised_;
 }
 
 void CheckTable::Register(const std::string& type, CheckRoutine routine) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -162,6 +163,10 @@ void TcpConnection::applyOptions() {
   ws.setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &inBufferSize_, sizeof inBufferSize_);
   ws.setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &outBufferSize_, sizeof outBufferSize_);
   ws.setsockopt(socket_, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+  // Each command and data block goes out in one send and is complete: held
+  // back until the previous segment's ACK, it would wait for the peer's
+  // delayed ACK (about 40 ms) whenever the peer has nothing to answer yet.
+  ws.setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 int TcpConnection::Close(int status) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,16 @@ void TfmHTTPServerMain::serveFile(const http::THTTPRequestInfo& request,
   if (!parts.empty() && rtl::LowerCase(parts[0]) == "cert") {
     refuse(request, response, 403, "the certificate folder");
     return;
+  }
+  // A file that may be served is found at once; anything else is looked
+  // into below.
+  if (std::optional<WebFiles::Found> found = files_.Find(webInstallPath(), document)) {
+    try {
+      response.ServeFile(std::move(found->fd), found->path);
+      return;
+    } catch (const http::EHTTPServerError&) {
+      // Looked into below.
+    }
   }
 
   const std::string root = resolvedFolder(WebFolder());

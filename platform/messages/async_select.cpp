@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,8 +330,6 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   auto owner = detail::ownerOf(hwnd);
   if (events != 0 && !owner) return setError(WSAEINVAL);
   ignoreSigpipe();
-  int flags = fcntl(s, F_GETFL);
-  if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return setError(wsaFromErrno(errno));
 
   auto& all = selections();
   std::lock_guard lock(all.mu);
@@ -342,6 +341,10 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
     removeLocked(previous);
     previous.reset();
   }
+  // A socket selected before is non-blocking already (deselecting leaves it
+  // so, as on Windows).
+  int nonBlocking = 1;
+  if (!previous && ioctl(s, FIONBIO, &nonBlocking) != 0) return setError(wsaFromErrno(errno));
   if (previous) {
     phase = previous->phase;
     removeLocked(previous);
