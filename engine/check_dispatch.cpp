@@ -7,7 +7,7 @@
 #include "engine/checks/network_probes.h"
 #include "engine/checks/windows_components.h"
 #include "engine/monitoring_host.h"
-#include "engine/pass_skip_rules.h"
+#include "engine/pass_lookups.h"
 
 namespace engine {
 
@@ -46,26 +46,16 @@ bool CheckContext::StopRequested() const {
 }
 
 void CheckContext::RaiseAlert(const std::string& alertType, const std::string& description) const {
-  PassSkipRules* rules = pass_->skipRules.get();
-  // The rows it records are noted in the skip rules rather than read again.
-  struct OwnWrites {
-    PassSkipRules* rules;
-    bool noted = false;
-    explicit OwnWrites(PassSkipRules* r) : rules(r) {
-      if (rules) rules->BeginOwnWrites();
-    }
-    ~OwnWrites() {
-      if (!rules) return;
-      rules->EndOwnWrites();
-      if (!noted) rules->MarkStale();
-    }
-  } own(rules);
+  // The rows it writes are noted in the pass's lookups rather than read again.
+  PassLookups* lookups = pass_->lookups.get();
+  PassLookups::OwnWrites own(lookups);
   const bool recorded = engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType,
                                            description, item_.monitorRef);
-  if (rules) {
-    if (recorded) rules->NoteAlert(item_.domainName + item_.serverName, item_.monitorRef);
-    own.noted = true;
+  if (lookups) {
+    if (recorded) lookups->NoteAlert(item_.domainName + item_.serverName, item_.monitorRef);
+    lookups->NoteKnockWritten(item_.monitorRef);
   }
+  own.Done();
   if (recorded && alertsRaised_) ++*alertsRaised_;
 }
 

@@ -17,7 +17,7 @@ namespace engine {
 
 class MonitoringHost;
 class NetworkProbes;
-class PassSkipRules;
+class PassLookups;
 class TimeOutTicker;
 class WindowsComponents;
 struct WindowsPassState;
@@ -45,7 +45,7 @@ struct PassState {
   std::unique_ptr<WindowsPassState> windows;
   // What the skip rules read, made when the walk begins; the pass's alerts
   // are noted in it as they are recorded.
-  std::unique_ptr<PassSkipRules> skipRules;
+  std::unique_ptr<PassLookups> lookups;
 };
 
 // What a check routine is given.

@@ -7,7 +7,7 @@
 #include "engine/check_dispatch.h"
 #include "engine/database_module.h"
 #include "engine/monitoring_host.h"
-#include "engine/pass_skip_rules.h"
+#include "engine/pass_lookups.h"
 #include "engine/tables_lock.h"
 #include "kits/thread_timer.h"
 #include "platform/db/table.h"
@@ -78,10 +78,10 @@ MonitoringItem readItem(db::TTable& items) {
 const db::TLocateOptions kAnyCase{db::TLocateOption::loCaseInsensitive};
 
 // Whether the skip rules let the item be checked.
-bool isToBeChecked(MonitoringHost& host, PassSkipRules& rules, const MonitoringItem& item) {
-  if (rules.SystemAlerting(item.serverDomainName) && !host.MonitorAlertingSystems()) return false;
-  if (rules.InMaintenance(item.serverDomainName)) return false;
-  if (!host.MonitorAlertingItems() && rules.ItemAlerting(item.monitorRef)) return false;
+bool isToBeChecked(MonitoringHost& host, PassLookups& lookups, const MonitoringItem& item) {
+  if (lookups.SystemAlerting(item.serverDomainName) && !host.MonitorAlertingSystems()) return false;
+  if (lookups.InMaintenance(item.serverDomainName)) return false;
+  if (!host.MonitorAlertingItems() && lookups.ItemAlerting(item.monitorRef)) return false;
   return true;
 }
 
@@ -133,7 +133,7 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
   try {
     item = readItem(items);
     step = "the skip rules";
-    if (isToBeChecked(host, *pass.skipRules, item) && mayCheck(host, item.monitorType)) {
+    if (isToBeChecked(host, *pass.lookups, item) && mayCheck(host, item.monitorType)) {
       if (const CheckRoutine* routine = host.Checks().Find(item.monitorType)) {
         step = "the " + item.monitorType + " check";
         host.SetStatusText(checkStatusText(item.serverDomainName, item.monitorType));
@@ -155,7 +155,14 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
   }
   if (f.ItemFailed) return;
   try {
-    resetDoubleKnock(host, item);
+    PassLookups& lookups = *pass.lookups;
+    if (lookups.KnockNeedsReset(item.monitorRef, item.serverDomainName, item.serverName,
+                                item.domainName)) {
+      PassLookups::OwnWrites own(&lookups);
+      resetDoubleKnock(host, item);
+      lookups.NoteKnockWritten(item.monitorRef);
+      own.Done();
+    }
   } catch (const std::exception& e) {
     logItemFailure(item, "the double-knock reset", e.what());
   }
@@ -270,7 +277,7 @@ void RunMonitoringPass(MonitoringHost& host) {
     // Only the traps listed now are this pass's to remove: those arriving
     // during the walk wait for the next pass's SNMP checks.
     pass.trapsAtPassStart = host.TrapListenerExists() ? host.TrapCount() : 0;
-    pass.skipRules = std::make_unique<PassSkipRules>(host.Tables());
+    pass.lookups = std::make_unique<PassLookups>(host.Tables());
     host.SetProgressMax(itemCount);
     for (items.First(); !items.Eof(); items.Next()) {
       // Exit does not wait for the walk: the program ends within moments.

@@ -141,6 +141,7 @@ BENCHMARK(BM_TenMessagesThroughTinetSMTP)->Unit(benchmark::kMillisecond)->UseRea
 constexpr int kAlertMails = 100;
 
 void BM_HundredAlertMailsThroughADefaultRow(benchmark::State& state) {
+  rtl::log::setQuiet(true);  // a line per mail would bury the figures
   const std::string folder = peer().folder() + "/install-default-row";
   std::filesystem::create_directories(folder + "/database");
   {

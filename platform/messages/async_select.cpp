@@ -180,6 +180,13 @@ bool onConnectedReady(Selection& s, std::uint32_t ev) {
   }
   bool read = wantRead(s), close = wantClose(s);
   if (!(ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) || !(read || close)) return posted;
+  if (!(ev & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+    // Readable with no end or error in sight: data waits.
+    if (!read) return posted;
+    notify(s, FD_READ, 0);
+    s.readArmed = false;
+    return true;
+  }
   // A peek tells waiting data from an orderly end from a reset.
   char byte;
   ssize_t n = ::recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
