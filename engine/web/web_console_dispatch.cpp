@@ -57,20 +57,6 @@ bool webRelativeParts(const std::string& document, std::vector<std::string>& par
   return true;
 }
 
-// The folder, resolved, or "" when it does not exist.
-std::string resolvedFolder(const std::string& folder) {
-  char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return std::string();
-  std::string result(real);
-  std::free(real);
-  return result;
-}
-
-bool within(const std::string& path, const std::string& folder) {
-  return !folder.empty() && path.size() > folder.size() + 1 &&
-         path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 }  // namespace
 
 void TfmHTTPServerMain::HTTPServerCommandGet(http::THTTPContext&, http::THTTPRequestInfo& request,

@@ -15,10 +15,7 @@
 
 namespace engine {
 
-namespace {
-
-// The folder, resolved, or "" when it does not exist.
-std::string resolved(const std::string& folder) {
+std::string resolvedFolder(const std::string& folder) {
   char* real = realpath(folder.c_str(), nullptr);
   if (!real) return std::string();
   std::string result(real);
@@ -26,10 +23,12 @@ std::string resolved(const std::string& folder) {
   return result;
 }
 
-bool inside(const std::string& path, const std::string& folder) {
+bool within(const std::string& path, const std::string& folder) {
   return !folder.empty() && path.size() > folder.size() + 1 &&
          path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
+
+namespace {
 
 // Opens path below the folder dir without ever leaving it (no "..", link or
 // absolute path out of it, no /proc magic links); O_NONBLOCK, so that a FIFO
@@ -60,8 +59,8 @@ std::shared_ptr<const WebFiles::Root> WebFiles::root(const std::string& installP
   }
   auto fresh = std::make_shared<Root>();
   fresh->installPath = installPath;
-  fresh->folder = resolved(rtl::mapWindowsPath(installPath + "web"));
-  fresh->cert = resolved(rtl::mapWindowsPath(installPath + "web\\cert"));
+  fresh->folder = resolvedFolder(rtl::mapWindowsPath(installPath + "web"));
+  fresh->cert = resolvedFolder(rtl::mapWindowsPath(installPath + "web\\cert"));
   if (!fresh->folder.empty())
     fresh->fd.reset(::open(fresh->folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::lock_guard lock(mu_);
@@ -90,15 +89,15 @@ std::optional<WebFiles::Found> WebFiles::Find(const std::string& installPath,
   if (fstat(found.fd.get(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) {
     found.path = pathOf(found.fd.get());
-    if (found.path.empty() || found.path == web->cert || inside(found.path, web->cert))
+    if (found.path.empty() || found.path == web->cert || within(found.path, web->cert))
       return std::nullopt;
     found.fd = openBeneath(found.fd.get(), "index.html");
     if (!found.fd || fstat(found.fd.get(), &st) != 0) return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   found.path = pathOf(found.fd.get());
-  if ((found.path != web->folder && !inside(found.path, web->folder)) ||
-      inside(found.path, web->cert))
+  if ((found.path != web->folder && !within(found.path, web->folder)) ||
+      within(found.path, web->cert))
     return std::nullopt;
   return found;
 }

@@ -21,6 +21,11 @@
 
 namespace engine {
 
+// A path with every link followed, or "" when nothing is there.
+std::string resolvedFolder(const std::string& folder);
+// path lies inside folder (not folder itself); never inside "".
+bool within(const std::string& path, const std::string& folder);
+
 class WebFiles {
  public:
   struct Found {
