@@ -43,8 +43,8 @@ struct PassState {
   std::unique_ptr<NetworkProbes> probes;
   // Made empty with the pass; its components at the first Windows check.
   std::unique_ptr<WindowsPassState> windows;
-  // What the skip rules read, made when the walk begins; the pass's alerts
-  // are noted in it as they are recorded.
+  // What the pass looks up for every item, made when the walk begins; the
+  // pass's alerts are noted in it as they are recorded.
   std::unique_ptr<PassLookups> lookups;
 };
 

@@ -38,12 +38,13 @@ void PassLookups::readIfStale() {
   for (auto& row : tables_.AlertingMonitors->Rows({1})) alertingItems_.insert(std::move(row[0]));
   db::TTable& knock = *tables_.DoubleKnock;
   std::vector<int> fields;
-  for (const char* name : {"MonitorRef", "KnockDomainServer", "KnockServer", "KnockDomain", "KnockCount"})
+  for (const char* name :
+       {"MonitorRef", "KnockDomainServer", "KnockServer", "KnockDomain", "KnockCount"})
     fields.push_back(knock.FieldByName(name).Index());
   // The first row of each reference, in table order, is the one a locate finds.
   for (auto& row : knock.Rows(fields))
-    knocks_.emplace(rtl::LowerCase(row[0]),
-                    KnockRow{std::move(row[1]), std::move(row[2]), std::move(row[3]), std::move(row[4])});
+    knocks_.emplace(rtl::LowerCase(row[0]), KnockRow{std::move(row[1]), std::move(row[2]),
+                                                     std::move(row[3]), std::move(row[4])});
 }
 
 bool PassLookups::SystemAlerting(const std::string& serverDomainName) {

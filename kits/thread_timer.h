@@ -48,9 +48,9 @@ class TkitTimerThread : public TkitEventThread {
 
   std::atomic<bool> enabled_{false};
   std::atomic<uint32_t> interval_{1000};
-  std::atomic<uint64_t> restarts_{0};  // bumped to start a fresh wait
+  std::atomic<uint64_t> restarts_{0};    // bumped to start a fresh wait
   std::atomic<int64_t> restartedAt_{0};  // when the fresh wait began (steady clock, ns)
-  std::atomic<bool> idle_{false};  // the worker waits for an enabling call
+  std::atomic<bool> idle_{false};        // the worker waits for an enabling call
 };
 
 class TkitCustomThreadTimer : public TkitCustomThreadComponent {

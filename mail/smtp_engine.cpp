@@ -116,7 +116,8 @@ int SmtpEngine::Progress(size_t sent) {
 
 // ---- The dialogue ----------------------------------------------------------------------------
 
-int SmtpEngine::Exchange(std::string_view command, std::string_view argument, std::string_view before) {
+int SmtpEngine::Exchange(std::string_view command, std::string_view argument,
+                         std::string_view before) {
   ClearErrorText();
   int rc;
   if (!command.empty()) {
@@ -242,14 +243,16 @@ int SmtpEngine::SendTransaction(const char* verb) {
   // A message that fits one piece goes out in one send with its end (the
   // line break and "."), so no part of it waits for the peer's ACK of
   // another; its events come as for the pieces below.
-  if (attachedFile_.empty() && header.size() + preamble_.size() + messageText_.size() <= kBodyPiece) {
+  if (attachedFile_.empty() &&
+      header.size() + preamble_.size() + messageText_.size() <= kBodyPiece) {
     std::string block = std::move(header);
     inData_ = true;
     if (!messageText_.empty()) {
       RaiseEvent(smtp::eStartTransfer, {});
       block += preamble_;
       block += messageText_;
-      RaiseEvent(smtp::eTransfer, {CoreArg::Int(static_cast<int32_t>(messageText_.size() + preamble_.size()))});
+      RaiseEvent(smtp::eTransfer,
+                 {CoreArg::Int(static_cast<int32_t>(messageText_.size() + preamble_.size()))});
       RaiseEvent(smtp::eEndTransfer, {});
     }
     inData_ = false;

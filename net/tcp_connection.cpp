@@ -158,7 +158,8 @@ void TcpConnection::applyOptions(bool fresh) {
   // A fresh socket has keep-alive and lingering off already; an accepted
   // one has what the listening socket had.
   const int keepAlive = keepAlive_ ? 1 : 0;
-  if (keepAlive_ || !fresh) ws.setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, sizeof keepAlive);
+  if (keepAlive_ || !fresh)
+    ws.setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, sizeof keepAlive);
   // Linger True: a graceful close in the background; False: the close resets.
   const linger l{linger_ ? 0 : 1, 0};
   if (!linger_ || !fresh) ws.setsockopt(socket_, SOL_SOCKET, SO_LINGER, &l, sizeof l);

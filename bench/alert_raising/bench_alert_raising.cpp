@@ -41,7 +41,8 @@ constexpr int kHistory = 20000;
 
 void addRow(db::TTable& t, const std::vector<std::string>& values) {
   t.Append();
-  for (size_t i = 0; i < values.size(); ++i) t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+  for (size_t i = 0; i < values.size(); ++i)
+    t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
   t.Post();
 }
 
@@ -89,8 +90,9 @@ class Program {
     }
     for (int i = 0; i < history; ++i) {
       const std::string system = "OLD" + std::to_string(i % 500);
-      addRow(*m.AlertingServers, {"DOM\\\\" + system, "\\\\" + system, "DOM", "10:00:00", "12/12/2026",
-                                  "PING", "No reply", "True", std::to_string(100000 + i)});
+      addRow(*m.AlertingServers,
+             {"DOM\\\\" + system, "\\\\" + system, "DOM", "10:00:00", "12/12/2026", "PING",
+              "No reply", "True", std::to_string(100000 + i)});
     }
     m.Database1->Commit();
     engine::Engine->updateweb();
@@ -153,10 +155,13 @@ void runPasses(benchmark::State& state, bool raise) {
       program.acceptAll();
     }
   }
-  state.counters["per_item_us"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * kItems);
+  state.counters["per_item_us"] =
+      seconds * 1e6 / (static_cast<double>(state.iterations()) * kItems);
 }
 
-void BM_PassRaisingAnAlertPerItem(benchmark::State& state) { runPasses(state, true); }
+void BM_PassRaisingAnAlertPerItem(benchmark::State& state) {
+  runPasses(state, true);
+}
 BENCHMARK(BM_PassRaisingAnAlertPerItem)
     ->Arg(0)
     ->Arg(kHistory)
@@ -165,7 +170,9 @@ BENCHMARK(BM_PassRaisingAnAlertPerItem)
     ->UseManualTime()
     ->Iterations(3);
 
-void BM_PassRaisingNoAlert(benchmark::State& state) { runPasses(state, false); }
+void BM_PassRaisingNoAlert(benchmark::State& state) {
+  runPasses(state, false);
+}
 BENCHMARK(BM_PassRaisingNoAlert)
     ->Arg(0)
     ->Arg(kHistory)

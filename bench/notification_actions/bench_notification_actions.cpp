@@ -157,12 +157,17 @@ void BM_HundredAlertMailsThroughADefaultRow(benchmark::State& state) {
     for (auto _ : state)
       for (int i = 0; i < kAlertMails; ++i)
         engine::RaiseAlert(host, "\\\\WEB1", "DOM", "PING", "Request timed out", std::to_string(i));
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    state.counters["per_mail_us"] = spent.count() / (static_cast<double>(state.iterations()) * kAlertMails);
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
+    state.counters["per_mail_us"] =
+        spent.count() / (static_cast<double>(state.iterations()) * kAlertMails);
   }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_HundredAlertMailsThroughADefaultRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HundredAlertMailsThroughADefaultRow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The same 100 messages through smtplib, one connection each.
 void BM_HundredMailsThroughSmtplib(benchmark::State& state) {
@@ -179,9 +184,13 @@ void BM_HundredMailsThroughSmtplib(benchmark::State& state) {
     state.SetIterationTime(s);
     seconds += s;
   }
-  state.counters["per_mail_us"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * kAlertMails);
+  state.counters["per_mail_us"] =
+      seconds * 1e6 / (static_cast<double>(state.iterations()) * kAlertMails);
 }
-BENCHMARK(BM_HundredMailsThroughSmtplib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HundredMailsThroughSmtplib)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Starts a program with its output and complaints dropped.
 pid_t spawn(std::vector<std::string> words) {

@@ -203,10 +203,10 @@ void BM_Msmtp(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kMessages; ++i) {
       int status = 0;
-      bench_mail::output({"/usr/bin/msmtp", "--host=127.0.0.1", "--port=" + std::to_string(peer().port()),
-              "--auth=off", "--tls=off", "--domain=bench", "--from=monitor@example.test",
-              "ann@example.test"},
-             message, status);
+      bench_mail::output({"/usr/bin/msmtp", "--host=127.0.0.1",
+                          "--port=" + std::to_string(peer().port()), "--auth=off", "--tls=off",
+                          "--domain=bench", "--from=monitor@example.test", "ann@example.test"},
+                         message, status);
       if (status != 0) {
         state.SkipWithError("msmtp failed");
         return;

@@ -47,14 +47,14 @@ inline std::string output(std::vector<std::string> words, const std::string& inp
   close(in[1]);
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   close(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);
   status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return text;
 }
-
 
 // Sends message (headers, a blank line, the body; CR LF line ends) count
 // times to 127.0.0.1:port with smtplib, one connection each (sendmail, then
@@ -71,8 +71,9 @@ inline double smtplibSeconds(uint16_t port, int count, const std::string& messag
       "    s.quit()\n"
       "print(time.perf_counter() - start)\n";
   int status = 0;
-  const std::string seconds = output(
-      {"/usr/bin/python3", "-c", script, std::to_string(port), std::to_string(count)}, message, status);
+  const std::string seconds =
+      output({"/usr/bin/python3", "-c", script, std::to_string(port), std::to_string(count)},
+             message, status);
   if (status != 0 || seconds.empty()) return -1;
   return std::stod(seconds);
 }

@@ -283,10 +283,13 @@ bool TTable::HasRowNotStartingWith(std::string_view field, std::string_view firs
   std::string ranges;
   auto range = [&](int from, int to) {  // [from, to) as first bytes; -1: open end
     std::string term;
-    if (from > 0) term = col + " >= " + detail::param(binds, Value::text(std::string(1, static_cast<char>(from))));
+    if (from > 0)
+      term =
+          col + " >= " + detail::param(binds, Value::text(std::string(1, static_cast<char>(from))));
     if (to >= 0 && to <= 255) {
       if (!term.empty()) term += " AND ";
-      term += col + " < " + detail::param(binds, Value::text(std::string(1, static_cast<char>(to))));
+      term +=
+          col + " < " + detail::param(binds, Value::text(std::string(1, static_cast<char>(to))));
     }
     if (term.empty()) term = "1";
     ranges += (ranges.empty() ? "(" : " OR (") + term + ")";

@@ -279,7 +279,8 @@ int64_t ConnectionStream::SendFile(int fd, int64_t offset, int64_t length) {
   int64_t done = 0;
   while (done < length) {
     off_t at = static_cast<off_t>(offset + done);
-    ssize_t n = ::sendfile(fd_, fd, &at, static_cast<size_t>(std::min<int64_t>(length - done, INT_MAX)));
+    ssize_t n =
+        ::sendfile(fd_, fd, &at, static_cast<size_t>(std::min<int64_t>(length - done, INT_MAX)));
     if (n > 0) {
       done += n;
       continue;

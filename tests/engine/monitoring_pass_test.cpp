@@ -164,8 +164,7 @@ TEST_F(MonitoringPass, TheSkipRulesFollowChangesMadeDuringThePass) {
     });
   };
   pass();
-  EXPECT_THAT(checked_,
-              ElementsAre("\\\\A", "\\\\K", "\\\\K", "\\\\B", "\\\\C", "\\\\C", "\\\\D"));
+  EXPECT_THAT(checked_, ElementsAre("\\\\A", "\\\\K", "\\\\K", "\\\\B", "\\\\C", "\\\\C", "\\\\D"));
   EXPECT_EQ(host_->alertViewRefreshes, 1);
   EXPECT_EQ(host_->updateWebs, 1);
   EXPECT_EQ(host_->trayAlerts, 1);

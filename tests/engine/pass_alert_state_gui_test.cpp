@@ -44,8 +44,8 @@ class PassAlertState : public engine_testing::EngineProgram {
   void addItem(const std::string& system, const std::string& outcome) {
     db::TTable& items = *Form20->CurrentMonitoringItems;
     items.Append();
-    const std::vector<std::string> values = {"DOM\\\\" + system, "\\\\" + system, "DOM", "PING",
-                                             outcome, "1000", "-", "-", "-"};
+    const std::vector<std::string> values = {
+        "DOM\\\\" + system, "\\\\" + system, "DOM", "PING", outcome, "1000", "-", "-", "-"};
     for (size_t i = 0; i < values.size(); ++i)
       items.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
     items.Post();
@@ -63,9 +63,8 @@ class PassAlertState : public engine_testing::EngineProgram {
     engine::TEngine& e = *Engine;
     e.RefreshMonitoring = true;
     e.runsweep();
-    ASSERT_TRUE(PumpUntil([&] {
-      return !e.CurrentlyMonitoring && engine::MonitorThread::WaitAllEnded(0);
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !e.CurrentlyMonitoring && engine::MonitorThread::WaitAllEnded(0); }));
     ProcessMessages();
   }
 
@@ -73,7 +72,7 @@ class PassAlertState : public engine_testing::EngineProgram {
     vcl::TCustomImageList* icons = nullptr;
     bool cycling = false;
     std::map<std::string, std::vector<std::string>> overview;  // key -> status, alert, time
-    std::vector<std::string> grid;                              // system, text of each row
+    std::vector<std::string> grid;                             // system, text of each row
     bool operator==(const Shown&) const = default;
   };
   Shown shown() {
@@ -90,12 +89,12 @@ class PassAlertState : public engine_testing::EngineProgram {
 };
 
 TEST_F(PassAlertState, TheTrayOverviewAndGridShowThePassAsRebuildingAfterEachAlertDid) {
-  addItem("OPEN", "fail");        // a new open alert
-  addItem("CALM", "pass");        // only an accepted alert from before
-  addItem("MAINT", "fail");       // in maintenance: not checked
-  addItem("MAINTOLD", "pass");    // in maintenance, with an open alert from before
-  addItem("OLD", "fail");         // an open alert from before: not checked
-  addItem("TWICE", "fail");       // its first item's alert skips the second
+  addItem("OPEN", "fail");      // a new open alert
+  addItem("CALM", "pass");      // only an accepted alert from before
+  addItem("MAINT", "fail");     // in maintenance: not checked
+  addItem("MAINTOLD", "pass");  // in maintenance, with an open alert from before
+  addItem("OLD", "fail");       // an open alert from before: not checked
+  addItem("TWICE", "fail");     // its first item's alert skips the second
   addItem("TWICE", "fail");
   addAlert("CALM", "answered long ago", "True", "900", false);
   addAlert("MAINTOLD", "disk full", "False", "901");
@@ -120,17 +119,19 @@ TEST_F(PassAlertState, TheTrayOverviewAndGridShowThePassAsRebuildingAfterEachAle
   EXPECT_TRUE(after.cycling);
   // When each new alert was recorded, as the overview shows it.
   std::map<std::string, std::string> when;
-  for (const auto& row : Form20->AlertingServers->Rows({1, 4, 5})) when[row[0]] = row[1] + " " + row[2];
-  EXPECT_THAT(after.overview,
-              UnorderedElementsAre(
-                  Pair("DOM\\\\OPEN", ElementsAre("Alert", "Request timed out on \\\\OPEN",
-                                                    when["DOM\\\\OPEN"])),
-                  Pair("DOM\\\\CALM", ElementsAre("OK", "-", "-")),
-                  Pair("DOM\\\\MAINT", ElementsAre("Maint", "-", "-")),
-                  Pair("DOM\\\\MAINTOLD", ElementsAre("Maint", "disk full", "10:00:00 12/12/2026")),
-                  Pair("DOM\\\\OLD", ElementsAre("Alert", "service stopped", "10:00:00 12/12/2026")),
-                  Pair("DOM\\\\TWICE", ElementsAre("Alert", "Request timed out on \\\\TWICE",
-                                                     when["DOM\\\\TWICE"]))));
+  for (const auto& row : Form20->AlertingServers->Rows({1, 4, 5}))
+    when[row[0]] = row[1] + " " + row[2];
+  EXPECT_THAT(
+      after.overview,
+      UnorderedElementsAre(
+          Pair("DOM\\\\OPEN",
+               ElementsAre("Alert", "Request timed out on \\\\OPEN", when["DOM\\\\OPEN"])),
+          Pair("DOM\\\\CALM", ElementsAre("OK", "-", "-")),
+          Pair("DOM\\\\MAINT", ElementsAre("Maint", "-", "-")),
+          Pair("DOM\\\\MAINTOLD", ElementsAre("Maint", "disk full", "10:00:00 12/12/2026")),
+          Pair("DOM\\\\OLD", ElementsAre("Alert", "service stopped", "10:00:00 12/12/2026")),
+          Pair("DOM\\\\TWICE",
+               ElementsAre("Alert", "Request timed out on \\\\TWICE", when["DOM\\\\TWICE"]))));
   ASSERT_TRUE(PumpUntil([] { return console::Form31->DBGrid1->RowCount() == 4; }));
   EXPECT_THAT(shown().grid, ElementsAre("\\\\MAINTOLD disk full", "\\\\OLD service stopped",
                                         "\\\\OPEN Request timed out on \\\\OPEN",

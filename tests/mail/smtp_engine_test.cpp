@@ -284,7 +284,9 @@ TEST(SmtpEngine, ASmallMessageAndItsEndGoOutInOneSend) {
   c.smtp.SetMessageText("Disk C: is 97% full\r\n.hidden files included");
   std::vector<std::string> events;
   c.smtp.OnStartTransfer = [&](vcl::TObject*) { events.push_back("start"); };
-  c.smtp.OnTransfer = [&](vcl::TObject*, int n) { events.push_back("transfer " + std::to_string(n)); };
+  c.smtp.OnTransfer = [&](vcl::TObject*, int n) {
+    events.push_back("transfer " + std::to_string(n));
+  };
   c.smtp.OnEndTransfer = [&](vcl::TObject*) { events.push_back("end"); };
   c.smtp.OnPITrail = [&](vcl::TObject*, int d, const std::string& m) {
     if (d == 0 && m == ".") events.push_back("trail .");

@@ -260,11 +260,14 @@ TEST_F(TableTest, ARowNotStartingWithGivenBytesIsFoundByRanges) {
       {{"U"}, true},  // just above "T"
       {{"Z"}, true},
       {{"t\x7f"}, false},
-      {{"\xc3\x9c" "ber"}, true},  // a first byte past ASCII
+      {{"\xc3\x9c"
+        "ber"},
+       true},  // a first byte past ASCII
       {{"{"}, true},
   };
   for (bool indexed : {false, true}) {
-    if (indexed) sqliteTool(database_.FileName(), "CREATE INDEX marks ON AlertingServers(Accepted);");
+    if (indexed)
+      sqliteTool(database_.FileName(), "CREATE INDEX marks ON AlertingServers(Accepted);");
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::PrintToString(c.marks) + (indexed ? " indexed" : ""));
       accepted(c.marks);
