@@ -186,7 +186,8 @@ class THTTPServer::Engine final : public httplib::Server {
   bool busy(int fd);
   void logStreamRefusal(const detail::ConnectionStream& stream);
   void dispatch(const httplib::Request& req, httplib::Response& res, bool other);
-  void answer(const THTTPResponseInfo& response, httplib::Response& res);
+  // Takes the response's text: a page is not copied once more on its way.
+  void answer(THTTPResponseInfo& response, httplib::Response& res);
   void logRefusal(const httplib::Request& req, const httplib::Response& res);
 
   EngineConfig config_;
@@ -484,7 +485,7 @@ void THTTPServer::Engine::dispatch(const httplib::Request& req, httplib::Respons
   answer(response, res);
 }
 
-void THTTPServer::Engine::answer(const THTTPResponseInfo& response, httplib::Response& res) {
+void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response& res) {
   int code = response.ResponseNo();
   if (code < 100 || code > 599) {
     rtl::log::warning(config_.where + ": a handler answered with status " + std::to_string(code) +
@@ -498,7 +499,10 @@ void THTTPServer::Engine::answer(const THTTPResponseInfo& response, httplib::Res
   const std::string type = response.ContentType().empty() ? "text/html" : response.ContentType();
   const std::shared_ptr<TServedFile>& file = response.File();
   if (!file) {
-    res.set_content(response.ContentText(), type);
+    // What set_content does, without copying the text.
+    res.body = response.TakeContentText();
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", type);
   } else if (file->Size() == 0) {
     res.set_content(std::string(), type);
   } else {

@@ -63,6 +63,8 @@ class THTTPResponseInfo {
   void SetContentType(std::string type);
   const std::string& ContentText() const { return contentText_; }
   void SetContentText(std::string text) { contentText_ = std::move(text); }
+  // The text, moved out (for the server once the handler has returned).
+  std::string TakeContentText() { return std::move(contentText_); }
 
   // When not empty, the response carries WWW-Authenticate: Basic realm="...",
   // which asks a browser for a user name and password (with status 401).
