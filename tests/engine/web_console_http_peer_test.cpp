@@ -94,7 +94,7 @@ TEST_F(WebConsolePeer, EachPathAnswersWithItsPage) {
 // A file larger than the socket takes at once comes whole and unchanged
 // (sent straight from the file), and the connection carries a second
 // request after it; links that stay inside the web folder are followed.
-TEST_F(WebConsolePeer, FilesComeWholeInRangesAndThroughLinksInsideTheFolder) {
+TEST_F(WebConsolePeer, FilesComeWholeAndThroughLinksInsideTheFolder) {
   std::string data;
   for (int i = 0; data.size() < 700 * 1024; ++i) data += static_cast<char>((i * 131) % 251);
   { std::ofstream(web() / "big.bin", std::ios::binary) << data; }
