@@ -113,12 +113,18 @@ bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::
               now);
 
   host.SetTrayAlertState();
+  // The overview and the console's alert views read every open alert: in a
+  // pass they catch up once, at its end (however many alerts it raised), so
+  // an alert costs the same with a long history as with none; an alert
+  // raised outside a pass brings them up to date at once.
+  const bool inPass = flags.CurrentlyMonitoring.load();
+  if (!inPass) host.UpdateWeb();
 
   const AlertInfo alert{serverName, domainName, alertType, description, monitorRef};
   runNotifications(applyingNotifications(*tables.Notifications, domainServer), alert,
                    host.Actions(), host.ActionContext());
 
-  host.RefreshAlertViews();
+  if (!inPass) host.RefreshAlertViews();
   host.SetStatusText(alertStatusText(domainServer, alertType, description));
   host.ShowAlertDetails({domainServer, date + " " + time, alertType, description});
   host.ShowBalloon(kAlertBalloonTitle,

@@ -3,7 +3,9 @@
 // records the alert ("AlertingServers", "AlertingMonitors"), puts the tray
 // into its alert state, carries out the notification actions of the system
 // and of "Default", updates the console's alert display and shows the
-// "Vantorel - Alert" balloon.
+// "Vantorel - Alert" balloon. The status overview and the console's alert
+// views are brought up to date with it when no pass runs, else once at the
+// pass's end.
 //
 // Runs on the caller's thread (the pass thread, the main thread for event
 // handlers, a reader thread). It takes no table lock: the tables keep one

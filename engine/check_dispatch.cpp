@@ -7,6 +7,7 @@
 #include "engine/checks/network_probes.h"
 #include "engine/checks/windows_components.h"
 #include "engine/monitoring_host.h"
+#include "engine/pass_lookups.h"
 
 namespace engine {
 
@@ -45,10 +46,17 @@ bool CheckContext::StopRequested() const {
 }
 
 void CheckContext::RaiseAlert(const std::string& alertType, const std::string& description) const {
-  if (engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType, description,
-                         item_.monitorRef) &&
-      alertsRaised_)
-    ++*alertsRaised_;
+  // The rows it writes are noted in the pass's lookups rather than read again.
+  PassLookups* lookups = pass_->lookups.get();
+  PassLookups::OwnWrites own(lookups);
+  const bool recorded = engine::RaiseAlert(host_, item_.serverName, item_.domainName, alertType,
+                                           description, item_.monitorRef);
+  if (lookups) {
+    if (recorded) lookups->NoteAlert(item_.domainName + item_.serverName, item_.monitorRef);
+    lookups->NoteKnockWritten(item_.monitorRef);
+  }
+  own.Done();
+  if (recorded && alertsRaised_) ++*alertsRaised_;
 }
 
 void CheckTable::Register(const std::string& type, CheckRoutine routine) {

@@ -17,6 +17,7 @@ namespace engine {
 
 class MonitoringHost;
 class NetworkProbes;
+class PassLookups;
 class TimeOutTicker;
 class WindowsComponents;
 struct WindowsPassState;
@@ -42,6 +43,9 @@ struct PassState {
   std::unique_ptr<NetworkProbes> probes;
   // Made empty with the pass; its components at the first Windows check.
   std::unique_ptr<WindowsPassState> windows;
+  // What the pass looks up for every item, made when the walk begins; the
+  // pass's alerts are noted in it as they are recorded.
+  std::unique_ptr<PassLookups> lookups;
 };
 
 // What a check routine is given.

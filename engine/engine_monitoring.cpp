@@ -142,7 +142,8 @@ class EngineHost final : public MonitoringHost {
     e_.BalloonTrayIcon1->ShowBalloonHint(title, text, icon, 10);
   }
   void SetTrayAlertState() override {
-    e_.RefreshTrayIcon();
+    // What RefreshTrayIcon would find, now that an open alert exists; the
+    // overview it would rebuild follows from RaiseAlert or the pass's end.
     e_.BalloonTrayIcon1->SetCycleIcons(true);
     e_.BalloonTrayIcon1->SetIconList(e_.ImageList2);
     e_.BalloonTrayIcon1->SetIconIndex(0);

@@ -1,7 +1,6 @@
 // The engine's icon in the notification area: its pictures, its menu and
 // their handlers, and the icon's state from the alerts and the scheduler.
 
-#include <cctype>
 #include <string>
 
 #include "console/all_alerts_form.h"
@@ -14,12 +13,9 @@
 namespace engine {
 namespace {
 
-// "True", "true", "Yes"...: a text reads as true when it begins with T or Y.
-bool readsTrue(const std::string& text) {
-  if (text.empty()) return false;
-  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  return c == 'T' || c == 'Y';
-}
+// "True", "true", "Yes"...: a mark reads as accepted when it begins with T
+// or Y, in either case.
+constexpr const char* kAcceptedFirstLetters = "TtYy";
 
 }  // namespace
 
@@ -95,10 +91,10 @@ void TEngine::CloseHaskane1Click() {
 }
 
 void TEngine::RefreshTrayIcon() {
-  // Every alert ever raised stays in the table: read in one go, not row by row.
-  bool alerting = false;
-  for (const auto& row : Form20->AlertingServers->Rows({8}))
-    if (!readsTrue(row[0])) alerting = true;
+  // Every alert ever raised stays in the table: one look through its index
+  // of marks finds an open one without reading the accepted ones.
+  const bool alerting =
+      Form20->AlertingServers->HasRowNotStartingWith("Accepted", kAcceptedFirstLetters);
   if (alerting) {
     BalloonTrayIcon1->SetIconList(ImageList2);
     BalloonTrayIcon1->SetCycleIcons(true);

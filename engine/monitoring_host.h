@@ -115,13 +115,15 @@ class MonitoringHost {
   // label19, label20, Label12, Memo1, Panel13 and Panel14 red, and the
   // panel slid open (SpeedButton6Click) when closed.
   virtual void ShowAlertDetails(const AlertDetails& details) = 0;
-  // Refreshes AlertingServersFiltered and calls TForm1.RefreshAlerts.
+  // Refreshes AlertingServersFiltered and calls TForm1.RefreshAlerts: after
+  // an alert raised outside a pass, and at the end of a pass that raised any.
   virtual void RefreshAlertViews() = 0;
 
   // ---- the tray
   virtual void ShowBalloon(const std::string& title, const std::string& text,
                            winadmin::TBalloonHintIcon icon) = 0;
-  // RefreshTrayIcon, then the icon cycles through the alert images.
+  // The icon cycles through the alert images (an alert has just been
+  // recorded: there is nothing to read for it).
   virtual void SetTrayAlertState() = 0;
 
   // ---- parts written elsewhere

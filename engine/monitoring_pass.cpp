@@ -7,6 +7,7 @@
 #include "engine/check_dispatch.h"
 #include "engine/database_module.h"
 #include "engine/monitoring_host.h"
+#include "engine/pass_lookups.h"
 #include "engine/tables_lock.h"
 #include "kits/thread_timer.h"
 #include "platform/db/table.h"
@@ -24,15 +25,14 @@ void TimeOutTicker::Start(std::int32_t limitTicks) {
   timer_.SetEnabled(true);
 }
 
+// Stopping the timer wakes the threads waiting for it (Wait below).
 void TimeOutTicker::Complete() {
   timer_.SetEnabled(false);
-  msg::wakeWaiters();
 }
 
 void TimeOutTicker::Fail() {
   duration_ = kTimedOutTicks;
   timer_.SetEnabled(false);
-  msg::wakeWaiters();
 }
 
 void TimeOutTicker::Tick() {
@@ -78,14 +78,10 @@ MonitoringItem readItem(db::TTable& items) {
 const db::TLocateOptions kAnyCase{db::TLocateOption::loCaseInsensitive};
 
 // Whether the skip rules let the item be checked.
-bool isToBeChecked(MonitoringHost& host, const MonitoringItem& item) {
-  TForm20& t = host.Tables();
-  const bool systemAlerting = t.AlertingServers1->Locate(
-      "ConectDomainServer;Accepted", {item.serverDomainName, std::string("False")});
-  if (systemAlerting && !host.MonitorAlertingSystems()) return false;
-  if (t.MaintenanceMode1->Locate("ServerDomainName", item.serverDomainName, kAnyCase)) return false;
-  if (!host.MonitorAlertingItems() && t.AlertingMonitors->Locate("monitemref", item.monitorRef))
-    return false;
+bool isToBeChecked(MonitoringHost& host, PassLookups& lookups, const MonitoringItem& item) {
+  if (lookups.SystemAlerting(item.serverDomainName) && !host.MonitorAlertingSystems()) return false;
+  if (lookups.InMaintenance(item.serverDomainName)) return false;
+  if (!host.MonitorAlertingItems() && lookups.ItemAlerting(item.monitorRef)) return false;
   return true;
 }
 
@@ -137,7 +133,7 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
   try {
     item = readItem(items);
     step = "the skip rules";
-    if (isToBeChecked(host, item) && mayCheck(host, item.monitorType)) {
+    if (isToBeChecked(host, *pass.lookups, item) && mayCheck(host, item.monitorType)) {
       if (const CheckRoutine* routine = host.Checks().Find(item.monitorType)) {
         step = "the " + item.monitorType + " check";
         host.SetStatusText(checkStatusText(item.serverDomainName, item.monitorType));
@@ -159,7 +155,14 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
   }
   if (f.ItemFailed) return;
   try {
-    resetDoubleKnock(host, item);
+    PassLookups& lookups = *pass.lookups;
+    if (lookups.KnockNeedsReset(item.monitorRef, item.serverDomainName, item.serverName,
+                                item.domainName)) {
+      PassLookups::OwnWrites own(&lookups);
+      resetDoubleKnock(host, item);
+      lookups.NoteKnockWritten(item.monitorRef);
+      own.Done();
+    }
   } catch (const std::exception& e) {
     logItemFailure(item, "the double-knock reset", e.what());
   }
@@ -178,7 +181,7 @@ void logPassEnd(const PassCounts& counts, bool walked) {
 // The steps of every end of a pass, whatever ended it.
 class PassEnd {
  public:
-  explicit PassEnd(MonitoringHost& host) : host_(host) {}
+  PassEnd(MonitoringHost& host, const std::atomic<int>& alerts) : host_(host), alerts_(alerts) {}
   ~PassEnd() {
     MonitoringFlags& f = host_.Flags();
     try {
@@ -198,6 +201,14 @@ class PassEnd {
     }
     // Once the program is ending the tables are the exit's.
     if (host_.Exiting()) return;
+    // The alerts of the pass reach the console's views once, here.
+    if (alerts_.load() > 0) {
+      try {
+        host_.RefreshAlertViews();
+      } catch (const std::exception& e) {
+        rtl::log::swallowed("monitoring pass end: alert views", e);
+      }
+    }
     try {
       host_.UpdateWeb();
     } catch (const std::exception& e) {
@@ -209,6 +220,7 @@ class PassEnd {
 
  private:
   MonitoringHost& host_;
+  const std::atomic<int>& alerts_;
 };
 
 }  // namespace
@@ -225,7 +237,8 @@ void RunMonitoringPass(MonitoringHost& host) {
     f.CurrentlyMonitoring = false;
     throw;
   }
-  PassEnd end(host);
+  PassCounts counts;
+  PassEnd end(host, counts.alerts);
   // Exit may have held the tables while this pass waited for them; the
   // start is said in one step with that test.
   db::TTable& items = *host.Tables().CurrentMonitoringItems1;
@@ -242,7 +255,6 @@ void RunMonitoringPass(MonitoringHost& host) {
     return;
   }
   TimeOutTicker ticker(host.Ticker(), f.Duration, f.TimeOut);
-  PassCounts counts;
   // Freed here at the pass's end, on its thread (its probe set included).
   PassState pass;
   bool walked = false;
@@ -265,6 +277,7 @@ void RunMonitoringPass(MonitoringHost& host) {
     // Only the traps listed now are this pass's to remove: those arriving
     // during the walk wait for the next pass's SNMP checks.
     pass.trapsAtPassStart = host.TrapListenerExists() ? host.TrapCount() : 0;
+    pass.lookups = std::make_unique<PassLookups>(host.Tables());
     host.SetProgressMax(itemCount);
     for (items.First(); !items.Eof(); items.Next()) {
       // Exit does not wait for the walk: the program ends within moments.

@@ -327,6 +327,8 @@ void TkitCustomThreadComponent::pruneEndedLocked() {
 }
 
 void TkitCustomThreadComponent::startThread(const std::shared_ptr<TkitEventThread>& thread) {
+  // Started once: a timer enabled again and again needs no lock for it.
+  if (thread->started_.load()) return;
   std::lock_guard lock(workersMu_);
   if (thread->started_.load() || thread->Terminated()) return;
   pruneEndedLocked();

@@ -29,16 +29,36 @@ const vcl::TClassInfo& TkitThreadTimer::StaticClass() {
 
 // ---- the ticking worker ------------------------------------------------------------
 
+namespace {
+
+int64_t steadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void TkitTimerThread::restart() {
+  restartedAt_.store(steadyNow());
+  restarts_.fetch_add(1);
+}
+
 void TkitTimerThread::SetEnabled(bool value) {
-  {
-    std::lock_guard lock(m_);
-    if (enabled_.load() == value) return;
-    enabled_.store(value);
-    if (value) ++restarts_;
+  if (value) {
+    if (enabled_.load()) return;
+    restart();
+    enabled_.store(true);
+    // Paired with the worker's idle_ store and its look at enabled_ (both
+    // sequentially consistent): either it sees this enabling or we see it idle.
+    if (idle_.load()) {
+      std::lock_guard lock(m_);
+      cv_.notify_all();
+    }
+    return;
   }
-  cv_.notify_all();
-  // Wait loops that poll Enabled look again at once.
-  msg::wakeWaiters();
+  // Wait loops that poll Enabled (until the timer stops) look again at once.
+  if (enabled_.exchange(false)) msg::wakeWaiters();
 }
 
 void TkitTimerThread::SetInterval(uint32_t value) {
@@ -46,28 +66,36 @@ void TkitTimerThread::SetInterval(uint32_t value) {
     std::lock_guard lock(m_);
     if (interval_.load() == value) return;
     interval_.store(value);
-    ++restarts_;
+    restart();
   }
   cv_.notify_all();
 }
 
 void TkitTimerThread::Execute() {
   std::unique_lock lock(m_);
+  // The wait measured from: the latest restart, or the end of the last tick.
+  uint64_t measuredRestarts = restarts_.load() - 1;
+  std::chrono::steady_clock::time_point from;
   while (!terminated_.load()) {
     if (!enabled_.load()) {
+      idle_.store(true);
       cv_.wait(lock, [&] { return terminated_.load() || enabled_.load(); });
+      idle_.store(false);
       continue;
     }
-    const uint64_t restarts = restarts_;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(interval_.load());
-    // Only a wait that runs out makes a tick; disabling, a new interval or
-    // the end wakes it without one.
+    const uint64_t restarts = restarts_.load();
+    if (restarts != measuredRestarts) {
+      measuredRestarts = restarts;
+      from = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(restartedAt_.load()));
+    }
+    const auto deadline = from + std::chrono::milliseconds(interval_.load());
+    // Only a wait that runs out makes a tick; a new interval or the end wakes
+    // it without one, and disabling or enabling again is seen when it ends.
     if (cv_.wait_until(lock, deadline, [&] {
-          return terminated_.load() || !enabled_.load() || restarts_ != restarts;
+          return terminated_.load() || !enabled_.load() || restarts_.load() != restarts;
         }))
       continue;
-    // Decided under the lock: a disabling call that has returned is seen here.
+    // Decided here: a disabling call that has returned is seen.
     lock.unlock();
     try {
       if (Synchronized())
@@ -77,6 +105,7 @@ void TkitTimerThread::Execute() {
     } catch (...) {
       rtl::log::swallowed("thread timer tick");
     }
+    from = std::chrono::steady_clock::now();
     lock.lock();
   }
 }

@@ -23,6 +23,12 @@
 
 namespace kits {
 
+// Switching the timer on and off is a few atomic stores: a timer that a
+// check switches on and off for every item must not cost the switching
+// thread a lock and the worker a wake-up each time. The worker, while it
+// waits for a tick, sees a switch when that wait ends (a tick is never due
+// earlier than the wait's end: switching on again starts a later one); only
+// a worker idle for lack of an enabling call is woken.
 class TkitTimerThread : public TkitEventThread {
  public:
   TkitTimerThread() = default;
@@ -37,9 +43,14 @@ class TkitTimerThread : public TkitEventThread {
   void Execute() override;
 
  private:
+  // Starts a fresh wait from now; the caller then wakes the worker if needed.
+  void restart();
+
   std::atomic<bool> enabled_{false};
   std::atomic<uint32_t> interval_{1000};
-  uint64_t restarts_ = 0;  // bumped to start a fresh wait (m_)
+  std::atomic<uint64_t> restarts_{0};    // bumped to start a fresh wait
+  std::atomic<int64_t> restartedAt_{0};  // when the fresh wait began (steady clock, ns)
+  std::atomic<bool> idle_{false};        // the worker waits for an enabling call
 };
 
 class TkitCustomThreadTimer : public TkitCustomThreadComponent {

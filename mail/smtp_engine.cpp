@@ -116,7 +116,8 @@ int SmtpEngine::Progress(size_t sent) {
 
 // ---- The dialogue ----------------------------------------------------------------------------
 
-int SmtpEngine::Exchange(std::string_view command, std::string_view argument) {
+int SmtpEngine::Exchange(std::string_view command, std::string_view argument,
+                         std::string_view before) {
   ClearErrorText();
   int rc;
   if (!command.empty()) {
@@ -127,7 +128,7 @@ int SmtpEngine::Exchange(std::string_view command, std::string_view argument) {
     }
     if (trail.size() > kTrailLimit) trail.resize(kTrailLimit);
     RaiseEvent(smtp::ePITrail, {CoreArg::Int(0), CoreArg::Text(trail)});
-    rc = SendCommand(std::string(command).c_str(), std::string(argument).c_str());
+    rc = SendCommand(std::string(command).c_str(), std::string(argument).c_str(), "\r\n", before);
   } else {
     rc = ReadReply();
   }
@@ -238,8 +239,28 @@ int SmtpEngine::SendTransaction(const char* verb) {
     header += otherHeaders_;
   }
   header += "\r\n";
-  if ((rc = SendData(header.data(), header.size()))) return rc;
 
+  // A message that fits one piece goes out in one send with its end (the
+  // line break and "."), so no part of it waits for the peer's ACK of
+  // another; its events come as for the pieces below.
+  if (attachedFile_.empty() &&
+      header.size() + preamble_.size() + messageText_.size() <= kBodyPiece) {
+    std::string block = std::move(header);
+    inData_ = true;
+    if (!messageText_.empty()) {
+      RaiseEvent(smtp::eStartTransfer, {});
+      block += preamble_;
+      block += messageText_;
+      RaiseEvent(smtp::eTransfer,
+                 {CoreArg::Int(static_cast<int32_t>(messageText_.size() + preamble_.size()))});
+      RaiseEvent(smtp::eEndTransfer, {});
+    }
+    inData_ = false;
+    block += "\r\n";
+    return Exchange(".", {}, block);
+  }
+
+  if ((rc = SendData(header.data(), header.size()))) return rc;
   inData_ = true;
   if (!messageText_.empty()) {
     RaiseEvent(smtp::eStartTransfer, {});
@@ -258,8 +279,7 @@ int SmtpEngine::SendTransaction(const char* verb) {
     RaiseEvent(smtp::eEndTransfer, {});
   }
   inData_ = false;
-  if ((rc = SendData("\r\n", 2))) return rc;
-  return Exchange(".", {});
+  return Exchange(".", {}, "\r\n");
 }
 
 int SmtpEngine::SendAttachedFile() {

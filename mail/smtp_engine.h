@@ -157,7 +157,9 @@ class SmtpEngine : public net::IPPMsg {
   int StoreFolded(int number, const net::CoreArg& value);
 
  private:
-  int Exchange(std::string_view command, std::string_view argument);
+  // Sends the command (after the bytes of before, in the same send) and
+  // reads its reply; with no command only reads a reply.
+  int Exchange(std::string_view command, std::string_view argument, std::string_view before = {});
   int Connect1();
   int Disconnect();
   int SendTransaction(const char* verb);

@@ -249,7 +249,7 @@ int FtpCore::waitForTransfer() {
   while (data_->SocketHandle() != msg::INVALID_SOCKET) {
     if (ReplyWaitCheck() == 0 && Wait(10) == 0) return kInterrupted;
   }
-  for (int i = 0; i < 100; ++i) Wait(0);
+  DrainMessages(100);
   return 0;
 }
 

@@ -146,7 +146,7 @@ int HttpCore::Perform(int action) {
   for (int redirects = 0;; ++redirects) {
     action_ = action;
     rc = performOnce(action);
-    for (int i = 0; i < 100; ++i) Wait(0);
+    DrainMessages(100);
     if (Interrupted() && rc == 0) rc = kInterrupted;
     action_ = 0;
     if (rc != -1) break;
@@ -166,7 +166,7 @@ int HttpCore::Perform(int action) {
   return rc;
 }
 
-int HttpCore::sendRequest(const char* method) {
+int HttpCore::sendRequest(const char* method, std::string_view end) {
   transferredHeaders_.clear();
   transferredData_.clear();
   bodyCount_ = 0;
@@ -204,7 +204,8 @@ int HttpCore::sendRequest(const char* method) {
   f.otherHeaders = otherHeaders_;
   for (size_t i = 0; i + 1 < cookies_.Count(); i += 2)
     f.cookies.emplace_back(cookies_.Get(i), cookies_.Get(i + 1));
-  const std::string request = BuildHttpRequest(f);
+  std::string request = BuildHttpRequest(f);
+  request += end;
   return SendData(request.data(), request.size());
 }
 
@@ -255,8 +256,8 @@ int HttpCore::sendBody() {
 
 int HttpCore::performOnce(int action) {
   const bool body = action == http::httpPost || action == http::httpPut;
-  int rc = sendRequest(kMethodNames[action]);
-  if (rc == 0 && !body) rc = SendData("\r\n", 2);
+  // A GET or HEAD ends with the blank line, sent with the head.
+  int rc = sendRequest(kMethodNames[action], body ? "" : "\r\n");
   if (rc == 0 && body) {
     contentLength_ = postData_.size();
     std::string head;

@@ -107,7 +107,8 @@ class HttpCore : public IPPMsg, private HttpResponseSink {
   void Body(const char* data, size_t length) override;
 
   int performOnce(int action);
-  int sendRequest(const char* method);
+  // Connects and sends the request head, then end (one send for both).
+  int sendRequest(const char* method, std::string_view end);
   int waitForClose();
   int statusRules(int waitResult, int action, bool& follow);
   int sendBody();

@@ -129,12 +129,14 @@ int IPPMsg::SendData(const char* data, size_t length) {
   }
 }
 
-int IPPMsg::SendCommand(const char* verb, const char* argument, const char* lineEnd) {
+int IPPMsg::SendCommand(const char* verb, const char* argument, const char* lineEnd,
+                        std::string_view before) {
   waitingForReply_ = true;
   if (!unreadLine_) reply_.Clear();
   SetAcceptData(false);
   if (verb && *verb) {
-    std::string line(verb);
+    std::string line(before);
+    line += verb;
     if (argument && *argument) {
       line += ' ';
       line += argument;

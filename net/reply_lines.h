@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "net/grow_text.h"
 #include "net/tcp_connection.h"
@@ -46,8 +47,11 @@ class IPPMsg : public TcpConnection {
   int SendData(const char* data, size_t length);
   // Sends verb, a blank and argument (when not empty) and lineEnd as one
   // line, then waits for the next reply line (ReadReply). A null or empty
-  // verb sends nothing and only waits (a server's greeting).
-  int SendCommand(const char* verb, const char* argument, const char* lineEnd = "\r\n");
+  // verb sends nothing and only waits (a server's greeting). Bytes given as
+  // before (the end of a data block) go out in the same send, ahead of the
+  // line.
+  int SendCommand(const char* verb, const char* argument, const char* lineEnd = "\r\n",
+                  std::string_view before = {});
   // Waits for the next complete reply line: 0; the reply-wait check's code;
   // 301 when the connection closes or the wait step stops.
   int ReadReply();

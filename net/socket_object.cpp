@@ -76,6 +76,13 @@ void SocketObject::ArmDeadline() {
 
 int SocketObject::Wait(int64_t milliseconds) { return WaitForSocketEvents(*this, milliseconds); }
 
+void SocketObject::DrainMessages(int maxSteps) {
+  for (int i = 0; i < maxSteps; ++i) {
+    lastStepDispatched_ = false;
+    if (Wait(0) == 0 || !lastStepDispatched_) return;
+  }
+}
+
 int WaitForSocketEvents(SocketObject& object, int64_t milliseconds) {
   auto interruptNow = [&] {
     if (!object.interruptRequested_) return false;
@@ -89,6 +96,7 @@ int WaitForSocketEvents(SocketObject& object, int64_t milliseconds) {
   const msg::WaitStepResult step = msg::waitStep(milliseconds);
   // A handler may have destroyed the object with its window: look no further.
   if (!msg::IsWindow(window)) return 0;
+  object.lastStepDispatched_ = step.dispatched;
   if (step.quit) return 0;
   if (step.dispatched && step.message == msg::WM_CLOSE) return 0;
   if (interruptNow()) return 0;

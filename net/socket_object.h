@@ -72,6 +72,10 @@ class SocketObject : public CoreObject {
   }
   // One wait step: 1 go on waiting, 0 stop (see WaitForSocketEvents).
   virtual int Wait(int64_t milliseconds);
+  // Up to maxSteps wait steps of 0 ms, so that the notifications already
+  // queued are delivered; it stops at the first step that finds nothing to
+  // dispatch (the steps after it would find nothing either) or says stop.
+  void DrainMessages(int maxSteps);
 
  protected:
   // This object's messages; the default procedure for the others.
@@ -90,6 +94,7 @@ class SocketObject : public CoreObject {
   bool winsockStarted_ = false;
   bool interruptRequested_ = false;
   bool interrupted_ = false;
+  bool lastStepDispatched_ = false;
   std::string scratch_;  // texts handed out by the getters above
 };
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -116,7 +117,7 @@ int TcpConnection::Connect() {
     return err;
   }
   socket_ = s;
-  applyOptions();
+  applyOptions(true);
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address;
@@ -138,7 +139,7 @@ int TcpConnection::AdoptConnected(SOCKET s) {
   closePending_ = false;
   lines_.Clear();
   socket_ = s;
-  applyOptions();
+  applyOptions(false);
   if (ws.WSAAsyncSelect(s, Window(), kTcpSocketMessage, msg::FD_READ | msg::FD_WRITE | msg::FD_CLOSE) != 0) {
     const int err = ws.WSAGetLastError();
     ws.closesocket(s);
@@ -151,17 +152,24 @@ int TcpConnection::AdoptConnected(SOCKET s) {
   return 0;
 }
 
-void TcpConnection::applyOptions() {
+void TcpConnection::applyOptions(bool fresh) {
   const WinsockState& ws = Winsock();
   const int on = 1;
+  // A fresh socket has keep-alive and lingering off already; an accepted
+  // one has what the listening socket had.
   const int keepAlive = keepAlive_ ? 1 : 0;
-  ws.setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, sizeof keepAlive);
+  if (keepAlive_ || !fresh)
+    ws.setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, sizeof keepAlive);
   // Linger True: a graceful close in the background; False: the close resets.
   const linger l{linger_ ? 0 : 1, 0};
-  ws.setsockopt(socket_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  if (!linger_ || !fresh) ws.setsockopt(socket_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
   ws.setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &inBufferSize_, sizeof inBufferSize_);
   ws.setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &outBufferSize_, sizeof outBufferSize_);
   ws.setsockopt(socket_, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+  // Each command and data block goes out in one send and is complete: held
+  // back until the previous segment's ACK, it would wait for the peer's
+  // delayed ACK (about 40 ms) whenever the peer has nothing to answer yet.
+  ws.setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 int TcpConnection::Close(int status) {

@@ -153,7 +153,8 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   int sendOnce(const char* data, size_t length, bool raw);
   void receiveLoop(ReceiveMode mode);
   void deliver(char* piece, size_t length, bool eol);
-  void applyOptions();
+  // fresh: a socket just made, whose options are the system's defaults.
+  void applyOptions(bool fresh);
   int applyBufferSize(int option, int32_t& field, int32_t value);
   void cleanUp();
   void postRead();

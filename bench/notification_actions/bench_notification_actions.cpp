@@ -1,6 +1,8 @@
 // What the notification walk adds to the mail it sends: one alert raised
 // with 10 Plain "Email" rows to aiosmtpd, beside the same 10 messages (one
-// session each, closed by QUIT) sent through TinetSMTP directly. Then the
+// session each, closed by QUIT) sent through TinetSMTP directly; 100 alerts
+// raised with one "Default" Plain "Email" row, beside Python's smtplib
+// sending the same 100 messages (compare "per_mail_us"). Then the
 // "WEBPage" rows: a 1 MB "Static" page published to pyftpdlib beside curl -T
 // of the same file to the same server, and a "Dynamic" page made from a
 // 1 MB template (bytes of template per second).
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smtp/smtplib_client.h"
 #include "engine/alert_raising.h"
 #include "engine/notification_dispatch.h"
 #include "engine/text_templates.h"
@@ -134,6 +137,60 @@ void BM_TenMessagesThroughTinetSMTP(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_TenMessagesThroughTinetSMTP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kAlertMails = 100;
+
+void BM_HundredAlertMailsThroughADefaultRow(benchmark::State& state) {
+  rtl::log::setQuiet(true);  // a line per mail would bury the figures
+  const std::string folder = peer().folder() + "/install-default-row";
+  std::filesystem::create_directories(folder + "/database");
+  {
+    monitoring_testing::TestHost host(folder);
+    engine::registerBuiltInActions(host.actions);
+    host.actionContext.primary = "127.0.0.1";
+    host.actionContext.mailPort = peer().port();
+    monitoring_testing::TestHost::addRow(
+        *host.module->Notifications,
+        {"Default", "Default", "Default", "Email", "ops@example.test;", "Alert <%AlertType%>",
+         "monitor@example.test", "Plain", "", "", "", "", "", kBody});
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+      for (int i = 0; i < kAlertMails; ++i)
+        engine::RaiseAlert(host, "\\\\WEB1", "DOM", "PING", "Request timed out", std::to_string(i));
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
+    state.counters["per_mail_us"] =
+        spent.count() / (static_cast<double>(state.iterations()) * kAlertMails);
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HundredAlertMailsThroughADefaultRow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The same 100 messages through smtplib, one connection each.
+void BM_HundredMailsThroughSmtplib(benchmark::State& state) {
+  const std::string message =
+      "To: ops@example.test\r\nFrom: monitor@example.test\r\nSubject: Alert PING\r\n\r\n" +
+      engine::DynamicText(kBody, "\\\\WEB1", "DOM", "PING", "Request timed out");
+  double seconds = 0;
+  for (auto _ : state) {
+    const double s = bench_mail::smtplibSeconds(peer().port(), kAlertMails, message);
+    if (s < 0) {
+      state.SkipWithError("smtplib failed");
+      return;
+    }
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  state.counters["per_mail_us"] =
+      seconds * 1e6 / (static_cast<double>(state.iterations()) * kAlertMails);
+}
+BENCHMARK(BM_HundredMailsThroughSmtplib)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Starts a program with its output and complaints dropped.
 pid_t spawn(std::vector<std::string> words) {

@@ -1,12 +1,16 @@
 // Sending alert mail: 200 messages of 4 KB to aiosmtpd, one connection each,
-// through TinetSMTP and through the same dialogue on plain blocking sockets;
-// and building and sending an HTML mail with three 100 KB images.
+// through TinetSMTP, through the same dialogue on plain blocking sockets
+// written as a good client writes (TCP_NODELAY, the message and its end in
+// one send), through Python's smtplib and through msmtp (one process per
+// message, its start included) in the same run; and building and sending an
+// HTML mail with three 100 KB images. Compare the "per_mail_us" counters.
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smtp/smtplib_client.h"
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 
@@ -89,6 +96,8 @@ class Plain {
  public:
   explicit Plain(uint16_t port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -126,8 +135,28 @@ class Plain {
   std::string in_;
 };
 
+// The wall time of a benchmark's iterations, per mail.
+class PerMail {
+ public:
+  explicit PerMail(benchmark::State& state) : state_(state) {}
+  ~PerMail() {
+    if (seconds_ < 0)
+      seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double mails = static_cast<double>(state_.iterations()) * kMessages;
+    if (mails > 0) state_.counters["per_mail_us"] = seconds_ * 1e6 / mails;
+  }
+  // For a benchmark timing itself: the seconds it reports, summed.
+  void add(double seconds) { seconds_ = (seconds_ < 0 ? 0 : seconds_) + seconds; }
+
+ private:
+  benchmark::State& state_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double seconds_ = -1;
+};
+
 void BM_PlainSocketSend(benchmark::State& state) {
   const std::string body = body4k();
+  PerMail perMail(state);
   for (auto _ : state) {
     for (int i = 0; i < kMessages; ++i) {
       Plain p(peer().port());
@@ -137,14 +166,55 @@ void BM_PlainSocketSend(benchmark::State& state) {
       p.command("MAIL FROM:<monitor@example.test>");
       p.command("RCPT TO:<ann@example.test>");
       p.command("DATA");
-      p.send("To: ann@example.test\r\nFrom: monitor@example.test\r\nSubject: alert\r\n\r\n" + body + "\r\n");
-      if (p.command(".") != 250) state.SkipWithError("refused");
+      // The message and the line that ends it in one send.
+      if (p.command("To: ann@example.test\r\nFrom: monitor@example.test\r\nSubject: alert\r\n\r\n" +
+                    body + "\r\n.") != 250)
+        state.SkipWithError("refused");
       p.command("QUIT");
     }
   }
-  state.counters["messages/s"] = benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PlainSocketSend)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// smtplib, one connection per message as above; the interpreter's start is
+// left out (it times its own loop).
+void BM_Smtplib(benchmark::State& state) {
+  const std::string message =
+      "To: ann@example.test\r\nFrom: monitor@example.test\r\nSubject: alert\r\n\r\n" + body4k();
+  PerMail perMail(state);
+  for (auto _ : state) {
+    const double seconds = bench_mail::smtplibSeconds(peer().port(), kMessages, message);
+    if (seconds < 0) {
+      state.SkipWithError("smtplib failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    perMail.add(seconds);
+  }
+}
+BENCHMARK(BM_Smtplib)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+// msmtp, one process per message: what a mail sent by starting a program
+// costs (its start included).
+void BM_Msmtp(benchmark::State& state) {
+  const std::string message =
+      "To: ann@example.test\nFrom: monitor@example.test\nSubject: alert\n\n" + body4k();
+  PerMail perMail(state);
+  for (auto _ : state) {
+    for (int i = 0; i < kMessages; ++i) {
+      int status = 0;
+      bench_mail::output({"/usr/bin/msmtp", "--host=127.0.0.1",
+                          "--port=" + std::to_string(peer().port()), "--auth=off", "--tls=off",
+                          "--domain=bench", "--from=monitor@example.test", "ann@example.test"},
+                         message, status);
+      if (status != 0) {
+        state.SkipWithError("msmtp failed");
+        return;
+      }
+    }
+  }
+}
+BENCHMARK(BM_Msmtp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_TinetSMTPSend(benchmark::State& state) {
   mail::TinetSMTP smtp(nullptr);
@@ -156,13 +226,13 @@ void BM_TinetSMTPSend(benchmark::State& state) {
   smtp.SetSendTo("ann@example.test");
   smtp.SetSubject("alert");
   smtp.SetMessageText(body4k());
+  PerMail perMail(state);
   for (auto _ : state) {
     for (int i = 0; i < kMessages; ++i) {
       smtp.Send();
       smtp.Disconnect();
     }
   }
-  state.counters["messages/s"] = benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_TinetSMTPSend)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -31,11 +31,13 @@ std::vector<db::TTableDef> buildDefinitions() {
             {}, {{std::string(kByServerTypeIndex), "ServerDomainName;MonitorType"}}),
       // The indexes below only speed up the locates the pass makes for every
       // item (and the console's by system): without them each is a walk of
-      // the whole table, and alerts are never deleted.
+      // the whole table, and alerts are never deleted. ByAccepted finds the
+      // open alerts (the tray, the overview, the open-alerts views) without
+      // reading the accepted ones, however many there are.
       table("AlertingServers", "AlertRef",
             {"ConectDomainServer", "ConectServer", "ConnectDomain", "Time", "Date", "AlertType",
              "Responce", "Accepted", "AlertMonitorRef"},
-            {}, {{"BySystem", "ConectDomainServer;Accepted"}}),
+            {}, {{"BySystem", "ConectDomainServer;Accepted"}, {"ByAccepted", "Accepted"}}),
       table("AlertingMonitors", "TableRef", {"monitemref"}, {}, {{"ByItem", "monitemref"}}),
       table("DoubleKnock", "TableRef",
             {"KnockDomainServer", "KnockServer", "KnockDomain", "MonitorRef", "KnockCount"},

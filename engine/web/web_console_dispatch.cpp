@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,20 +55,6 @@ bool webRelativeParts(const std::string& document, std::vector<std::string>& par
     start = end + 1;
   }
   return true;
-}
-
-// The folder, resolved, or "" when it does not exist.
-std::string resolvedFolder(const std::string& folder) {
-  char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return std::string();
-  std::string result(real);
-  std::free(real);
-  return result;
-}
-
-bool within(const std::string& path, const std::string& folder) {
-  return !folder.empty() && path.size() > folder.size() + 1 &&
-         path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 }  // namespace
@@ -220,6 +207,16 @@ void TfmHTTPServerMain::serveFile(const http::THTTPRequestInfo& request,
   if (!parts.empty() && rtl::LowerCase(parts[0]) == "cert") {
     refuse(request, response, 403, "the certificate folder");
     return;
+  }
+  // A file that may be served is found at once; anything else is looked
+  // into below.
+  if (std::optional<WebFiles::Found> found = files_.Find(webInstallPath(), document)) {
+    try {
+      response.ServeFile(std::move(found->fd), found->path);
+      return;
+    } catch (const http::EHTTPServerError&) {
+      // Looked into below.
+    }
   }
 
   const std::string root = resolvedFolder(WebFolder());

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/web/web_files.h"
 #include "engine/web/web_pages.h"
 #include "platform/http/http_server.h"
 #include "platform/http/ssl_intercept.h"
@@ -165,6 +166,7 @@ class TfmHTTPServerMain : public vcl::TForm {
 
   mutable std::mutex statusMutex_;
   std::string status_;
+  WebFiles files_;
   std::thread refresher_;
   std::atomic<bool> refreshing_{false};
 };

@@ -214,6 +214,11 @@ class TTable : public vcl::TComponent {
   // are one consistent view of the table, at the cost of one Locate rather
   // than one per row. The calling thread's cursor does not move.
   std::vector<std::vector<std::string>> Rows(const std::vector<int>& fields);
+  // Whether a row passing the filter holds, in the text field, a text whose
+  // first byte is none of firstBytes (an empty text counts: it has none).
+  // Asked as ranges of the field, so an index on it spares the rows that
+  // do begin with one of them.
+  bool HasRowNotStartingWith(std::string_view field, std::string_view firstBytes);
 
   // --- fields ---
   TFields Fields{this};

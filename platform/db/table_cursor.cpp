@@ -1,6 +1,8 @@
 // The table object's cursor: moving it, finding rows, counting them and
 // reading the current row's fields.
 
+#include <algorithm>
+
 #include "platform/db/table_internal.h"
 
 namespace db {
@@ -262,6 +264,56 @@ std::vector<std::vector<std::string>> TTable::Rows(const std::vector<int>& field
     }
   }
   return rows;
+}
+
+bool TTable::HasRowNotStartingWith(std::string_view field, std::string_view firstBytes) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  const int index = detail::fieldIndex(c, field);
+  if (c.fields[static_cast<size_t>(index)].type != TFieldType::ftString)
+    throw EDatabaseError("Field '" + std::string(field) + "' is not a text field");
+  std::vector<unsigned char> bytes(firstBytes.begin(), firstBytes.end());
+  std::sort(bytes.begin(), bytes.end());
+  bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+  // The texts between the given first bytes, compared byte by byte: below
+  // the first, from each one's successor up to the next, from the last
+  // one's successor on.
+  const std::string col = detail::column(c, index);
+  std::vector<Value> binds;
+  std::string ranges;
+  auto range = [&](int from, int to) {  // [from, to) as first bytes; -1: open end
+    std::string term;
+    if (from > 0)
+      term =
+          col + " >= " + detail::param(binds, Value::text(std::string(1, static_cast<char>(from))));
+    if (to >= 0 && to <= 255) {
+      if (!term.empty()) term += " AND ";
+      term +=
+          col + " < " + detail::param(binds, Value::text(std::string(1, static_cast<char>(to))));
+    }
+    if (term.empty()) term = "1";
+    ranges += (ranges.empty() ? "(" : " OR (") + term + ")";
+  };
+  int from = 0;
+  for (unsigned char b : bytes) {
+    if (b > from) range(from, b);
+    from = b + 1;
+  }
+  if (from <= 255) range(from, -1);
+  if (ranges.empty()) return false;  // every first byte is given
+  std::string where = " WHERE (" + ranges + ")";
+  if (c.filtersInSql()) where += " AND " + detail::filterCondition(c, binds);
+  if (!c.filtersInCode()) {
+    auto st = ctx.connection().prepare("SELECT 1 FROM " + detail::quoteIdentifier(c.sqlName) +
+                                       where + " LIMIT 1");
+    st.bindAll(binds);
+    return st.step();
+  }
+  auto st = ctx.connection().prepare(c.selectFrom + where + c.orderAsc);
+  st.bindAll(binds);
+  while (st.step())
+    if (TableOps::accepts(this, ctx, st.row(static_cast<int>(c.fields.size())))) return true;
+  return false;
 }
 
 bool TTable::IsEmpty() {

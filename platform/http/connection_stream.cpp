@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <openssl/err.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -66,6 +67,8 @@ bool ConnectionStream::is_readable() const {
 }
 
 bool ConnectionStream::is_writable() const {
+  // Bytes sendfile has sent already need no room.
+  if (alreadySent_ > 0) return !broken_;
   return !broken_ && waitFor(POLLOUT, limits_.WriteTimeoutMs) > 0;
 }
 
@@ -271,9 +274,36 @@ void ConnectionStream::refuse(int code) {
   broken_ = true;
 }
 
+int64_t ConnectionStream::SendFile(int fd, int64_t offset, int64_t length) {
+  if (!SendsFiles()) return -1;
+  int64_t done = 0;
+  while (done < length) {
+    off_t at = static_cast<off_t>(offset + done);
+    ssize_t n =
+        ::sendfile(fd_, fd, &at, static_cast<size_t>(std::min<int64_t>(length - done, INT_MAX)));
+    if (n > 0) {
+      done += n;
+      continue;
+    }
+    if (n == 0) break;  // the file ended early
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == ENOSYS) break;  // a file the kernel cannot send from
+    if (errno != EAGAIN || waitFor(POLLOUT, limits_.WriteTimeoutMs) <= 0) {
+      broken_ = true;
+      return -1;
+    }
+  }
+  alreadySent_ += done;
+  return done;
+}
+
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
   if (broken_) return -1;
   size_t done = 0;
+  if (alreadySent_ > 0) {
+    done = static_cast<size_t>(std::min<int64_t>(alreadySent_, static_cast<int64_t>(size)));
+    alreadySent_ -= static_cast<int64_t>(done);
+  }
   while (done < size) {
     short events = POLLOUT;
     size_t chunk = std::min<size_t>(size - done, INT_MAX);

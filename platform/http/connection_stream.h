@@ -62,6 +62,17 @@ class ConnectionStream final : public httplib::Stream {
   // or Transfer-Encoding together with Content-Length; the library would
   // take one of the readings, a proxy in front perhaps the other.
   int Refused() const { return refused_; }
+  // Sends length bytes of the file fd from offset straight from the file
+  // (sendfile), waiting within the write time limit; only on a connection
+  // without TLS (SendsFiles). The bytes sent: length, or fewer when the
+  // file ended early or the kernel cannot send from it (then nothing has
+  // failed, and the rest goes as ordinary writes); -1 when the connection
+  // failed. What was sent is owed to the library's count: the next writes
+  // of as many bytes (the same range, handed on for the count) are not
+  // sent again.
+  bool SendsFiles() const { return !ssl_ && !broken_; }
+  int64_t SendFile(int fd, int64_t offset, int64_t length);
+
   // Ends the connection politely (TLS close_notify, our side shut, what the
   // client still sends read and dropped for a moment) so the last answer
   // is not lost to a reset; quick when graceful is false. The caller
@@ -105,6 +116,7 @@ class ConnectionStream final : public httplib::Stream {
   int refused_ = 0;
   bool noBody_ = false;  // reads after the head find the end of the body
   bool bodyLeftUnread_ = false;
+  int64_t alreadySent_ = 0;  // bytes the next writes stand for, sent by SendFile
 };
 
 }  // namespace http::detail

@@ -186,7 +186,8 @@ class THTTPServer::Engine final : public httplib::Server {
   bool busy(int fd);
   void logStreamRefusal(const detail::ConnectionStream& stream);
   void dispatch(const httplib::Request& req, httplib::Response& res, bool other);
-  void answer(const THTTPResponseInfo& response, httplib::Response& res);
+  // Takes the response's text: a page is not copied once more on its way.
+  void answer(THTTPResponseInfo& response, httplib::Response& res);
   void logRefusal(const httplib::Request& req, const httplib::Response& res);
 
   EngineConfig config_;
@@ -484,7 +485,7 @@ void THTTPServer::Engine::dispatch(const httplib::Request& req, httplib::Respons
   answer(response, res);
 }
 
-void THTTPServer::Engine::answer(const THTTPResponseInfo& response, httplib::Response& res) {
+void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response& res) {
   int code = response.ResponseNo();
   if (code < 100 || code > 599) {
     rtl::log::warning(config_.where + ": a handler answered with status " + std::to_string(code) +
@@ -498,22 +499,39 @@ void THTTPServer::Engine::answer(const THTTPResponseInfo& response, httplib::Res
   const std::string type = response.ContentType().empty() ? "text/html" : response.ContentType();
   const std::shared_ptr<TServedFile>& file = response.File();
   if (!file) {
-    res.set_content(response.ContentText(), type);
+    // What set_content does, without copying the text.
+    res.body = response.TakeContentText();
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", type);
   } else if (file->Size() == 0) {
     res.set_content(std::string(), type);
   } else {
     static constexpr int64_t kPiece = 64 * 1024;
-    auto piece = std::make_shared<std::vector<char>>(kPiece);
-    res.set_content_provider(static_cast<size_t>(file->Size()), type,
-                             [file, piece](size_t offset, size_t length, httplib::DataSink& sink) {
-                               int64_t n = file->ReadAt(
-                                   static_cast<int64_t>(offset), piece->data(),
+    auto piece = std::make_shared<std::vector<char>>();
+    detail::ConnectionStream* stream = currentConnection ? currentConnection->stream : nullptr;
+    res.set_content_provider(
+        static_cast<size_t>(file->Size()), type,
+        [file, piece, stream](size_t offset, size_t length, httplib::DataSink& sink) {
+          // Without TLS the file goes from the page cache to the socket
+          // (sendfile); the library, which counts what its sink was given,
+          // is then handed the same range, which the stream knows is sent.
+          if (stream && stream->SendsFiles()) {
+            const int64_t sent = stream->SendFile(file->Descriptor(), static_cast<int64_t>(offset),
+                                                  static_cast<int64_t>(length));
+            if (sent < 0) return false;
+            if (sent > 0) {
+              static const char sentAlready = 0;
+              return sink.write(&sentAlready, static_cast<size_t>(sent));
+            }
+          }
+          if (piece->empty()) piece->resize(kPiece);
+          int64_t n = file->ReadAt(static_cast<int64_t>(offset), piece->data(),
                                    std::min<int64_t>(static_cast<int64_t>(length), kPiece));
-                               // A file that shrank cannot keep the promised length: the
-                               // connection is cut rather than padded.
-                               if (n <= 0) return false;
-                               return sink.write(piece->data(), static_cast<size_t>(n));
-                             });
+          // A file that shrank cannot keep the promised length: the
+          // connection is cut rather than padded.
+          if (n <= 0) return false;
+          return sink.write(piece->data(), static_cast<size_t>(n));
+        });
   }
 }
 

@@ -110,9 +110,13 @@ std::string statusText(int code) {
   }
 }
 
-TServedFile::TServedFile(const std::string& fileName) : fileName_(fileName) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  fd_.reset(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+TServedFile::TServedFile(const std::string& fileName)
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    : TServedFile(rtl::UniqueFd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)),
+                  fileName) {}
+
+TServedFile::TServedFile(rtl::UniqueFd fd, const std::string& fileName)
+    : fileName_(fileName), fd_(std::move(fd)) {
   if (!fd_)
     throw EHTTPServerError("Cannot open the file \"" + fileName + "\": " + std::strerror(errno));
   struct stat st {};
@@ -154,7 +158,12 @@ void THTTPResponseInfo::AddCustomHeader(std::string_view name, std::string_view 
 }
 
 int64_t THTTPResponseInfo::ServeFile(const std::string& fileName) {
-  auto file = std::make_shared<TServedFile>(fileName);
+  return ServeFile(rtl::UniqueFd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)),
+                   fileName);
+}
+
+int64_t THTTPResponseInfo::ServeFile(rtl::UniqueFd fd, const std::string& fileName) {
+  auto file = std::make_shared<TServedFile>(std::move(fd), fileName);
   if (contentType_.empty()) contentType_ = mimeTable_->GetFileMIMEType(fileName);
   file_ = std::move(file);
   return file_->Size();

@@ -25,12 +25,15 @@ class TServedFile {
   // Opens the file; EHTTPServerError when it cannot be opened or is not a
   // regular file (a folder, a device, a pipe).
   explicit TServedFile(const std::string& fileName);
+  // The same for a file the caller has opened already (for reading).
+  TServedFile(rtl::UniqueFd fd, const std::string& fileName);
   ~TServedFile();
   TServedFile(const TServedFile&) = delete;
   TServedFile& operator=(const TServedFile&) = delete;
 
   const std::string& FileName() const { return fileName_; }
   int64_t Size() const { return size_; }
+  int Descriptor() const { return fd_.get(); }
   // Reads up to length bytes at offset; the count read, 0 at the end, -1 on error.
   int64_t ReadAt(int64_t offset, char* buffer, int64_t length) const;
 
@@ -60,6 +63,8 @@ class THTTPResponseInfo {
   void SetContentType(std::string type);
   const std::string& ContentText() const { return contentText_; }
   void SetContentText(std::string text) { contentText_ = std::move(text); }
+  // The text, moved out (for the server once the handler has returned).
+  std::string TakeContentText() { return std::move(contentText_); }
 
   // When not empty, the response carries WWW-Authenticate: Basic realm="...",
   // which asks a browser for a user name and password (with status 401).
@@ -80,6 +85,9 @@ class THTTPResponseInfo {
   // as Content-Length. The file replaces ContentText. For HEAD the type and
   // length go out without the body, as for every HEAD answer.
   int64_t ServeFile(const std::string& fileName);
+  // The same for a file the caller has opened already; fileName gives its
+  // content type.
+  int64_t ServeFile(rtl::UniqueFd fd, const std::string& fileName);
   const std::shared_ptr<TServedFile>& File() const { return file_; }
 
  private:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +180,13 @@ bool onConnectedReady(Selection& s, std::uint32_t ev) {
   }
   bool read = wantRead(s), close = wantClose(s);
   if (!(ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) || !(read || close)) return posted;
+  if (!(ev & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+    // Readable with no end or error in sight: data waits.
+    if (!read) return posted;
+    notify(s, FD_READ, 0);
+    s.readArmed = false;
+    return true;
+  }
   // A peek tells waiting data from an orderly end from a reset.
   char byte;
   ssize_t n = ::recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -329,8 +337,6 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   auto owner = detail::ownerOf(hwnd);
   if (events != 0 && !owner) return setError(WSAEINVAL);
   ignoreSigpipe();
-  int flags = fcntl(s, F_GETFL);
-  if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return setError(wsaFromErrno(errno));
 
   auto& all = selections();
   std::lock_guard lock(all.mu);
@@ -342,6 +348,10 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
     removeLocked(previous);
     previous.reset();
   }
+  // A socket selected before is non-blocking already (deselecting leaves it
+  // so, as on Windows).
+  int nonBlocking = 1;
+  if (!previous && ioctl(s, FIONBIO, &nonBlocking) != 0) return setError(wsaFromErrno(errno));
   if (previous) {
     phase = previous->phase;
     removeLocked(previous);

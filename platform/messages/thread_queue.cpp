@@ -194,9 +194,18 @@ void ThreadQueue::rearmTimerLocked() {
   timerfd_settime(timerfd_.get(), TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
-void ThreadQueue::pumpReadiness() {
+void ThreadQueue::pump(std::int64_t ms, bool flagAware) {
+  int timeout = 0;
+  if (ms != 0) {
+    sleeping_.store(true);
+    // Paired with wakeSleepers: either it sees us sleeping and writes the
+    // eventfd, or we see its new epoch here and do not sleep.
+    bool skip = (flagAware && g_flagEpoch.load() != seenEpoch) || hasPendingWork();
+    if (!skip) timeout = ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
+  }
   epoll_event events[32];
-  int n = epoll_wait(epfd_.get(), events, 32, 0);
+  int n = epoll_wait(epfd_.get(), events, 32, timeout);
+  sleeping_.store(false);
   for (int i = 0; i < n; ++i) {
     std::uint64_t tag = events[i].data.u64;
     if (tag == kWakeTag) {
@@ -281,7 +290,34 @@ bool ThreadQueue::awaitDescriptor(int fd, std::int64_t timeoutMs) {
 }
 
 bool ThreadQueue::peek(MSG& out, bool takeQuit, bool* servicedSent) {
-  pumpReadiness();
+  pump(0, false);
+  takesWithoutPump_ = 0;
+  return takeQueued(out, takeQuit, servicedSent);
+}
+
+bool ThreadQueue::next(MSG& out, bool takeQuit, bool* servicedSent, std::int64_t sleepMs,
+                       bool flagAware) {
+  // A queue that never runs dry must not keep the sockets waiting for ever.
+  constexpr int kMaxTakesWithoutPump = 16;
+  const bool forced = takesWithoutPump_ >= kMaxTakesWithoutPump;
+  bool ran = false;
+  // A quit is taken only once the sockets have had their look: it comes
+  // after everything else that is there.
+  if (!forced && takeQueued(out, false, &ran)) {
+    ++takesWithoutPump_;
+    if (servicedSent) *servicedSent = ran;
+    return true;
+  }
+  takesWithoutPump_ = 0;
+  const bool quitting = takeQuit && quitPending();
+  pump(forced || ran || quitting ? 0 : sleepMs, flagAware);
+  bool ranAfter = false;
+  const bool got = takeQueued(out, takeQuit, &ranAfter);
+  if (servicedSent) *servicedSent = ran || ranAfter;
+  return got;
+}
+
+bool ThreadQueue::takeQueued(MSG& out, bool takeQuit, bool* servicedSent) {
   bool ran = serviceSent();
   if (servicedSent) *servicedSent = ran;
 
@@ -302,19 +338,6 @@ bool ThreadQueue::peek(MSG& out, bool takeQuit, bool* servicedSent) {
     return true;
   }
   return false;
-}
-
-void ThreadQueue::sleep(std::int64_t ms, bool flagAware) {
-  sleeping_.store(true);
-  // Paired with wakeSleepers: either it sees us sleeping and writes the
-  // eventfd, or we see its new epoch here and do not sleep.
-  bool skip = (flagAware && g_flagEpoch.load() != seenEpoch) || hasPendingWork();
-  if (!skip) {
-    int timeout = ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
-    epoll_event ev;
-    epoll_wait(epfd_.get(), &ev, 1, timeout);  // level-triggered: the next pump sees it again
-  }
-  sleeping_.store(false);
 }
 
 void ThreadQueue::endStep() {

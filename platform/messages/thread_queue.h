@@ -88,19 +88,28 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool killTimer(HWND hwnd, UINT_PTR id);
 
   // Owner thread only.
-  // Services sent calls, then takes the next posted message, else a due
-  // timer, else (when takeQuit) a pending quit. servicedSent tells whether a
-  // sent call ran.
+  // Collects socket readiness, then services sent calls and takes the next
+  // posted message, else a due timer, else (when takeQuit) a pending quit.
+  // servicedSent tells whether a sent call ran.
   bool peek(MSG& out, bool takeQuit, bool* servicedSent = nullptr);
+  // The same for a wait step: what is already queued is taken without
+  // asking the kernel (readiness is still collected at least every few
+  // takes); when nothing is, one epoll_wait collects readiness and timers,
+  // sleeping up to sleepMs first when there are none (0: no sleep; none
+  // either after a sent call ran, or, with flagAware, after a waited flag
+  // was set since the last wait step).
+  bool next(MSG& out, bool takeQuit, bool* servicedSent, std::int64_t sleepMs, bool flagAware);
   bool serviceSent();
   // Blocks until call is done, servicing only calls sent to this thread.
   void awaitCall(const SentCall& call);
   // Blocks until fd is readable or timeoutMs passes (-1: no limit),
   // servicing only calls sent to this thread. True when fd became readable.
   bool awaitDescriptor(int fd, std::int64_t timeoutMs);
-  // Sleeps on the epoll set for at most ms (-1: no limit). With flagAware the
-  // sleep is skipped when a waited flag was set since the last wait step.
-  void sleep(std::int64_t ms, bool flagAware);
+  // One epoll_wait on the thread's set for at most ms (-1: no limit, 0: a
+  // look without sleeping); what it finds is handled (wake-ups drained,
+  // timers re-armed, socket notifications posted). With flagAware the sleep
+  // is skipped when a waited flag was set since the last wait step.
+  void pump(std::int64_t ms, bool flagAware);
   // Records the flag epoch; called last in every wait step.
   void endStep();
   void setQuit(int exitCode);
@@ -113,7 +122,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
  private:
   void drainWake();
-  void pumpReadiness();
+  // Services sent calls, then takes what is queued (see peek).
+  bool takeQueued(MSG& out, bool takeQuit, bool* servicedSent);
   void rearmTimerLocked();
 
   const std::uint64_t id_;
@@ -122,6 +132,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   rtl::UniqueFd timerfd_;
   std::atomic<bool> signaled_{false};
   std::atomic<bool> sleeping_{false};
+  int takesWithoutPump_ = 0;  // owner thread only
 
   mutable std::mutex mu_;
   bool ended_ = false;

@@ -11,7 +11,11 @@ WaitStepResult waitStep(std::int64_t maxSleepMs) {
   WaitStepResult result;
   MSG m;
   bool servicedSent = false;
-  if (q->peek(m, true, &servicedSent)) {
+  // A thread bridged to another event loop lets that loop handle its events
+  // before it sleeps; any other sleeps, when it must, in the same epoll_wait
+  // that collects its socket notifications.
+  const bool foreign = q->foreignLoop != nullptr;
+  if (q->next(m, true, &servicedSent, foreign ? 0 : maxSleepMs, true)) {
     if (m.message == WM_QUIT) {
       // Left for the application's own loop, as if posted again.
       q->setQuit(static_cast<int>(m.wParam));
@@ -23,9 +27,11 @@ WaitStepResult waitStep(std::int64_t maxSleepMs) {
       DispatchMessage(m);
     }
   }
-  if (q->foreignLoop) guarded("foreign event loop", [&] { q->foreignLoop->processEvents(); });
-  if (!result.dispatched && !result.quit && !servicedSent && maxSleepMs > 0)
-    q->sleep(maxSleepMs, true);
+  if (foreign) {
+    guarded("foreign event loop", [&] { q->foreignLoop->processEvents(); });
+    if (!result.dispatched && !result.quit && !servicedSent && maxSleepMs > 0)
+      q->pump(maxSleepMs, true);
+  }
   q->endStep();
   return result;
 }
@@ -41,11 +47,12 @@ bool PeekMessage(MSG& m) {
 bool GetMessage(MSG& m) {
   const auto& q = detail::ThreadQueue::current();
   for (;;) {
+    if (!q->foreignLoop) {
+      if (q->next(m, true, nullptr, -1, false)) return m.message != WM_QUIT;
+      continue;
+    }
     if (q->peek(m, true)) return m.message != WM_QUIT;
-    if (q->foreignLoop)
-      q->foreignLoop->waitForEvents();
-    else
-      q->sleep(-1, false);
+    q->foreignLoop->waitForEvents();
   }
 }
 

@@ -127,6 +127,49 @@ TEST_F(MonitoringPass, SkipRules) {
   }
 }
 
+// The skip rules see what changes during the pass: the pass's own alert
+// skips its system's later items (and only after a recorded alert: a
+// failure double knock holds back does not), and a system another thread
+// puts in maintenance, or whose alert it dismisses, is skipped or checked
+// from the next item on. The pass's alerts reach the alert views once, at
+// its end.
+TEST_F(MonitoringPass, TheSkipRulesFollowChangesMadeDuringThePass) {
+  for (const char* name : {"A", "A", "K", "K", "B", "B", "C", "C"}) host_->addItem(name);
+  host_->addItem("D");
+  TestHost::addRow(*host_->module->AlertingServers,
+                   {"DOM\\\\D", "\\\\D", "DOM", "t", "d", "PING", "r", "False", "99"});
+  host_->refreshMonitoring = true;
+  behaviour_["\\\\A"] = [this](engine::CheckContext& c) {
+    host_->doubleKnock = false;
+    c.RaiseAlert("PING", "No reply");
+  };
+  behaviour_["\\\\K"] = [this](engine::CheckContext& c) {
+    host_->doubleKnock = true;  // a first failure: counted, not recorded
+    c.RaiseAlert("PING", "No reply");
+  };
+  auto elsewhere = [](const std::function<void()>& change) { std::thread(change).join(); };
+  behaviour_["\\\\B"] = [&](engine::CheckContext&) {
+    elsewhere([this] {
+      TestHost::addRow(*host_->module->MaintenanceMode, {"DOM\\\\B", "\\\\B", "DOM"});
+    });
+  };
+  behaviour_["\\\\C"] = [&](engine::CheckContext&) {
+    if (checked_.size() != 5) return;  // at the first C item
+    elsewhere([this] {
+      db::TTable& open = *host_->module->AlertingServersFiltered;
+      ASSERT_TRUE(open.Locate("ConectDomainServer", "DOM\\\\D"));
+      open.Edit();
+      open.FieldByName("Accepted").SetAsString("True");
+      open.Post();
+    });
+  };
+  pass();
+  EXPECT_THAT(checked_, ElementsAre("\\\\A", "\\\\K", "\\\\K", "\\\\B", "\\\\C", "\\\\C", "\\\\D"));
+  EXPECT_EQ(host_->alertViewRefreshes, 1);
+  EXPECT_EQ(host_->updateWebs, 1);
+  EXPECT_EQ(host_->trayAlerts, 1);
+}
+
 TEST_F(MonitoringPass, AFailingItemEndsOnlyItself) {
   std::vector<std::string> refs;
   for (const char* name : {"S1", "S2", "S3", "S4", "S5"}) refs.push_back(host_->addItem(name));

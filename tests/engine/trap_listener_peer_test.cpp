@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "engine/check_dispatch.h"
+#include "engine/monitor_thread.h"
 #include "grid/html_literal.h"
 #include "grid/open_anchor.h"
 #include "mibfill/trap_refill.h"
@@ -84,7 +85,14 @@ class TrapListener : public engine_testing::TrapListenerProgram {
     engine::TEngine& e = *engine::Engine;
     e.RefreshMonitoring = true;
     e.runsweep();
-    EXPECT_TRUE(PumpUntil([&] { return !e.CurrentlyMonitoring && !e.RefreshMonitoring; }, 30000));
+    // Until the thread has ended: its end steps (the overview, the alert
+    // views) run after it has said it is no longer monitoring.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return !e.CurrentlyMonitoring && !e.RefreshMonitoring &&
+                 engine::MonitorThread::WaitAllEnded(0);
+        },
+        30000));
     std::vector<std::string> texts;
     // The rows the pass thread wrote.
     alerts.Refresh();

@@ -91,6 +91,33 @@ TEST_F(WebConsolePeer, EachPathAnswersWithItsPage) {
   }
 }
 
+// A file larger than the socket takes at once comes whole and unchanged
+// (sent straight from the file), and the connection carries a second
+// request after it; links that stay inside the web folder are followed.
+TEST_F(WebConsolePeer, FilesComeWholeAndThroughLinksInsideTheFolder) {
+  std::string data;
+  for (int i = 0; data.size() < 700 * 1024; ++i) data += static_cast<char>((i * 131) % 251);
+  { std::ofstream(web() / "big.bin", std::ios::binary) << data; }
+  fs::create_symlink("big.bin", web() / "relative.bin");
+  fs::create_symlink(web() / "big.bin", web() / "absolute.bin");
+  startConsole();
+
+  for (const char* target : {"/big.bin", "/relative.bin", "/absolute.bin"}) {
+    SCOPED_TRACE(target);
+    Reply reply = fetch(url(target));
+    EXPECT_EQ(reply.status, 200) << reply.error;
+    EXPECT_EQ(reply.header("Content-Length"), std::to_string(data.size()));
+    EXPECT_TRUE(reply.body == data) << reply.body.size() << " bytes";
+  }
+  // Two requests on one connection: the second's answer follows the whole
+  // first one.
+  http_test::ProcessResult two = http_test::runProcess(
+      {"curl", "-sS", "--noproxy", "*", "--max-time", "30", "-o", "/dev/null", "-o", "-",
+       url("/big.bin"), url("/index.html"), "-w", "%{num_connects}"});
+  EXPECT_THAT(two.out, HasSubstr("<title>Vantorel</title>"));
+  EXPECT_TRUE(two.out.ends_with("0")) << "the second request made a connection of its own";
+}
+
 TEST_F(WebConsolePeer, HeadGivesTypeAndLengthWithoutTheBody) {
   startConsole();
   for (const char* file : {"images/about.gif", "index.html"}) {

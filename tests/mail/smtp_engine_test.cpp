@@ -71,6 +71,16 @@ class Script {
       in_.append(buf, static_cast<size_t>(n));
     }
   }
+  // What one receive brings, once something has come (nothing buffered
+  // from earlier reads may be waiting).
+  std::string chunk() {
+    pollfd p{fd_, POLLIN, 0};
+    while (!stop_ && ::poll(&p, 1, 100) == 0) {
+    }
+    char buf[65536];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }
   // Reads lines up to the one that ends the data.
   void data() {
     while (true) {
@@ -250,6 +260,45 @@ TEST(SmtpEngine, HeloAfterRefusedEhloAndCloseAfterQuit) {
                                  script.received.begin() + std::min(script.received.size(), want.size()));
     EXPECT_EQ(got, want);
   }
+}
+
+// A small message goes out in one send with the line that ends it, so it
+// never waits for the server's delayed ACK of a piece before it; its events
+// are those of a message sent in pieces.
+TEST(SmtpEngine, ASmallMessageAndItsEndGoOutInOneSend) {
+  std::string block;
+  Script script([&block](Script& s) {
+    s.send("220 hi\r\n");
+    s.line();
+    s.send("250 hello\r\n");
+    for (int i = 0; i < 4; ++i) {  // RSET, MAIL, RCPT, DATA
+      s.line();
+      s.send(i < 3 ? "250 ok\r\n" : "354 go\r\n");
+    }
+    block = s.chunk();
+    s.send("250 queued\r\n");
+    s.line();  // QUIT
+    s.send("221 bye\r\n");
+  });
+  Client c(script.port());
+  c.smtp.SetMessageText("Disk C: is 97% full\r\n.hidden files included");
+  std::vector<std::string> events;
+  c.smtp.OnStartTransfer = [&](vcl::TObject*) { events.push_back("start"); };
+  c.smtp.OnTransfer = [&](vcl::TObject*, int n) {
+    events.push_back("transfer " + std::to_string(n));
+  };
+  c.smtp.OnEndTransfer = [&](vcl::TObject*) { events.push_back("end"); };
+  c.smtp.OnPITrail = [&](vcl::TObject*, int d, const std::string& m) {
+    if (d == 0 && m == ".") events.push_back("trail .");
+  };
+  c.smtp.Send();
+  c.smtp.Disconnect();
+  EXPECT_EQ(block,
+            "To: b@x.test\r\nFrom: a@x.test\r\n\r\nDisk C: is 97% full\r\n..hidden files included"
+            "\r\n.\r\n");
+  const std::string stored = c.smtp.MessageText();
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "transfer " + std::to_string(stored.size()),
+                                              "end", "trail ."}));
 }
 
 TEST(SmtpEngine, SilentServerTimesOutOrIsInterrupted) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -260,6 +262,33 @@ TEST(IPPortTest, SendAndBytesSent) {
     EXPECT_EQ(e.Message(), "10057: [10057] Socket is not connected");
   }
   ::close(fd);
+}
+
+// What is sent goes out at once (no wait for the peer's ACK of the last
+// segment), and the socket has the options its properties say.
+TEST(IPPortTest, AConnectionSendsAtOnceWithTheOptionsOfItsProperties) {
+  for (bool keepAlive : {false, true}) {
+    SCOPED_TRACE(keepAlive);
+    LoopbackServer server;
+    Recorder r;
+    r.port.SetKeepAlive(keepAlive);
+    const int fd = r.connect(server);
+    auto option = [&](int level, int name) {
+      int value = -1;
+      socklen_t length = sizeof value;
+      ::getsockopt(r.port.SocketHandle(), level, name, &value, &length);
+      return value;
+    };
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 1);
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE) != 0, keepAlive);
+    EXPECT_NE(option(SOL_SOCKET, SO_OOBINLINE), 0);
+    linger l{};
+    socklen_t length = sizeof l;
+    ::getsockopt(r.port.SocketHandle(), SOL_SOCKET, SO_LINGER, &l, &length);
+    EXPECT_EQ(l.l_onoff, 0);  // Linger True: a graceful close
+    r.port.Disconnect();
+    ::close(fd);
+  }
 }
 
 TEST(IPPortTest, LingerFalseMakesThePeerSeeAReset) {

@@ -247,23 +247,26 @@ void TDBGrid::reload() {
     reloadDeferred_ = false;
     TDataSource::QuietScope quiet(dataSet);
     try {
-      const std::string refField = dataSet->FieldNames().at(0);
       const std::string ref = dataSet->Fields[0].AsString();
-      const bool bof = dataSet->Bof(), eof = dataSet->Eof();
-      std::vector<std::optional<db::TField>> readers;
-      for (const auto& name : fields) readers.push_back(dataSet->FindField(name));
-      for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-        next.refs.push_back(dataSet->Fields[0].AsString());
+      // The rows in one read, which leaves the cursor where it stands: a
+      // reload costs one statement however many rows there are.
+      std::vector<int> positions{0};
+      std::vector<bool> present;
+      for (const auto& name : fields) {
+        const std::optional<db::TField> field = dataSet->FindField(name);
+        present.push_back(field.has_value());
+        positions.push_back(field ? field->Index() : 0);
+      }
+      for (std::vector<std::string>& values : dataSet->Rows(positions)) {
+        next.refs.push_back(std::move(values[0]));
         std::vector<std::string> row;
-        for (const auto& field : readers) row.push_back(field ? field->AsString() : "");
+        for (size_t i = 0; i < fields.size(); ++i)
+          row.push_back(present[i] ? std::move(values[i + 1]) : std::string());
         next.cells.push_back(std::move(row));
       }
-      bool back = !ref.empty() && dataSet->Locate(refField, ref);
-      if (back) {
-        // At either end the cursor stays past it, as a walk of its own left it.
-        if (eof && ref == next.refs.back()) dataSet->Next();
-        if (bof && ref == next.refs.front()) dataSet->Prior();
-      } else if (!next.refs.empty()) {
+      const bool shown =
+          !ref.empty() && std::find(next.refs.begin(), next.refs.end(), ref) != next.refs.end();
+      if (!shown && !next.refs.empty()) {
         dataSet->First();
         moved = true;
       }

@@ -235,6 +235,59 @@ TEST_F(TableTest, FilterTextWithDoubledQuote) {
   EXPECT_THROW(alerts.SetFiltered(true), EDatabaseError);
 }
 
+// Whether a mark reads as anything but "accepted" (T or Y first, either
+// case): asked as ranges, alike with and without an index on the field, and
+// within the filter.
+TEST_F(TableTest, ARowNotStartingWithGivenBytesIsFoundByRanges) {
+  TTable alerts;
+  openTable(alerts, "AlertingServers");
+  auto accepted = [&](std::vector<std::string> marks) {
+    alerts.EmptyTable();
+    alerts.Open();
+    for (const std::string& mark : marks)
+      addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", mark});
+  };
+  const struct {
+    std::vector<std::string> marks;
+    bool open;
+  } cases[] = {
+      {{}, false},
+      {{"True", "true", "Yes", "y", "T"}, false},
+      {{"True", "False"}, true},
+      {{""}, true},  // no first letter
+      {{"no"}, true},
+      {{"S"}, true},  // just below "T"
+      {{"U"}, true},  // just above "T"
+      {{"Z"}, true},
+      {{"t\x7f"}, false},
+      {{"\xc3\x9c"
+        "ber"},
+       true},  // a first byte past ASCII
+      {{"{"}, true},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed)
+      sqliteTool(database_.FileName(), "CREATE INDEX marks ON AlertingServers(Accepted);");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.marks) + (indexed ? " indexed" : ""));
+      accepted(c.marks);
+      EXPECT_EQ(alerts.HasRowNotStartingWith("Accepted", "TtYy"), c.open);
+    }
+  }
+  accepted({"True", "False"});
+  EXPECT_TRUE(alerts.HasRowNotStartingWith("Accepted", ""));  // every text but none
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_FALSE(alerts.HasRowNotStartingWith("accepted", all));
+  // Within the filter only.
+  addRow(alerts, {"D\\\\B", "\\\\B", "D", "", "", "", "", "True"});
+  alerts.SetFilter("ConectDomainServer = 'D\\\\B'");
+  alerts.SetFiltered(true);
+  EXPECT_FALSE(alerts.HasRowNotStartingWith("Accepted", "TtYy"));
+  alerts.SetFiltered(false);
+  EXPECT_THROW(alerts.HasRowNotStartingWith("NoField", "T"), EDatabaseError);
+}
+
 TEST_F(TableTest, FilterEventReadsALiveValueAtEveryRow) {
   TTable items, view;
   openTable(items, "CurrentMonitoringItems");
