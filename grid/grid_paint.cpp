@@ -167,16 +167,32 @@ void TSmartGrid::GetVisualProperties(int col, int row, TGridDrawState& state, bo
   const bool disjunct = MouseActions()->DisjunctRowSelect;
   if (disjunct && !print && useSelection && ShowSelection() && !fixed &&
       col >= TStringGrid::FixedCols() && row >= TStringGrid::FixedRows() && row < RowCount()) {
-    if (GetRowSelect(row)) {
+    // While the button is down the rows swept so far show selected before
+    // they are marked.
+    const bool marked = GetRowSelect(row);
+    if (((!mouseDown_ || row != Row()) && marked) ||
+        (mouseDown_ && !marked && state.Contains(gdSelected))) {
       state = TGridDrawState{gdSelected};
       brush->SetColor(SelectionColor());
       font->SetColor(SelectionTextColor());
     }
   }
-  if (useSelection && !print && ShowSelection() && !fixed && isSelectedCell(col, row) && !disjunct) {
+  if ((useSelection && !print && ShowSelection() && !fixed && isSelectedCell(col, row) &&
+       !disjunct) ||
+      (state.Contains(gdSelected) && mouseDown_)) {
     brush->SetColor(SelectionColor());
     font->SetColor(SelectionTextColor());
     state.Include(gdSelected);
+  }
+  if (MouseActions()->DisjunctCellSelect) {
+    const int packed = PackCell(col, row);
+    for (int i = 0; i < selectedCells_->Count(); ++i)
+      if (selectedCells_->GetInteger(i) == packed) {
+        brush->SetColor(SelectionColor());
+        font->SetColor(SelectionTextColor());
+        state.Include(gdSelected);
+        break;
+      }
   }
   GetCellAlignment(c, row, hAlign, vAlign);
 }
@@ -365,7 +381,8 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
     p.ShadowColor = 0x808080;
     p.HoverColor = vcl::clNone;
     p.HoverFontColor = vcl::clNone;
-    p.Blink = true;
+    // Without blinking the text stays; with it, it shows in every other phase.
+    p.Blink = !EnableBlink || gridBlink_;
     p.WordWrap = WordWrap();
     p.PictureContainer = PictureContainer;
     p.PictureCache = PictureCache;

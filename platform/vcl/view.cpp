@@ -1,7 +1,10 @@
 #include "platform/vcl/view.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QColor>
+#include <QCursor>
+#include <QPixmap>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,6 +17,7 @@
 #include "platform/messages/exception_hook.h"
 #include "platform/messages/send.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
 
 namespace vcl {
 
@@ -101,6 +105,19 @@ Qt::CursorShape QtCursorShape(TCursor cursor) {
     default:
       return Qt::ArrowCursor;
   }
+}
+
+QCursor ToQCursor(TCursor cursor) {
+  TPoint hot;
+  if (Screen)
+    if (std::shared_ptr<const TBitmap> image = Screen->CursorImage(cursor, hot); image && !image->Empty()) {
+      const QImage& pixels = image->Image();
+      QPixmap pixmap = QPixmap::fromImage(pixels);
+      pixmap.setMask(QBitmap::fromImage(
+          pixels.createMaskFromColor(pixels.pixel(0, 0), Qt::MaskOutColor)));
+      return QCursor(pixmap, hot.X, hot.Y);
+    }
+  return QCursor(QtCursorShape(cursor));
 }
 
 namespace {

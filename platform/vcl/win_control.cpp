@@ -611,6 +611,18 @@ void TCustomControl::Invalidate() {
   TControl::Invalidate();
 }
 
+void TCustomControl::InvalidateRect(const TRect& rect) {
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+  InvokeOnMainThread([this, rect] {
+    if (dirty_.Right <= dirty_.Left || dirty_.Bottom <= dirty_.Top)
+      dirty_ = rect;
+    else
+      dirty_ = Rect(std::min(dirty_.Left, rect.Left), std::min(dirty_.Top, rect.Top),
+                    std::max(dirty_.Right, rect.Right), std::max(dirty_.Bottom, rect.Bottom));
+    TControl::Invalidate();
+  });
+}
+
 void TCustomControl::Paint() {
   TCanvas* canvas = Canvas();
   canvas->Brush()->SetColor(Color());
@@ -619,13 +631,18 @@ void TCustomControl::Paint() {
 
 void TCustomControl::PaintView(QPainter& painter) {
   TBitmap& pic = picture();
-  if (paintDue_.exchange(false)) {
+  const TRect dirty = dirty_;
+  dirty_ = TRect{};
+  const bool full = paintDue_.exchange(false);
+  if (full || (dirty.Right > dirty.Left && dirty.Bottom > dirty.Top)) {
     painting_ = true;
     struct Done {
       bool& flag;
       ~Done() { flag = false; }
     } done{painting_};
+    if (!full) pic.Canvas()->SelectClipRect(dirty);
     Paint();
+    pic.Canvas()->ResetClip();
   }
   painter.drawImage(0, 0, pic.Image());
 }

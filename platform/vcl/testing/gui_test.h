@@ -65,6 +65,11 @@ class GuiTest : public ::testing::Test {
   static void DragTo(vcl::TControl& control, int fromX, int fromY, int toX, int toY,
                      vcl::TShiftState shift = {});
   static void WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift = {});
+  // A left double click: press, release, the second press (reported as a
+  // double click, as the desktop does) and its release.
+  static void DblClickAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift = {});
+  // The mouse moved to (x, y) with no button held.
+  static void MoveTo(vcl::TControl& control, int x, int y, vcl::TShiftState shift = {});
 
   static void ProcessMessages();
   // Handles messages until done() holds; false when it did not within a
