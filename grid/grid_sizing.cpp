@@ -179,7 +179,6 @@ void TSmartGrid::ScrollThumbTrack(bool vertical, int position, int barMax) {
   if (hints) {
     std::string text = (vertical ? "Row : " : "Col : ") + std::to_string(n);
     if (OnScrollHint) OnScrollHint(this, n, text);
-    if (!scrollHintWnd_) scrollHintWnd_ = std::make_unique<THTMLHintWindow>();
     const vcl::TRect r = scrollHintWnd_->CalcHintRect(100, text);
     const QPoint q = QCursor::pos();
     const vcl::TPoint cursor{q.x(), q.y()};

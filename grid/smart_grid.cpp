@@ -53,6 +53,7 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   normalRowCount_ = TStringGrid::RowCount();
 
   selectedCells_ = std::make_unique<TIntList>(-1, -1);
+  scrollHintWnd_ = std::make_unique<THTMLHintWindow>();
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
     wheelScrollLines_ = app->wheelScrollLines();
   RegisterGridCursors();

@@ -1,7 +1,6 @@
 #include "platform/vcl/view.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QColor>
 #include <QCursor>
 #include <QPixmap>
@@ -111,11 +110,15 @@ QCursor ToQCursor(TCursor cursor) {
   TPoint hot;
   if (Screen)
     if (std::shared_ptr<const TBitmap> image = Screen->CursorImage(cursor, hot); image && !image->Empty()) {
-      const QImage& pixels = image->Image();
-      QPixmap pixmap = QPixmap::fromImage(pixels);
-      pixmap.setMask(QBitmap::fromImage(
-          pixels.createMaskFromColor(pixels.pixel(0, 0), Qt::MaskOutColor)));
-      return QCursor(pixmap, hot.X, hot.Y);
+      QImage pixels = image->Image().convertToFormat(QImage::Format_ARGB32);
+      // The picture's top-left colour is its background: not shown.
+      const QRgb key = pixels.pixel(0, 0);
+      for (int y = 0; y < pixels.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+          if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
+      }
+      return QCursor(QPixmap::fromImage(pixels), hot.X, hot.Y);
     }
   return QCursor(QtCursorShape(cursor));
 }

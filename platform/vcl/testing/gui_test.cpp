@@ -240,8 +240,18 @@ void GuiTest::DblClickAt(vcl::TControl& control, int x, int y, vcl::TShiftState 
   sendMouse(control, QEvent::MouseButtonRelease, x, y, b, false, shift);
 }
 
-void GuiTest::MoveTo(vcl::TControl& control, int x, int y, vcl::TShiftState shift) {
-  sendMouse(control, QEvent::MouseMove, x, y, vcl::TMouseButton::mbLeft, false, shift);
+void GuiTest::PressAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift,
+                      vcl::TMouseButton button) {
+  sendMouse(control, QEvent::MouseButtonPress, x, y, button, true, shift);
+}
+
+void GuiTest::MoveTo(vcl::TControl& control, int x, int y, bool leftHeld, vcl::TShiftState shift) {
+  sendMouse(control, QEvent::MouseMove, x, y, vcl::TMouseButton::mbLeft, leftHeld, shift);
+}
+
+void GuiTest::ReleaseAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift,
+                        vcl::TMouseButton button) {
+  sendMouse(control, QEvent::MouseButtonRelease, x, y, button, false, shift);
 }
 
 void GuiTest::WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift) {
