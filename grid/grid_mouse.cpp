@@ -423,8 +423,11 @@ void TSmartGrid::placeArrows() {
       ArwD->SetBounds(top.X, top.Y, ArwD->Width(), ArwD->Height());
       ArwU->SetBounds(bottom.X, bottom.Y, ArwU->Width(), ArwU->Height());
     }
-    ArwD->SetVisible(shown);
-    ArwU->SetVisible(shown);
+    for (TArrowWindow* a : {ArwD, ArwU}) {
+      a->SetVisible(shown);
+      // Above the grid's window, which the press may have raised.
+      if (shown) a->BringToFront();
+    }
   } else if (GridState() == TGridState::gsRowMoving) {
     const int r0 = moveRowInd_;
     const bool shown = r0 >= fixedRows && r0 < RowCount() && r0 >= TopRow() &&
@@ -436,8 +439,10 @@ void TSmartGrid::placeArrows() {
       ArwL->SetBounds(left.X, left.Y, ArwL->Width(), ArwL->Height());
       ArwR->SetBounds(right.X, right.Y, ArwR->Width(), ArwR->Height());
     }
-    ArwL->SetVisible(shown);
-    ArwR->SetVisible(shown);
+    for (TArrowWindow* a : {ArwL, ArwR}) {
+      a->SetVisible(shown);
+      if (shown) a->BringToFront();
+    }
   }
 }
 

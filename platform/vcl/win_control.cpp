@@ -614,11 +614,12 @@ void TCustomControl::Invalidate() {
 void TCustomControl::InvalidateRect(const TRect& rect) {
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
   InvokeOnMainThread([this, rect] {
-    if (dirty_.Right <= dirty_.Left || dirty_.Bottom <= dirty_.Top)
-      dirty_ = rect;
+    // Many small parts cost more than one full paint.
+    constexpr size_t kMostParts = 64;
+    if (dirty_.size() >= kMostParts)
+      paintDue_.store(true);
     else
-      dirty_ = Rect(std::min(dirty_.Left, rect.Left), std::min(dirty_.Top, rect.Top),
-                    std::max(dirty_.Right, rect.Right), std::max(dirty_.Bottom, rect.Bottom));
+      dirty_.push_back(rect);
     TControl::Invalidate();
   });
 }
@@ -631,17 +632,23 @@ void TCustomControl::Paint() {
 
 void TCustomControl::PaintView(QPainter& painter) {
   TBitmap& pic = picture();
-  const TRect dirty = dirty_;
-  dirty_ = TRect{};
+  std::vector<TRect> parts = std::move(dirty_);
+  dirty_.clear();
   const bool full = paintDue_.exchange(false);
-  if (full || (dirty.Right > dirty.Left && dirty.Bottom > dirty.Top)) {
+  if (full || !parts.empty()) {
     painting_ = true;
     struct Done {
       bool& flag;
       ~Done() { flag = false; }
     } done{painting_};
-    if (!full) pic.Canvas()->SelectClipRect(dirty);
-    Paint();
+    if (full) {
+      Paint();
+    } else {
+      for (const TRect& part : parts) {
+        pic.Canvas()->SelectClipRect(part);
+        Paint();
+      }
+    }
     pic.Canvas()->ResetClip();
   }
   painter.drawImage(0, 0, pic.Image());

@@ -196,7 +196,7 @@ class TCustomControl : public TWinControl {
   std::unique_ptr<TBitmap> picture_;
   std::atomic<bool> paintDue_{true};
   bool painting_ = false;
-  TRect dirty_{};  // main thread: the part due when no full paint is
+  std::vector<TRect> dirty_;  // main thread: the parts due when no full paint is
 
 };
 
