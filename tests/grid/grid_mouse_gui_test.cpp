@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <string>
@@ -14,6 +15,7 @@
 #include "grid/grid_bitmaps.h"
 #include "grid/open_anchor.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/colors.h"
 #include "platform/vcl/core/string_list.h"
 #include "tests/grid/grid_form_fixture.h"
 
@@ -408,6 +410,47 @@ TEST_F(GridMouse, SizingHintsShowTheNewSize) {
   EXPECT_EQ(hint->Caption(), "rh=<b>31</b>");
   ReleaseAt(*g, row.Left + 5, row.Bottom + 10);
   EXPECT_EQ(g->RowHeights(3), 31);
+}
+
+TEST_F(GridMouse, DisjunctCellsAreChosenOneByOne) {
+  g->MouseActions()->DisjunctCellSelect = true;
+  const vcl::TShiftState ctrl{vcl::TShiftStateItem::ssCtrl};
+  auto chosen = [&] {
+    std::vector<std::pair<int, int>> cells;
+    for (int i = 0; i < g->SelectedCells()->Count(); ++i) {
+      const int p = g->SelectedCells()->GetInteger(i);
+      cells.emplace_back(p & 0xFFFF, p >> 16);
+    }
+    return cells;
+  };
+  ClickAt(*g, centre(1, 2).X, centre(1, 2).Y);
+  ClickAt(*g, centre(3, 4).X, centre(3, 4).Y, ctrl);
+  ClickAt(*g, centre(2, 6).X, centre(2, 6).Y, ctrl);
+  EXPECT_EQ(chosen(), (std::vector<std::pair<int, int>>{{1, 2}, {3, 4}, {2, 6}}));
+  ClickAt(*g, centre(3, 4).X, centre(3, 4).Y, ctrl);  // chosen again: no more
+  EXPECT_EQ(chosen(), (std::vector<std::pair<int, int>>{{1, 2}, {2, 6}}));
+  // The chosen cells show in the selection colour, others (off the
+  // current cell) do not.
+  g->View()->repaint();
+  const vcl::TColor selected = vcl::ColorToRGB(g->SelectionColor());
+  const vcl::TRect in = g->CellRect(1, 2), out = g->CellRect(4, 7);
+  EXPECT_EQ(g->Canvas()->Pixels(in.Right - 4, in.Bottom - 4), selected);
+  EXPECT_NE(g->Canvas()->Pixels(out.Right - 4, out.Bottom - 4), selected);
+  ClickAt(*g, centre(4, 4).X, centre(4, 4).Y);  // without Ctrl: that one alone
+  EXPECT_EQ(chosen(), (std::vector<std::pair<int, int>>{{4, 4}}));
+}
+
+TEST_F(GridMouse, TheScrollBarsThumbShowsItsHint) {
+  g->ScrollHints = TScrollHints::shVertical;
+  auto* bar = static_cast<QScrollBar*>(vcl::GridScrollBarWidget(*g, true));
+  ASSERT_NE(bar, nullptr);
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum());
+  ASSERT_NE(g->ScrollHintWnd(), nullptr);
+  EXPECT_TRUE(g->ScrollHintWnd()->Visible());
+  EXPECT_EQ(g->ScrollHintWnd()->Caption().rfind("Row : ", 0), 0u);
+  bar->setSliderDown(false);
+  EXPECT_FALSE(g->ScrollHintWnd()->Visible());
 }
 
 }  // namespace
