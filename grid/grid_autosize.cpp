@@ -62,14 +62,9 @@ void TSmartGrid::AutoSizeRow(int row) {
     int needed = 0;
     switch (TextType(text, EnableHTML)) {
       case TTextType::ttHTML: {
-        THTMLDrawParams p;
-        p.Text = text;
-        p.Rect = vcl::TRect{0, 0, cell.cx, 65535};
-        p.Images = GridImages();
+        THTMLDrawParams p = htmlParams(text, vcl::TRect{0, 0, cell.cx, 65535});
         p.CheckHeight = true;
         p.WordWrap = true;
-        p.PictureContainer = PictureContainer;
-        p.PictureCache = PictureCache;
         THTMLDrawResult res;
         HTMLDrawEx(canvas, p, res);
         needed = res.YSize;
@@ -202,6 +197,7 @@ void PositionText(vcl::TRect& r, vcl::TAlignment hAlign, TVAlignment vAlign, int
 
 void TSmartGrid::CalcTextPos(vcl::TRect& rect, int angle, vcl::TAlignment hAlign,
                              const std::string& text) {
+  VCL_RUN_ON_MAIN_THREAD(CalcTextPos(rect, angle, hAlign, text));
   vcl::TCanvas* canvas = Canvas();
   const int w = canvas->TextWidth(text), h = canvas->TextHeight(text);
   rect.Right -= 2;

@@ -29,14 +29,14 @@ int GetFileVersion(const std::string& fileName) {
 
 const vcl::TClassInfo& TSmartGridCheck::StaticClass() {
   using T = TSmartGridCheck;
-  static const vcl::TClassInfo info = vcl::TClassBuilder<T>("TSmartGridCheck",
-                                                            &vcl::TComponent::StaticClass())
-                                          .Property("GotoCell", &T::GotoCell)
-                                          .Property("AutoCorrect", &T::AutoCorrect)
-                                          .Property("AutoMarkError", &T::AutoMarkError)
-                                          .Property("UseCorrect", &T::UseCorrect)
-                                          .Property("UseMarkError", &T::UseMarkError)
-                                          .Build();
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<T>("TSmartGridCheck", &vcl::TComponent::StaticClass())
+          .Property("GotoCell", &T::GotoCell)
+          .Property("AutoCorrect", &T::AutoCorrect)
+          .Property("AutoMarkError", &T::AutoMarkError)
+          .Property("UseCorrect", &T::UseCorrect)
+          .Property("UseMarkError", &T::UseMarkError)
+          .Build();
   return info;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/main_thread.h"
 
 namespace grid {
 
@@ -41,6 +42,7 @@ bool TSmartGrid::IsSelected(int col, int row) const {
 }
 
 void TSmartGrid::InitValidate(int col, int row) {
+  VCL_RUN_ON_MAIN_THREAD(InitValidate(col, row));
   oldCol_ = col;
   oldRow_ = row;
   oldCellText_ = GetCellEx(RemapCol(col), row);
@@ -59,16 +61,11 @@ std::string TSmartGrid::anchorAt(int col, int row, int x, int y, bool& isHtml) {
   vcl::TRect r = CellRect(col, row);
   r.Left += 2;
   r.Top += 2;
-  THTMLDrawParams p;
-  p.Text = text;
-  p.Rect = r;
+  THTMLDrawParams p = htmlParams(text, r);
   p.XPos = x;
   p.YPos = y;
   p.CheckHotSpot = true;
   p.WordWrap = WordWrap();
-  p.Images = GridImages();
-  p.PictureContainer = PictureContainer;
-  p.PictureCache = PictureCache;
   THTMLDrawResult res;
   HTMLDrawEx(canvas, p, res);
   return res.OnLink ? res.Anchor : std::string();
@@ -287,8 +284,8 @@ void TSmartGrid::leftButtonDown(TShiftState shift, int x, int y) {
     return;
   }
 
-  const vcl::TRect sized = Colclicked >= 0 && Rowclicked >= 0 ? CellRect(Colclicked, Rowclicked)
-                                                             : vcl::TRect{};
+  const vcl::TRect sized =
+      Colclicked >= 0 && Rowclicked >= 0 ? CellRect(Colclicked, Rowclicked) : vcl::TRect{};
   clickPosDx_ = x - sized.Right;
   clickPosDy_ = y - sized.Bottom;
 
@@ -345,9 +342,8 @@ void TSmartGrid::leftButtonDown(TShiftState shift, int x, int y) {
     return;
   }
   const vcl::TGridRect sel = Selection();
-  const bool onSelected =
-      contains(cell, x, y) && sel.Left == col && sel.Right == col && sel.Top == row &&
-      sel.Bottom == row;
+  const bool onSelected = contains(cell, x, y) && sel.Left == col && sel.Right == col &&
+                          sel.Top == row && sel.Bottom == row;
   const bool alwaysEdit = Navigation()->AlwaysEdit;
   Navigation()->AlwaysEdit = false;
   const bool down = stringGridDown();
@@ -373,22 +369,22 @@ void TSmartGrid::leftButtonDown(TShiftState shift, int x, int y) {
 }
 
 void TSmartGrid::HandleRadioClick(int col, int row, int y, int x) {
+  VCL_RUN_ON_MAIN_THREAD(HandleRadioClick(col, row, y, x));
   vcl::TCanvas* canvas = Canvas();
   setCellFont(canvas, col, row);
   FocusCell(RemapColInv(col), row, false);
   TCellGraphic* g = GetCellGraphic(col, row);
   vcl::TStrings* items = GetRadioStrings(col, row);
   if (!g || !items) return;
-  const int size = ControlLook()->ControlStyle() >= TControlStyle::csWinXP
-                       ? 16
-                       : ControlLook()->RadioSize();
+  const int size =
+      ControlLook()->ControlStyle() >= TControlStyle::csWinXP ? 16 : ControlLook()->RadioSize();
   const bool horizontal = g->CellBoolean;
   const int at = horizontal ? x : y;
   int from = 0, chosen = -1;
   for (int i = 0; i < items->Count(); ++i) {
     const std::string item = items->Get(i);
-    const int span = horizontal ? canvas->TextWidth(item) + size + 2
-                                : std::max(size, canvas->TextHeight(item));
+    const int span =
+        horizontal ? canvas->TextWidth(item) + size + 2 : std::max(size, canvas->TextHeight(item));
     if (at >= from && at < from + span) {
       chosen = i;
       break;
@@ -414,8 +410,8 @@ void TSmartGrid::placeArrows() {
   const int fixedCols = TStringGrid::FixedCols(), fixedRows = TStringGrid::FixedRows();
   if (GridState() == TGridState::gsColMoving) {
     const int c = moveColInd_;
-    const bool shown = c >= fixedCols && c < ColCount() && c >= LeftCol() &&
-                       c - LeftCol() < VisibleColCount();
+    const bool shown =
+        c >= fixedCols && c < ColCount() && c >= LeftCol() && c - LeftCol() < VisibleColCount();
     if (shown) {
       const vcl::TRect r = CellRect(c, 0);
       const vcl::TPoint top = ClientToScreen({r.Left - 5, r.Top - 8});
@@ -430,8 +426,8 @@ void TSmartGrid::placeArrows() {
     }
   } else if (GridState() == TGridState::gsRowMoving) {
     const int r0 = moveRowInd_;
-    const bool shown = r0 >= fixedRows && r0 < RowCount() && r0 >= TopRow() &&
-                       r0 - TopRow() < VisibleRowCount();
+    const bool shown =
+        r0 >= fixedRows && r0 < RowCount() && r0 >= TopRow() && r0 - TopRow() < VisibleRowCount();
     if (shown) {
       const vcl::TRect r = CellRect(0, r0);
       const vcl::TPoint left = ClientToScreen({r.Left - 10, r.Top - 5});
@@ -692,8 +688,7 @@ void TSmartGrid::mouseUpCommon(TMouseButton button, TShiftState shift, int x, in
     colSizeFlg_ = true;
     ColSized = true;
     ColWidthsChanged();
-  } else if (state == TGridState::gsRowSizing && index >= 0 &&
-             RowHeights(index) != sizeAtPress_) {
+  } else if (state == TGridState::gsRowSizing && index >= 0 && RowHeights(index) != sizeAtPress_) {
     Rowclicked = index;
     colSizeFlg_ = true;
     Rowsized = true;

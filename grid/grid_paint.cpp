@@ -145,12 +145,13 @@ void TSmartGrid::GetVisualProperties(int col, int row, TGridDrawState& state, bo
   if (color == vcl::clNone) {
     color = Color();
     const TBands* bands = Bands();
-    if (bands->Active && (!print || bands->Print) && col >= TStringGrid::FixedCols() &&
+    if (bands->Active() && (!print || bands->Print) && col >= TStringGrid::FixedCols() &&
         col < ColCount() + NumHiddenColumns() - FixedRightCols() &&
         row >= TStringGrid::FixedRows() && row < RowCount() - FixedFooters()) {
-      const int total = std::max(1, bands->PrimaryLength + bands->SecondaryLength);
-      color = (row - TStringGrid::FixedRows()) % total < bands->PrimaryLength ? bands->PrimaryColor
-                                                                            : bands->SecondaryColor;
+      const int total = std::max(1, bands->TotalLength());
+      color = (row - TStringGrid::FixedRows()) % total < bands->PrimaryLength()
+                  ? bands->PrimaryColor()
+                  : bands->SecondaryColor();
     }
   }
   brush->SetColor(color);
@@ -373,10 +374,7 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
     if (filterGlyph) hr.Right -= 18;
     const bool sort = showsSortIndicator(c, row) && (scrollingCol || SortSettings()->FixedCols);
     if (sort) hr.Right -= 10;
-    THTMLDrawParams p;
-    p.Text = text;
-    p.Rect = hr;
-    p.Images = GridImages();
+    THTMLDrawParams p = htmlParams(text, hr);
     p.URLColor = u;
     p.ShadowColor = 0x808080;
     p.HoverColor = vcl::clNone;
@@ -384,8 +382,6 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
     // Without blinking the text stays; with it, it shows in every other phase.
     p.Blink = !EnableBlink || gridBlink_;
     p.WordWrap = WordWrap();
-    p.PictureContainer = PictureContainer;
-    p.PictureCache = PictureCache;
     THTMLDrawResult res;
     canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
     HTMLDrawEx(canvas, p, res);
@@ -479,13 +475,13 @@ void TSmartGrid::drawSelectionSides(vcl::TCanvas* canvas, int col, int row, TRec
 void TSmartGrid::drawBackground(vcl::TCanvas* canvas, int col, int row, TRect r, bool fixed) {
   vcl::TBitmap* bmp = BackGround()->Bitmap();
   if (bmp->Empty()) return;
-  const bool wantFixed = BackGround()->Cells == TBackGroundCells::bcFixed;
+  const bool wantFixed = BackGround()->Cells() == TBackGroundCells::bcFixed;
   if (wantFixed != fixed) return;
   const int w = bmp->Width(), h = bmp->Height();
   const TRect saved = canvas->ClipRect();
   canvas->IntersectClipRect(r);
-  if (BackGround()->Display == TBackGroundDisplay::bdFixed) {
-    canvas->Draw(BackGround()->Left, BackGround()->Top, *bmp);
+  if (BackGround()->Display() == TBackGroundDisplay::bdFixed) {
+    canvas->Draw(BackGround()->Left(), BackGround()->Top(), *bmp);
   } else {
     const int firstCol = wantFixed ? 0 : TStringGrid::FixedCols();
     const int firstRow = wantFixed ? 0 : TStringGrid::FixedRows();

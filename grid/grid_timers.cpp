@@ -153,8 +153,9 @@ bool TSmartGrid::DoMouseWheelDown(vcl::TShiftState shift, vcl::TPoint mousePos) 
     } else if (EnableWheel) {
       const int col = std::clamp(Col(), TStringGrid::FixedCols(), ColCount() - 1);
       const int last = RowCount() - FixedFooters() - 1;
-      FocusCell(col, std::clamp(Row() + wheelScrollLines_, TStringGrid::FixedRows(),
-                                std::max(TStringGrid::FixedRows(), last)),
+      FocusCell(col,
+                std::clamp(Row() + wheelScrollLines_, TStringGrid::FixedRows(),
+                           std::max(TStringGrid::FixedRows(), last)),
                 false);
     }
   }
@@ -169,8 +170,9 @@ bool TSmartGrid::DoMouseWheelUp(vcl::TShiftState shift, vcl::TPoint mousePos) {
     } else if (EnableWheel) {
       const int col = std::clamp(Col(), TStringGrid::FixedCols(), ColCount() - 1);
       const int last = RowCount() - FixedFooters() - 1;
-      FocusCell(col, std::clamp(Row() - wheelScrollLines_, TStringGrid::FixedRows(),
-                                std::max(TStringGrid::FixedRows(), last)),
+      FocusCell(col,
+                std::clamp(Row() - wheelScrollLines_, TStringGrid::FixedRows(),
+                           std::max(TStringGrid::FixedRows(), last)),
                 false);
     }
   }
@@ -221,7 +223,8 @@ void TSmartGrid::ShowHintProc(std::string& hintStr, THintInfo& hintInfo) {
   const bool dataCell = col >= TStringGrid::FixedCols() && row >= TStringGrid::FixedRows() &&
                         col < ColCount() - FixedRightCols() && row < RowCount() - FixedFooters();
   const bool showCell =
-      dataCell && (HintShowCells || (HintShowLargeText && GetCellTextSize(real, row).cx > ColWidths(col)));
+      dataCell &&
+      (HintShowCells || (HintShowLargeText && GetCellTextSize(real, row).cx > ColWidths(col)));
   if (showCell) {
     hintInfo.HintPos.Y = r.Top;
     hintStr = HTMLHint ? text : HTMLStrip(text);
@@ -249,8 +252,8 @@ bool TSmartGrid::ShowCellHint(vcl::TPoint client) {
   if (!cellHintWnd_) cellHintWnd_ = std::make_unique<THTMLHintWindow>();
   const vcl::TRect size = cellHintWnd_->CalcHintRect(info.HintMaxWidth, hint);
   cellHintWnd_->Color = info.HintColor;
-  cellHintWnd_->ActivateHint(vcl::TRect{info.HintPos.X, info.HintPos.Y,
-                                        info.HintPos.X + size.Right, info.HintPos.Y + size.Bottom},
+  cellHintWnd_->ActivateHint(vcl::TRect{info.HintPos.X, info.HintPos.Y, info.HintPos.X + size.Right,
+                                        info.HintPos.Y + size.Bottom},
                              hint);
   return true;
 }

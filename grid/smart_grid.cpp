@@ -29,8 +29,8 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   dragDropSettings_ = std::make_unique<TDragDropSettings>();
   htmlSettings_ = std::make_unique<THTMLSettings>();
   printSettings_ = std::make_unique<TPrintSettings>();
-  bands_ = std::make_unique<TBands>();
-  backGround_ = std::make_unique<TBackGround>();
+  bands_ = std::make_unique<TBands>(this);
+  backGround_ = std::make_unique<TBackGround>(this);
   columnHeaders_ = std::make_unique<vcl::TStringList>();
   rowHeaders_ = std::make_unique<vcl::TStringList>();
   columnHeaders_->OnChange = [this](vcl::TObject*) {

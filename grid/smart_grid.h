@@ -31,6 +31,7 @@
 #include "grid/html_pictures.h"
 #include "grid/grid_markers.h"
 #include "grid/int_list.h"
+#include "grid/mini_html.h"
 #include "grid/smart_util.h"
 #include "platform/messages/window.h"
 #include "platform/vcl/core/string_list.h"
@@ -726,6 +727,9 @@ class TSmartGrid : public TBaseGrid {
   // The canvas font (and brush) of the cell as the painting sets it, the
   // zoom included.
   void setCellFont(vcl::TCanvas* canvas, int col, int row);
+  // The renderer's parameters for a cell's mini-HTML text in rect, with
+  // the grid's images and pictures.
+  THTMLDrawParams htmlParams(const std::string& text, vcl::TRect rect) const;
   // ---- mouse steps (grid_mouse.cpp) ----
   void leftButtonDown(vcl::TShiftState shift, int x, int y);
   void leftButtonUp(vcl::TShiftState shift, int x, int y);

@@ -119,6 +119,16 @@ void TSmartGrid::setCellFont(vcl::TCanvas* canvas, int col, int row) {
   if (ZoomFactor != 0) canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + ZoomFactor));
 }
 
+THTMLDrawParams TSmartGrid::htmlParams(const std::string& text, vcl::TRect rect) const {
+  THTMLDrawParams p;
+  p.Text = text;
+  p.Rect = rect;
+  p.Images = GridImages();
+  p.PictureContainer = PictureContainer;
+  p.PictureCache = PictureCache;
+  return p;
+}
+
 vcl::TSize TSmartGrid::GetCellTextSize(int col, int row) {
   VCL_RUN_ON_MAIN_THREAD(GetCellTextSize(col, row));
   std::string text = GetCellEx(col, row);
@@ -126,15 +136,10 @@ vcl::TSize TSmartGrid::GetCellTextSize(int col, int row) {
   vcl::TCanvas* canvas = Canvas();
   setCellFont(canvas, col, row);
   if (kind == TTextType::ttHTML) {
-    THTMLDrawParams p;
-    p.Text = text;
-    p.Rect = vcl::TRect{0, 0, 65535, 65535};
-    p.Images = GridImages();
+    THTMLDrawParams p = htmlParams(text, vcl::TRect{0, 0, 65535, 65535});
     p.URLColor = URLColor();
     p.ShadowColor = 0x808080;
     p.CheckHeight = true;
-    p.PictureContainer = PictureContainer;
-    p.PictureCache = PictureCache;
     THTMLDrawResult res;
     HTMLDrawEx(canvas, p, res);
     return vcl::TSize{res.XSize, res.YSize};

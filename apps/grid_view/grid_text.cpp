@@ -13,7 +13,8 @@ TsvRows SplitTsv(std::string_view text) {
     size_t from = 0;
     while (true) {
       const size_t tab = line.find('\t', from);
-      fields.emplace_back(line.substr(from, tab == std::string_view::npos ? line.npos : tab - from));
+      fields.emplace_back(
+          line.substr(from, tab == std::string_view::npos ? line.npos : tab - from));
       if (tab == std::string_view::npos) break;
       from = tab + 1;
     }
@@ -27,11 +28,21 @@ std::string EscapeCell(std::string_view cell) {
   out.reserve(cell.size());
   for (char c : cell) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -46,11 +57,21 @@ std::string UnescapeCell(std::string_view text) {
       continue;
     }
     switch (text[i + 1]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      default: out += '\\'; continue;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        out += '\\';
+        continue;
     }
     ++i;
   }

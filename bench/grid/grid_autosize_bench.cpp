@@ -34,11 +34,16 @@ void ensureApplication() {
 // Trap-like texts of varying length.
 std::string cellText(int c, int r) {
   switch (c) {
-    case 0: return "12/05/2024 10:" + std::to_string(r % 60) + ":" + std::to_string(r % 7);
-    case 1: return "10.0." + std::to_string(r % 250) + "." + std::to_string(r % 17);
-    case 2: return r % 3 ? "public" : "private-community";
-    case 3: return "1.3.6.1.4.1." + std::to_string(r) + std::string(r % 9, '7');
-    default: return std::to_string(r * 7919 % 100000);
+    case 0:
+      return "12/05/2024 10:" + std::to_string(r % 60) + ":" + std::to_string(r % 7);
+    case 1:
+      return "10.0." + std::to_string(r % 250) + "." + std::to_string(r % 17);
+    case 2:
+      return r % 3 ? "public" : "private-community";
+    case 3:
+      return "1.3.6.1.4.1." + std::to_string(r) + std::string(r % 9, '7');
+    default:
+      return std::to_string(r * 7919 % 100000);
   }
 }
 

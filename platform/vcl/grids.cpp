@@ -904,8 +904,9 @@ void TCustomGrid::trackMove(int x, int y) {
     else if (y < fixedHeight())
       setTopLeft(topLeft_.X, topLeft_.Y - 1);
   }
-  const TGridCoord cell = MouseCoord(std::clamp(x, fixedWidth(), std::max(0, ClientWidth() - 1)),
-                                     std::clamp(y, fixedHeight(), std::max(0, ClientHeight() - 1)));
+  const int right = std::max(0, ClientWidth() - 1), bottom = std::max(0, ClientHeight() - 1);
+  const TGridCoord cell = MouseCoord(std::clamp(x, std::min(fixedWidth(), right), right),
+                                     std::clamp(y, std::min(fixedHeight(), bottom), bottom));
   int pos = cols ? cell.X : cell.Y;
   if (pos < 0) pos = cols ? topLeft_.X + std::max(0, VisibleColCount() - 1)
                           : topLeft_.Y + std::max(0, VisibleRowCount() - 1);

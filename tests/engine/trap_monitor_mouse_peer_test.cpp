@@ -44,8 +44,8 @@ TEST_F(TrapMonitorMouse, FittingMovingAndWheelingTheTrapList) {
 
     // "Source Addr." dragged onto "Enterpirse OID": its traps' sources go
     // with it, and the widths stay where they were.
-    const std::vector<int> widths = {g.ColWidths(0), g.ColWidths(1), g.ColWidths(2),
-                                     g.ColWidths(3), g.ColWidths(4)};
+    const std::vector<int> widths = {g.ColWidths(0), g.ColWidths(1), g.ColWidths(2), g.ColWidths(3),
+                                     g.ColWidths(4)};
     const vcl::TRect from = g.CellRect(1, 0), to = g.CellRect(3, 0);
     DragTo(g, (from.Left + from.Right) / 2, from.Top + 5, (to.Left + to.Right) / 2, to.Top + 5);
     EXPECT_EQ(g.GetCellEx(3, 0), "Source Addr.");

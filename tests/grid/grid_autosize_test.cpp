@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/core/prop_access.h"
 #include "platform/vcl/forms.h"
 #include "tests/grid/grid_test_support.h"
 #include "tests/support/log_capture.h"
@@ -23,8 +25,8 @@ TEST(GridAutoSize, PositionTextByQuarterAndAlignment) {
   const int a = 5, b = 20, c = 7, d = 30;
   struct Quarter {
     std::vector<int> angles;
-    int left, right, centre;    // Rect.Left by horizontal alignment
-    int top, middle, bottom;    // Rect.Top by vertical alignment
+    int left, right, centre;  // Rect.Left by horizontal alignment
+    int top, middle, bottom;  // Rect.Top by vertical alignment
   };
   const Quarter quarters[] = {
       {{0, 45, 90}, 100, 263, 181, 220, 237, 255},
@@ -171,6 +173,28 @@ TEST(GridAutoSize, SortIndexList) {
   EXPECT_EQ(changes, 1);
   list.ToggleIndex(0);
   EXPECT_EQ(list.GetInteger(0), 0);
+}
+
+TEST(GridAutoSize, BandsAndBackGroundKeepTheirValues) {
+  GridPtr g;
+  TBands* bands = g->Bands();
+  EXPECT_EQ(bands->TotalLength(), 2);
+  bands->SetPrimaryLength(3);
+  bands->SetSecondaryLength(2);
+  EXPECT_EQ(bands->TotalLength(), 5);
+  bands->SetActive(true);
+  EXPECT_TRUE(bands->Active());
+  // The background keeps a copy of its picture.
+  vcl::TBitmap picture(4, 3);
+  g->BackGround()->SetBitmap(&picture);
+  picture.SetSize(10, 10);
+  EXPECT_EQ(g->BackGround()->Bitmap()->Width(), 4);
+  g->BackGround()->SetBitmap(nullptr);
+  EXPECT_TRUE(g->BackGround()->Bitmap()->Empty());
+  g->BackGround()->SetDisplay(TBackGroundDisplay::bdFixed);
+  g->BackGround()->SetLeft(7);
+  EXPECT_EQ(g->BackGround()->Left(), 7);
+  EXPECT_EQ(vcl::GetEnumProp(g->BackGround(), "Display"), "bdFixed");
 }
 
 }  // namespace

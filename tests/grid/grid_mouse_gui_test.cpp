@@ -32,7 +32,8 @@ class GridMouse : public GridOnForm {
   // The width that fits column col: its widest text, the lines and 4.
   int fittedWidth(int col) {
     int widest = 0;
-    for (int r = 0; r < g->RowCount(); ++r) widest = std::max(widest, g->GetCellTextSize(col, r).cx);
+    for (int r = 0; r < g->RowCount(); ++r)
+      widest = std::max(widest, g->GetCellTextSize(col, r).cx);
     return widest + 2 * g->GridLineWidth() + 4;
   }
   // Where the link text of a cell begins (the renderer's rectangle is the
@@ -142,7 +143,8 @@ TEST_F(GridMouse, DisjunctRowSelection) {
 
 TEST_F(GridMouse, LinksLeaveOnlyThroughTheDoorAndCellLinksStayInTheGrid) {
   std::vector<std::string> opened;
-  const TUrlHandler previous = SetUrlHandler([&](const std::string& url) { opened.push_back(url); });
+  const TUrlHandler previous =
+      SetUrlHandler([&](const std::string& url) { opened.push_back(url); });
   g->SetColWidths(1, 200);
   g->SetCellEx(1, 2, "<a href=\"https://example.org/x\">web page</a>");
   g->SetCellEx(1, 3, "<a href=\"file:///etc/passwd\">password file</a>");
@@ -204,7 +206,9 @@ TEST_F(GridMouse, LinksRaiseEnterAndExitAndShowTheHand) {
   g->SetColWidths(1, 240);
   g->SetCellEx(1, 5, "<a href=\"a\">one</a> <a href=\"b\">two</a>");
   std::vector<std::string> events;
-  g->OnAnchorEnter = [&](vcl::TObject*, int, int, std::string a) { events.push_back("enter " + a); };
+  g->OnAnchorEnter = [&](vcl::TObject*, int, int, std::string a) {
+    events.push_back("enter " + a);
+  };
   g->OnAnchorExit = [&](vcl::TObject*, int, int, std::string a) { events.push_back("exit " + a); };
   vcl::TCanvas* canvas = g->Canvas();
   canvas->SetFont(*g->Font());
@@ -272,11 +276,15 @@ TEST_F(GridMouse, CheckBoxRadioNodeAndButtonCells) {
   g->OnCheckBoxMouseUp = [&](vcl::TObject*, int, int, bool s) {
     events.push_back(std::string("check up") + (s ? " on" : " off"));
   };
-  g->OnRadioClick = [&](vcl::TObject*, int, int, int i) { events.push_back("radio " + std::to_string(i)); };
+  g->OnRadioClick = [&](vcl::TObject*, int, int, int i) {
+    events.push_back("radio " + std::to_string(i));
+  };
   g->OnContractNode = [&](vcl::TObject*, int r, int real) {
     events.push_back("contract " + std::to_string(r) + "," + std::to_string(real));
   };
-  g->OnExpandNode = [&](vcl::TObject*, int r, int) { events.push_back("expand " + std::to_string(r)); };
+  g->OnExpandNode = [&](vcl::TObject*, int r, int) {
+    events.push_back("expand " + std::to_string(r));
+  };
   g->OnButtonClick = [&](vcl::TObject*, int c, int r) {
     events.push_back("button " + std::to_string(c) + "," + std::to_string(r));
   };

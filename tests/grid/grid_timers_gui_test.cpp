@@ -51,10 +51,10 @@ TEST_F(GridTimers, MiddleButtonPanning) {
     int row, col;
     vcl::TCursor cursor;
   } steps[] = {
-      {0, 20, 6, 2, cursors::PanDown},     // 20 pixels below: a row a tick
+      {0, 20, 6, 2, cursors::PanDown},  // 20 pixels below: a row a tick
       {0, 20, 7, 2, cursors::PanDown},
-      {60, 20, 8, 2, cursors::PanDown},    // sideways never moves the column
-      {3, -4, 8, 2, cursors::PanNone},     // inside the dead zone
+      {60, 20, 8, 2, cursors::PanDown},  // sideways never moves the column
+      {3, -4, 8, 2, cursors::PanNone},   // inside the dead zone
       {0, -20, 7, 2, cursors::PanUp},
   };
   for (const auto& s : steps) {
@@ -203,7 +203,8 @@ TEST_F(GridTimers, CellHints) {
     hint += " (" + std::to_string(row) + "," + std::to_string(col) + ")";
   };
   EXPECT_EQ(hintAt(1, 8, 4, 8, info), "see x (8,1)");
-  EXPECT_EQ(info.HintPos, g->ClientToScreen({g->CellRect(1, 8).Left, g->CellRect(1, 8).Bottom + 6}));
+  EXPECT_EQ(info.HintPos,
+            g->ClientToScreen({g->CellRect(1, 8).Left, g->CellRect(1, 8).Bottom + 6}));
 
   // Through the widget's tool-tip event, shown only with ShowHint; a move
   // to another cell takes it away.

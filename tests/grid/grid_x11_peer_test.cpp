@@ -64,8 +64,8 @@ TEST_F(GridOnX, APressBesideAnArrowReachesTheGridBelow) {
   arrow->Show();
   ASSERT_TRUE(PumpUntil([&] { return exposed(arrow->View()); }));
   ProcessMessages();
-  ASSERT_EQ(xvfb->xdotool({"mousemove", std::to_string(at.X + 4), std::to_string(at.Y + 2),
-                           "click", "1", "sleep", "0.2"}),
+  ASSERT_EQ(xvfb->xdotool({"mousemove", std::to_string(at.X + 4), std::to_string(at.Y + 2), "click",
+                           "1", "sleep", "0.2"}),
             0);
   PumpUntil([] { return false; }, 300);
   EXPECT_EQ(g->Row(), 1);

@@ -65,29 +65,39 @@ class GridViewOnX : public ::testing::Test {
     std::ofstream out(dir.str() + "/cells.tsv");
     for (int r = 0; r < 200; ++r)
       for (int c = 0; c < 6; ++c)
-        out << (r == 0 ? "Head" + std::to_string(c)
-                       : c == 2 && r == 7 ? std::string("a much longer text than the others")
-                                          : "r" + std::to_string(r) + "c" + std::to_string(c))
+        out << (r == 0             ? "Head" + std::to_string(c)
+                : c == 2 && r == 7 ? std::string("a much longer text than the others")
+                                   : "r" + std::to_string(r) + "c" + std::to_string(c))
             << (c == 5 ? "\n" : "\t");
   }
   std::vector<std::string> args(std::vector<std::string> more) {
-    std::vector<std::string> all{GRID_VIEW_PROGRAM, "--tsv", dir.str() + "/cells.tsv", "--set",
+    std::vector<std::string> all{GRID_VIEW_PROGRAM,
+                                 "--tsv",
+                                 dir.str() + "/cells.tsv",
+                                 "--set",
                                  "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,"
                                  "goRangeSelect,goColSizing,goColMoving]",
-                                 "--dump", dir.str() + "/dump.txt"};
+                                 "--dump",
+                                 dir.str() + "/dump.txt"};
     all.insert(all.end(), more.begin(), more.end());
     return all;
   }
   std::vector<std::string> env() const { return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"}; }
   // Starts GridView on the display and waits for "ready X Y".
   void start() {
-    program = std::make_unique<testing_support::PeerProcess>(args({}), dir.str() + "/out.txt", env());
+    program =
+        std::make_unique<testing_support::PeerProcess>(args({}), dir.str() + "/out.txt", env());
     ASSERT_TRUE(program->waitForOutput("ready ", 20s)) << program->output();
-    std::istringstream(program->output().substr(program->output().find("ready "))) >> word >> ox >> oy;
+    std::istringstream(program->output().substr(program->output().find("ready "))) >> word >> ox >>
+        oy;
   }
   // The screen point of a cell's centre (no lines between the cells).
-  std::string sx(int col, int dx = 0) const { return std::to_string(ox + col * kWidth + kWidth / 2 + dx); }
-  std::string sy(int row, int dy = 0) const { return std::to_string(oy + row * kHeight + kHeight / 2 + dy); }
+  std::string sx(int col, int dx = 0) const {
+    return std::to_string(ox + col * kWidth + kWidth / 2 + dx);
+  }
+  std::string sy(int row, int dy = 0) const {
+    return std::to_string(oy + row * kHeight + kHeight / 2 + dy);
+  }
   void mouse(const std::vector<std::string>& words) { ASSERT_EQ(x.xdotool(words), 0); }
   Dump end() {
     EXPECT_EQ(program->terminate(10s), 0) << program->output();
@@ -136,9 +146,10 @@ TEST_F(GridViewOnX, MiddleButtonPanningEndsWithALeftClick) {
   // Held 20 pixels below its press the selection moves down; a left click
   // (on the fixed column: it selects nothing) ends that, so the mouse
   // above the origin afterwards moves nothing.
-  mouse({"mousemove", sx(2), sy(5), "click", "1", "sleep", "0.1", "mousedown", "2", "mousemove",
-         sx(2), sy(5, 20), "sleep", "0.1", "mousemove", sx(0), sy(5, 20), "click", "1", "mouseup",
-         "2", "mousemove", sx(2), sy(5, -40), "sleep", "0.5"});
+  mouse({"mousemove", sx(2), sy(5),       "click", "1",       "sleep",   "0.1",
+         "mousedown", "2",   "mousemove", sx(2),   sy(5, 20), "sleep",   "0.1",
+         "mousemove", sx(0), sy(5, 20),   "click", "1",       "mouseup", "2",
+         "mousemove", sx(2), sy(5, -40),  "sleep", "0.5"});
   const Dump d = end();
   EXPECT_EQ(d.col, 2);
   EXPECT_GT(d.row, 5);
@@ -150,7 +161,8 @@ TEST_F(GridViewOnX, AColumnDraggedByItsHeaderMoves) {
          sy(0), "mouseup", "1", "sleep", "0.2"});
   const Dump d = end();
   ASSERT_GE(d.cells.size(), 8u);
-  EXPECT_EQ(d.cells[0], (std::vector<std::string>{"Head0", "Head2", "Head3", "Head4", "Head1", "Head5"}));
+  EXPECT_EQ(d.cells[0],
+            (std::vector<std::string>{"Head0", "Head2", "Head3", "Head4", "Head1", "Head5"}));
   EXPECT_EQ(d.cells[7][4], "r7c1");
   EXPECT_EQ(d.cells[7][1], "a much longer text than the others");
 }
