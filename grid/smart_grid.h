@@ -357,12 +357,9 @@ class TSmartGrid : public TBaseGrid {
   // right of the target row (ArwL, ArwR), and the floating header.
   TArrowWindow *ArwU = nullptr, *ArwD = nullptr, *ArwL = nullptr, *ArwR = nullptr;
   TPopupButton* MoveButton = nullptr;
-  // The hint window of the sizing hints (and of the scroll hints).
-  bool SizingHintShown() const { return scrollHintShow_; }
-  // The cursor the grid shows for the mouse's place, which the control's
-  // Cursor stays: crHandPoint over links, the selection cursors over the
-  // fixed cells, the split cursor on sizing edges, the panning cursors.
-  vcl::TCursor ShownGridCursor() const { return ShownCursor(); }
+  // ShownCursor() is what the grid shows for the mouse's place, Cursor
+  // staying as it is: crHandPoint over links, the selection cursors over
+  // the fixed cells, the split cursor on sizing edges, the panning cursors.
   // The checker of validations.
   TSmartGridCheck* CellChecker() const { return cellChecker_; }
   void SetCellChecker(TSmartGridCheck* checker);

@@ -95,7 +95,7 @@ TEST_F(GridMouse, ClicksAndTheHeaderSort) {
   // declines clicks too) the release ends a sizing: no click.
   for (int x : {h.Right - 3, h.Right, h.Left + 2}) {
     MoveTo(*g, x, y);
-    EXPECT_EQ(g->ShownGridCursor(), vcl::crHSplit);
+    EXPECT_EQ(g->ShownCursor(), vcl::crHSplit);
     ClickAt(*g, x, y);
   }
   EXPECT_EQ(clicks, 1);
@@ -215,10 +215,10 @@ TEST_F(GridMouse, LinksRaiseEnterAndExitAndShowTheHand) {
   const vcl::TRect r = g->CellRect(1, 5);
   const int y = r.Top + 8, x0 = r.Left + 2;
   MoveTo(*g, x0 + canvas->TextWidth("one") / 2, y);
-  EXPECT_EQ(g->ShownGridCursor(), vcl::crHandPoint);
+  EXPECT_EQ(g->ShownCursor(), vcl::crHandPoint);
   MoveTo(*g, x0 + canvas->TextWidth("one ") + canvas->TextWidth("two") / 2, y);
   MoveTo(*g, x0 + 200, y);
-  EXPECT_EQ(g->ShownGridCursor(), vcl::crDefault);
+  EXPECT_EQ(g->ShownCursor(), vcl::crDefault);
   EXPECT_EQ(events, (std::vector<std::string>{"enter a", "enter b", "exit "}));
 }
 
@@ -255,7 +255,7 @@ TEST_F(GridMouse, SizingTheFixedColumnAndOnlyThat) {
   g->MouseActions()->SizeFixedCol = true;
   const int y = centre(0, 3).Y;
   MoveTo(*g, 64, y);  // on the fixed column's border
-  EXPECT_EQ(g->ShownGridCursor(), vcl::crHSplit);
+  EXPECT_EQ(g->ShownCursor(), vcl::crHSplit);
   DragTo(*g, 64, y, 100, y);
   EXPECT_EQ(g->ColWidths(0), 100);
   // A click elsewhere leaves it alone.
@@ -352,7 +352,7 @@ TEST_F(GridMouse, FixedCellsSelectRowsColumnsOrAllWithTheirCursors) {
   for (const auto& c : cases) {
     const vcl::TPoint p = centre(c.col, c.row);
     MoveTo(*g, p.X, p.Y);
-    EXPECT_EQ(g->ShownGridCursor(), c.cursor) << c.col << "," << c.row;
+    EXPECT_EQ(g->ShownCursor(), c.cursor) << c.col << "," << c.row;
     ClickAt(*g, p.X, p.Y);
     EXPECT_EQ(g->Selection(), c.selection) << c.col << "," << c.row;
   }

@@ -39,7 +39,7 @@ TEST_F(GridTimers, MiddleButtonPanning) {
   ClickAt(*g, o.X, o.Y, {}, vcl::TMouseButton::mbMiddle);
   ASSERT_TRUE(g->Panning());
   EXPECT_EQ(g->PanOrigin(), o);
-  EXPECT_EQ(g->ShownGridCursor(), cursors::PanNone);
+  EXPECT_EQ(g->ShownCursor(), cursors::PanNone);
   // The vertical mark: a dot in a white disc with arrows up and down.
   EXPECT_EQ(markPixel(o, 16, 16), vcl::clBlack);
   EXPECT_EQ(markPixel(o, 16, 8), vcl::clBlack);
@@ -62,13 +62,13 @@ TEST_F(GridTimers, MiddleButtonPanning) {
     pan();
     EXPECT_EQ(g->Row(), s.row) << s.dx << "," << s.dy;
     EXPECT_EQ(g->Col(), s.col) << s.dx << "," << s.dy;
-    EXPECT_EQ(g->ShownGridCursor(), s.cursor) << s.dx << "," << s.dy;
+    EXPECT_EQ(g->ShownCursor(), s.cursor) << s.dx << "," << s.dy;
   }
 
   // A left click ends panning (a header's: it selects nothing).
   ClickAt(*g, centre(3, 0).X, centre(3, 0).Y);
   EXPECT_FALSE(g->Panning());
-  EXPECT_EQ(g->ShownGridCursor(), vcl::crDefault);
+  EXPECT_EQ(g->ShownCursor(), vcl::crDefault);
   pan();
   EXPECT_EQ(g->Row(), 7);
   EXPECT_NE(markPixel(o, 16, 8), vcl::clBlack);
@@ -81,7 +81,7 @@ TEST_F(GridTimers, MiddleButtonPanning) {
   pan();
   EXPECT_EQ(g->Row(), 6);
   EXPECT_EQ(g->Col(), 3);
-  EXPECT_EQ(g->ShownGridCursor(), cursors::PanUpRight);
+  EXPECT_EQ(g->ShownCursor(), cursors::PanUpRight);
   PressKey(*g, vcl::VK_SHIFT);
   EXPECT_FALSE(g->Panning());
   // Not at all with ipNone.
