@@ -77,6 +77,12 @@ TForm28::TForm28(vcl::TComponent* owner) : vcl::TForm(owner) {
   SmartGrid1->SetRowCount(2);
   SmartGrid1->SetFixedRowsEx(1);
   SmartGrid1->SetFixedColsEx(0);
+  // The user sizes and moves the columns by their headers (a double click
+  // on a header border fits the column) and selects ranges of traps.
+  SmartGrid1->SetOptions(SmartGrid1->Options() +
+                         vcl::TGridOptions{vcl::TGridOption::goColSizing,
+                                           vcl::TGridOption::goColMoving,
+                                           vcl::TGridOption::goRangeSelect});
   const int widths[] = {145, 115, 90, 144, 110};
   for (int col = 0; col < 5; ++col) SmartGrid1->SetColWidths(col, widths[col]);
   vcl::TStringList headers;

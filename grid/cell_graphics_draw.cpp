@@ -433,11 +433,20 @@ void TSmartGrid::DrawCellGraphic(vcl::TCanvas* canvas, int col, int row, TRect r
       break;
     case TCellType::ctRotated: {
       const vcl::TColor brush = canvas->Brush()->Color();
+      const std::string text = GetCellEx(col, row);
+      vcl::TAlignment hAlign = vcl::TAlignment::taLeftJustify;
+      TVAlignment vAlign = TVAlignment::vtaTop;
+      GetCellAlignment(col, row, hAlign, vAlign);
+      TRect at = r;
+      CalcTextPos(at, g->CellAngle, hAlign, text);
+      const TRect inner{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
+      const TRect savedClip = canvas->ClipRect();
+      canvas->IntersectClipRect(inner);
       canvas->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
       canvas->SetTextEscapement(g->CellAngle * 10);
-      const TRect inner{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
-      canvas->TextRect(inner, inner.Left, inner.Bottom - canvas->TextHeight("gh"), GetCellEx(col, row));
+      canvas->TextOut(at.Left, at.Top, text);
       canvas->SetTextEscapement(0);
+      canvas->SelectClipRect(savedClip);
       canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
       canvas->Brush()->SetColor(brush);
       break;

@@ -4,8 +4,13 @@
 #include "grid/grid_bitmaps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/vcl/application.h"
 
 namespace grid {
 
@@ -114,6 +119,38 @@ std::unique_ptr<TBitmap> funnel() {
   return b;
 }
 
+// Black triangles of the panning marks and cursors, by the direction they
+// point to, around a centre.
+void triangle(TCanvas* c, int cx, int cy, int dx, int dy, int reach, int size) {
+  const int tipX = cx + dx * reach, tipY = cy + dy * reach;
+  const int baseX = cx + dx * (reach - size), baseY = cy + dy * (reach - size);
+  // The base runs across the direction (for diagonals, both ways).
+  const int ax = -dy, ay = dx;
+  c->Polygon({{tipX, tipY}, {baseX + ax * size, baseY + ay * size},
+              {baseX - ax * size, baseY - ay * size}});
+}
+
+// The panning origin: a white disc with a dot and the arrows of the ways
+// the view can pan.
+std::unique_ptr<TBitmap> panMark(bool vertical, bool horizontal) {
+  auto b = blank(32);
+  TCanvas* c = b->Canvas();
+  c->Pen()->SetColor(vcl::clBlack);
+  c->Brush()->SetColor(vcl::clWhite);
+  c->Ellipse(3, 3, 29, 29);
+  c->Brush()->SetColor(vcl::clBlack);
+  c->Ellipse(14, 14, 18, 18);
+  if (vertical) {
+    triangle(c, 16, 16, 0, -1, 10, 4);
+    triangle(c, 16, 16, 0, 1, 10, 4);
+  }
+  if (horizontal) {
+    triangle(c, 16, 16, -1, 0, 10, 4);
+    triangle(c, 16, 16, 1, 0, 10, 4);
+  }
+  return b;
+}
+
 using BitmapTable = std::map<std::string, std::unique_ptr<TBitmap>, std::less<>>;
 
 BitmapTable makeTable() {
@@ -130,10 +167,78 @@ BitmapTable makeTable() {
   t["SGLEAFOPEN"] = leaf(true);
   t["SGLEAFCLOSE"] = leaf(false);
   t["SGFILT"] = funnel();
+  t["INTLI1"] = panMark(true, true);
+  t["INTLI2"] = panMark(false, true);
+  t["INTLI3"] = panMark(true, false);
   return t;
 }
 
+// A panning cursor: a small disc with a dot, and an arrow toward (dx, dy)
+// or, with none, toward all four sides.
+std::unique_ptr<TBitmap> panCursor(int dx, int dy) {
+  auto b = blank(32);
+  TCanvas* c = b->Canvas();
+  c->Pen()->SetColor(vcl::clBlack);
+  c->Brush()->SetColor(vcl::clWhite);
+  c->Ellipse(10, 10, 23, 23);
+  c->Brush()->SetColor(vcl::clBlack);
+  c->Ellipse(15, 15, 18, 18);
+  if (dx == 0 && dy == 0) {
+    for (auto [x, y] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) triangle(c, 16, 16, x, y, 14, 3);
+  } else {
+    triangle(c, 16, 16, dx, dy, 14, 4);
+  }
+  return b;
+}
+
+// A thick arrow pointing toward (dx, dy), white with a black edge, its tip
+// 3 pixels inside the picture.
+std::unique_ptr<TBitmap> selectArrow(int dx, int dy) {
+  auto b = blank(32);
+  TCanvas* c = b->Canvas();
+  c->Pen()->SetColor(vcl::clBlack);
+  c->Brush()->SetColor(vcl::clWhite);
+  // Drawn pointing right, then turned by the direction.
+  const vcl::TPoint shape[] = {{-12, -3}, {2, -3}, {2, -8}, {12, 0}, {2, 8}, {2, 3}, {-12, 3}};
+  std::vector<vcl::TPoint> turned;
+  for (vcl::TPoint p : shape) {
+    const double len = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    const double cx = dx / len, cy = dy / len;
+    turned.push_back({16 + static_cast<int>(std::lround(p.X * cx - p.Y * cy)),
+                      16 + static_cast<int>(std::lround(p.X * cy + p.Y * cx))});
+  }
+  c->Polygon(turned);
+  return b;
+}
+
 }  // namespace
+
+void RegisterGridCursors() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!vcl::Screen) return;
+    struct Own {
+      vcl::TCursor id;
+      std::unique_ptr<TBitmap> picture;
+      vcl::TPoint hot;
+    };
+    Own own[] = {
+        {cursors::PanNone, panCursor(0, 0), {16, 16}},
+        {cursors::PanDown, panCursor(0, 1), {16, 16}},
+        {cursors::PanLeft, panCursor(-1, 0), {16, 16}},
+        {cursors::PanRight, panCursor(1, 0), {16, 16}},
+        {cursors::PanUp, panCursor(0, -1), {16, 16}},
+        {cursors::PanUpRight, panCursor(1, -1), {16, 16}},
+        {cursors::PanUpLeft, panCursor(-1, -1), {16, 16}},
+        {cursors::PanDownRight, panCursor(1, 1), {16, 16}},
+        {cursors::PanDownLeft, panCursor(-1, 1), {16, 16}},
+        {cursors::SelectRow, selectArrow(1, 0), {28, 16}},
+        {cursors::SelectColumn, selectArrow(0, 1), {16, 28}},
+        {cursors::SelectAll, selectArrow(1, 1), {24, 24}},
+    };
+    for (Own& o : own) vcl::Screen->SetCursorImage(o.id, *o.picture, o.hot);
+  });
+}
 
 const vcl::TBitmap* GridResourceBitmap(std::string_view name) {
   static const BitmapTable table = makeTable();

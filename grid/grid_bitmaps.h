@@ -1,7 +1,9 @@
 #pragma once
 // The grid's own small pictures, looked up by name: check boxes
 // ("SGCHK01".."SGCHK08"), radio buttons ("SGRAD01".."SGRAD08"), the tree's
-// leaf marks ("SGLEAFOPEN", "SGLEAFCLOSE") and the filter mark ("SGFILT").
+// leaf marks ("SGLEAFOPEN", "SGLEAFCLOSE"), the filter mark ("SGFILT") and
+// the panning origin marks ("INTLI1" both ways, "INTLI2" horizontal,
+// "INTLI3" vertical); and the grid's own cursors.
 //
 // Each picture's top-left pixel carries its background colour, so drawing
 // it "transparently" keys that colour out. The pictures are drawn once, on
@@ -13,8 +15,21 @@
 
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/control.h"
 
 namespace grid {
+
+// The grid's cursors: panning without a direction and in each of the
+// eight, and the selection of a row, a column and everything from the
+// fixed cells.
+namespace cursors {
+constexpr vcl::TCursor PanNone = 8000, PanDown = 8001, PanLeft = 8002, PanRight = 8003,
+                       PanUp = 8004, PanUpRight = 8005, PanUpLeft = 8006, PanDownRight = 8007,
+                       PanDownLeft = 8008, SelectRow = 8010, SelectColumn = 8011,
+                       SelectAll = 8012;
+}
+// Registers the cursors' drawings with the screen, once per run.
+void RegisterGridCursors();
 
 // The picture of that name (case counts), or nullptr for an unknown name.
 const vcl::TBitmap* GridResourceBitmap(std::string_view name);

@@ -145,12 +145,13 @@ void TSmartGrid::GetVisualProperties(int col, int row, TGridDrawState& state, bo
   if (color == vcl::clNone) {
     color = Color();
     const TBands* bands = Bands();
-    if (bands->Active && (!print || bands->Print) && col >= TStringGrid::FixedCols() &&
+    if (bands->Active() && (!print || bands->Print) && col >= TStringGrid::FixedCols() &&
         col < ColCount() + NumHiddenColumns() - FixedRightCols() &&
         row >= TStringGrid::FixedRows() && row < RowCount() - FixedFooters()) {
-      const int total = std::max(1, bands->PrimaryLength + bands->SecondaryLength);
-      color = (row - TStringGrid::FixedRows()) % total < bands->PrimaryLength ? bands->PrimaryColor
-                                                                            : bands->SecondaryColor;
+      const int total = std::max(1, bands->TotalLength());
+      color = (row - TStringGrid::FixedRows()) % total < bands->PrimaryLength()
+                  ? bands->PrimaryColor()
+                  : bands->SecondaryColor();
     }
   }
   brush->SetColor(color);
@@ -167,16 +168,32 @@ void TSmartGrid::GetVisualProperties(int col, int row, TGridDrawState& state, bo
   const bool disjunct = MouseActions()->DisjunctRowSelect;
   if (disjunct && !print && useSelection && ShowSelection() && !fixed &&
       col >= TStringGrid::FixedCols() && row >= TStringGrid::FixedRows() && row < RowCount()) {
-    if (GetRowSelect(row)) {
+    // While the button is down the rows swept so far show selected before
+    // they are marked.
+    const bool marked = GetRowSelect(row);
+    if (((!mouseDown_ || row != Row()) && marked) ||
+        (mouseDown_ && !marked && state.Contains(gdSelected))) {
       state = TGridDrawState{gdSelected};
       brush->SetColor(SelectionColor());
       font->SetColor(SelectionTextColor());
     }
   }
-  if (useSelection && !print && ShowSelection() && !fixed && isSelectedCell(col, row) && !disjunct) {
+  if ((useSelection && !print && ShowSelection() && !fixed && isSelectedCell(col, row) &&
+       !disjunct) ||
+      (state.Contains(gdSelected) && mouseDown_)) {
     brush->SetColor(SelectionColor());
     font->SetColor(SelectionTextColor());
     state.Include(gdSelected);
+  }
+  if (MouseActions()->DisjunctCellSelect) {
+    const int packed = PackCell(col, row);
+    for (int i = 0; i < selectedCells_->Count(); ++i)
+      if (selectedCells_->GetInteger(i) == packed) {
+        brush->SetColor(SelectionColor());
+        font->SetColor(SelectionTextColor());
+        state.Include(gdSelected);
+        break;
+      }
   }
   GetCellAlignment(c, row, hAlign, vAlign);
 }
@@ -357,18 +374,14 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
     if (filterGlyph) hr.Right -= 18;
     const bool sort = showsSortIndicator(c, row) && (scrollingCol || SortSettings()->FixedCols);
     if (sort) hr.Right -= 10;
-    THTMLDrawParams p;
-    p.Text = text;
-    p.Rect = hr;
-    p.Images = GridImages();
+    THTMLDrawParams p = htmlParams(text, hr);
     p.URLColor = u;
     p.ShadowColor = 0x808080;
     p.HoverColor = vcl::clNone;
     p.HoverFontColor = vcl::clNone;
-    p.Blink = true;
+    // Without blinking the text stays; with it, it shows in every other phase.
+    p.Blink = !EnableBlink || gridBlink_;
     p.WordWrap = WordWrap();
-    p.PictureContainer = PictureContainer;
-    p.PictureCache = PictureCache;
     THTMLDrawResult res;
     canvas->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
     HTMLDrawEx(canvas, p, res);
@@ -462,13 +475,13 @@ void TSmartGrid::drawSelectionSides(vcl::TCanvas* canvas, int col, int row, TRec
 void TSmartGrid::drawBackground(vcl::TCanvas* canvas, int col, int row, TRect r, bool fixed) {
   vcl::TBitmap* bmp = BackGround()->Bitmap();
   if (bmp->Empty()) return;
-  const bool wantFixed = BackGround()->Cells == TBackGroundCells::bcFixed;
+  const bool wantFixed = BackGround()->Cells() == TBackGroundCells::bcFixed;
   if (wantFixed != fixed) return;
   const int w = bmp->Width(), h = bmp->Height();
   const TRect saved = canvas->ClipRect();
   canvas->IntersectClipRect(r);
-  if (BackGround()->Display == TBackGroundDisplay::bdFixed) {
-    canvas->Draw(BackGround()->Left, BackGround()->Top, *bmp);
+  if (BackGround()->Display() == TBackGroundDisplay::bdFixed) {
+    canvas->Draw(BackGround()->Left(), BackGround()->Top(), *bmp);
   } else {
     const int firstCol = wantFixed ? 0 : TStringGrid::FixedCols();
     const int firstRow = wantFixed ? 0 : TStringGrid::FixedRows();

@@ -302,15 +302,66 @@ const TClassInfo& TPrintSettings::StaticClass() {
   return info;
 }
 
+void TBands::changed() {
+  if (grid_) grid_->Invalidate();
+}
+void TBands::SetActive(bool value) {
+  active_ = value;
+  changed();
+}
+void TBands::SetPrimaryLength(int value) {
+  primaryLength_ = value;
+  if (active_) changed();
+}
+void TBands::SetSecondaryLength(int value) {
+  secondaryLength_ = value;
+  if (active_) changed();
+}
+void TBands::SetPrimaryColor(vcl::TColor value) {
+  primaryColor_ = value;
+  if (active_) changed();
+}
+void TBands::SetSecondaryColor(vcl::TColor value) {
+  secondaryColor_ = value;
+  if (active_) changed();
+}
+
+void TBackGround::changed() {
+  if (grid_) grid_->Invalidate();
+}
+void TBackGround::SetTop(int value) {
+  top_ = value;
+  changed();
+}
+void TBackGround::SetLeft(int value) {
+  left_ = value;
+  changed();
+}
+void TBackGround::SetDisplay(TBackGroundDisplay value) {
+  display_ = value;
+  changed();
+}
+void TBackGround::SetBackGroundCells(TBackGroundCells value) {
+  cells_ = value;
+  changed();
+}
+void TBackGround::SetBitmap(vcl::TBitmap* bitmap) {
+  copyGlyph(bitmap_, bitmap);
+  changed();
+}
+
 const TClassInfo& TBands::StaticClass() {
   using T = TBands;
   static const TClassInfo info = TClassBuilder<T>("TBands", &vcl::TPersistent::StaticClass())
                                      .Property("Print", &T::Print)
-                                     .Property("Active", &T::Active)
-                                     .Property("PrimaryColor", &T::PrimaryColor)
-                                     .Property("PrimaryLength", &T::PrimaryLength)
-                                     .Property("SecondaryColor", &T::SecondaryColor)
-                                     .Property("SecondaryLength", &T::SecondaryLength)
+                                     .Property("Active", &T::Active, &T::SetActive)
+                                     .Property("PrimaryColor", &T::PrimaryColor, &T::SetPrimaryColor)
+                                     .Property("PrimaryLength", &T::PrimaryLength,
+                                               &T::SetPrimaryLength)
+                                     .Property("SecondaryColor", &T::SecondaryColor,
+                                               &T::SetSecondaryColor)
+                                     .Property("SecondaryLength", &T::SecondaryLength,
+                                               &T::SetSecondaryLength)
                                      .Build();
   return info;
 }
@@ -318,10 +369,11 @@ const TClassInfo& TBands::StaticClass() {
 const TClassInfo& TBackGround::StaticClass() {
   using T = TBackGround;
   static const TClassInfo info = TClassBuilder<T>("TBackGround", &vcl::TPersistent::StaticClass())
-                                     .Property("Top", &T::Top)
-                                     .Property("Left", &T::Left)
-                                     .Property("Display", &T::Display)
-                                     .Property("Cells", &T::Cells)
+                                     .Property("Top", &T::Top, &T::SetTop)
+                                     .Property("Left", &T::Left, &T::SetLeft)
+                                     .Property("Display", &T::Display, &T::SetDisplay)
+                                     .Property("Cells", &T::Cells, &T::SetBackGroundCells)
+                                     .Property("Bitmap", &T::Bitmap, &T::SetBitmap)
                                      .Build();
   return info;
 }

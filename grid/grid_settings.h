@@ -275,30 +275,62 @@ class TPrintSettings : public vcl::TPersistent {
   std::unique_ptr<vcl::TStringList> titleLines_ = std::make_unique<vcl::TStringList>();
 };
 
-// Banded row colours; drawn by the painting.
+// Banded row colours; drawn by the painting. Every setter stores; Active
+// repaints, the colours and lengths repaint while the bands are active.
 class TBands : public vcl::TPersistent {
   VCL_CLASS(TBands)
  public:
+  explicit TBands(TSmartGrid* grid = nullptr) : grid_(grid) {}
   bool Print = false;
-  bool Active = false;
-  int TotalLength = 2;
-  int SecondaryLength = 1;
-  int PrimaryLength = 1;
-  vcl::TColor SecondaryColor = vcl::clWindow;
-  vcl::TColor PrimaryColor = vcl::clInfoBk;
+  bool Active() const { return active_; }
+  void SetActive(bool value);
+  // Always the primary and the secondary length together.
+  int TotalLength() const { return primaryLength_ + secondaryLength_; }
+  int PrimaryLength() const { return primaryLength_; }
+  void SetPrimaryLength(int value);
+  int SecondaryLength() const { return secondaryLength_; }
+  void SetSecondaryLength(int value);
+  vcl::TColor PrimaryColor() const { return primaryColor_; }
+  void SetPrimaryColor(vcl::TColor value);
+  vcl::TColor SecondaryColor() const { return secondaryColor_; }
+  void SetSecondaryColor(vcl::TColor value);
+
+ private:
+  void changed();
+
+  TSmartGrid* grid_;
+  bool active_ = false;
+  int primaryLength_ = 1;
+  int secondaryLength_ = 1;
+  vcl::TColor primaryColor_ = vcl::clInfoBk;
+  vcl::TColor secondaryColor_ = vcl::clWindow;
 };
 
-// A background picture; drawn by the painting.
+// A background picture; drawn by the painting. Every setter stores the
+// value (the picture as a copy of its own) and repaints.
 class TBackGround : public vcl::TPersistent {
   VCL_CLASS(TBackGround)
  public:
-  int Top = 0;
-  int Left = 0;
-  TBackGroundDisplay Display = TBackGroundDisplay::bdTile;
-  TBackGroundCells Cells = TBackGroundCells::bcNormal;
+  explicit TBackGround(TSmartGrid* grid = nullptr) : grid_(grid) {}
+  int Top() const { return top_; }
+  void SetTop(int value);
+  int Left() const { return left_; }
+  void SetLeft(int value);
+  TBackGroundDisplay Display() const { return display_; }
+  void SetDisplay(TBackGroundDisplay value);
+  TBackGroundCells Cells() const { return cells_; }
+  void SetBackGroundCells(TBackGroundCells value);
   vcl::TBitmap* Bitmap() const { return bitmap_.get(); }
+  void SetBitmap(vcl::TBitmap* bitmap);
 
  private:
+  void changed();
+
+  TSmartGrid* grid_;
+  int top_ = 0;
+  int left_ = 0;
+  TBackGroundDisplay display_ = TBackGroundDisplay::bdTile;
+  TBackGroundCells cells_ = TBackGroundCells::bcNormal;
   std::unique_ptr<vcl::TBitmap> bitmap_ = std::make_unique<vcl::TBitmap>();
 };
 

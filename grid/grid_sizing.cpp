@@ -50,6 +50,16 @@ void TSmartGrid::UpdateAutoColSize(int col, int& width) {
 void TSmartGrid::SizeChanged(int oldWidth, int oldHeight) {
   if (Parent() && ColumnSize()->Stretch()) StretchRightColumn();
   TBaseGrid::SizeChanged(oldWidth, oldHeight);
+  // The columns keep their share of the width: each scaled by the change
+  // and rounded on its own.
+  const int width = Width();
+  if (ColumnSize()->SynchWithGrid && oldSize_ > 0 && width != oldSize_) {
+    const int before = oldSize_;
+    oldSize_ = width;
+    for (int c = 0; c < ColCount(); ++c)
+      SetColWidths(c, static_cast<int>(std::lround(static_cast<double>(ColWidths(c)) * width / before)));
+  }
+  oldSize_ = width;
   if (fixedFooters_ > 0 || fixedRightCols_ > 0) Invalidate();
 }
 
@@ -169,7 +179,6 @@ void TSmartGrid::ScrollThumbTrack(bool vertical, int position, int barMax) {
   if (hints) {
     std::string text = (vertical ? "Row : " : "Col : ") + std::to_string(n);
     if (OnScrollHint) OnScrollHint(this, n, text);
-    if (!scrollHintWnd_) scrollHintWnd_ = std::make_unique<THTMLHintWindow>();
     const vcl::TRect r = scrollHintWnd_->CalcHintRect(100, text);
     const QPoint q = QCursor::pos();
     const vcl::TPoint cursor{q.x(), q.y()};

@@ -2,12 +2,54 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
+#include <QWidget>
 
 #include "grid/mini_html.h"
+#include "platform/messages/exception_hook.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/view.h"
 
 namespace grid {
+
+namespace {
+
+// The hint on the desktop: painted by its window object.
+class HintWidget : public QWidget {
+ public:
+  explicit HintWidget(const THTMLHintWindow* hint)
+      : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint |
+                             Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+        hint_(hint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage image(width(), height(), QImage::Format_RGB32);
+    msg::guarded("hint", [&] {
+      vcl::TCanvas canvas(&image);
+      hint_->Paint(&canvas);
+    });
+    QPainter(this).drawImage(0, 0, image);
+  }
+
+ private:
+  const THTMLHintWindow* hint_;
+};
+
+}  // namespace
+
+THTMLHintWindow::~THTMLHintWindow() {
+  delete widget_;
+}
+
+void THTMLHintWindow::ReleaseHandle() {
+  visible_ = false;
+  if (widget_) widget_->hide();
+}
 
 THTMLHintWindow::THTMLHintWindow() {
   if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -52,6 +94,11 @@ void THTMLHintWindow::ActivateHint(vcl::TRect rect, const std::string& hint) {
   }
   rect_ = r;
   visible_ = true;
+  if (!vcl::ViewsAvailable()) return;
+  if (!widget_) widget_ = new HintWidget(this);
+  widget_->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  widget_->show();
+  widget_->update();
 }
 
 void THTMLHintWindow::Paint(vcl::TCanvas* canvas) const {

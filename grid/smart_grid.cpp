@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include <QApplication>
+
+#include "grid/grid_bitmaps.h"
+#include "platform/messages/timers.h"
 #include "platform/vcl/bitmap.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/main_thread.h"
 
@@ -24,8 +29,8 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   dragDropSettings_ = std::make_unique<TDragDropSettings>();
   htmlSettings_ = std::make_unique<THTMLSettings>();
   printSettings_ = std::make_unique<TPrintSettings>();
-  bands_ = std::make_unique<TBands>();
-  backGround_ = std::make_unique<TBackGround>();
+  bands_ = std::make_unique<TBands>(this);
+  backGround_ = std::make_unique<TBackGround>(this);
   columnHeaders_ = std::make_unique<vcl::TStringList>();
   rowHeaders_ = std::make_unique<vcl::TStringList>();
   columnHeaders_->OnChange = [this](vcl::TObject*) {
@@ -46,9 +51,45 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   Font()->SetName("Tahoma");
   SetDefRowHeightEx(21);
   normalRowCount_ = TStringGrid::RowCount();
+
+  selectedCells_ = std::make_unique<TIntList>(-1, -1);
+  scrollHintWnd_ = std::make_unique<THTMLHintWindow>();
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    wheelScrollLines_ = app->wheelScrollLines();
+  RegisterGridCursors();
+  if (!ComponentState().Contains(vcl::TComponentStateItem::csDesigning)) {
+    ArwU = new TArrowWindow(this, TArrowDirection::arrUp);
+    ArwD = new TArrowWindow(this, TArrowDirection::arrDown);
+    ArwL = new TArrowWindow(this, TArrowDirection::arrLeft);
+    ArwR = new TArrowWindow(this, TArrowDirection::arrRight);
+    MoveButton = new TPopupButton(this);
+    MoveButton->SetParent(this);
+    // The grid follows its form's size; the form's own handler still runs.
+    if (auto* form = dynamic_cast<vcl::TCustomForm*>(owner)) {
+      hookedForm_ = form;
+      formResize_ = form->OnResize;
+      prevSizeX_ = form->Width();
+      prevSizeY_ = form->Height();
+      form->OnResize = [this](vcl::TObject* sender) { GridResize(sender); };
+    }
+  }
+  // The half-second timer of hovering and blinking, and the panning steps.
+  timerWindow_ = msg::Window([this](msg::HWND hwnd, msg::UINT message, msg::WPARAM wParam,
+                                    msg::LPARAM lParam) {
+    if (message == msg::WM_TIMER) {
+      TimerTick(static_cast<unsigned>(wParam));
+      return msg::LRESULT{0};
+    }
+    return msg::DefWindowProc(hwnd, message, wParam, lParam);
+  });
+  msg::SetTimer(timerWindow_.handle(), kGridTimer, 500);
 }
 
 TSmartGrid::~TSmartGrid() {
+  msg::KillTimer(timerWindow_.handle(), kGridTimer);
+  msg::KillTimer(timerWindow_.handle(), kPanTimer);
+  if (hookedForm_ && !hookedForm_->ComponentState().Contains(vcl::TComponentStateItem::csDestroying))
+    hookedForm_->OnResize = formResize_;
   if (columnSize_->Save) SaveColSizes();
   clearTextOnly_ = false;
   nilObjects_ = false;
@@ -177,6 +218,14 @@ void TSmartGrid::SetIntegralHeight(bool value) {
 }
 
 // ---- cell graphics ----------------------------------------------------------------
+
+void TSmartGrid::SetCellChecker(TSmartGridCheck* checker) {
+  VCL_RUN_ON_MAIN_THREAD(SetCellChecker(checker));
+  if (cellChecker_ == checker) return;
+  if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
+  cellChecker_ = checker;
+  if (checker) checker->FreeNotification(this);
+}
 
 void TSmartGrid::SetGridImages(vcl::TCustomImageList* images) {
   VCL_RUN_ON_MAIN_THREAD(SetGridImages(images));
@@ -474,6 +523,7 @@ void TSmartGrid::Loaded() {
 
 void TSmartGrid::Notification(vcl::TComponent* component, vcl::TOperation operation) {
   if (operation == vcl::TOperation::opRemove && component == gridImages_) gridImages_ = nullptr;
+  if (operation == vcl::TOperation::opRemove && component == cellChecker_) cellChecker_ = nullptr;
   TBaseGrid::Notification(component, operation);
 }
 
@@ -482,6 +532,8 @@ void TSmartGrid::Paint() {
   countNodes();
   TBaseGrid::Paint();
   NCPaintProc();
+  // A repaint while panning keeps the origin mark.
+  if (wheelpan_) DrawIntelliFocusPoint();
 }
 
 // ---- settings setters -------------------------------------------------------------------

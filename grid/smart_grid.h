@@ -23,13 +23,17 @@
 #include <vector>
 
 #include "grid/base_grid.h"
+#include "grid/grid_check.h"
 #include "grid/grid_error.h"
 #include "grid/grid_events.h"
 #include "grid/grid_settings.h"
 #include "grid/html_hint_window.h"
 #include "grid/html_pictures.h"
+#include "grid/grid_markers.h"
 #include "grid/int_list.h"
+#include "grid/mini_html.h"
 #include "grid/smart_util.h"
+#include "platform/messages/window.h"
 #include "platform/vcl/core/string_list.h"
 
 namespace vcl {
@@ -67,6 +71,17 @@ VCL_ENUM(TScrollHints, "shNone", "shVertical", "shHorizontal", "shBoth")
 enum class TIntelliPan { ipVertical, ipHorizontal, ipBoth, ipNone };
 VCL_ENUM(TIntelliPan, "ipVertical", "ipHorizontal", "ipBoth", "ipNone")
 
+// What a press on a fixed cell selects, chosen by where the mouse last moved.
+enum class TMouseSelectMode { msNormal, msColumn, msRow, msAll, msURL };
+
+// Where and how a cell hint shows; ShowHintProc fills it.
+struct THintInfo {
+  vcl::TPoint CursorPos;  // the mouse, client coordinates
+  vcl::TPoint HintPos;    // the hint's top-left, screen coordinates once shown
+  vcl::TColor HintColor = vcl::clInfoBk;
+  int HintMaxWidth = 300;
+};
+
 // A hidden row: its index in the full data and its cells (texts and
 // slots, which it owns while hidden).
 class TGridItem {
@@ -78,6 +93,12 @@ class TGridItem {
   int FIdx = 0;
   std::vector<Cell> FItems;
 };
+
+// Moves rect's left and top to where text rotated by angle degrees (0 to
+// 360) starts, its rotated box being d + c wide and a + b high, for the
+// alignments; another angle leaves rect as it is.
+void PositionText(vcl::TRect& rect, vcl::TAlignment hAlign, TVAlignment vAlign, int a, int b,
+                  int c, int d, int angle);
 
 class TSmartGrid : public TBaseGrid {
   VCL_CLASS(TSmartGrid)
@@ -277,12 +298,101 @@ class TSmartGrid : public TBaseGrid {
   // The in-place editor and the incremental goto of a sorted grid come
   // with editing and sorting: Esc hands the restore to RestoreEdit, the
   // goto text goes to SearchGoto (answering the row found, -1 for none),
-  // and a shown editor to ShowInplaceEditor.
+  // a shown editor to ShowInplaceEditor and a hidden one to
+  // HideInplaceEditor (the mouse hides it on presses that leave the cell).
   std::function<void()> RestoreEdit;
   std::function<int(const std::string& upperText)> SearchGoto;
   std::function<void()> ShowInplaceEditor;
+  std::function<void()> HideInplaceEditor;
   // Whether the grid window itself has the focus (not its editor).
   std::function<bool()> GridHasFocus;
+
+
+  // ---- auto-sizing, column statistics, rotated text (grid_autosize.cpp) ----
+  // Each column from the first data column (or 0) to the last fitted to
+  // its widest cell, then extraWidth wider.
+  void AutoSizeColumns(bool doFixedCols, int extraWidth);
+  void AutoSizeCol(int col) { SizeToWidth(col, false); }
+  // The widest graphic and text of the column's unmerged cells (fixed ones
+  // too) plus the lines and 4 pixels; OnUpdateColumnSize may change it.
+  // onlyGrow never narrows the column.
+  void SizeToWidth(int col, bool onlyGrow);
+  // The row as high as its tallest cell needs (never below the default).
+  void AutoSizeRow(int row);
+  void SizeToLines(int row, int lines, int extraHeight);
+  int MaxLinesInRow(int row);
+  // Over (col, fromRow)..(col, toRow) read as floats: an empty cell counts
+  // 0, one that is no number raises ESmartGridError "Cell does not contain
+  // a float value". No rows: 0 for the sum and the average.
+  double ColumnSum(int col, int fromRow, int toRow);
+  double ColumnAvg(int col, int fromRow, int toRow);
+  double ColumnMin(int col, int fromRow, int toRow);
+  double ColumnMax(int col, int fromRow, int toRow);
+  // Where text rotated by angle degrees starts in rect, by the alignments.
+  void CalcTextPos(vcl::TRect& rect, int angle, vcl::TAlignment hAlign, const std::string& text);
+  // The owner form's resize handler while the grid lives: SizeWithForm
+  // follows the form's change of size, then the form's own handler runs
+  // (an exception of it is logged and dropped), then the last column is
+  // stretched.
+  void GridResize(vcl::TObject* form);
+
+  // ---- mouse (grid_mouse.cpp) ----
+  // Not for fixed cells; with DisjunctRowSelect whether the row is marked,
+  // otherwise whether the cell lies in the selection.
+  bool IsSelected(int col, int row) const;
+  // Records the cell and its text that a validation compares against.
+  virtual void InitValidate(int col, int row);
+  bool Modified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+  // The item of a radio cell's group at (x, y) inside the cell becomes the
+  // selected one; OnRadioClick.
+  void HandleRadioClick(int col, int row, int y, int x);
+  TMouseSelectMode MouseSelectMode() const { return mouseSelectMode_; }
+  // The disjunct cell selection: packed cells, column in the low word and
+  // row in the high word.
+  TIntList* SelectedCells() const { return selectedCells_.get(); }
+  static int PackCell(int col, int row) { return (row << 16) | (col & 0xFFFF); }
+  // The marks of a column or row drag (screen coordinates), made with the
+  // grid: arrows above and below the target column (ArwD, ArwU) or left and
+  // right of the target row (ArwL, ArwR), and the floating header.
+  TArrowWindow *ArwU = nullptr, *ArwD = nullptr, *ArwL = nullptr, *ArwR = nullptr;
+  TPopupButton* MoveButton = nullptr;
+  // ShownCursor() is what the grid shows for the mouse's place, Cursor
+  // staying as it is: crHandPoint over links, the selection cursors over
+  // the fixed cells, the split cursor on sizing edges, the panning cursors.
+  // The checker of validations.
+  TSmartGridCheck* CellChecker() const { return cellChecker_; }
+  void SetCellChecker(TSmartGridCheck* checker);
+
+  // ---- timers, wheel, panning, zoom, hints (grid_timers.cpp) ----
+  // The grid's window timers: kGridTimer (hover and blinking) and
+  // kPanTimer (panning steps); tests tick them by hand.
+  static constexpr unsigned kGridTimer = 111, kPanTimer = 999;
+  void TimerTick(unsigned id);
+  // Every column width and row height grows by delta and ZoomFactor with
+  // it, the painting's font too; nothing when ZoomFactor would leave
+  // -10..10, and a size that would not stay above 0 is kept.
+  void Zoom(int delta);
+  bool Panning() const { return wheelpan_; }
+  vcl::TPoint PanOrigin() const { return wheelpanpos_; }
+  bool GridBlink() const { return gridBlink_; }
+  // The cell hint for hintInfo.CursorPos: hintStr and hintInfo as the
+  // hint will show them (hintStr empty: no hint).
+  void ShowHintProc(std::string& hintStr, THintInfo& hintInfo);
+  bool ShowCellHint(vcl::TPoint client) override;
+  THTMLHintWindow* CellHintWnd() const { return cellHintWnd_.get(); }
+  // The union of the corner cells' rectangles painted again.
+  void InvalidateGridRect(vcl::TGridRect r);
+  std::string StrippedCells(int col, int row) const;
+  // The panning origin marker at PanOrigin, and its square repainted.
+  void DrawIntelliFocusPoint();
+  void EraseIntelliFocusPoint();
+  bool HintShowSizing = false;
+  // A pressed fixed cell shows sunken until the button comes up.
+  bool FixedAsButtons = false;
+  bool HTMLHint = false;
+  bool AnchorHint = false;
+  bool URLEdit = false;
 
   // ---- cell classification and hooks ----
   bool IsFixed(int col, int row) const override;
@@ -458,9 +568,8 @@ class TSmartGrid : public TBaseGrid {
   vcl::TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(vcl::TBorderStyle value);
   bool AutoSize() const { return autoSize_; }
-  // Sizing the columns to their texts is the auto-sizing work's; the flag
-  // is kept for it.
-  void SetAutoSize(bool value) { autoSize_ = value; }
+  // True fits the data columns to their texts at once.
+  void SetAutoSize(bool value);
   int MaxEditLength() const { return maxEditLength_; }
   void SetMaxEditLength(int value) { maxEditLength_ = value; }
   bool Hovering() const { return hovering_; }
@@ -507,7 +616,7 @@ class TSmartGrid : public TBaseGrid {
   // The platform: no visual styles; the date picker editor may be made.
   bool IsWinXP() const { return false; }
   bool DateEditorAvailable() const { return true; }
-  // Rows per wheel step.
+  // Rows per wheel step: the desktop's setting when the grid was made.
   int WheelScrollLines() const { return wheelScrollLines_; }
 
   // ---- events ----
@@ -584,8 +693,62 @@ class TSmartGrid : public TBaseGrid {
   void ColumnMoved(int fromIndex, int toIndex) override;
   void RowMoved(int fromIndex, int toIndex) override;
   void DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState state) override;
+  void KeyDown(uint16_t& key, vcl::TShiftState shift) override;
+  void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+  void MouseMove(vcl::TShiftState shift, int x, int y) override;
+  void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+  void MouseDblClick(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+  void CalcSizingState(int x, int y, vcl::TGridState& state, int& index) override;
+  // The button-up decides about OnClick itself (not after sizing).
+  bool ClickOnMouseUp() const override { return false; }
+  bool DoMouseWheelDown(vcl::TShiftState shift, vcl::TPoint mousePos) override;
+  bool DoMouseWheelUp(vcl::TShiftState shift, vcl::TPoint mousePos) override;
+  void ThumbTracked(bool vertical, int position, int barMax) override;
+  void ScrollingEnded(bool vertical) override;
+
+  // Seams of the work still to come, doing nothing until then:
+  // the header-click sort, run by a left button-up for the cell under the
+  // mouse (col, row) and the cell pressed (downCol, downRow), after the
+  // button-up's own checks (no move or size happened, not a fixed column
+  // unless SortSettings.FixedCols, not the second half of a fitting
+  // double click);
+  virtual void HeaderClickSort(int col, int row, int downCol, int downRow) {
+    (void)col, (void)row, (void)downCol, (void)downRow;
+  }
+  // the drag of selected cells (or of a header) to other programs, started
+  // once OnOleDrag allowed it: the drop source, OnOleDragStart, the drop's
+  // effect and OnOleDragStop.
+  virtual void StartOleDrag(int row, int col) { (void)row, (void)col; }
 
  private:
+  // The canvas font (and brush) of the cell as the painting sets it, the
+  // zoom included.
+  void setCellFont(vcl::TCanvas* canvas, int col, int row);
+  // The renderer's parameters for a cell's mini-HTML text in rect, with
+  // the grid's images and pictures.
+  THTMLDrawParams htmlParams(const std::string& text, vcl::TRect rect) const;
+  // ---- mouse steps (grid_mouse.cpp) ----
+  void leftButtonDown(vcl::TShiftState shift, int x, int y);
+  void leftButtonUp(vcl::TShiftState shift, int x, int y);
+  void mouseUpCommon(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+  void rightButtonDown(int x, int y);
+  bool clickAnchor(int col, int row, int x, int y);
+  std::string anchorAt(int col, int row, int x, int y, bool& isHtml);
+  void selectFixedLine(int col, int row);
+  void enhancedDrag(int x, int y);
+  void placeArrows();
+  void showSizingHint(int x, int y);
+  void updateGridCursor(int x, int y, bool overLink);
+  void hideCellHint();
+  // ---- timers (grid_timers.cpp) ----
+  void gridTimer();
+  void panStep();
+  void startPanning(int x, int y);
+  void endPanning();
+  void blinkCells();
+  void hoverCell();
+
+
   void drawCellText(vcl::TCanvas* canvas, int c, int row, vcl::TRect& r, vcl::TGridDrawState state,
                     const TGraphicDetails& details, vcl::TAlignment hAlign, TVAlignment vAlign);
   bool showsSortIndicator(int c, int row) const;
@@ -689,6 +852,55 @@ class TSmartGrid : public TBaseGrid {
   int scrollWidth_ = vcl::GridScrollBarSize;
   bool scrollProportional_ = false;
   int wheelScrollLines_ = 3;
+
+  // Sizing with the form (grid_autosize.cpp).
+  vcl::TCustomForm* hookedForm_ = nullptr;
+  vcl::TNotifyEvent formResize_;  // the form's handler before the grid's
+  int prevSizeX_ = 0, prevSizeY_ = 0;
+  int oldSize_ = 0;  // the grid's width at the last resize
+
+  // The click in progress (grid_mouse.cpp).
+  int clickPosX_ = 0, clickPosY_ = 0;
+  int clickPosDx_ = 0, clickPosDy_ = 0;
+  int moveCell_ = -1;
+  int moveOfsX_ = 0, moveOfsY_ = 0;
+  int moveColInd_ = -1, moveRowInd_ = -1;
+  int downCol_ = -1, downRow_ = -1;
+  TMouseSelectMode mouseSelectMode_ = TMouseSelectMode::msNormal;
+  int mouseSelectStart_ = -1;
+  bool selectionClick_ = false;
+  bool mouseDown_ = false;
+  bool deselectState_ = false;
+  bool sizeFixed_ = false, sizingFixed_ = false;
+  int sizeFixedX_ = 0;
+  bool fixedCellPushed_ = false;
+  vcl::TRect pushedFixedCell_{};
+  vcl::TPoint pushedCellButton_{-1, -1};
+  bool dblClk_ = false;
+  bool colSizeFlg_ = false;
+  bool lButFlg_ = false;
+  bool sizeCursorShown_ = false;
+  int sizeAtPress_ = -1;  // the sized column's (row's) size when pressed
+  bool moveButtonShown_ = false;
+  std::string anchor_;
+  vcl::TPoint lastHintPos_{-1, -1};
+  vcl::TGridRect moveSelection_{};
+  std::unique_ptr<TIntList> selectedCells_;
+  TSmartGridCheck* cellChecker_ = nullptr;
+  int oldCol_ = -1, oldRow_ = -1;
+  std::string oldCellText_;
+  bool oldModifiedValue_ = false;
+  bool modified_ = false;
+
+  // Timers, panning and hints (grid_timers.cpp).
+  msg::Window timerWindow_;
+  bool gridBlink_ = false;
+  bool wheelpan_ = false;
+  vcl::TPoint wheelpanpos_{};
+  vcl::TPoint lastMouse_{};  // client coordinates of the last mouse move
+  vcl::TCursor prevcurs_ = vcl::crDefault;
+  bool hintsOff_ = false;
+  std::unique_ptr<THTMLHintWindow> cellHintWnd_;
 };
 
 }  // namespace grid

@@ -109,26 +109,37 @@ int TSmartGrid::SaveEndRow() const {
   return SaveFixedCells ? RowCount() - 1 : RowCount() - fixedFooters_ - 1;
 }
 
-vcl::TSize TSmartGrid::GetCellTextSize(int col, int row) {
-  VCL_RUN_ON_MAIN_THREAD(GetCellTextSize(col, row));
-  std::string text = GetCellEx(col, row);
-  const TTextType kind = TextType(text, EnableHTML);
-  vcl::TCanvas* canvas = Canvas();
+void TSmartGrid::setCellFont(vcl::TCanvas* canvas, int col, int row) {
   vcl::TGridDrawState state;
   vcl::TAlignment hAlign = vcl::TAlignment::taLeftJustify;
   TVAlignment vAlign = TVAlignment::vtaTop;
   GetVisualProperties(col, row, state, false, true, canvas->Brush(), canvas->Font(), hAlign,
                       vAlign);
+  // As the painting does: the zoom grows the font.
+  if (ZoomFactor != 0) canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + ZoomFactor));
+}
+
+THTMLDrawParams TSmartGrid::htmlParams(const std::string& text, vcl::TRect rect) const {
+  THTMLDrawParams p;
+  p.Text = text;
+  p.Rect = rect;
+  p.Images = GridImages();
+  p.PictureContainer = PictureContainer;
+  p.PictureCache = PictureCache;
+  return p;
+}
+
+vcl::TSize TSmartGrid::GetCellTextSize(int col, int row) {
+  VCL_RUN_ON_MAIN_THREAD(GetCellTextSize(col, row));
+  std::string text = GetCellEx(col, row);
+  const TTextType kind = TextType(text, EnableHTML);
+  vcl::TCanvas* canvas = Canvas();
+  setCellFont(canvas, col, row);
   if (kind == TTextType::ttHTML) {
-    THTMLDrawParams p;
-    p.Text = text;
-    p.Rect = vcl::TRect{0, 0, 65535, 65535};
-    p.Images = GridImages();
+    THTMLDrawParams p = htmlParams(text, vcl::TRect{0, 0, 65535, 65535});
     p.URLColor = URLColor();
     p.ShadowColor = 0x808080;
     p.CheckHeight = true;
-    p.PictureContainer = PictureContainer;
-    p.PictureCache = PictureCache;
     THTMLDrawResult res;
     HTMLDrawEx(canvas, p, res);
     return vcl::TSize{res.XSize, res.YSize};

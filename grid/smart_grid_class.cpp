@@ -73,6 +73,11 @@ const vcl::TClassInfo& TSmartGrid::StaticClass() {
           .Property("Multilinecells", &T::Multilinecells)
           .Property("SizeWithForm", &T::SizeWithForm)
           .Property("SaveFixedCells", &T::SaveFixedCells)
+          .Property("HintShowSizing", &T::HintShowSizing)
+          .Property("HTMLHint", &T::HTMLHint)
+          .Property("AnchorHint", &T::AnchorHint)
+          .Property("URLEdit", &T::URLEdit)
+          .Property("CellChecker", &T::CellChecker, &T::SetCellChecker)
           .Build();
   return info;
 }

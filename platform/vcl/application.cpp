@@ -13,6 +13,7 @@
 #include "platform/messages/send.h"
 #include "platform/messages/wait.h"
 #include "platform/runtime/log.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
@@ -195,8 +196,23 @@ void TScreen::SetCursor(TCursor cursor) {
   RunOrPostToMainThread([cursor] {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    if (cursor != crDefault) QApplication::setOverrideCursor(QCursor(QtCursorShape(cursor)));
+    if (cursor != crDefault) QApplication::setOverrideCursor(ToQCursor(cursor));
   });
+}
+
+void TScreen::SetCursorImage(TCursor cursor, const TBitmap& image, TPoint hotSpot) {
+  auto copy = std::make_shared<TBitmap>();
+  copy->Assign(image);
+  std::lock_guard lock(mu_);
+  ownCursors_[cursor] = OwnCursor{std::move(copy), hotSpot};
+}
+
+std::shared_ptr<const TBitmap> TScreen::CursorImage(TCursor cursor, TPoint& hotSpot) const {
+  std::lock_guard lock(mu_);
+  auto it = ownCursors_.find(cursor);
+  if (it == ownCursors_.end()) return nullptr;
+  hotSpot = it->second.hotSpot;
+  return it->second.image;
 }
 
 int TScreen::Width() const {

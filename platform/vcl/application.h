@@ -12,6 +12,8 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -128,6 +130,13 @@ class TScreen : public TComponent {
   TCursor Cursor() const { return cursor_.load(); }
   void SetCursor(TCursor cursor);
 
+  // A cursor of the program's own drawing under a number of its own
+  // (crHandPoint and the others below 0 are the desktop's). The picture is
+  // copied; its top-left pixel's colour is transparent. Any thread.
+  void SetCursorImage(TCursor cursor, const TBitmap& image, TPoint hotSpot);
+  // nullptr for a number without a picture; the hot spot with it.
+  std::shared_ptr<const TBitmap> CursorImage(TCursor cursor, TPoint& hotSpot) const;
+
   // The primary screen's size; 1024 x 768 when there is none.
   int Width() const;
   int Height() const;
@@ -150,6 +159,11 @@ class TScreen : public TComponent {
   std::vector<TDataModule*> dataModules_;
   TCustomForm* activeForm_ = nullptr;
   std::atomic<TCursor> cursor_{crDefault};
+  struct OwnCursor {
+    std::shared_ptr<const TBitmap> image;
+    TPoint hotSpot;
+  };
+  std::map<TCursor, OwnCursor> ownCursors_;  // guarded by mu_
 };
 
 extern TApplication* Application;

@@ -41,16 +41,37 @@ TCanvas* BackingPicture::Canvas() {
   return picture().Canvas();
 }
 
+void BackingPicture::MarkPartDue(const TRect& part) {
+  // Many small parts cost more than one full paint.
+  constexpr size_t kMostParts = 64;
+  if (dirty_.size() >= kMostParts)
+    paintDue_.store(true);
+  else
+    dirty_.push_back(part);
+}
+
 void BackingPicture::PaintView(QPainter& painter, const std::function<void()>& paint) {
   TBitmap& pic = picture();
-  if (paintDue_.exchange(false)) {
+  std::vector<TRect> parts = std::move(dirty_);
+  dirty_.clear();
+  // A see-through picture is cleared as a whole before it is painted.
+  const bool full = paintDue_.exchange(false) || (transparent_ && !parts.empty());
+  if (full || !parts.empty()) {
     painting_ = true;
     struct Done {
       bool& flag;
       ~Done() { flag = false; }
     } done{painting_};
-    if (transparent_) pic.Image().fill(kSeeThrough);
-    paint();
+    if (full) {
+      if (transparent_) pic.Image().fill(kSeeThrough);
+      paint();
+    } else {
+      for (const TRect& part : parts) {
+        pic.Canvas()->SelectClipRect(part);
+        paint();
+      }
+      pic.Canvas()->ResetClip();
+    }
   }
   if (!transparent_) {
     painter.drawImage(0, 0, pic.Image());

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "platform/vcl/geometry.h"
 
 class QPainter;
 class QWidget;
@@ -31,6 +34,10 @@ class BackingPicture {
   TCanvas* Canvas();
   // Paint runs again at the next paint.
   void MarkDue() { paintDue_.store(true); }
+  // Only this part is painted again: paint runs with the canvas clipped to
+  // each part asked for since the last paint, unless a full paint is due.
+  // Main thread.
+  void MarkPartDue(const TRect& part);
   // Runs paint into the picture when it is due, then draws the picture.
   void PaintView(QPainter& painter, const std::function<void()>& paint);
 
@@ -42,6 +49,7 @@ class BackingPicture {
   std::unique_ptr<TBitmap> picture_;
   std::atomic<bool> paintDue_{true};
   bool painting_ = false;
+  std::vector<TRect> dirty_;  // main thread: the parts due when no full paint is
 };
 
 // The widget of a self-painting control: each paint event goes to the

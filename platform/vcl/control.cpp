@@ -219,6 +219,12 @@ TRect TControl::ClientRect() const {
 }
 
 TPoint TControl::ClientToScreen(TPoint p) const {
+  if (IsMainThread() && view_) {
+    TPoint origin;
+    if (auto* w = dynamic_cast<const TWinControl*>(this)) origin = w->ClientOrigin();
+    const QPoint q = view_->mapToGlobal(QPoint(p.X + origin.X, p.Y + origin.Y));
+    return TPoint{q.x(), q.y()};
+  }
   for (const TControl* c = this; c; c = c->Parent()) {
     if (c->Is<TCustomForm>()) {
       // The client area sits inside the frame, below the caption.
@@ -546,8 +552,32 @@ void TControl::ViewMouseMove(TShiftState shift, int x, int y) {
 void TControl::ViewDblClick(TMouseButton button, TShiftState shift, int x, int y) {
   // The second press of a double click.
   if (button == TMouseButton::mbLeft) clickPending_ = true;
+  MouseDblClick(button, shift, x, y);
+}
+
+void TControl::MouseDblClick(TMouseButton, TShiftState, int, int) {
   DblClick();
-  (void)shift, (void)x, (void)y;
+}
+
+void TControl::ShowCursor(TCursor cursor) {
+  if (shownCursor_ == cursor) return;
+  shownCursor_ = cursor;
+  // The widget alone: a control's full view update may repaint it.
+  if (!view_) return;
+  const TCursor shown = ShownCursor();
+  if (shown == crDefault)
+    view_->unsetCursor();
+  else
+    view_->setCursor(ToQCursor(shown));
+}
+
+void TControl::SetMouseCapture(bool capture) {
+  mouseCapture_ = capture;
+  if (!view_) return;
+  if (capture)
+    view_->grabMouse();
+  else if (QWidget::mouseGrabber() == view_)
+    view_->releaseMouse();
 }
 
 bool TControl::ViewContextPopup(int x, int y) {
@@ -660,11 +690,11 @@ void TControl::UpdateView(uint32_t aspects) {
     v->setToolTip(show ? ToQString(GetShortHint(Hint())) : QString());
   }
   if (aspects & aspect::Cursor) {
-    TCursor cursor = Cursor();
+    TCursor cursor = shownCursor_ == crDefault ? Cursor() : shownCursor_;
     if (cursor == crDefault)
       v->unsetCursor();
     else
-      v->setCursor(QCursor(QtCursorShape(cursor)));
+      v->setCursor(ToQCursor(cursor));
   }
   if (aspects & aspect::Visible) v->setVisible(Visible());
 }

@@ -158,8 +158,10 @@ class TControl : public TComponent {
   void SetClientWidth(int width);
   void SetClientHeight(int height);
   TRect ClientRect() const;
-  // Converts between this control's client coordinates and the screen's
-  // (the form's position plus the offsets of the parents).
+  // Converts between this control's client coordinates and the screen's:
+  // through the widget when there is one (the desktop alone knows where
+  // windows really are), else the form's position plus the offsets of the
+  // parents.
   TPoint ClientToScreen(TPoint p) const;
   TPoint ScreenToClient(TPoint p) const;
 
@@ -203,6 +205,17 @@ class TControl : public TComponent {
   void SetParentShowHint(bool parentShowHint);
   TCursor Cursor() const;
   void SetCursor(TCursor cursor);
+
+  // The cursor the view shows for now, Cursor staying as it is: a control
+  // that decides by the mouse's place (a grid's sizing edges and links).
+  // crDefault shows Cursor again. Main thread.
+  void ShowCursor(TCursor cursor);
+  TCursor ShownCursor() const { return shownCursor_ == crDefault ? Cursor() : shownCursor_; }
+
+  // While set, the control receives the mouse wherever it goes (as while a
+  // button is held on it). Main thread.
+  bool MouseCapture() const { return mouseCapture_; }
+  void SetMouseCapture(bool capture);
 
   // The pop-up menu opened by a right click (a TPopupMenu).
   TComponent* PopupMenu() const;
@@ -349,6 +362,9 @@ class TControl : public TComponent {
   // A wheel turn at mousePos (client coordinates); true when it was used.
   // The base uses none.
   virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+  // A double click at (x, y), after its second press went to MouseDown;
+  // the base raises DblClick.
+  virtual void MouseDblClick(TMouseButton button, TShiftState shift, int x, int y);
 
   // Whether a left-button release on the view raises OnClick; controls whose
   // widget reports its own clicks (buttons) say no.
@@ -395,6 +411,8 @@ class TControl : public TComponent {
   std::unique_ptr<TFont> font_;
   std::atomic<int> assigningParentFont_{0};
   bool clickPending_ = false;  // main thread: a left press waits for its release
+  bool mouseCapture_ = false;  // main thread
+  TCursor shownCursor_ = crDefault;  // main thread
 
   QWidget* view_ = nullptr;  // main thread only
   std::atomic<bool> hasView_{false};

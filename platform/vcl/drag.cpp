@@ -52,13 +52,7 @@ TObject* sourceObject(const DragState& d) {
   return alive(d.source, d.sourceAlive) ? d.source : nullptr;
 }
 
-// Screen position of a client point: through the widget when there is one,
-// since the desktop alone knows where windows really are.
 TPoint toScreen(const TControl* control, int x, int y) {
-  if (QWidget* v = control->View()) {
-    QPoint p = v->mapToGlobal(QPoint(x, y));
-    return TPoint{p.x(), p.y()};
-  }
   return control->ClientToScreen(TPoint{x, y});
 }
 

@@ -615,14 +615,20 @@ void TCustomGrid::RowMoved(int fromIndex, int toIndex) {
   }
 }
 
-void TCustomGrid::InvalidateCell(int, int) {
-  Invalidate();
+void TCustomGrid::InvalidateCell(int col, int row) {
+  VCL_RUN_ON_MAIN_THREAD(InvalidateCell(col, row));
+  const TRect r = CellRect(col, row);
+  InvalidateRect(Rect(r.Left, r.Top, r.Right + gridLineWidth_, r.Bottom + gridLineWidth_));
 }
-void TCustomGrid::InvalidateRow(int) {
-  Invalidate();
+void TCustomGrid::InvalidateRow(int row) {
+  VCL_RUN_ON_MAIN_THREAD(InvalidateRow(row));
+  const TRect r = CellRect(0, row);
+  InvalidateRect(Rect(0, r.Top, ClientWidth(), r.Bottom + gridLineWidth_));
 }
-void TCustomGrid::InvalidateCol(int) {
-  Invalidate();
+void TCustomGrid::InvalidateCol(int col) {
+  VCL_RUN_ON_MAIN_THREAD(InvalidateCol(col));
+  const TRect r = CellRect(col, 0);
+  InvalidateRect(Rect(r.Left, 0, r.Right + gridLineWidth_, ClientHeight()));
 }
 void TCustomGrid::InvalidateGrid() {
   Invalidate();
@@ -656,13 +662,15 @@ void TCustomGrid::Paint() {
   };
   auto rows = visible(fixedRows_, topLeft_.Y, rowCount_, rowHeights_, clientH, gridLineWidth_);
   auto cols = visible(fixedCols_, topLeft_.X, colCount_, colWidths_, clientW, gridLineWidth_);
-  canvas->SelectClipRect(Rect(0, 0, clientW, clientH));
+  // A partial paint comes clipped: the cells outside it are not drawn.
+  canvas->IntersectClipRect(Rect(0, 0, clientW, clientH));
+  const TRect due = canvas->ClipRect();
   for (auto [row, y] : rows) {
     int h = rowHeights_[row];
-    if (h < 0) continue;
+    if (h < 0 || y >= due.Bottom || y + h + gridLineWidth_ <= due.Top) continue;
     for (auto [col, x] : cols) {
       int w = colWidths_[col];
-      if (w < 0) continue;
+      if (w < 0 || x >= due.Right || x + w + gridLineWidth_ <= due.Left) continue;
       TRect rect = Rect(x, y, x + w, y + h);
       bool fixed = row < fixedRows_ || col < fixedCols_;
       TGridDrawState state;
@@ -703,7 +711,25 @@ void TCustomGrid::Paint() {
         canvas->DrawFocusRect(rect);
     }
   }
+  paintMoveMark(canvas);
   canvas->ResetClip();
+}
+
+void TCustomGrid::paintMoveMark(TCanvas* canvas) {
+  const bool cols = mouseMode_ == TGridState::gsColMoving;
+  if ((!cols && mouseMode_ != TGridState::gsRowMoving) || movePos_ == moveIndex_ || movePos_ < 0)
+    return;
+  // A bar on the side of the target where the moved one will land.
+  const TRect r = cols ? UnclippedCellRect(movePos_, 0) : UnclippedCellRect(0, movePos_);
+  canvas->Brush()->SetColor(clBlack);
+  canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+  if (cols) {
+    const int x = movePos_ > moveIndex_ ? r.Right : r.Left - gridLineWidth_;
+    canvas->FillRect(Rect(x - 1, 0, x + 2, ClientHeight()));
+  } else {
+    const int y = movePos_ > moveIndex_ ? r.Bottom : r.Top - gridLineWidth_;
+    canvas->FillRect(Rect(0, y - 1, ClientWidth(), y + 2));
+  }
 }
 
 // ---- input ------------------------------------------------------------------
@@ -803,8 +829,24 @@ int TCustomGrid::sizingRowAt(int x, int y) const {
 }
 
 void TCustomGrid::CancelMouseMode() {
-  mouseMode_ = MouseMode::None;
+  const bool moving =
+      mouseMode_ == TGridState::gsColMoving || mouseMode_ == TGridState::gsRowMoving;
+  mouseMode_ = TGridState::gsNormal;
   sizingIndex_ = -1;
+  moveIndex_ = movePos_ = -1;
+  if (moving) Invalidate();
+}
+
+void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index) {
+  state = TGridState::gsNormal;
+  index = -1;
+  if (int c = sizingColAt(x, y); c >= 0) {
+    state = TGridState::gsColSizing;
+    index = c;
+  } else if (int r = sizingRowAt(x, y); r >= 0) {
+    state = TGridState::gsRowSizing;
+    index = r;
+  }
 }
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -816,35 +858,74 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
       } catch (const EInvalidOperation&) {
       }
     }
-    if (int c = sizingColAt(x, y); c >= 0) {
-      mouseMode_ = MouseMode::ColSizing;
-      sizingIndex_ = c;
-      sizingOrigin_ = UnclippedCellRect(c, 0).Left;
-    } else if (int r = sizingRowAt(x, y); r >= 0) {
-      mouseMode_ = MouseMode::RowSizing;
-      sizingIndex_ = r;
-      sizingOrigin_ = UnclippedCellRect(0, r).Top;
-    } else {
-      TGridCoord cell = MouseCoord(x, y);
-      if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
-        FocusCell(cell.X, cell.Y, shift.Contains(TShiftStateItem::ssShift));
-        if (alive.expired()) return;
-        if (options_.Contains(TGridOption::goRangeSelect)) mouseMode_ = MouseMode::Selecting;
-      }
+    TGridState state = TGridState::gsNormal;
+    int index = -1;
+    CalcSizingState(x, y, state, index);
+    if (alive.expired()) return;
+    const TGridCoord cell = MouseCoord(x, y);
+    if (state == TGridState::gsColSizing && index >= 0 && index < colCount_) {
+      mouseMode_ = state;
+      sizingIndex_ = index;
+      sizingOrigin_ = UnclippedCellRect(index, 0).Left;
+    } else if (state == TGridState::gsRowSizing && index >= 0 && index < rowCount_) {
+      mouseMode_ = state;
+      sizingIndex_ = index;
+      sizingOrigin_ = UnclippedCellRect(0, index).Top;
+    } else if (options_.Contains(TGridOption::goColMoving) && cell.Y >= 0 &&
+               cell.Y < fixedRows_ && cell.X >= fixedCols_) {
+      // A column is taken by its header cell and dropped where the mouse
+      // lets it go.
+      mouseMode_ = TGridState::gsColMoving;
+      moveIndex_ = movePos_ = cell.X;
+    } else if (options_.Contains(TGridOption::goRowMoving) && cell.X >= 0 &&
+               cell.X < fixedCols_ && cell.Y >= fixedRows_) {
+      mouseMode_ = TGridState::gsRowMoving;
+      moveIndex_ = movePos_ = cell.Y;
+    } else if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
+      FocusCell(cell.X, cell.Y, shift.Contains(TShiftStateItem::ssShift));
+      if (alive.expired()) return;
+      if (options_.Contains(TGridOption::goRangeSelect)) mouseMode_ = TGridState::gsSelecting;
     }
   }
   TCustomControl::MouseDown(button, shift, x, y);
 }
 
+void TCustomGrid::trackMove(int x, int y) {
+  const bool cols = mouseMode_ == TGridState::gsColMoving;
+  // Beyond the scrolling area the view scrolls by one toward the mouse.
+  if (cols) {
+    if (x >= ClientWidth())
+      setTopLeft(topLeft_.X + 1, topLeft_.Y);
+    else if (x < fixedWidth())
+      setTopLeft(topLeft_.X - 1, topLeft_.Y);
+  } else {
+    if (y >= ClientHeight())
+      setTopLeft(topLeft_.X, topLeft_.Y + 1);
+    else if (y < fixedHeight())
+      setTopLeft(topLeft_.X, topLeft_.Y - 1);
+  }
+  const int right = std::max(0, ClientWidth() - 1), bottom = std::max(0, ClientHeight() - 1);
+  const TGridCoord cell = MouseCoord(std::clamp(x, std::min(fixedWidth(), right), right),
+                                     std::clamp(y, std::min(fixedHeight(), bottom), bottom));
+  int pos = cols ? cell.X : cell.Y;
+  if (pos < 0) pos = cols ? topLeft_.X + std::max(0, VisibleColCount() - 1)
+                          : topLeft_.Y + std::max(0, VisibleRowCount() - 1);
+  pos = std::clamp(pos, cols ? fixedCols_ : fixedRows_, (cols ? colCount_ : rowCount_) - 1);
+  if (pos != movePos_) {
+    movePos_ = pos;
+    Invalidate();
+  }
+}
+
 void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
   switch (mouseMode_) {
-    case MouseMode::ColSizing:
+    case TGridState::gsColSizing:
       if (sizingIndex_ < colCount_) SetColWidths(sizingIndex_, std::max(0, x - sizingOrigin_));
       break;
-    case MouseMode::RowSizing:
+    case TGridState::gsRowSizing:
       if (sizingIndex_ < rowCount_) SetRowHeights(sizingIndex_, std::max(0, y - sizingOrigin_));
       break;
-    case MouseMode::Selecting: {
+    case TGridState::gsSelecting: {
       TGridCoord cell = MouseCoord(std::clamp(x, 0, std::max(0, ClientWidth() - 1)),
                                    std::clamp(y, 0, std::max(0, ClientHeight() - 1)));
       if (cell.X >= fixedCols_ && cell.Y >= fixedRows_ &&
@@ -852,14 +933,26 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
         FocusCell(cell.X, cell.Y, true);
       break;
     }
-    case MouseMode::None:
+    case TGridState::gsColMoving:
+    case TGridState::gsRowMoving:
+      trackMove(x, y);
+      break;
+    case TGridState::gsNormal:
       break;
   }
   TCustomControl::MouseMove(shift, x, y);
 }
 
 void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == TMouseButton::mbLeft) CancelMouseMode();
+  if (button == TMouseButton::mbLeft) {
+    const TGridState state = mouseMode_;
+    const int from = moveIndex_, to = movePos_;
+    CancelMouseMode();
+    if (state == TGridState::gsColMoving && from != to && from >= 0 && to >= 0)
+      MoveColumn(from, to);
+    else if (state == TGridState::gsRowMoving && from != to && from >= 0 && to >= 0)
+      MoveRow(from, to);
+  }
   TCustomControl::MouseUp(button, shift, x, y);
 }
 

@@ -68,6 +68,9 @@ struct TGridRect {
   friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
+// What a left button held on the grid is doing.
+enum class TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
+
 // A count the grid cannot take (a fixed count not below its count).
 class EInvalidGridOperation : public rtl::Exception {
  public:
@@ -167,9 +170,10 @@ class TCustomGrid : public TCustomControl {
   virtual void DeleteRow(int row);
   virtual void DeleteColumn(int col);
   // Moves a row (column) to another index, sizes with it, then
-  // RowMoved/ColumnMoved.
-  void MoveRow(int fromIndex, int toIndex);
-  void MoveColumn(int fromIndex, int toIndex);
+  // RowMoved/ColumnMoved. A row (column) dragged by its fixed cell with
+  // goRowMoving (goColMoving) is moved through these.
+  virtual void MoveRow(int fromIndex, int toIndex);
+  virtual void MoveColumn(int fromIndex, int toIndex);
 
   void InvalidateCell(int col, int row);
   void InvalidateRow(int row);
@@ -183,6 +187,18 @@ class TCustomGrid : public TCustomControl {
 
   // Hooks of the view (main thread).
   void ViewScrolled(bool vertical, int position);
+  // The user drags a scroll bar's thumb to position (of 0..barMax), and
+  // lets it go.
+  virtual void ThumbTracked(bool vertical, int position, int barMax) {
+    (void)vertical, (void)position, (void)barMax;
+  }
+  virtual void ScrollingEnded(bool vertical) { (void)vertical; }
+  // The mouse rests at a client point long enough for a hint; true when
+  // the grid showed one of its own (the control's Hint is shown otherwise).
+  virtual bool ShowCellHint(TPoint client) {
+    (void)client;
+    return false;
+  }
 
  protected:
   // Draws one cell; the grid has drawn its lines already.
@@ -230,8 +246,20 @@ class TCustomGrid : public TCustomControl {
   // so the last ones move beyond it. TStringGrid moves its store too.
   virtual void OpenRows(int row, int n);
   virtual void OpenColumns(int col, int n);
-  // The sizing in progress ends (a count or size changed under it).
+  // The sizing, moving or selecting in progress ends (a count or size
+  // changed under it, or the grid returns to its normal state).
   void CancelMouseMode();
+  TGridState GridState() const { return mouseMode_; }
+  // Puts the grid into range selection as if a cell had been pressed.
+  void StartSelecting() { mouseMode_ = TGridState::gsSelecting; }
+  // Whether a left press at (x, y) starts sizing a column (gsColSizing) or
+  // a row (gsRowSizing) and which (index); gsNormal when it does not.
+  virtual void CalcSizingState(int x, int y, TGridState& state, int& index);
+  // The row (column) being moved by its fixed cell and where it would go.
+  int MoveIndex() const { return moveIndex_; }
+  // The column (row) being sized.
+  int SizingIndex() const { return sizingIndex_; }
+  int MovePos() const { return movePos_; }
 
  private:
   friend class GridView;
@@ -270,10 +298,17 @@ class TCustomGrid : public TCustomControl {
   TGridScrollInfo horz_;
   int wheelAccumulator_ = 0;
 
-  enum class MouseMode { None, Selecting, ColSizing, RowSizing };
-  MouseMode mouseMode_ = MouseMode::None;
+  // Follows the mouse during a move: the target under it, scrolling when it
+  // leaves the scrolling area.
+  void trackMove(int x, int y);
+  // The bar showing where a moved column (row) will land.
+  void paintMoveMark(TCanvas* canvas);
+
+  TGridState mouseMode_ = TGridState::gsNormal;
   int sizingIndex_ = -1;
   int sizingOrigin_ = 0;  // pixel where the sized column (row) starts
+  int moveIndex_ = -1;
+  int movePos_ = -1;
 };
 
 // The view's scroll bar (a QScrollBar) beside the client area, nullptr

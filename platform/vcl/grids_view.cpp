@@ -1,6 +1,7 @@
 // The grid's widget: the painted client area with real scroll bars beside
 // it, which show the ranges the grid keeps and scroll it when moved.
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -23,6 +24,17 @@ class GridView : public TView<QWidget> {
     QObject::connect(vert_, &QScrollBar::valueChanged, [this](int value) { scrolled(true, value); });
     QObject::connect(horz_, &QScrollBar::valueChanged,
                      [this](int value) { scrolled(false, value); });
+    for (QScrollBar* bar : {vert_, horz_}) {
+      const bool vertical = bar == vert_;
+      QObject::connect(bar, &QScrollBar::sliderMoved, [this, bar, vertical](int value) {
+        if (auto* grid = dynamic_cast<TCustomGrid*>(Owner()))
+          msg::guarded("scroll bar", [&] { grid->ThumbTracked(vertical, value, bar->maximum()); });
+      });
+      QObject::connect(bar, &QScrollBar::sliderReleased, [this, vertical] {
+        if (auto* grid = dynamic_cast<TCustomGrid*>(Owner()))
+          msg::guarded("scroll bar", [&] { grid->ScrollingEnded(vertical); });
+      });
+    }
   }
 
   void apply(const TCustomGrid& grid) {
@@ -40,6 +52,20 @@ class GridView : public TView<QWidget> {
     if (!grid) return;
     QPainter painter(this);
     msg::guarded("paint", [&] { grid->paintViewFor(painter); });
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* grid = dynamic_cast<TCustomGrid*>(Owner());
+      const QPoint p = static_cast<QHelpEvent*>(e)->pos();
+      bool shown = false;
+      if (grid) msg::guarded("hint", [&] { shown = grid->ShowCellHint(TPoint{p.x(), p.y()}); });
+      if (shown) {
+        e->accept();
+        return true;
+      }
+    }
+    return TView<QWidget>::event(e);
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCursor>
+#include <QPixmap>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,6 +16,7 @@
 #include "platform/messages/exception_hook.h"
 #include "platform/messages/send.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
 
 namespace vcl {
 
@@ -103,6 +106,23 @@ Qt::CursorShape QtCursorShape(TCursor cursor) {
         return QtCursorShape(ScreenCursor(cursor));
       return Qt::ArrowCursor;
   }
+}
+
+QCursor ToQCursor(TCursor cursor) {
+  TPoint hot;
+  if (Screen)
+    if (std::shared_ptr<const TBitmap> image = Screen->CursorImage(cursor, hot); image && !image->Empty()) {
+      QImage pixels = image->Image().convertToFormat(QImage::Format_ARGB32);
+      // The picture's top-left colour is its background: not shown.
+      const QRgb key = pixels.pixel(0, 0);
+      for (int y = 0; y < pixels.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+          if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
+      }
+      return QCursor(QPixmap::fromImage(pixels), hot.X, hot.Y);
+    }
+  return QCursor(QtCursorShape(cursor));
 }
 
 namespace {

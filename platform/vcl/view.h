@@ -18,6 +18,7 @@
 #include "platform/vcl/win_control.h"
 
 class QColor;
+class QCursor;
 class QFont;
 class QMouseEvent;
 class QContextMenuEvent;
@@ -37,6 +38,9 @@ std::string FromQString(const QString& text);
 std::string StripAccelChars(std::string_view caption);
 
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The desktop's cursor of that number, or the program's own drawing
+// registered with Screen->SetCursorImage.
+QCursor ToQCursor(TCursor cursor);
 
 uint16_t VirtualKeyFromQt(int qtKey);
 int QtKeyFromVirtualKey(uint16_t key);

@@ -584,6 +584,14 @@ void TCustomControl::Invalidate() {
   TControl::Invalidate();
 }
 
+void TCustomControl::InvalidateRect(const TRect& rect) {
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+  InvokeOnMainThread([this, rect] {
+    picture_->MarkPartDue(rect);
+    TControl::Invalidate();
+  });
+}
+
 void TCustomControl::Paint() {
   TCanvas* canvas = Canvas();
   canvas->Brush()->SetColor(Color());

@@ -174,6 +174,10 @@ class TCustomControl : public TWinControl {
   TCanvas* Canvas();
   // Paint runs again at the next paint.
   void Invalidate() override;
+  // Only this part of the picture is painted again: Paint runs with the
+  // canvas clipped to the parts asked for since the last paint (a full
+  // Invalidate still paints everything).
+  void InvalidateRect(const TRect& rect);
 
  protected:
   QWidget* CreateView(QWidget* parent) override;

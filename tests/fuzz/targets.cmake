@@ -47,6 +47,8 @@ vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp)
 vantorel_fuzz_target(fuzz_grid_match SOURCES grid/smart_util.cpp LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)
+# GridView's tab-separated files and dump cells.
+vantorel_fuzz_target(fuzz_grid_view_tsv SOURCES apps/grid_view/grid_text.cpp)
 # Event log records and stores.
 vantorel_fuzz_target(fuzz_evt_record SOURCES platform/winapi/event_log_format.cpp platform/winapi/wide_text.cpp)
 vantorel_fuzz_target(fuzz_evt_store SOURCES platform/winapi/event_log_format.cpp platform/winapi/wide_text.cpp)

@@ -89,9 +89,9 @@ TEST_F(GridPaint, LinesFixedCellsAndSelection) {
 
 TEST_F(GridPaint, BandsAlternateFromTheFirstDataRow) {
   PaintedGrid* g = make();
-  g->Bands()->Active = true;
-  g->Bands()->PrimaryColor = 0xAAFFAA;
-  g->Bands()->SecondaryColor = 0xFFAAAA;
+  g->Bands()->SetActive(true);
+  g->Bands()->SetPrimaryColor(0xAAFFAA);
+  g->Bands()->SetSecondaryColor(0xFFAAAA);
   g->Paint();
   for (int row = 1; row < 5; ++row) {
     const TRect c = g->CellRect(2, row);

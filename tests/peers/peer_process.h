@@ -93,6 +93,14 @@ class PeerProcess {
     return -1;
   }
 
+  // SIGTERM to the program alone, then its exit status as waitExit gives
+  // it (the program stopped and -1 after limit).
+  int terminate(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    return waitExit(limit);
+  }
+
   void stop() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGTERM);

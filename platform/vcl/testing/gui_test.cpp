@@ -205,6 +205,10 @@ void sendMouse(vcl::TControl& control, QEvent::Type type, int x, int y, vcl::TMo
   }
   switch (type) {
     case QEvent::MouseButtonPress: control.ViewMouseDown(button, withButton, x, y); break;
+    case QEvent::MouseButtonDblClick:
+      control.ViewMouseDown(button, withButton, x, y);
+      control.ViewDblClick(button, withButton, x, y);
+      break;
     case QEvent::MouseButtonRelease: control.ViewMouseUp(button, shift, x, y); break;
     default: control.ViewMouseMove(withButton, x, y); break;
   }
@@ -227,6 +231,28 @@ void GuiTest::DragTo(vcl::TControl& control, int fromX, int fromY, int toX, int 
     sendMouse(control, QEvent::MouseMove, fromX + (toX - fromX) * i / steps,
               fromY + (toY - fromY) * i / steps, b, true, shift);
   sendMouse(control, QEvent::MouseButtonRelease, toX, toY, b, false, shift);
+}
+
+void GuiTest::DblClickAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift) {
+  auto b = vcl::TMouseButton::mbLeft;
+  sendMouse(control, QEvent::MouseButtonPress, x, y, b, true, shift);
+  sendMouse(control, QEvent::MouseButtonRelease, x, y, b, false, shift);
+  sendMouse(control, QEvent::MouseButtonDblClick, x, y, b, true, shift);
+  sendMouse(control, QEvent::MouseButtonRelease, x, y, b, false, shift);
+}
+
+void GuiTest::PressAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift,
+                      vcl::TMouseButton button) {
+  sendMouse(control, QEvent::MouseButtonPress, x, y, button, true, shift);
+}
+
+void GuiTest::MoveTo(vcl::TControl& control, int x, int y, bool leftHeld, vcl::TShiftState shift) {
+  sendMouse(control, QEvent::MouseMove, x, y, vcl::TMouseButton::mbLeft, leftHeld, shift);
+}
+
+void GuiTest::ReleaseAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift,
+                        vcl::TMouseButton button) {
+  sendMouse(control, QEvent::MouseButtonRelease, x, y, button, false, shift);
 }
 
 void GuiTest::WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift) {

@@ -67,6 +67,17 @@ class GuiTest : public ::testing::Test {
   static void WheelAt(vcl::TControl& control, int x, int y, int delta, vcl::TShiftState shift = {});
   // The mouse comes over control (over), or leaves it.
   static void Hover(vcl::TControl& control, bool over);
+  // A left double click: press, release, the second press (reported as a
+  // double click, as the desktop does) and its release.
+  static void DblClickAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift = {});
+  // The steps of a drag or of a press held for a while: a press, the mouse
+  // moved to (x, y) (with the left button held or none), a release.
+  static void PressAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift = {},
+                      vcl::TMouseButton button = vcl::TMouseButton::mbLeft);
+  static void MoveTo(vcl::TControl& control, int x, int y, bool leftHeld = false,
+                     vcl::TShiftState shift = {});
+  static void ReleaseAt(vcl::TControl& control, int x, int y, vcl::TShiftState shift = {},
+                        vcl::TMouseButton button = vcl::TMouseButton::mbLeft);
 
   static void ProcessMessages();
   // Handles messages until done() holds; false when it did not within a

@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QScrollBar>
+#include <QWidget>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/canvas.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/grids.h"
 #include "platform/vcl/testing/gui_test.h"
+#include "platform/vcl/view.h"
 
 namespace {
 
@@ -163,6 +171,97 @@ TEST_F(GridGui, RendersCellsAndBars) {
   EXPECT_EQ(image.pixelColor(fixed.Left + 1, fixed.Bottom - 2).rgb() & 0xFFFFFF, 0xD4D0C8u);
   EXPECT_TRUE(bar(true)->isVisible());
   EXPECT_TRUE(bar(false)->isVisible());
+}
+
+TEST_F(GridGui, ColumnsAndRowsMoveByTheirFixedCells) {
+  std::vector<std::pair<int, int>> columns, rows;
+  grid->OnColumnMoved = [&](TObject*, int from, int to) { columns.emplace_back(from, to); };
+  grid->OnRowMoved = [&](TObject*, int from, int to) { rows.emplace_back(from, to); };
+  TPoint from = centre(2, 0), to = centre(4, 0);
+  DragTo(*grid, from.X, from.Y, to.X, to.Y);
+  EXPECT_TRUE(columns.empty());  // not without goColMoving
+  EXPECT_EQ(grid->Cells(2, 0), "Col 2");
+
+  grid->SetOptions(grid->Options() +
+                   TGridOptions{TGridOption::goColMoving, TGridOption::goRowMoving});
+  DragTo(*grid, from.X, from.Y, to.X, to.Y);
+  EXPECT_EQ(columns, (std::vector<std::pair<int, int>>{{2, 4}}));
+  EXPECT_EQ(grid->Cells(4, 0), "Col 2");
+  EXPECT_EQ(grid->Cells(4, 5), "52");
+  EXPECT_EQ(grid->Cells(2, 0), "Col 3");
+  // A press on a header that does not move moves nothing.
+  ClickAt(*grid, to.X, to.Y);
+  EXPECT_EQ(columns.size(), 1u);
+
+  from = centre(0, 3);
+  to = centre(0, 1);
+  DragTo(*grid, from.X, from.Y, to.X, to.Y);
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{3, 1}}));
+  EXPECT_EQ(grid->Cells(1, 1), "31");
+  EXPECT_EQ(grid->Cells(1, 2), "11");
+
+  // Dragged past the right edge, the view scrolls toward the mouse and the
+  // column lands in the last one in view.
+  from = centre(1, 0);
+  PressAt(*grid, from.X, from.Y);
+  MoveTo(*grid, grid->ClientWidth() + 20, from.Y, true);
+  EXPECT_EQ(grid->LeftCol(), 2);
+  const int last = grid->MouseCoord(grid->ClientWidth() - 1, from.Y).X;
+  ReleaseAt(*grid, grid->ClientWidth() + 20, from.Y);
+  EXPECT_EQ(columns.back(), std::make_pair(1, last));
+}
+
+TEST_F(GridGui, AnInvalidatedCellAloneIsPaintedAgain) {
+  std::set<std::pair<int, int>> drawn;
+  auto* drawGrid = new TDrawGrid(form);
+  drawGrid->SetParent(form);
+  drawGrid->SetBounds(0, 0, 300, 200);
+  drawGrid->OnDrawCell = [&](TObject*, int col, int row, TRect, TGridDrawState) {
+    drawn.emplace(col, row);
+  };
+  ProcessMessages();
+  drawGrid->View()->repaint();
+  EXPECT_GT(drawn.size(), 10u);
+  drawn.clear();
+  drawGrid->InvalidateCell(2, 3);
+  drawGrid->View()->repaint();
+  EXPECT_EQ(drawn, (std::set<std::pair<int, int>>{{2, 3}}));
+  drawn.clear();
+  drawGrid->Invalidate();
+  drawGrid->View()->repaint();
+  EXPECT_GT(drawn.size(), 10u);
+}
+
+TEST_F(GridGui, CursorsOfOurOwnAndTheShownCursor) {
+  TBitmap picture(32, 32);
+  picture.Canvas()->Brush()->SetColor(clFuchsia);
+  picture.Canvas()->FillRect(Rect(0, 0, 32, 32));
+  picture.Canvas()->Brush()->SetColor(clBlack);
+  picture.Canvas()->FillRect(Rect(10, 10, 20, 20));
+  Screen->SetCursorImage(9001, picture, TPoint{15, 15});
+  QCursor own = ToQCursor(9001);
+  EXPECT_EQ(own.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(own.hotSpot(), QPoint(15, 15));
+  // The key colour is transparent, the drawing is not.
+  QImage shape = own.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(shape.pixel(2, 2)), 0);
+  EXPECT_EQ(qAlpha(shape.pixel(15, 15)), 255);
+  EXPECT_EQ(ToQCursor(crHandPoint).shape(), Qt::PointingHandCursor);
+
+  // Shown over the widget while Cursor stays what the form set.
+  grid->SetCursor(crCross);
+  grid->ShowCursor(9001);
+  EXPECT_EQ(grid->Cursor(), crCross);
+  EXPECT_EQ(grid->ShownCursor(), 9001);
+  EXPECT_EQ(grid->View()->cursor().shape(), Qt::BitmapCursor);
+  grid->ShowCursor(crDefault);
+  EXPECT_EQ(grid->ShownCursor(), crCross);
+  EXPECT_EQ(grid->View()->cursor().shape(), Qt::CrossCursor);
+
+  grid->SetMouseCapture(true);
+  EXPECT_EQ(QWidget::mouseGrabber(), grid->View());
+  grid->SetMouseCapture(false);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 }  // namespace

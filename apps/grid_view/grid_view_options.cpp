@@ -1,0 +1,185 @@
+#include "apps/grid_view/grid_view_options.h"
+
+#include <algorithm>
+
+#include "apps/grid_view/grid_text.h"
+#include "grid/gif_frames.h"
+#include "grid/smart_grid.h"
+#include "kits/property_saver.h"
+#include "platform/runtime/convert.h"
+#include "platform/vcl/core/prop_access.h"
+
+namespace grid_view {
+
+namespace {
+
+// Outside files are read whole, up to this size; the grid is bounded too.
+constexpr size_t kMostFileBytes = 16 * 1024 * 1024;
+constexpr size_t kMostColumns = 1000;
+
+std::string takeSet(Request& request, const std::string& value) {
+  const size_t eq = value.find('=');
+  if (eq == std::string::npos || eq == 0) return "--set takes PATH=VALUE, not \"" + value + "\"";
+  request.settings.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+  return {};
+}
+
+std::string takeTsv(Request& request, const std::string& path) {
+  request.loads.push_back([path](grid::TSmartGrid& g) { return LoadTsv(g, path); });
+  return {};
+}
+
+std::string takeDump(Request& request, const std::string& path) {
+  request.dumpPath = path;
+  return {};
+}
+
+std::string takeExit(Request& request, const std::string&) {
+  request.exitAtOnce = true;
+  return {};
+}
+
+std::string takeHelp(Request& request, const std::string&) {
+  request.help = true;
+  return {};
+}
+
+}  // namespace
+
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> rows = {
+      {"--set", "PATH=VALUE",
+       "a published property of the grid by its path, set\n"
+       "before anything else (repeatable):\n"
+       "Options=[goColSizing], MouseActions.RowSelect=True",
+       takeSet},
+      {"--tsv", "FILE", "the counts and cells from lines (LF) of fields (TAB)", takeTsv},
+      {"--dump", "FILE",
+       "at the end, the counts, the current cell, the sizes\n"
+       "and the cells are written there",
+       takeDump},
+      {"--exit", "", "ends at once, without showing the window", takeExit},
+      {"--help", "", "prints this text", takeHelp},
+  };
+  return rows;
+}
+
+std::string Usage() {
+  std::string text =
+      "Usage: GridView [options]\n"
+      "\n"
+      "One grid of the lists in a window titled \"GridView\", for tests and\n"
+      "demonstrations. Once shown it prints \"ready X Y\" (the grid's top-left on the\n"
+      "screen); it ends when closed, on SIGTERM or SIGINT, or at once with --exit.\n"
+      "\n";
+  for (const OptionRow& row : OptionTable()) {
+    std::string head = "  " + std::string(row.name);
+    if (!row.value.empty()) head += " " + std::string(row.value);
+    std::string help(row.help);
+    for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += 1)
+      help.insert(at + 1, std::string(22, ' '));
+    text += head + std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') + help + "\n";
+  }
+  return text;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Request& request, std::string& error) {
+  const std::vector<OptionRow>& table = OptionTable();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const auto row = std::find_if(table.begin(), table.end(),
+                                  [&](const OptionRow& r) { return r.name == args[i]; });
+    if (row == table.end()) {
+      error = "unknown option \"" + args[i] + "\"";
+      return false;
+    }
+    std::string value;
+    if (!row->value.empty()) {
+      if (i + 1 == args.size()) {
+        error = std::string(row->name) + " needs " + std::string(row->value);
+        return false;
+      }
+      value = args[++i];
+    }
+    error = row->take(request, value);
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
+bool ApplyRequest(grid::TSmartGrid& grid, const Request& request, std::string& error) {
+  for (const auto& [path, value] : request.settings) {
+    error = SetPublished(&grid, path, value);
+    if (!error.empty()) return false;
+  }
+  for (const auto& load : request.loads) {
+    error = load(grid);
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
+std::string SetPublished(vcl::TObject* root, const std::string& path, const std::string& value) {
+  vcl::TObject* instance = root;
+  std::string name = path;
+  kits::TpsPropSaver resolver(nullptr);
+  const vcl::TPropInfo* info = nullptr;
+  if (resolver.FindInstance(instance, name) && !name.empty())
+    info = vcl::GetPropInfo(instance, name);
+  if (!info) return "no published property \"" + path + "\"";
+  bool set = true;
+  try {
+    switch (info->Kind) {
+      case vcl::TTypeKind::tkInteger:
+        vcl::SetOrdProp(instance, name, rtl::StrToInt(value));
+        break;
+      case vcl::TTypeKind::tkInt64:
+        vcl::SetInt64Prop(instance, name, rtl::StrToInt64(value));
+        break;
+      case vcl::TTypeKind::tkChar:
+        set = value.size() == 1;
+        if (set) vcl::SetOrdProp(instance, name, static_cast<unsigned char>(value[0]));
+        break;
+      case vcl::TTypeKind::tkEnumeration:
+        set = vcl::SetEnumProp(instance, name, value);
+        break;
+      case vcl::TTypeKind::tkSet:
+        set = vcl::SetSetProp(instance, name, value);
+        break;
+      case vcl::TTypeKind::tkFloat:
+        vcl::SetFloatProp(instance, name, rtl::StrToFloat(value));
+        break;
+      case vcl::TTypeKind::tkString:
+        vcl::SetStrProp(instance, name, value);
+        break;
+      default:
+        set = false;
+        break;
+    }
+  } catch (const std::exception& e) {
+    return "\"" + path + "\" cannot take \"" + value + "\": " + e.what();
+  }
+  if (!set) return "\"" + path + "\" cannot take \"" + value + "\"";
+  return {};
+}
+
+std::string LoadTsv(grid::TSmartGrid& grid, const std::string& path) {
+  std::string data;
+  if (!grid::ReadRegularFile(path, kMostFileBytes, data))
+    return "cannot read \"" + path + "\" (a regular file of at most 16 MiB)";
+  const TsvRows rows = SplitTsv(data);
+  size_t columns = 1;
+  for (const auto& fields : rows) columns = std::max(columns, fields.size());
+  if (columns > kMostColumns)
+    return "\"" + path + "\" has " + std::to_string(columns) + " columns; at most " +
+           std::to_string(kMostColumns) + " are shown";
+  grid.BeginUpdate();
+  grid.SetColCount(static_cast<int>(columns));
+  grid.SetRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      grid.SetCellEx(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+  grid.EndUpdate();
+  return {};
+}
+
+}  // namespace grid_view
