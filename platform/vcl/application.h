@@ -24,6 +24,8 @@
 
 namespace vcl {
 
+class TBitmap;
+
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& e)>;
 
 class TApplication : public TComponent {
