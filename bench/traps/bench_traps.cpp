@@ -91,9 +91,8 @@ void BM_TrapListener(benchmark::State& state) {
     form->Free();
     return;
   }
-  // A large receive buffer, as for snmptrapd's default: a burst is never
-  // lost to a full socket buffer.
-  form->inetSNMP1->SetInBufferSize(1 << 20);
+  // The listener's own receive buffer (TForm30::kReceiveBufferBytes) holds
+  // a burst, as snmptrapd's default does.
   Sender sender(port);
   for (auto _ : state) {
     for (int sent = 0; sent < kTraps; sent += kBurst) {

@@ -342,4 +342,44 @@ std::string hiveDamage(HKEY hKey) {
          "; correct or remove that line";
 }
 
+std::string salvagedString(HKEY hKey, const std::string& keyPath, const std::string& valueName) {
+  const char* name = hKey == HKEY_LOCAL_MACHINE  ? "HKEY_LOCAL_MACHINE"
+                     : hKey == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER"
+                                                 : nullptr;
+  if (!name) return std::string();
+  const std::string file = registryFolder() + "/" + name + ".reg";
+  rtl::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  if (fd.get() < 0 || !detail::readAll(fd.get(), text)) return std::string();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  // Each round leaves out the first line at fault; a hive with very many
+  // is not worth the rounds.
+  for (int round = 0; round < 100; ++round) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\n";
+    std::size_t bad = 0;
+    if (const std::optional<detail::Key> root = detail::parseHive(joined, name, &bad)) {
+      std::vector<std::string> parts;
+      if (detail::splitKeyPath(keyPath.c_str(), parts) != ERROR_SUCCESS) return std::string();
+      const detail::Key* key = &*root;
+      for (const std::string& part : parts)
+        if (!(key = key->findChild(part))) return std::string();
+      const detail::Value* value = key->findValue(valueName);
+      if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::string();
+      std::string data = value->data;
+      if (!data.empty() && data.back() == '\0') data.pop_back();
+      return data;
+    }
+    if (bad == 0 || bad > lines.size()) return std::string();
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(bad - 1));
+  }
+  return std::string();
+}
+
 }  // namespace reg
