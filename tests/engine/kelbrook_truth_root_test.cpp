@@ -23,11 +23,12 @@
 #include <vector>
 
 #include "engine/install_folder.h"
-#include "net/snmp_message.h"
 #include "platform/registry/tregistry.h"
+#include "tests/peers/daemon.h"
 #include "tests/peers/net_namespace.h"
 #include "tests/peers/peer_process.h"
 #include "tests/peers/smtp_server.h"
+#include "tests/peers/v1_trap.h"
 #include "tests/support/fifo.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
@@ -48,30 +49,8 @@ std::string run(const std::vector<std::string>& words) {
   return testing_support::runProgram(words, environment(), std::chrono::seconds(30)).output;
 }
 
-int freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 void sendTrap(int port, int specific) {
-  net::SnmpMessage m;
-  m.version = 0;
-  m.community = "public";
-  m.pduTag = net::kPduTrapV1;
-  m.enterprise = "1.3.6.1.4.1.11.2.23";
-  m.agentAddress = htonl(INADDR_LOOPBACK);
-  m.genericType = 6;
-  m.specificType = specific;
-  m.timeStamp = 1;
-  std::string bytes;
-  net::BuildSnmpMessage(m, bytes);
+  const std::string bytes = peers::v1TrapDatagram(specific);
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -91,7 +70,7 @@ TEST(KelbrookTruth, AlertsMailAndLogTellWhatHappened) {
   peers::NetNamespace net("tr");
   peers::EnterNamespace inside(net);
   testing_support::TempDir work;
-  const int webPort = freeTcpPort();
+  const int webPort = peers::freeLoopbackPort();
   const int trapPort = testing_support::freeUdpPort();
   ::setenv("VANTOREL_SNMP_TRAP_PORT", std::to_string(trapPort).c_str(), 1);
   {

@@ -18,8 +18,8 @@
 #include "grid/html_literal.h"
 #include "grid/open_anchor.h"
 #include "mibfill/trap_refill.h"
-#include "net/snmp_message.h"
 #include "tests/engine/trap_listener_fixture.h"
+#include "tests/peers/v1_trap.h"
 
 namespace {
 
@@ -190,28 +190,11 @@ TEST_F(TrapListener, V1TrapsAreListedOldestFirst) {
   }
 }
 
-// One v1 trap datagram as an agent sends it.
-std::string trapDatagram(int specific) {
-  net::SnmpMessage m;
-  m.version = 0;
-  m.community = "burst";
-  m.pduTag = net::kPduTrapV1;
-  m.enterprise = "1.3.6.1.4.1.11.2.23";
-  m.agentAddress = htonl(INADDR_LOOPBACK);
-  m.genericType = 6;
-  m.specificType = specific;
-  m.timeStamp = 12345;
-  m.objects.push_back({"1.3.6.1.2.1.1.5.0", 4, "agent"});
-  std::string bytes;
-  net::BuildSnmpMessage(m, bytes);
-  return bytes;
-}
-
 // A burst arriving while the main thread does not read waits in the
 // socket's buffer: every trap of it is listed.
 TEST_F(TrapListener, ABurstOfTrapsIsListedWhole) {
   startTrapMonitoring();
-  for (int i = 0; i < 100; ++i) sendDatagram(trapDatagram(i));
+  for (int i = 0; i < 100; ++i) sendDatagram(peers::v1TrapDatagram(i));
   EXPECT_TRUE(PumpUntil([&] { return trapCount() >= 100; }, 5000)) << trapCount();
   EXPECT_EQ(trapCount(), 100u);
   EXPECT_THAT(LogTexts(), ::testing::Not(::testing::Contains(HasSubstr("dropped by the system"))));
@@ -222,7 +205,7 @@ TEST_F(TrapListener, ABurstOfTrapsIsListedWhole) {
 TEST_F(TrapListener, TrapsTheSystemDropsAreLoggedAsACount) {
   startTrapMonitoring();
   engine::Form30->inetSNMP1->SetInBufferSize(2048);
-  for (int i = 0; i < 100; ++i) sendDatagram(trapDatagram(i));
+  for (int i = 0; i < 100; ++i) sendDatagram(peers::v1TrapDatagram(i));
   ASSERT_TRUE(PumpUntil([&] { return trapCount() > 0; }));
   // The datagrams that made it are all read by then. The system tells its
   // count with the next datagram it takes (those queued before the drops
@@ -230,7 +213,7 @@ TEST_F(TrapListener, TrapsTheSystemDropsAreLoggedAsACount) {
   PumpUntil([] { return false; }, 500);
   const std::size_t before = trapCount();
   ASSERT_LT(before, 100u);
-  sendDatagram(trapDatagram(100));
+  sendDatagram(peers::v1TrapDatagram(100));
   ASSERT_TRUE(PumpUntil([&] { return trapCount() > before; }));
   const std::size_t listed = trapCount();
   // The pass's end says what is left to say.
