@@ -59,6 +59,31 @@ void CheckContext::RaiseAlert(const std::string& alertType, const std::string& d
   if (recorded && alertsRaised_) ++*alertsRaised_;
 }
 
+CheckFailure checkFailureAlert(const MonitoringItem& item, const std::string& error,
+                               bool settingError) {
+  struct Kind {
+    const char* type;
+    const char* alertType;
+  };
+  static constexpr Kind kKinds[] = {
+      {"PING", "PING"},          {"TCP/IP", "TCP/IP"},   {"Service", "Service"},
+      {"Performance", "Performance"}, {"Process", "Process Monitor"}, {"EventLog", "Event Log"},
+      {"URL", "URL"},            {"Disk", "Disk Space"}, {"LogFile", "Log File"},
+      {"SNMP", "SNMP"},          {"External", "External Test"}};
+  std::string alertType = item.monitorType;
+  for (const Kind& k : kKinds)
+    if (item.monitorType == k.type) alertType = k.alertType;
+  if (!settingError) {
+    const std::string& type = item.monitorType;
+    if (type == "Service" || type == "Performance" || type == "EventLog")
+      return {alertType, "Unable to check status of " + item.def[0]};
+    if (type == "Disk") return {alertType, "Unable to obtain disk space info"};
+    if (type == "LogFile") return {alertType, "Unable to open log file " + item.def[0]};
+    if (type == "URL") return {alertType, "Http://" + item.def[0] + ", " + error};
+  }
+  return {alertType, error};
+}
+
 void CheckTable::Register(const std::string& type, CheckRoutine routine) {
   if (std::find(kCheckTypes.begin(), kCheckTypes.end(), type) == kCheckTypes.end())
     throw std::invalid_argument("not a check type: " + type);

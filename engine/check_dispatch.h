@@ -3,7 +3,8 @@
 // signature, found in one table by the item's type. A routine checks and
 // reports each failure through its context's RaiseAlert (any number of
 // times); what it throws is caught by the pass, logged with the system, the
-// item and the step, and raises no alert.
+// item and the step, and raises the item's alert (checkFailureAlert), so no
+// item is ever passed over as if it were well.
 
 #include <array>
 #include <atomic>
@@ -82,6 +83,17 @@ class CheckContext {
 };
 
 using CheckRoutine = std::function<void(CheckContext& context)>;
+
+// The alert of an item whose check could not be carried out (a component
+// raised, a setting is no number): the kind's own "unable to" text where it
+// has one, else the error's text. A setting that is no number always gives
+// the error's text: the kind's text would hide the cause.
+struct CheckFailure {
+  std::string alertType;
+  std::string description;
+};
+CheckFailure checkFailureAlert(const MonitoringItem& item, const std::string& error,
+                               bool settingError);
 
 // The check types, in the order the pass tests an item's type.
 inline constexpr std::array<const char*, 11> kCheckTypes = {

@@ -3,7 +3,9 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
+#include "engine/alert_raising.h"
 #include "engine/check_dispatch.h"
 #include "engine/database_module.h"
 #include "engine/monitoring_host.h"
@@ -12,6 +14,7 @@
 #include "kits/thread_timer.h"
 #include "platform/db/table.h"
 #include "platform/messages/wait.h"
+#include "platform/runtime/convert.h"
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/log.h"
 
@@ -120,8 +123,30 @@ struct PassCounts {
   std::map<std::string, int> unchecked;
 };
 
+// A check that could not be carried out raises its item's alert: an item
+// that was not checked must never show as well.
+void checkFailed(MonitoringHost& host, const MonitoringItem& item, const std::string& error,
+                 bool settingError, PassCounts& counts) {
+  const CheckFailure alert = checkFailureAlert(item, error, settingError);
+  try {
+    if (RaiseAlert(host, item.serverName, item.domainName, alert.alertType, alert.description,
+                   item.monitorRef))
+      ++counts.alerts;
+  } catch (const std::exception& e) {
+    logItemFailure(item, "raising its alert", e.what());
+  }
+}
+
+// A setting of the item that is no number (or no port): the item's own
+// fault, told as it is.
+bool isSettingError(const std::exception& e) {
+  return dynamic_cast<const rtl::EConvertError*>(&e) ||
+         dynamic_cast<const std::invalid_argument*>(&e);
+}
+
 // One item: skip rules, the check, the double-knock reset. What fails in it
-// is logged and ends only this item.
+// is logged and ends only this item; a check that fails raises the item's
+// alert.
 void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, PassCounts& counts,
               PassState& pass) {
   MonitoringFlags& f = host.Flags();
@@ -130,6 +155,12 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
   f.ItemFailed = false;
   MonitoringItem item;
   std::string step = "reading the item";
+  bool checking = false;
+  auto failed = [&](const std::string& what, bool settingError) {
+    logItemFailure(item, step, what.c_str());
+    if (ticker.Running()) ticker.Complete();
+    if (checking) checkFailed(host, item, what, settingError, counts);
+  };
   try {
     item = readItem(items);
     step = "the skip rules";
@@ -139,18 +170,17 @@ void passItem(MonitoringHost& host, TimeOutTicker& ticker, db::TTable& items, Pa
         host.SetStatusText(checkStatusText(item.serverDomainName, item.monitorType));
         CheckContext context(host, item, ticker, &counts.alerts, &pass);
         ++counts.checked;
+        checking = true;
         (*routine)(context);
       } else {
         ++counts.unchecked[item.monitorType];
       }
     }
   } catch (const std::exception& e) {
-    logItemFailure(item, step, e.what());
-    if (ticker.Running()) ticker.Complete();
+    failed(e.what(), isSettingError(e));
     return;
   } catch (...) {
-    logItemFailure(item, step, "unknown exception");
-    if (ticker.Running()) ticker.Complete();
+    failed("unknown exception", false);
     return;
   }
   if (f.ItemFailed) return;

@@ -16,6 +16,19 @@
 
 namespace engine {
 
+namespace {
+
+// Where a user without a display sets a preference: the hive line and the
+// key it goes under.
+std::string hiveLineText(const std::string& value) {
+  return "while Kelbrook is stopped, set " + value +
+         " under [HKEY_LOCAL_MACHINE\\Software\\Ombrelec\\Vantorel\\Application\\Form9."
+         "psPropSaver1] in " +
+         reg::registryFolder() + "/HKEY_LOCAL_MACHINE.reg (README: \"Settings without a display\")";
+}
+
+}  // namespace
+
 void logWebConsoleState() {
   TfmHTTPServerMain* web = fmHTTPServerMain;
   if (web && web->ListeningPort() != 0) {
@@ -25,11 +38,21 @@ void logWebConsoleState() {
   } else if (web) {
     rtl::log::warning("Web console: switched on but not listening: " + web->StatusText());
   } else {
-    rtl::log::info(
-        "Web console: off. To switch it on, tick \"Web Server Active\" in the preferences, or, "
-        "while Kelbrook is stopped, set \"CheckBox19.Checked\"=sz:\"True\" under "
-        "[HKEY_LOCAL_MACHINE\\Software\\Ombrelec\\Vantorel\\Application\\Form9.psPropSaver1] in " +
-        reg::registryFolder() + "/HKEY_LOCAL_MACHINE.reg (README: \"Settings without a display\")");
+    rtl::log::info("Web console: off. To switch it on, tick \"Web Server Active\" in the "
+                   "preferences, or, " +
+                   hiveLineText("\"CheckBox19.Checked\"=sz:\"True\""));
+  }
+}
+
+void logMonitoringState() {
+  if (console::Form9 && console::Form9->CheckBox2->Checked()) {
+    rtl::log::info("Monitoring: on at start-up (\"Start scanning engine at Vantorel startup\" is "
+                   "ticked)");
+  } else {
+    rtl::log::info("Monitoring: off; nothing is checked until it is started (tray menu, console, "
+                   "or \"Start Monitoring\" of the web console). To start it at every start-up, "
+                   "tick \"Start scanning engine at Vantorel startup\" in the preferences, or, " +
+                   hiveLineText("\"CheckBox2.Checked\"=sz:\"True\""));
   }
 }
 
@@ -68,8 +91,10 @@ void connectProgramForms() {
   preferences.LoadValues = [] {
     if (console::Form9) console::Form9->psPropSaver1->LoadValues();
     // The settings are in force now: a user without a display learns from
-    // the log where the web console is, or how to have one.
+    // the log where the web console is and whether monitoring runs, or how
+    // to have them.
     logWebConsoleState();
+    logMonitoringState();
   };
   preferences.Show = [](bool firstPage) {
     console::TForm9* form = console::Form9;

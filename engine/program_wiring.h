@@ -18,5 +18,7 @@ void connectPreferencesForm(console::TForm9& form);
 // Logs whether the web console listens, and where, or how to switch it on.
 // Called once the settings have been loaded at start-up.
 void logWebConsoleState();
+// Logs whether monitoring starts with the program, or how to have it start.
+void logMonitoringState();
 
 }  // namespace engine

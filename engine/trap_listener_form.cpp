@@ -126,6 +126,7 @@ void TForm30::FormCreate() {
   const std::uint16_t port = TrapPort();
   inetSNMP1->SetLocalPort(port);
   inetSNMP1->SetShareLocalPort(false);
+  inetSNMP1->SetInBufferSize(kReceiveBufferBytes);
   try {
     inetSNMP1->SetActive(true);
     rtl::log::info("SNMP trap listener: receiving traps on UDP port " + std::to_string(port));
@@ -140,6 +141,7 @@ void TForm30::FormCreate() {
 void TForm30::inetSNMP1Trap(const std::string& community, const std::string& enterprise,
                             std::int32_t specificType, const std::string& sourceAddress) {
   decodingFrom_.clear();
+  noteKernelDrops(false);
   const auto cells = trapCells(rtl::FormatDateTime(kTrapTimeFormat, rtl::Now()), sourceAddress,
                                community, enterprise, specificType);
   grid::TSmartGrid& list = *SmartGrid1;
@@ -181,6 +183,20 @@ void TForm30::noteDroppedTrap(const std::string& source) {
   droppedSinceLog_ = 0;
 }
 
+void TForm30::noteKernelDrops(bool sayNow) {
+  const std::uint32_t total = inetSNMP1->KernelDrops();
+  if (total == kernelDropsSaid_) return;
+  const std::int64_t now = Clock();
+  if (!sayNow && kernelDropsLogged_ && now - kernelDropsLoggedAt_ < kLogIntervalMs) return;
+  const std::uint32_t dropped = total - kernelDropsSaid_;
+  rtl::log::warning("SNMP trap listener: " + std::to_string(dropped) +
+                    " datagram(s) dropped by the system before they could be read: the "
+                    "receive buffer was full");
+  kernelDropsSaid_ = total;
+  kernelDropsLogged_ = true;
+  kernelDropsLoggedAt_ = now;
+}
+
 void TForm30::endDropping() {
   if (!dropping_) return;
   if (droppedSinceLog_ > 0)
@@ -211,6 +227,7 @@ std::vector<TrapRow> TForm30::OldestTraps(std::size_t count) const {
 }
 
 void TForm30::RemoveOldestTraps(std::size_t count) {
+  noteKernelDrops(true);
   const std::size_t listed = TrapCount();
   const std::size_t n = std::min(count, listed);
   if (n == 0) return;
@@ -240,6 +257,7 @@ void TForm30::inetSNMP1PDUTrace(const std::string& sourceAddress) {
 // SNMPv2 traps and datagrams that are no SNMP message at all end here. A
 // sender repeating them is logged once a minute, with how many came since.
 void TForm30::inetSNMP1Error(int code, const std::string& description) {
+  noteKernelDrops(false);
   const std::string source = isDecodingError(code) ? decodingFrom_ : std::string();
   decodingFrom_.clear();
   const std::int64_t now = Clock();

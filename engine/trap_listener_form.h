@@ -53,6 +53,9 @@ class TForm30 : public vcl::TForm {
   static constexpr std::size_t kMaxTraps = 10000;
   // The clock of the log limits, in ms (tests set their own).
   std::function<std::int64_t()> Clock;
+  // The socket's receive buffer: a burst of traps waits there while the
+  // main thread is busy (the component's own 2,048 bytes hold one or two).
+  static constexpr std::int32_t kReceiveBufferBytes = 1 << 20;
 
   // ---- handlers of inetSNMP1 (main thread)
   void inetSNMP1Trap(const std::string& community, const std::string& enterprise,
@@ -65,6 +68,10 @@ class TForm30 : public vcl::TForm {
   void inetSNMP1Error(int code, const std::string& description);
   void noteDroppedTrap(const std::string& source);
   void endDropping();
+  // Datagrams the system dropped before they were read (its buffer full):
+  // the first ones said at once, then a count once a minute, and what is
+  // left unsaid when the pass empties the list.
+  void noteKernelDrops(bool sayNow);
 
   int bindError_ = 0;
   std::string bindErrorText_;
@@ -78,6 +85,9 @@ class TForm30 : public vcl::TForm {
   bool dropping_ = false;
   std::int64_t dropLoggedAt_ = 0;
   std::size_t droppedSinceLog_ = 0;
+  std::uint32_t kernelDropsSaid_ = 0;
+  bool kernelDropsLogged_ = false;
+  std::int64_t kernelDropsLoggedAt_ = 0;
 };
 
 extern TForm30* Form30;

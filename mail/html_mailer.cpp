@@ -129,6 +129,8 @@ int HtmlMailerCore::BuildAndSend() {
     part.Encoding = kEncodingQuotedPrintable;
     if ((rc = alt.BuildPartHeaders(part))) return rc;
     part.ContentType = types[i];
+    // The texts are UTF-8, as everything the engine stores.
+    part.ContentAttributes = "charset=utf-8";
     if ((rc = alt.BuildPartHeaders(part))) return rc;
   }
   if ((rc = alt.RunAction(kEncodeText))) return rc;

@@ -2,8 +2,6 @@
 // header lines, and the message built from them.
 #include "mail/mime_message.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,7 +12,7 @@
 #include "mail/transfer_codecs.h"
 #include "net/text_helpers.h"
 #include "platform/runtime/paths.h"
-#include "platform/runtime/unique_fd.h"
+#include "platform/runtime/regular_file.h"
 
 namespace mail {
 
@@ -198,19 +196,13 @@ int MimeMessage::SetPartFile(uint16_t index, std::string_view fileName) {
     return kInvalidPartIdx;
   }
   uint64_t size = 0;
-  {
-    std::string path;
-    try {
-      path = rtl::mapWindowsPath(fileName);
-    } catch (const rtl::Exception&) {
-    }
-    rtl::UniqueFd fd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      SetErrorText("No file given");
-      return kNoFileGiven;
-    }
-    size = static_cast<uint64_t>(st.st_size);
+  try {
+    // A regular file only, opened without blocking: a FIFO named in a page
+    // never holds the mail up.
+    size = static_cast<uint64_t>(rtl::openRegularFile(rtl::mapWindowsPath(fileName)).size);
+  } catch (const rtl::Exception&) {
+    SetErrorText("No file given");
+    return kNoFileGiven;
   }
   MimePart& part = *parts_[index];
   try {

@@ -110,6 +110,8 @@ void SmtpEngine::EvError(int code, const char* description) {
 }
 
 int SmtpEngine::Progress(size_t sent) {
+  // The server took more of the message: its time limit starts again.
+  ArmDeadline();
   if (inData_) RaiseEvent(smtp::eTransfer, {CoreArg::Int(static_cast<int32_t>(sent))});
   return 0;
 }
@@ -119,6 +121,9 @@ int SmtpEngine::Progress(size_t sent) {
 int SmtpEngine::Exchange(std::string_view command, std::string_view argument,
                          std::string_view before) {
   ClearErrorText();
+  // The time limit is each reply's: a slow server that answers every step
+  // in time gets the mail, however long the whole message takes.
+  ArmDeadline();
   int rc;
   if (!command.empty()) {
     std::string trail(command);
@@ -140,11 +145,8 @@ int SmtpEngine::Exchange(std::string_view command, std::string_view argument,
     const bool positive = first == '1' || first == '2' || first == '3';
     if (state_.load() == smtp::kExpand && positive)
       RaiseEvent(smtp::eExpand, {CoreArg::Text(line.size() > 4 ? line.substr(4) : std::string())});
-    if (line.size() >= 4 && line[3] == '-') {
-      rc = ReadReply();
-      continue;
-    }
-    if (first == '1') {
+    if ((line.size() >= 4 && line[3] == '-') || first == '1') {
+      ArmDeadline();
       rc = ReadReply();
       continue;
     }

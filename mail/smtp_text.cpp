@@ -1,5 +1,8 @@
 #include "mail/smtp_text.h"
 
+#include "mail/data_stream.h"
+#include "mail/transfer_codecs.h"
+
 #include <algorithm>
 
 namespace mail {
@@ -117,6 +120,39 @@ std::string NormalizeOtherHeaders(std::string_view headers) {
   while (headers.size() >= 2 && headers.substr(headers.size() - 2) == "\r\n") headers.remove_suffix(2);
   if (!headers.empty() && headers.back() == '\n') headers.remove_suffix(1);
   return std::string(headers) + "\r\n";
+}
+
+PlainTextBody PlainTextBodyOf(std::string_view text) {
+  bool encode = false;
+  size_t lineLength = 0;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      lineLength = 0;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80 || ++lineLength > kMaxMailLine) {
+      encode = true;
+      break;
+    }
+  }
+  PlainTextBody body;
+  body.headers = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n";
+  if (!encode) {
+    body.headers += "Content-Transfer-Encoding: 7bit\r\n";
+    body.text.assign(text);
+    return body;
+  }
+  body.headers += "Content-Transfer-Encoding: quoted-printable\r\n";
+  MemoryDataStream source(text.data(), text.size());
+  // Read as text, so that a CR LF of the source is one line end.
+  source.SetBinary(false);
+  std::string out(EstimateQpEncoded(text.size()), '\0');
+  MemoryDataStream destination(out.data(), out.size());
+  EncodeQuotedPrintable(source, destination, 0);
+  destination.Flush();
+  out.resize(destination.Position());
+  body.text = std::move(out);
+  return body;
 }
 
 }  // namespace mail

@@ -37,4 +37,18 @@ std::vector<std::string> WalkAddresses(std::string_view list);
 // Extra header lines as sent: ending with exactly one CR LF.
 std::string NormalizeOtherHeaders(std::string_view headers);
 
+// The longest line (without its CR LF) every mail server takes.
+constexpr size_t kMaxMailLine = 998;
+
+// A plain-text body as sent: the header lines that declare it (MIME, text
+// in UTF-8, as the stored texts are) and the text. A text with a line
+// longer than kMaxMailLine bytes, or with a byte that is not ASCII, goes
+// quoted-printable, so every line stays short and every byte arrives as
+// written; any other text goes as it stands.
+struct PlainTextBody {
+  std::string headers;
+  std::string text;
+};
+PlainTextBody PlainTextBodyOf(std::string_view text);
+
 }  // namespace mail

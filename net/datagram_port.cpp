@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
+
 #include "platform/messages/async_select.h"
 #include "platform/messages/wsa_errors.h"
 
@@ -53,11 +55,16 @@ int DatagramPort::activate() {
   if (socket_ != msg::INVALID_SOCKET) return Fail(kPortAlreadyActive, alreadyActiveText_);
   closePending_ = false;
   buffer_.clear();
+  kernelDrops_ = 0;
   const WinsockState& ws = Winsock();
   const SOCKET s = kind_ == Kind::Icmp ? ws.socket(AF_INET, SOCK_RAW, IPPROTO_ICMP)
                                        : ws.socket(AF_INET, SOCK_DGRAM, 0);
   if (s == msg::INVALID_SOCKET) return ws.WSAGetLastError();
   int rc = PrepareSocket(s);
+  // The kernel's count of datagrams it dropped for want of buffer space
+  // comes with each datagram read (KernelDrops); a kernel without it only
+  // leaves the count at 0.
+  if (rc == 0) SetIntOption(s, SOL_SOCKET, SO_RXQ_OVFL, 1);
   if (rc == 0 && ws.WSAAsyncSelect(s, Window(), message(), msg::FD_READ | msg::FD_WRITE) != 0)
     rc = ws.WSAGetLastError();
   if (rc != 0) {
@@ -206,8 +213,17 @@ int DatagramPort::readLoop(bool draining) {
       n = ws.recv(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC);
       from.sin_addr.s_addr = remoteAddress_;
     } else {
-      n = ws.recvfrom(socket_, buffer_.data(), buffer_.size(), MSG_TRUNC,
-                      reinterpret_cast<sockaddr*>(&from), &fromLength);
+      iovec part{buffer_.data(), buffer_.size()};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t))];
+      msghdr message{};
+      message.msg_name = &from;
+      message.msg_namelen = fromLength;
+      message.msg_iov = &part;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      n = ws.recvmsg(socket_, &message, MSG_TRUNC);
+      if (n >= 0) noteKernelDrops(message);
     }
     if (n < 0) {
       const int code = ws.WSAGetLastError();
@@ -226,6 +242,15 @@ int DatagramPort::readLoop(bool draining) {
     if (int rc = DataReceived(datagram, from.sin_addr.s_addr, ntohs(from.sin_port))) return rc;
   }
   return 0;
+}
+
+void DatagramPort::noteKernelDrops(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_RXQ_OVFL) continue;
+    uint32_t count = 0;
+    std::memcpy(&count, CMSG_DATA(c), sizeof count);
+    kernelDrops_ = count;
+  }
 }
 
 bool DatagramPort::GetSharedProperty(std::string_view name, CoreArg& out) {

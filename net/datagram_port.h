@@ -12,6 +12,8 @@
 // datagram is ignored: anyone could otherwise switch a listener off with
 // one zero-length packet.
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,6 +66,11 @@ class DatagramPort : public SocketObject {
   // counts as success.
   int SendDatagram(std::string_view bytes);
 
+  // How many datagrams the kernel dropped on this socket because its
+  // receive buffer was full, as the last datagram read reported it (the
+  // count since activation; it only grows).
+  uint32_t KernelDrops() const { return kernelDrops_; }
+
  protected:
   // One received datagram, its sender (network order) and port (host order;
   // 0 for ICMP). A non-zero result ends the read loop.
@@ -102,10 +109,12 @@ class DatagramPort : public SocketObject {
   int activate();
   int deactivate();
   int readLoop(bool draining);
+  void noteKernelDrops(msghdr& message);
   msg::UINT message() const;
 
   std::string buffer_;
   std::string scratch_;
+  uint32_t kernelDrops_ = 0;
   int32_t inBufferSize_ = static_cast<int32_t>(kDefaultBufferSize);
   int32_t outBufferSize_ = static_cast<int32_t>(kDefaultBufferSize);
   bool dontRoute_ = false;

@@ -401,6 +401,11 @@ TinetSNMP::TinetSNMP(vcl::TComponent* owner) : TinetCore(owner) {
   Default([&] { SetWinsockLoaded(true); });
 }
 
+uint32_t TinetSNMP::KernelDrops() const {
+  const auto* port = dynamic_cast<const DatagramPort*>(Core());
+  return port ? port->KernelDrops() : 0;
+}
+
 TinetSNMP::~TinetSNMP() {
   DestroyCore();
 }

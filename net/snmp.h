@@ -203,6 +203,9 @@ class TinetSNMP : public TinetCore {
   void SetErrorStatus(int32_t v) { SetInt(snmp::pErrorStatus, v); }
   int32_t InBufferSize() const { return GetInt(snmp::pInBufferSize); }
   void SetInBufferSize(int32_t v) { SetInt(snmp::pInBufferSize, v); }
+  // The datagrams the system dropped on the socket for want of buffer
+  // space (DatagramPort::KernelDrops); read on the owner thread.
+  uint32_t KernelDrops() const;
   std::string LocalHost() const { return GetText(snmp::pLocalHost); }
   void SetLocalHost(const std::string& v) { SetText(snmp::pLocalHost, v); }
   uint16_t LocalPort() const { return static_cast<uint16_t>(GetInt(snmp::pLocalPort)); }

@@ -150,6 +150,9 @@ int64_t WinsockState::recvfrom(SOCKET s, void* data, size_t length, int flags, s
                                socklen_t* fromLength) const {
   return Bound() ? msg::sock::recvfrom(s, data, length, flags, from, fromLength) : -1;
 }
+int64_t WinsockState::recvmsg(SOCKET s, msghdr* message, int flags) const {
+  return Bound() ? msg::sock::recvmsg(s, message, flags) : -1;
+}
 int WinsockState::getsockname(SOCKET s, sockaddr* address, socklen_t* length) const {
   return Bound() ? plain(::getsockname(s, address, length)) : -1;
 }

@@ -76,6 +76,7 @@ class WinsockState {
                  socklen_t toLength) const;
   int64_t recvfrom(SOCKET s, void* data, size_t length, int flags, sockaddr* from,
                    socklen_t* fromLength) const;
+  int64_t recvmsg(SOCKET s, msghdr* message, int flags) const;
   int getsockname(SOCKET s, sockaddr* address, socklen_t* length) const;
   int getpeername(SOCKET s, sockaddr* address, socklen_t* length) const;
   int setsockopt(SOCKET s, int level, int name, const void* value, socklen_t length) const;

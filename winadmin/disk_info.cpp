@@ -28,6 +28,11 @@ void TDiskInfo::SetDrive(const std::string& value) {
     FClusters = clusters;
     FDiskFreeSpace = static_cast<std::int64_t>(static_cast<std::uint64_t>(freeClusters) * bps * spc);
     FTotalDiskSpace = static_cast<std::int64_t>(static_cast<std::uint64_t>(clusters) * bps * spc);
+  } else {
+    // A drive that cannot be read has no figures: never those of the drive
+    // read before (or of this computer's C, read at creation).
+    FSectorsPerCluster = FBytesPerSector = FFreeClusters = FClusters = 0;
+    FDiskFreeSpace = FTotalDiskSpace = 0;
   }
   char volume[256] = {0};
   char fileSystem[256] = {0};

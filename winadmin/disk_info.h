@@ -4,8 +4,9 @@
 // the console's disk view measure a remote disk by mapping a temporary drive
 // letter to its administrative share; TemporaryDriveLease serialises them.
 //
-// A failed volume query empties VolumeName, SerialNumber and FileSystemType,
-// so they never describe the drive read before.
+// A failed query empties what it would have read (the space figures, or
+// VolumeName, SerialNumber and FileSystemType), so they never describe the
+// drive read before.
 
 #include <chrono>
 #include <cstdint>

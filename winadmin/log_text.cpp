@@ -9,6 +9,7 @@
 
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/paths.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/unique_fd.h"
 #include "platform/vcl/core/class_builder.h"
 
@@ -56,19 +57,14 @@ void TcwLogText::writeLog() {
   for (int i = 0; i < FLogData.Count(); ++i) block += FLogData.Get(i) + "\r\n";
 
   rtl::UniqueFd fd;
-  int error = 0;
   try {
-    std::string path = rtl::mapWindowsPath(FullLogFileName());
-    fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd) error = errno;
+    // A regular file only, opened without blocking: a FIFO named as the log
+    // never holds the alert up.
+    fd = rtl::openRegularFileForAppend(rtl::mapWindowsPath(FullLogFileName()));
   } catch (const std::exception& e) {
     throw EInOutError("Unable to create error log file:\r\n" + FlogFileName + "\r\n" + e.what(),
                       3);
   }
-  if (!fd)
-    throw EInOutError("Unable to create error log file:\r\n" + FlogFileName + "\r\n" +
-                          std::strerror(error),
-                      error);
   // One write of the whole block: appends from other processes land before
   // or after it, not inside.
   std::size_t written = 0;

@@ -11,9 +11,11 @@
 // The first start makes the installation folder (see engine/install_folder.h)
 // from share/ beside this executable. A registry hive that cannot be read,
 // or an installation folder that cannot be made or is not an absolute path,
-// stops the start with status 1 before anything is made. SIGTERM and SIGINT
-// end the program as "Exit Vantorel" does: the web console stops, the tables
-// are written and closed, the console's settings saved, and the status is 0.
+// stops the start with status 1 before anything is made, and so does a
+// Kelbrook already running on the same installation (the log and standard
+// error name its process). SIGTERM and SIGINT end the program as "Exit
+// Vantorel" does: the web console stops, the tables are written and closed,
+// the console's settings saved, and the status is 0.
 // An unknown option ends it with status 2.
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include "engine/engine_window.h"
 #include "engine/exit_signals.h"
 #include "engine/install_folder.h"
+#include "engine/instance_lock.h"
 #include "engine/monitor_thread.h"
 #include "engine/program_wiring.h"
 #include "engine/splash_form.h"
@@ -94,6 +97,27 @@ void openLog(const std::string& installPath) {
   }
 }
 
+// The installation's lock (engine/instance_lock.h): 0 when this process
+// holds it, else the exit status.
+int takeInstallation(const std::string& installPath) {
+  std::string folder;
+  try {
+    folder = rtl::mapWindowsPath(installPath);
+  } catch (const std::exception& e) {
+    rtl::log::error(std::string("Kelbrook cannot start: ") + e.what());
+    return 1;
+  }
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  const engine::InstanceLockResult lock = engine::takeInstanceLock(folder);
+  if (lock.Held) return 0;
+  if (!lock.Failure.empty())
+    rtl::log::error("Kelbrook cannot start: one engine per installation cannot be ensured: " +
+                    lock.Failure);
+  else
+    rtl::log::error(engine::secondInstanceText(installPath, lock.Holder));
+  return 1;
+}
+
 const char* signalName(int signal) {
   return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
@@ -148,6 +172,10 @@ int main(int argc, char** argv) {
   // installation over the user's, or work in the current folder. It stops
   // instead, naming the file and the line, before it makes anything.
   if (const std::string damage = reg::hiveDamage(reg::HKEY_LOCAL_MACHINE); !damage.empty()) {
+    // Said in the installation's log too, when the rest of the hive still
+    // names one, where a user of a server looks first.
+    openLog(reg::salvagedString(reg::HKEY_LOCAL_MACHINE, engine::kVantorelKey,
+                                engine::kInstallPathValue));
     rtl::log::error("Kelbrook cannot start: " + damage);
     return 1;
   }
@@ -170,6 +198,9 @@ int main(int argc, char** argv) {
     rtl::log::error("Kelbrook cannot start: " + installation.Failure);
     return 1;
   }
+  // Before anything of the installation is opened: a second engine ends
+  // here and leaves the running one as it is.
+  if (const int status = takeInstallation(installation.InstallPath); status != 0) return status;
   // The administration components' platform entries, bound once on this
   // thread before any component or worker uses them.
   winadmin::BindAll();

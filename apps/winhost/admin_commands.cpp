@@ -186,6 +186,9 @@ DWORD shutdownCommand(const std::vector<std::string>& args, std::ostream& out) {
   return ERROR_SUCCESS;
 }
 
+// "." (or nothing) is this computer, as in the tool's other commands.
+std::string machine(const std::string& target) { return target == "." ? std::string() : target; }
+
 }  // namespace
 
 bool isAdminCommand(const std::string& c) {
@@ -195,19 +198,22 @@ bool isAdminCommand(const std::string& c) {
 DWORD runAdminCommand(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() < 2) return ERROR_INVALID_PARAMETER;
   const std::string& c = args[0];
-  if (c == "services") return args.size() == 2 ? services(args[1], out) : ERROR_INVALID_PARAMETER;
-  if (c == "service") return service(args, out);
-  if (c == "serverinfo") return args.size() == 2 ? serverInfo(args[1], out) : ERROR_INVALID_PARAMETER;
-  if (c == "tod") return args.size() == 2 ? tod(args[1], out) : ERROR_INVALID_PARAMETER;
-  if (c == "shutdown") return shutdownCommand(args, out);
+  std::vector<std::string> a = args;
+  a[1] = machine(a[1]);
+  if (c == "services") return a.size() == 2 ? services(a[1], out) : ERROR_INVALID_PARAMETER;
+  if (c == "service") return service(a, out);
+  if (c == "serverinfo") return a.size() == 2 ? serverInfo(a[1], out) : ERROR_INVALID_PARAMETER;
+  if (c == "tod") return a.size() == 2 ? tod(a[1], out) : ERROR_INVALID_PARAMETER;
+  if (c == "shutdown") return shutdownCommand(a, out);
   return ERROR_INVALID_PARAMETER;
 }
 
 std::string adminUsage() {
-  return "  services TARGET              list TARGET's services with their states\n"
+  return "  services TARGET              list TARGET's services with their states (. for this\n"
+         "                               computer)\n"
          "  service TARGET NAME start|stop|state STATE\n"
          "                               start or stop a service; state sets it in the model\n"
-         "  serverinfo TARGET            server and workstation information\n"
+         "  serverinfo TARGET            server and workstation information (. for this computer)\n"
          "  tod TARGET                   TARGET's time of day\n"
          "  shutdown TARGET [--reboot] [--force] [--abort] [--message TEXT] [--timeout SECONDS]\n"
          "                               ask TARGET to shut down (this computer: only with\n"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/trap_listener_form.h"
-#include "net/snmp_message.h"
 #include "platform/messages/wait.h"
+#include "tests/peers/v1_trap.h"
 
 extern char** environ;
 
@@ -45,30 +45,13 @@ int freeUdpPort() {
   return ntohs(a.sin_port);
 }
 
-// One v1 trap datagram as an agent sends it, with one binding.
-std::string trapDatagram(int specific) {
-  net::SnmpMessage m;
-  m.version = 0;
-  m.community = "public";
-  m.pduTag = net::kPduTrapV1;
-  m.enterprise = "1.3.6.1.4.1.11.2.23";
-  m.agentAddress = htonl(INADDR_LOOPBACK);
-  m.genericType = 6;
-  m.specificType = specific;
-  m.timeStamp = 12345;
-  m.objects.push_back({"1.3.6.1.2.1.1.5.0", 4, "agent"});
-  std::string bytes;
-  net::BuildSnmpMessage(m, bytes);
-  return bytes;
-}
-
 class Sender {
  public:
   explicit Sender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
     to_.sin_family = AF_INET;
     to_.sin_port = htons(static_cast<uint16_t>(port));
     to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < kBurst; ++i) burst_.push_back(trapDatagram(116000 + i));
+    for (int i = 0; i < kBurst; ++i) burst_.push_back(peers::v1TrapDatagram(116000 + i));
   }
   ~Sender() { ::close(fd_); }
   void burst() {
@@ -91,9 +74,8 @@ void BM_TrapListener(benchmark::State& state) {
     form->Free();
     return;
   }
-  // A large receive buffer, as for snmptrapd's default: a burst is never
-  // lost to a full socket buffer.
-  form->inetSNMP1->SetInBufferSize(1 << 20);
+  // The listener's own receive buffer (TForm30::kReceiveBufferBytes) holds
+  // a burst, as snmptrapd's default does.
   Sender sender(port);
   for (auto _ : state) {
     for (int sent = 0; sent < kTraps; sent += kBurst) {

@@ -2,8 +2,12 @@
 //   compare the "per_item_us" counters.
 // - TConsoleCommand delivering 100,000 lines of `seq`, beside
 //   `sh -c "seq 100000 | wc -l"` in the same run: compare the times.
+// - One LogFile item searching a 256 MB log for a text it does not hold,
+//   beside `grep -F -c` on the same file: compare the times, and the
+//   check's "peak_rss_mb" (its memory must not grow with the file).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -11,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -116,6 +122,75 @@ void BM_WindowsPass(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WindowsPass)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::int64_t kBigLogBytes = std::int64_t{256} << 20;
+
+// The big log, made once per run and removed at exit.
+const std::string& bigLog() {
+  static const std::string path = [] {
+    const std::string file = makeFolder() + "/big.log";
+    std::ofstream out(file);
+    const std::string line = "2026-12-14 09:05:03 INFO worker 17 handled request 123456 in 4 ms\n";
+    for (std::int64_t written = 0; written < kBigLogBytes; written += static_cast<std::int64_t>(line.size()))
+      out << line;
+    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(bigLog()).parent_path()); });
+    return file;
+  }();
+  return path;
+}
+
+// The process's peak resident size in MB since the last reset.
+double peakRssMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_LogFileBigLog(benchmark::State& state) {
+  const std::string& log = bigLog();
+  const std::string folder = makeFolder();
+  std::filesystem::create_directories(folder + "/database");
+  {
+    monitoring_testing::TestHost host(folder);
+    host.monitorAlertingSystems = true;
+    host.monitorAlertingItems = true;
+    host.checks.Register("LogFile", *engine::CheckRoutines().Find("LogFile"));
+    monitoring_testing::TestHost::addRow(
+        *host.module->CurrentMonitoringItems,
+        {"DOM\\\\SRV1", "\\\\SRV1", "DOM", "LogFile", log, "NEVER-THERE", "-", "-", "-"});
+    const double before = peakRssMb();
+    resetPeakRss();
+    for (auto _ : state) engine::RunMonitoringPass(host);
+    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["rss_before_mb"] = before;
+    if (!host.details.empty()) state.SkipWithError("the text was found");
+  }
+  state.SetBytesProcessed(state.iterations() * kBigLogBytes);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LogFileBigLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrepBigLog(benchmark::State& state) {
+  const std::string& log = bigLog();
+  for (auto _ : state) {
+    std::vector<std::string> words{"/usr/bin/grep", "-F", "-c", "NEVER-THERE", log};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    posix_spawn(&pid, words[0].c_str(), &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  state.SetBytesProcessed(state.iterations() * kBigLogBytes);
+}
+BENCHMARK(BM_GrepBigLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConsoleCommandLines(benchmark::State& state) {
   winadmin::TConsoleCommand command(nullptr);

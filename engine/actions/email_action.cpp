@@ -9,6 +9,12 @@
 // has returned and its connection is closed (MailServer cannot change on an
 // open one). Every message ends with its connection closed, so the next
 // message, row or alert starts clean.
+//
+// A message the server accepted (a 2xx reply to the "." that ends its
+// data) is sent, whatever happens after: a failing QUIT or a reset
+// connection is logged, and the secondary server is never asked to send it
+// again. Plain texts go out as PlainTextBodyOf makes them (UTF-8, and
+// quoted-printable when a line would be too long for a server).
 
 #include <functional>
 #include <stdexcept>
@@ -22,6 +28,7 @@
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 #include "mail/smtp_engine.h"
+#include "mail/smtp_text.h"
 #include "platform/runtime/log.h"
 
 namespace engine {
@@ -41,6 +48,22 @@ std::string describe(const Outcome& o) { return o.text; }
 // answering must not hold the retry up for a whole reply time-out.
 constexpr int kQuitAfterFailureSeconds = 1;
 
+// Whether the server took the message, read from the dialogue's trail: a
+// positive reply to the "." that ends the data.
+struct Acceptance {
+  bool awaitingDataReply = false;
+  bool accepted = false;
+  void Trail(int direction, const std::string& line) {
+    if (direction == 0) {
+      awaitingDataReply = line == ".";
+    } else if (direction == 1 && awaitingDataReply) {
+      if (!line.empty() && line[0] == '2') accepted = true;
+      // A continued reply goes on; its last line ends the wait.
+      awaitingDataReply = line.size() >= 4 && line[3] == '-';
+    }
+  }
+};
+
 // One mail component seen through the steps the action needs of it.
 struct Mailer {
   std::function<void(const std::string& server)> setServer;
@@ -48,10 +71,12 @@ struct Mailer {
   std::function<void()> closeAfterSend;  // raises EInetKit
   std::function<void()> closeAfterFailure;
   std::vector<std::pair<int, std::string>>* reports;
+  Acceptance* acceptance;
 };
 
-Outcome attempt(Mailer& m, const std::string& server) {
+Outcome attempt(Mailer& m, const std::string& recipient, const std::string& server) {
   m.reports->clear();
+  *m.acceptance = {};
   Outcome o;
   try {
     m.setServer(server);
@@ -59,14 +84,19 @@ Outcome attempt(Mailer& m, const std::string& server) {
   } catch (const net::EInetKit& e) {
     o.code = e.Code;
     o.text = e.what();
-    return o;
   }
-  if (!m.reports->empty()) {
+  if (o.text.empty() && !m.reports->empty()) {
     o.code = m.reports->front().first;
     o.text = std::to_string(o.code) + ": " + m.reports->front().second;
-    return o;
   }
-  o.sent = true;
+  if (m.acceptance->accepted) {
+    if (!o.text.empty())
+      rtl::log::warning("Mail to " + recipient + " was accepted by " + server +
+                        ", but the session then failed: " + describe(o));
+    o.sent = true;
+  } else {
+    o.sent = o.text.empty();
+  }
   return o;
 }
 
@@ -82,7 +112,7 @@ std::string deliver(Mailer& m, const std::string& recipient, const std::string& 
                         ", but closing the connection failed: " + e.what());
     }
   };
-  Outcome first = attempt(m, primary);
+  Outcome first = attempt(m, recipient, primary);
   if (first.sent) {
     closeSent(primary);
     return {};
@@ -93,7 +123,7 @@ std::string deliver(Mailer& m, const std::string& recipient, const std::string& 
   if (notRetried) return "through " + primary + ": " + describe(first);
   rtl::log::warning("Mail to " + recipient + " through the primary server " + primary +
                     " failed (" + describe(first) + "); sending through " + secondary);
-  Outcome second = attempt(m, secondary);
+  Outcome second = attempt(m, recipient, secondary);
   if (second.sent) {
     closeSent(secondary);
     return {};
@@ -104,9 +134,13 @@ std::string deliver(Mailer& m, const std::string& recipient, const std::string& 
 }
 
 template <class Component>
-void prepare(Component& c, ActionContext& context, std::vector<std::pair<int, std::string>>& reports) {
+void prepare(Component& c, ActionContext& context, std::vector<std::pair<int, std::string>>& reports,
+             Acceptance& acceptance) {
   c.OnError = [&reports](vcl::TObject*, int code, const std::string& text) {
     reports.emplace_back(code, text);
+  };
+  c.OnPITrail = [&acceptance](vcl::TObject*, int direction, const std::string& line) {
+    acceptance.Trail(direction, line);
   };
   c.SetMailPort(context.MailPort());
   c.SetTimeout(context.MailTimeoutSeconds());
@@ -121,6 +155,7 @@ void emailAction(const NotificationRow& row, const AlertInfo& alert, ActionConte
     throw std::runtime_error("the mail format \"" + format +
                              "\" is neither \"Plain\" nor \"HTML\": nothing sent");
   const std::vector<std::string> recipients = recipientList(row.def[0]);
+  if (recipients.empty()) throw std::runtime_error("the row names no recipient: nothing sent");
   std::string target;
   for (const std::string& r : recipients) target += (target.empty() ? "" : ", ") + r;
   ActionContext::SetTarget(target);
@@ -128,13 +163,18 @@ void emailAction(const NotificationRow& row, const AlertInfo& alert, ActionConte
   const std::string primary = context.PrimarySmtpServer();
   const std::string secondary = context.SecondarySmtpServer();
   std::vector<std::pair<int, std::string>> reports;
+  Acceptance acceptance;
   Mailer m;
   m.reports = &reports;
+  m.acceptance = &acceptance;
   std::function<void()> detach;
   if (plain) {
     mail::TinetSMTP& smtp = context.Smtp();
-    prepare(smtp, context, reports);
-    detach = [&smtp] { smtp.OnError = nullptr; };
+    prepare(smtp, context, reports, acceptance);
+    detach = [&smtp] {
+      smtp.OnError = nullptr;
+      smtp.OnPITrail = nullptr;
+    };
     m.setServer = [&smtp](const std::string& s) { smtp.SetMailServer(s); };
     m.send = [&smtp] { smtp.Send(); };
     m.closeAfterSend = [&smtp] { smtp.Disconnect(); };
@@ -149,8 +189,11 @@ void emailAction(const NotificationRow& row, const AlertInfo& alert, ActionConte
     };
   } else {
     mail::TinetHTMLMailer& mailer = context.HtmlMailer();
-    prepare(mailer, context, reports);
-    detach = [&mailer] { mailer.OnError = nullptr; };
+    prepare(mailer, context, reports, acceptance);
+    detach = [&mailer] {
+      mailer.OnError = nullptr;
+      mailer.OnPITrail = nullptr;
+    };
     m.setServer = [&mailer](const std::string& s) { mailer.SetMailServer(s); };
     m.send = [&mailer] { mailer.Send(); };
     // The mailer says QUIT itself once the message is taken.
@@ -172,7 +215,9 @@ void emailAction(const NotificationRow& row, const AlertInfo& alert, ActionConte
         smtp.SetSendTo(recipient);
         smtp.SetSubject(row.def[1]);
         smtp.SetFrom(row.def[2]);
-        smtp.SetMessageText(context.Expand(row.def[9], alert));
+        const mail::PlainTextBody body = mail::PlainTextBodyOf(context.Expand(row.def[9], alert));
+        smtp.SetOtherHeaders(body.headers);
+        smtp.SetMessageText(body.text);
       } else {
         mail::TinetHTMLMailer& mailer = context.HtmlMailer();
         mailer.SetSendTo(recipient);

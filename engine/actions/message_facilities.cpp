@@ -4,9 +4,12 @@
 
 #include "engine/actions/message_facilities.h"
 
+#include "engine/actions/component_reports.h"
+
 #include <memory>
 #include <stdexcept>
 
+#include "platform/winapi/mapi.h"
 #include "winadmin/event_log.h"
 #include "winadmin/log_text.h"
 #include "winadmin/nt_exception.h"
@@ -17,37 +20,13 @@ namespace engine {
 
 namespace {
 
-// The administration components report a failure through the error hook
-// and raise nothing. A write that needs to know watches the reports of its
-// own thread; other reports pass on to the hook installed before.
-thread_local std::string* watchedReport = nullptr;
-
-void watchComponentReports() {
-  static const bool installed = [] {
-    auto previous = std::make_shared<winadmin::TErrorHook>();
-    *previous = winadmin::setErrorHook([previous](const std::string& msg, int code) {
-      if (watchedReport && watchedReport->empty()) *watchedReport = msg;
-      if (*previous) (*previous)(msg, code);
-    });
-    return true;
-  }();
-  (void)installed;
-}
-
 // Runs f and returns the first failure a component reported meanwhile on
 // this thread (empty when none).
 template <class F>
 std::string reportsOf(F&& f) {
-  watchComponentReports();
-  std::string report;
-  std::string* outer = watchedReport;
-  watchedReport = &report;
-  struct Restore {
-    std::string* outer;
-    ~Restore() { watchedReport = outer; }
-  } restore{outer};
+  ComponentReports reports;
   f();
-  return report;
+  return reports.First();
 }
 
 }  // namespace
@@ -88,14 +67,46 @@ void MessageFacilities::SendNetMessage(const std::string& recipient, const std::
   if (!error.empty()) throw std::runtime_error(error);
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
 void MessageFacilities::SendMapiMail(const std::vector<std::string>& recipients,
                                      const std::string& subject, const std::string& text) {
   winadmin::TEmail mail(nullptr);
-  for (const std::string& r : recipients) mail.Recipient()->Add(r);
+  if (const int code = mail.Logon(); code != 0)
+    throw std::runtime_error("MAPI logon failed (MAPI error " + std::to_string(code) + ")");
+  struct Logoff {
+    winadmin::TEmail& mail;
+    ~Logoff() { mail.Logoff(); }
+  } logoff{mail};
+  // The mail client skips a recipient it cannot resolve and sends to the
+  // others: each is resolved here first, so the log names who really got
+  // the mail.
+  std::vector<std::string> resolved, unresolved;
+  for (const std::string& r : recipients) {
+    winapi::MapiRecipDesc* found = nullptr;
+    const winapi::ULONG rc = winapi::MAPIResolveName(mail.Session(), 0, r.c_str(), 0, 0, &found);
+    if (found) winapi::MAPIFreeBuffer(found);
+    (rc == 0 ? resolved : unresolved).push_back(r);
+  }
+  if (resolved.empty())
+    throw std::runtime_error("no recipient could be resolved (" + joined(unresolved) +
+                             "): nothing sent");
+  for (const std::string& r : resolved) mail.Recipient()->Add(r);
   mail.SetSubject(subject);
   mail.SetText(text);
   const int code = mail.SendMail();
   if (code != 0) throw std::runtime_error("MAPI error " + std::to_string(code));
+  if (!unresolved.empty())
+    throw std::runtime_error("sent to " + joined(resolved) + " only: " + joined(unresolved) +
+                             " could not be resolved");
 }
 
 MessageFacilities& ProgramMessageFacilities() {

@@ -7,11 +7,15 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/actions/action_context.h"
 #include "engine/notification_dispatch.h"
+#include "platform/runtime/command_line.h"
 #include "platform/runtime/log.h"
+#include "platform/winapi/process.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
 #include "winadmin/program_start.h"
@@ -48,6 +52,13 @@ void runAction(const NotificationRow& row, const AlertInfo&, ActionContext&) {
   const std::string program = row.def[0];
   const std::string parameters = row.def[1];
   ActionContext::SetTarget(program);
+  // Found out before the worker takes it: the walk does not wait for the
+  // worker, and a missing program must fail the row rather than show as
+  // carried out.
+  if (const std::string reason =
+          winapi::ProgramStartProblem(rtl::splitCommandLine(program + " " + parameters));
+      !reason.empty())
+    throw std::runtime_error("not started: " + reason);
   std::thread([program, parameters] {
     try {
       Starter own;

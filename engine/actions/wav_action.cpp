@@ -5,7 +5,6 @@
 
 #include "engine/actions/action_context.h"
 #include "engine/notification_dispatch.h"
-#include "platform/runtime/log.h"
 #include "platform/runtime/convert.h"
 
 namespace engine {
@@ -16,9 +15,12 @@ void wavAction(const NotificationRow& row, const AlertInfo&, ActionContext& cont
   const std::string& mode = row.def[1];
   ActionContext::SetTarget(file);
   if (row.def[3] == "System") sound.SystemBeep();
+  // A sound that cannot be played fails the row: nothing was heard.
+  const auto cannotPlay = [&] {
+    return std::runtime_error("\"" + file + "\" could not be played");
+  };
   auto play = [&] {
-    if (!sound.PlayWave(file, false, false))
-      rtl::log::warning("WAV: \"" + file + "\" could not be played");
+    if (!sound.PlayWave(file, false, false)) throw cannotPlay();
   };
   if (mode == "Once") {
     play();
@@ -28,9 +30,11 @@ void wavAction(const NotificationRow& row, const AlertInfo&, ActionContext& cont
   } else if (mode == "Cont") {
     // An alert window being made comes first; the sound waits for it.
     sound.WaitForAlertWindows();
-    if (!sound.PlayWave(file, true, true))
-      rtl::log::warning("WAV: \"" + file + "\" could not be played");
+    if (!sound.PlayWave(file, true, true)) throw cannotPlay();
     sound.AlarmStarted();
+  } else {
+    throw std::runtime_error("the play mode \"" + mode +
+                             "\" is none of \"Once\", \"Play\" and \"Cont\": nothing played");
   }
 }
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -20,6 +19,7 @@
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
+#include "platform/runtime/regular_file.h"
 
 namespace engine {
 
@@ -36,15 +36,24 @@ std::string replaceAll(std::string text, const std::string& token, const std::st
   return text;
 }
 
-// Lines of a text file, with LF or CR LF ends.
-std::vector<std::string> readLines(const fs::path& file, const std::string& shown) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file \"" + shown + "\".");
+// Lines of a text file, with LF or CR LF ends. Only a regular file is
+// read (a FIFO or a device named as the source never holds the alert up).
+std::vector<std::string> readLines(const std::string& file, const std::string& shown) {
+  std::string text;
+  try {
+    text = rtl::readRegularFile(file);
+  } catch (const rtl::EFileRefused& e) {
+    throw std::runtime_error("Cannot open file \"" + shown + "\": " + e.what());
+  }
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    start = end + 1;
   }
   return lines;
 }
@@ -52,13 +61,19 @@ std::vector<std::string> readLines(const fs::path& file, const std::string& show
 void copyReplacing(const fs::path& from, const fs::path& to) {
   // A copy under a temporary name renamed over the page: the old page
   // stays when the copy fails, and no reader sees half a file.
+  const std::string content = rtl::readRegularFile(from.string());
   const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
   std::error_code ec;
-  fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    if (!out) ec = std::make_error_code(std::errc::io_error);
+  }
   if (!ec) fs::rename(part, to, ec);
   if (ec) {
-    fs::remove(part);
-    throw std::runtime_error(ec.message());
+    fs::remove(part, ec);
+    throw std::runtime_error("cannot write \"" + to.string() + "\"");
   }
 }
 
@@ -151,6 +166,9 @@ void webPageAction(const NotificationRow& row, const AlertInfo& alert, ActionCon
   if (dynamic && noFtp)
     CreateDnxWebPage(source, install + "webs\\Published\\", alert.server, alert.domain,
                      alert.alertType, alert.description, context.Now());
+  // A step that did nothing is this row's failure, told once the other
+  // steps (the upload of the same page) had their turn.
+  std::string failure;
   if (isStatic) {
     const fs::path from = rtl::mapWindowsPath(source);
     const fs::path to = rtl::mapWindowsPath(install + "web\\" + name);
@@ -158,10 +176,9 @@ void webPageAction(const NotificationRow& row, const AlertInfo& alert, ActionCon
     const bool same = fs::equivalent(from, to, ec);
     if (!same) {
       try {
-        if (!fs::exists(from)) throw std::runtime_error("no source");
         copyReplacing(from, to);
       } catch (const std::exception& e) {
-        rtl::log::warning("WEBPage: \"" + source + "\" not copied to the web folder: " + e.what());
+        failure = "\"" + source + "\" not copied to the web folder: " + e.what();
         context.Alerting().ShowError("Unable to publish file to Vantorel Web server.");
       }
     }
@@ -171,7 +188,13 @@ void webPageAction(const NotificationRow& row, const AlertInfo& alert, ActionCon
                      alert.description, context.Now());
     upload(row, tempFolder + name, tempFolder + name, context);
   }
-  if (ftp && isStatic) upload(row, source, {}, context);
+  if (ftp && isStatic) {
+    // Only a regular file is sent: the FTP client would read a FIFO or a
+    // device without end.
+    rtl::openRegularFile(rtl::mapWindowsPath(source));
+    upload(row, source, {}, context);
+  }
+  if (!failure.empty()) throw std::runtime_error(failure);
 }
 
 ENGINE_REGISTER_ACTION(web_page, "WEBPage", webPageAction)

@@ -39,24 +39,36 @@ void measure(CheckContext& context, winadmin::TNTShare& shares, std::int32_t min
   }
   cancelConnections(shares, local);
   const int before = shares.GetConnections()->Count();
+  // The letter is given back however the measure ends.
+  struct Cancel {
+    winadmin::TNTShare& shares;
+    const std::string& local;
+    ~Cancel() {
+      try {
+        cancelConnections(shares, local);
+      } catch (const std::exception& e) {
+        rtl::log::swallowed("Disk check: cancelling the temporary drive", e);
+      }
+    }
+  } cancel{shares, local};
   shares.GetConnections()->Add(local, item.serverName + "\\" + item.def[0],
                                winadmin::TShareType::stDisk);
   if (shares.GetConnections()->Count() != before + 1) {
     context.RaiseAlert("Disk Space", "Unable to map temporary drive to obtain disk space info");
-  } else {
-    winadmin::TDiskInfo& disk = *context.Components().DiskInfo1;
-    disk.SetDrive(local.substr(0, 1));
-    if (disk.TotalDiskSpace() <= 0) {
-      // Nothing measured: no free share of nothing.
-      context.RaiseAlert("Disk Space", "Unable to obtain disk space info");
-    } else {
-      const auto free = rtl::Round(100.0 / static_cast<double>(disk.TotalDiskSpace()) *
-                                   static_cast<double>(disk.DiskFreeSpace()));
-      if (free < minimum)
-        context.RaiseAlert("Disk Space", "Space on drive " + item.def[0] + " < " + item.def[1] + "%");
-    }
+    return;
   }
-  cancelConnections(shares, local);
+  winadmin::TDiskInfo& disk = *context.Components().DiskInfo1;
+  disk.SetDrive(local.substr(0, 1));
+  if (disk.TotalDiskSpace() <= 0) {
+    // Nothing measured (the read failed, or a disk of no size): no free
+    // share of nothing.
+    context.RaiseAlert("Disk Space", "Unable to obtain disk space info");
+    return;
+  }
+  const auto free = rtl::Round(100.0 / static_cast<double>(disk.TotalDiskSpace()) *
+                               static_cast<double>(disk.DiskFreeSpace()));
+  if (free < minimum)
+    context.RaiseAlert("Disk Space", "Space on drive " + item.def[0] + " < " + item.def[1] + "%");
 }
 
 void diskCheck(CheckContext& context) {
@@ -64,6 +76,12 @@ void diskCheck(CheckContext& context) {
   MonitoringHost& host = context.Host();
   host.SetStatusText(checkStatusText(item.serverDomainName, "Disk Space: " + item.def[0]));
   const std::int32_t minimum = rtl::StrToInt(item.def[1]);
+  // A system that does not answer (or refuses us) has no shares to read:
+  // without this test it would end with no result and show as well.
+  if (!CheckServerConnected(host, context.Components(), item.domainName, item.serverName)) {
+    context.RaiseAlert("Disk Space", "Unable to obtain disk space info");
+    return;
+  }
   winadmin::TNTShare& shares = *context.Components().NTShare1;
   PointAt(shares, item.serverName, item.domainName,
           SetLogonDetails(host, item.serverName, item.domainName));
@@ -71,20 +89,18 @@ void diskCheck(CheckContext& context) {
     context.RaiseAlert("Disk Space", "Unable to obtain disk space info");
     return;
   }
-  try {
-    winadmin::TResourceList* resources = shares.GetResources();
-    bool anyDrive = false;
-    for (int i = 0; resources && i < resources->Count() && !anyDrive; ++i)
-      anyDrive = isDriveShare(resources->Items(i)->ShareName);
-    if (anyDrive) measure(context, shares, minimum);
-  } catch (const std::exception& e) {
-    rtl::log::swallowed("Disk check of " + item.serverDomainName, e);
+  SessionCloser closer(shares);
+  winadmin::TResourceList* resources = shares.GetResources();
+  // Every system that answers lists its IPC$ share: an empty list is a
+  // list that could not be read.
+  if (!resources || resources->Count() == 0) {
+    context.RaiseAlert("Disk Space", "Unable to obtain disk space info");
+    return;
   }
-  try {
-    shares.DisconnectIPC();
-  } catch (const std::exception& e) {
-    rtl::log::swallowed("Disk check: closing the session", e);
-  }
+  bool anyDrive = false;
+  for (int i = 0; i < resources->Count() && !anyDrive; ++i)
+    anyDrive = isDriveShare(resources->Items(i)->ShareName);
+  if (anyDrive) measure(context, shares, minimum);
 }
 
 }  // namespace

@@ -68,27 +68,20 @@ void eventLogCheck(CheckContext& context) {
     context.RaiseAlert("Event Log", "Unable to connect to event log");
     return;
   }
-  try {
-    // An empty log has seen nothing yet: every record written later is new.
-    const rtl::TDateTime newest = records.empty() ? 0 : records.back().generated;
-    rtl::TDateTime limit = 0;
-    if (moveLimit(host, item, newest, limit)) {
-      for (const EventRecord& r : records) {
-        if (!(r.generated > limit)) continue;
-        if (passes(item.def[1], eventTypeText(r.type)) && passes(item.def[2], r.source) &&
-            passes(item.def[3], std::to_string(r.eventId)) &&
-            passes(item.def[4], eventDescription(r.strings)))
-          context.RaiseAlert("Event Log", item.def[0] + " Log, " + item.def[1] + ", " +
-                                              item.def[2] + ", " + item.def[3]);
-      }
-    }
-  } catch (const std::exception& e) {
-    rtl::log::swallowed("EventLog check of " + item.serverDomainName, e);
-  }
-  try {
-    session.DisconnectIPC();
-  } catch (const std::exception& e) {
-    rtl::log::swallowed("EventLog check: closing the session", e);
+  // The session is closed however the check ends; a failure in between is
+  // the pass's to report as the item's alert.
+  SessionCloser closer(session);
+  // An empty log has seen nothing yet: every record written later is new.
+  const rtl::TDateTime newest = records.empty() ? 0 : records.back().generated;
+  rtl::TDateTime limit = 0;
+  if (!moveLimit(host, item, newest, limit)) return;
+  for (const EventRecord& r : records) {
+    if (!(r.generated > limit)) continue;
+    if (passes(item.def[1], eventTypeText(r.type)) && passes(item.def[2], r.source) &&
+        passes(item.def[3], std::to_string(r.eventId)) &&
+        passes(item.def[4], eventDescription(r.strings)))
+      context.RaiseAlert("Event Log", item.def[0] + " Log, " + item.def[1] + ", " + item.def[2] +
+                                          ", " + item.def[3]);
   }
 }
 

@@ -9,13 +9,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "engine/check_dispatch.h"
 #include "engine/checks/windows_components.h"
 #include "engine/engine_window.h"
 #include "engine/monitoring_host.h"
 #include "engine/monitoring_pass.h"
+#include "platform/runtime/command_line.h"
 #include "platform/runtime/convert.h"
+#include "platform/winapi/process.h"
 #include "winadmin/console_command.h"
 
 namespace engine {
@@ -36,6 +39,11 @@ void externalCheck(CheckContext& context) {
   context.Host().SetStatusText(
       checkStatusText(item.serverDomainName, "External Test: " + item.def[0]));
   rtl::StrToInt(item.def[1]);  // a terminate time that is not a number ends the item
+  // A command that cannot be started checks nothing: the item alerts with
+  // the reason rather than showing as well.
+  if (const std::string reason = winapi::ProgramStartProblem(rtl::splitCommandLine(item.def[0]));
+      !reason.empty())
+    throw std::runtime_error("not started: " + reason);
 
   winadmin::TConsoleCommand& command = *components.ConsoleCommand1;
   command.SetCommandLine(item.def[0]);

@@ -45,8 +45,6 @@ void performanceCheck(CheckContext& context) {
     context.RaiseAlert("Performance", "Unable to check status of " + item.def[0]);
     return;
   }
-  // A threshold that is not a number ends the item before anything is raised.
-  const double threshold = rtl::StrToFloat(item.def[4]);
   winadmin::TNTServerInfo& session = *components.NTServerInfo1;
   PointAt(session, item.serverName, item.domainName,
           SetLogonDetails(host, item.serverName, item.domainName));
@@ -54,18 +52,16 @@ void performanceCheck(CheckContext& context) {
     context.RaiseAlert("Performance Monitor", "Unable to check status of " + item.def[0]);
     return;
   }
+  SessionCloser closer(session);
   double value = -1;
   const std::string path = counterPath(item);
   if (!host.counterValue(path, value)) {
     value = -1;
     context.RaiseAlert("Performance", "Unable to Find Monitoring Item " + path + ".");
   }
-  compare(context, value, threshold);
-  try {
-    session.DisconnectIPC();
-  } catch (const std::exception& e) {
-    rtl::log::swallowed("Performance check: closing the session", e);
-  }
+  // The threshold is read once the counter was looked up: a counter that
+  // is missing is told first, whatever the threshold holds.
+  compare(context, value, rtl::StrToFloat(item.def[4]));
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ void PointAt(winadmin::TNTPersistent& component, const std::string& server,
   component.SetMachineName(server);
 }
 
+SessionCloser::~SessionCloser() {
+  try {
+    component_.DisconnectIPC();
+  } catch (const std::exception& e) {
+    rtl::log::swallowed("closing the session to " + component_.MachineName(), e);
+  }
+}
+
 LogonDetails SetLogonDetails(MonitoringHost& host, const std::string& server,
                              const std::string& domain) {
   LogonDetails found;

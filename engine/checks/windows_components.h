@@ -53,13 +53,26 @@ class WindowsComponents {
   std::unique_ptr<winadmin::TNTShare> NTShare1;
   std::unique_ptr<winadmin::TDiskInfo> DiskInfo1;
   std::unique_ptr<winadmin::TConsoleCommand> ConsoleCommand1;
-  // The text a LogFile check searches.
+  // Cleared by a LogFile check, which searches its file in chunks instead.
   vcl::TStringList Memo1;
 };
 
 // Points a component at a system ("\\NAME") and domain with credentials.
 void PointAt(winadmin::TNTPersistent& component, const std::string& server,
              const std::string& domain, const LogonDetails& logon);
+
+// Closes a component's administrative session however a check ends; a
+// failure to close is logged.
+class SessionCloser {
+ public:
+  explicit SessionCloser(winadmin::TNTPersistent& component) : component_(component) {}
+  ~SessionCloser();
+  SessionCloser(const SessionCloser&) = delete;
+  SessionCloser& operator=(const SessionCloser&) = delete;
+
+ private:
+  winadmin::TNTPersistent& component_;
+};
 
 // An administrative session's result: 0 opened, -1 none needed (no
 // credentials, or this computer: the current identity goes on), anything
@@ -101,5 +114,9 @@ struct WindowsPassState {
 extern std::atomic<int> serviceListReads;
 // The External check's time limit in seconds (tests shorten it).
 extern std::atomic<int> externalTestSeconds;
+// The LogFile check reads its file in chunks of this many bytes (tests make
+// them small).
+inline constexpr std::size_t kLogFileChunkBytes = 1 << 20;
+extern std::atomic<std::size_t> logFileChunkBytes;
 
 }  // namespace engine

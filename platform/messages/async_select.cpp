@@ -507,6 +507,15 @@ std::int64_t recvfrom(SOCKET s, void* data, std::size_t length, int flags, socka
   return n >= 0 ? n : setError(wsaFromErrno(err));
 }
 
+std::int64_t recvmsg(SOCKET s, msghdr* message, int flags) {
+  ssize_t n = ::recvmsg(s, message, flags);
+  int err = errno;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < message->msg_iovlen; ++i) length += message->msg_iov[i].iov_len;
+  afterReceive(s, length, n, err);
+  return n >= 0 ? n : setError(wsaFromErrno(err));
+}
+
 int closesocket(SOCKET s) {
   {
     auto& all = selections();

@@ -75,6 +75,8 @@ std::int64_t sendto(SOCKET s, const void* data, std::size_t length, int flags, c
                     socklen_t toLength);
 std::int64_t recvfrom(SOCKET s, void* data, std::size_t length, int flags, sockaddr* from,
                       socklen_t* fromLength);
+// recvfrom with the message's control data (SO_RXQ_OVFL and the like).
+std::int64_t recvmsg(SOCKET s, msghdr* message, int flags);
 int closesocket(SOCKET s);
 // For a send made without these wrappers that would have blocked: asks for
 // FD_WRITE when the socket can take data again.

@@ -322,24 +322,77 @@ std::string registryFolder() {
   return normal.string();
 }
 
-std::string hiveDamage(HKEY hKey) {
-  const char* name = hKey == HKEY_LOCAL_MACHINE  ? "HKEY_LOCAL_MACHINE"
-                     : hKey == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER"
-                                                 : nullptr;
-  if (!name) return std::string();
-  const std::string file = registryFolder() + "/" + name + ".reg";
-  rtl::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0)
-    return errno == ENOENT
-               ? std::string()
-               : "The registry hive \"" + file + "\" cannot be read: " + std::strerror(errno);
+namespace {
+
+// The hive file of a predefined key and its text. "" (and no name) for a
+// key that has no file of its own; an errno when it cannot be read (ENOENT:
+// no file, an empty hive).
+struct HiveText {
+  const char* name = nullptr;
+  std::string file;
   std::string text;
-  if (!detail::readAll(fd.get(), text))
-    return "The registry hive \"" + file + "\" cannot be read: " + std::strerror(errno);
+  int error = 0;
+};
+
+HiveText readHiveText(HKEY hKey) {
+  HiveText hive;
+  hive.name = hKey == HKEY_LOCAL_MACHINE  ? "HKEY_LOCAL_MACHINE"
+              : hKey == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER"
+                                          : nullptr;
+  if (!hive.name) return hive;
+  hive.file = registryFolder() + "/" + hive.name + ".reg";
+  rtl::UniqueFd fd(open(hive.file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0 || !detail::readAll(fd.get(), hive.text)) hive.error = errno;
+  return hive;
+}
+
+}  // namespace
+
+std::string hiveDamage(HKEY hKey) {
+  const HiveText hive = readHiveText(hKey);
+  if (!hive.name || hive.error == ENOENT) return std::string();
+  if (hive.error != 0)
+    return "The registry hive \"" + hive.file + "\" cannot be read: " + std::strerror(hive.error);
   std::size_t line = 0;
-  if (detail::parseHive(text, name, &line)) return std::string();
-  return "The registry hive \"" + file + "\" is damaged at line " + std::to_string(line) +
+  if (detail::parseHive(hive.text, hive.name, &line)) return std::string();
+  return "The registry hive \"" + hive.file + "\" is damaged at line " + std::to_string(line) +
          "; correct or remove that line";
+}
+
+std::string salvagedString(HKEY hKey, const std::string& keyPath, const std::string& valueName) {
+  const HiveText hive = readHiveText(hKey);
+  if (!hive.name || hive.error != 0) return std::string();
+  const std::string& text = hive.text;
+  const char* name = hive.name;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  // Each round leaves out the first line at fault; a hive with very many
+  // is not worth the rounds.
+  for (int round = 0; round < 100; ++round) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\n";
+    std::size_t bad = 0;
+    if (const std::optional<detail::Key> root = detail::parseHive(joined, name, &bad)) {
+      std::vector<std::string> parts;
+      if (detail::splitKeyPath(keyPath.c_str(), parts) != ERROR_SUCCESS) return std::string();
+      const detail::Key* key = &*root;
+      for (const std::string& part : parts)
+        if (!(key = key->findChild(part))) return std::string();
+      const detail::Value* value = key->findValue(valueName);
+      if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::string();
+      std::string data = value->data;
+      if (!data.empty() && data.back() == '\0') data.pop_back();
+      return data;
+    }
+    if (bad == 0 || bad > lines.size()) return std::string();
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(bad - 1));
+  }
+  return std::string();
 }
 
 }  // namespace reg

@@ -211,6 +211,11 @@ std::string registryFolder();
 // of a damaged one. Empty when it reads (a missing file is an empty hive).
 std::string hiveDamage(HKEY hKey);
 
+// A string value of a damaged hive, read with the lines at fault left out
+// (empty when it is not there): enough to find, say, where the program's
+// log lives, to say there what is wrong. Never used to run on.
+std::string salvagedString(HKEY hKey, const std::string& keyPath, const std::string& valueName);
+
 namespace detail {
 class HiveState;
 }

@@ -90,7 +90,10 @@ std::string timestamp() {
 }
 
 std::string formatLine(Level level, std::string_view text) {
-  return timestamp() + " " + levelName(level) + " " + escape(text);
+  // The process id tells two programs (or two runs) writing to one log
+  // apart.
+  return timestamp() + " [" + std::to_string(::getpid()) + "] " + levelName(level) + " " +
+         escape(text);
 }
 
 // Writes all of data; false on an error other than an interrupted call.

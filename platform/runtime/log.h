@@ -2,8 +2,8 @@
 // The program log: one line per event, to standard error and, once opened,
 // to <installFolder>/log/<program>.log (kelbrook.log, mibfill.log).
 //
-// Line format: "yyyy-mm-dd hh:nn:ss.zzz LEVEL text", local time, LEVEL one
-// of INFO, WARNING, ERROR. Line breaks and other control characters (tab
+// Line format: "yyyy-mm-dd hh:nn:ss.zzz [pid] LEVEL text", local time, pid
+// the writing process's id, LEVEL one of INFO, WARNING, ERROR. Line breaks and other control characters (tab
 // excepted) in the text are written as \r, \n and \xNN, so one event is always
 // one line and text taken from the network cannot forge further lines.
 //

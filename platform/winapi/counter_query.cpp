@@ -16,6 +16,8 @@ bool same(std::string_view a, std::string_view b) {
 const Instance* findInstance(const Object& o, std::string_view name) {
   for (const Instance& i : o.instances)
     if (same(i.name, name)) return &i;
+  for (const Instance& i : o.instances)
+    if (!i.fullName.empty() && same(i.fullName, name)) return &i;
   // "parent/name", as the platform writes thread instances.
   std::size_t slash = name.find('/');
   if (slash == std::string_view::npos) return nullptr;

@@ -80,6 +80,14 @@ constexpr Text kTexts[] = {
     {124, "The system call level is not correct."},
     {1115, "A system shutdown is in progress."},
     {1116, "Unable to abort the system shutdown because no shutdown was in progress."},
+    {29, "The system cannot write to the specified device."},
+    {161, "The specified path is invalid."},
+    {1305, "The revision level is unknown."},
+    {1336, "The access control list (ACL) structure is invalid."},
+    {1338, "The security descriptor structure is invalid."},
+    {1344, "No more memory is available for security information updates."},
+    {1361, "The security descriptor is not in the right format (absolute or self-relative)."},
+    {1392, "The file or directory is corrupted and unreadable."},
 };
 
 // An argument array holds at most one entry per insert number.

@@ -122,7 +122,7 @@ DWORD errnoCode(int e) {
   switch (e) {
     case ENOENT: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
     case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
-    default: return 29;  // ERROR_WRITE_FAULT
+    default: return ERROR_WRITE_FAULT;
   }
 }
 

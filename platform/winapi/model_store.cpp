@@ -42,9 +42,10 @@ DWORD fromErrno(int err) {
       return ERROR_ACCESS_DENIED;
     case ENOSPC:
     case EDQUOT:
-      return 112;  // ERROR_DISK_FULL
+      return ERROR_DISK_FULL;
     default:
-      return 1016;  // ERROR_REGISTRY_IO_FAILED: the platform's "I/O failed" of a store
+      // The platform's "I/O failed" of a store.
+      return ERROR_REGISTRY_IO_FAILED;
   }
 }
 

@@ -43,6 +43,11 @@ struct Instance {
   std::string parentObject;  // "" when none
   DWORD parentInstance = 0;
   std::vector<std::int64_t> values;  // one per counter of the object
+  // A second name a counter path may use for the instance: on this
+  // computer, the full name of a program whose name the kernel cut to 15
+  // characters (numbered "#n" among its own); "" when none. Not part of the
+  // data block.
+  std::string fullName{};
 };
 
 struct Object {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <string>
 
 #include "platform/runtime/unique_fd.h"
 #include "platform/winapi/host_model.h"
@@ -43,7 +44,14 @@ std::int64_t bootClock100ns() {
 struct Task {
   proc::ProcessStat stat;
   std::vector<proc::ProcessStat> threads;
+  std::string fullName;  // see proc::fullProgramName
 };
+
+std::string readLink(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
 
 std::vector<int> numericEntries(const std::string& dir) {
   std::vector<int> out;
@@ -66,7 +74,11 @@ std::vector<Task> readTasks(bool withThreads) {
     std::string base = "/proc/" + std::to_string(pid);
     auto st = proc::parseProcessStat(readProcFile(base + "/stat"));
     if (!st) continue;
-    Task t{*st, {}};
+    Task t{*st, {}, {}};
+    // Only a name the kernel may have cut costs the two further reads.
+    if (st->comm.size() == proc::kKernelNameLength)
+      t.fullName = proc::fullProgramName(st->comm, readProcFile(base + "/cmdline"),
+                                         readLink(base + "/exe"));
     if (withThreads) {
       for (int tid : numericEntries(base + "/task")) {
         auto ts = proc::parseProcessStat(readProcFile(base + "/task/" + std::to_string(tid) + "/stat"));
@@ -202,7 +214,7 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
                   c("Page Faults/sec", "Page faults of the process per second.", kBulkCount),
                   c("Elapsed Time", "Seconds the process has run.", kElapsedTime),
                   c("Priority Base", "Scheduling priority.", kLargeRawCount)};
-    std::map<std::string, int> seen;
+    std::map<std::string, int> seen, seenFull;
     std::vector<std::int64_t> total(o.counters.size(), 0);
     for (const Task& t : tasks) {
       const proc::ProcessStat& p = t.stat;
@@ -220,7 +232,13 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
                                      p.priority};
       for (std::size_t j = 0; j < v.size(); ++j)
         if (j != 6 && j != 7 && j != 9 && j != 10) total[j] += v[j];
-      o.instances.push_back({n == 0 ? p.comm : p.comm + "#" + std::to_string(n), "", 0, std::move(v)});
+      std::string fullName;
+      if (!t.fullName.empty()) {
+        const int k = seenFull[t.fullName]++;
+        fullName = k == 0 ? t.fullName : t.fullName + "#" + std::to_string(k);
+      }
+      o.instances.push_back({n == 0 ? p.comm : p.comm + "#" + std::to_string(n), "", 0,
+                             std::move(v), std::move(fullName)});
     }
     total[9] = s.time100ns;  // the total has no age
     o.instances.push_back({"_Total", "", 0, std::move(total)});

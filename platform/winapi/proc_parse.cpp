@@ -204,4 +204,24 @@ std::optional<LoadAvg> parseLoadAvg(std::string_view text) {
   return l;
 }
 
+std::string fullProgramName(std::string_view comm, std::string_view cmdline,
+                            std::string_view exeTarget) {
+  if (comm.size() != kKernelNameLength) return {};
+  const auto filePart = [](std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  };
+  // The first word of cmdline ends at its NUL.
+  const std::string_view first = cmdline.substr(0, cmdline.find('\0'));
+  // A deleted program's link ends in " (deleted)".
+  std::string_view exe = exeTarget;
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (exe.size() > kDeleted.size() && exe.substr(exe.size() - kDeleted.size()) == kDeleted)
+    exe.remove_suffix(kDeleted.size());
+  for (const std::string_view candidate : {filePart(first), filePart(exe)})
+    if (candidate.size() > comm.size() && candidate.substr(0, comm.size()) == comm)
+      return std::string(candidate);
+  return {};
+}
+
 }  // namespace winapi::proc

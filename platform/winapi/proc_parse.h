@@ -59,6 +59,14 @@ struct ProcessStat {
 };
 std::optional<ProcessStat> parseProcessStat(std::string_view text);
 
+// The kernel keeps a program's name cut to 15 characters (the comm of
+// /proc/PID/stat). The full name, from the file part of the first word of
+// /proc/PID/cmdline, else of the /proc/PID/exe link's target, when comm is
+// that long and the full name is longer and begins with it; "" otherwise.
+constexpr std::size_t kKernelNameLength = 15;
+std::string fullProgramName(std::string_view comm, std::string_view cmdline,
+                            std::string_view exeTarget);
+
 // /proc/net/dev: one entry per interface in file order.
 struct NetDevice {
   std::string name;

@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <exception>
 #include <thread>
 
 #include "platform/runtime/paths.h"
@@ -158,6 +161,37 @@ std::int32_t StartProcess(const ProcessStart& start, pid_t& pid) {
   }
   if (start.niceValue != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(pid), start.niceValue);
   return 0;
+}
+
+namespace {
+
+bool isProgram(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string ProgramStartProblem(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty()) return "no program given";
+  std::string path;
+  try {
+    path = rtl::mapProgramPath(args[0]);
+  } catch (const std::exception& e) {
+    return "\"" + args[0] + "\" names nothing that can be run here (" + e.what() + ")";
+  }
+  if (path.find('/') != std::string::npos)
+    return isProgram(path) ? std::string() : "\"" + path + "\" is no program that can be run";
+  const char* searched = std::getenv("PATH");
+  const std::string dirs = searched ? searched : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    if (isProgram(dir + "/" + path)) return {};
+    start = end + 1;
+  }
+  return "\"" + path + "\" is not found on the PATH";
 }
 
 bool WaitForExit(pid_t pid, int timeoutMs) {

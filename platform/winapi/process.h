@@ -48,6 +48,11 @@ struct ProcessStart {
 // failed start (nothing was started then). The caller reaps the child.
 std::int32_t StartProcess(const ProcessStart& start, pid_t& pid);
 
+// Why StartProcess could not start args[0], found without starting it: a
+// path must be a regular file that may be run, a bare name such a file on
+// the PATH. Empty when it can be started (as far as looking tells).
+std::string ProgramStartProblem(const std::vector<std::string>& args);
+
 // Waits for the child's end without reaping it; true when it has ended
 // within timeoutMs (-1: no limit).
 bool WaitForExit(pid_t pid, int timeoutMs);

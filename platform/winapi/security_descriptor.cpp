@@ -201,7 +201,7 @@ BOOL addAce(PACL aclp, DWORD revision, BYTE type, BYTE flags, DWORD mask, PSID s
 
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sdp, DWORD revision) {
   if (!sdp) return fail(ERROR_INVALID_PARAMETER);
-  if (revision != SECURITY_DESCRIPTOR_REVISION) return fail(1305);  // ERROR_UNKNOWN_REVISION
+  if (revision != SECURITY_DESCRIPTOR_REVISION) return fail(ERROR_UNKNOWN_REVISION);
   std::memset(sdp, 0, sizeof(SECURITY_DESCRIPTOR));
   static_cast<SECURITY_DESCRIPTOR*>(sdp)->Revision = SECURITY_DESCRIPTOR_REVISION;
   return succeed();

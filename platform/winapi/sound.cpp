@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/runtime/paths.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/strings.h"
 #include "platform/winapi/host_model.h"
 #include "platform/winapi/journal.h"
@@ -170,13 +171,17 @@ void captureWait(Playback& p, bool loop, std::chrono::milliseconds length) {
   p.cv.notify_all();
 }
 
+// A regular file only, opened without blocking: a FIFO or a device named
+// as the sound never holds the caller up.
 bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return out.size() <= kMaxImage;
+  try {
+    const rtl::RegularFile file = rtl::openRegularFile(path);
+    if (file.size > static_cast<std::int64_t>(kMaxImage)) return false;
+    out = rtl::readAt(file, 0, static_cast<std::size_t>(file.size), path);
+    return true;
+  } catch (const rtl::EFileRefused&) {
+    return false;
+  }
 }
 
 std::string capturePath(const std::string& name) {
@@ -263,7 +268,7 @@ BOOL PlaySoundA(const char* sound, HMODULE /*module*/, DWORD flags) {
     std::string copy = capturePath(name);
     std::ofstream out(copy, std::ios::binary);
     out.write(image.data(), static_cast<std::streamsize>(info.imageSize));
-    if (!out) return fail(29);
+    if (!out) return fail(ERROR_WRITE_FAULT);
     details += " -> " + copy;
     p->thread = std::thread(captureWait, std::ref(*p), loop, length);
   } else {
@@ -277,7 +282,7 @@ BOOL PlaySoundA(const char* sound, HMODULE /*module*/, DWORD flags) {
       path = tmp;
       if (!ok) {
         ::unlink(tmp);
-        return fail(29);
+        return fail(ERROR_WRITE_FAULT);
       }
     }
     p->thread = std::thread(playerLoop, std::ref(*p), s.player, path, loop, length);

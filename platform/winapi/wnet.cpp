@@ -8,6 +8,7 @@
 #include "platform/runtime/log.h"
 #include "platform/winapi/journal.h"
 #include "platform/winapi/last_error.h"
+#include "platform/winapi/local_shares.h"
 #include "platform/winapi/system_info.h"
 #include "platform/winapi/wide_text.h"
 
@@ -61,13 +62,12 @@ bool isAdminShare(const std::string& upperShare) {
   return upperShare != "IPC$" && !upperShare.empty() && upperShare.back() == '$';
 }
 
-bool shareExists(const Host& host, const std::string& upperShare) {
-  if (upperShare == "IPC$" || upperShare == "ADMIN$") return true;
-  if (upperShare.size() == 2 && upperShare[1] == '$' && upperShare[0] >= 'A' &&
-      upperShare[0] <= 'Z')
-    return true;
-  for (const std::string& s : host.shares)
-    if (upperName(s) == upperShare) return true;
+// A share the host lists (as NetShareEnum gives it): a drive share the
+// host does not list, or one removed, cannot be connected.
+bool shareExists(const Model& model, const Host& host, const std::string& upperShare) {
+  if (upperShare == "IPC$") return true;
+  for (const shares::Share& s : shares::sharesOf(model, &host))
+    if (upperName(s.name) == upperShare) return true;
   return false;
 }
 
@@ -188,7 +188,7 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
       return rc;
     }
     if (share != "IPC$") {
-      if (!shareExists(host, share)) return ERROR_BAD_NET_NAME;
+      if (!shareExists(*m, host, share)) return ERROR_BAD_NET_NAME;
       if (identity.anonymous || (isAdminShare(share) && identity.level != Level::Admin))
         return ERROR_ACCESS_DENIED;
     }

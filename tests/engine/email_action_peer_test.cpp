@@ -1,6 +1,8 @@
 // "Email" notification rows carried out by RaiseAlert against aiosmtpd:
-// one message per recipient, what each holds, and the secondary server
-// taking over from a primary that refuses, is silent, or both are down.
+// one message per recipient, what each holds (UTF-8, lines no server
+// refuses), the secondary server taking over from a primary that refuses,
+// is silent, or both are down, but never sending again what the primary
+// accepted; a slow server that answers each step in time gets the mail.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -184,6 +186,86 @@ TEST_F(EmailAction, BothServersDownFailsTheRowOnlyAndTheNextAlertMails) {
   EXPECT_EQ(server.count(), 1);
   EXPECT_THAT(server.quits(), ElementsAre(1));
   rtl::setDriveMap(saved);
+}
+
+TEST_F(EmailAction, LongLinesAndUtf8ArriveAsWritten) {
+  const std::string longLine(2000, 'x');
+  row("Email", {"ann@example.test;", "Alert", "monitor@example.test", "Plain", "", "", "", "", "",
+                "caf\xC3\xA9 on <%AlertServer%>\r\n" + longLine + "\r\nend"});
+  row("Email", {"bob@example.test;", "Alert", "monitor@example.test", "HTML", "", "", "", "", "",
+                "<html><body><p>caf\xC3\xA9</p></body></html>"});
+  testing_support::LogCapture log;
+  raise();
+  ASSERT_EQ(server.count(), 2) << log.joined();
+  const json plain = server.parsed(1);
+  ASSERT_FALSE(plain.contains("error")) << plain.dump();
+  EXPECT_EQ(plain["defects"], json::array());
+  EXPECT_EQ(plain["charset"], "utf-8");
+  // The data's last line ends as every message's does.
+  EXPECT_EQ(plain["decoded"], "caf\xC3\xA9 on \\\\WEB1\r\n" + longLine + "\r\nend\r\n");
+  // No line of what travelled is longer than every server takes.
+  std::istringstream raw(server.message(1));
+  for (std::string line; std::getline(raw, line);) EXPECT_LE(line.size(), 999u);
+  const json html = server.parsed(2);
+  ASSERT_FALSE(html.contains("error")) << html.dump();
+  bool found = false;
+  for (const json& related : html["parts"])
+    for (const json& part : related.value("parts", json::array()))
+      if (part["type"] == "text/html") {
+        found = true;
+        EXPECT_EQ(part["charset"], "utf-8");
+        EXPECT_NE(part["decoded"].get<std::string>().find("caf\xC3\xA9"), std::string::npos);
+      }
+  EXPECT_TRUE(found) << html.dump();
+}
+
+// The primary accepts each message (250 after its data) and answers the
+// QUIT that follows with a reset: every message was sent, once; the
+// secondary is never asked. (Whether the reset is reported as an error
+// depends on the order the connection's last notifications are read in:
+// ten messages make sure some of them are.)
+TEST_F(EmailAction, AMessageAcceptedBeforeAResetIsSentOnce) {
+  peers::SmtpServer::Options options;
+  options.resetAfterData = true;
+  peers::SmtpServer resetting(dir.path() / "reset", options);
+  host->actionContext.mailPort = resetting.port();
+  // Nothing listens there: a retry would fail the row.
+  host->actionContext.secondary = "127.0.0.2";
+  plainRow("ann@example.test");
+  std::string many;
+  for (int i = 0; i < 10; ++i) many += "r" + std::to_string(i) + "@example.test;";
+  row("Email", {many, "HTML alert", "monitor@example.test", "HTML", "", "", "", "", "",
+                "<html><body><p>Server down</p></body></html>"});
+  testing_support::LogCapture log;
+  raise();
+  EXPECT_EQ(resetting.count(), 11);
+  EXPECT_EQ(log.count(" carried out to "), 2) << log.joined();
+  EXPECT_FALSE(log.contains("through the primary server")) << log.joined();
+  EXPECT_FALSE(log.contains(") failed to ")) << log.joined();
+}
+
+// A server that takes its time over each reply, each within the limit, gets
+// the mail, however long the whole dialogue takes.
+TEST_F(EmailAction, ASlowServerThatAnswersEachStepInTimeGetsTheMail) {
+  peers::SmtpServer::Options options;
+  options.delay = 0.3;
+  peers::SmtpServer slow(dir.path() / "slow", options);
+  host->actionContext.mailPort = slow.port();
+  host->actionContext.mailTimeout = 1;
+  plainRow("ann@example.test");
+  testing_support::LogCapture log;
+  raise();
+  EXPECT_EQ(slow.count(), 1) << log.joined();
+  EXPECT_TRUE(log.contains("carried out to ann@example.test")) << log.joined();
+}
+
+TEST_F(EmailAction, ARowWithoutRecipientsFails) {
+  row("Email", {";", "Alert", "monitor@example.test", "Plain", "", "", "", "", "", "Body"});
+  testing_support::LogCapture log;
+  raise();
+  EXPECT_EQ(server.count(), 0);
+  EXPECT_TRUE(log.contains("the row names no recipient: nothing sent")) << log.joined();
+  EXPECT_FALSE(log.contains("carried out")) << log.joined();
 }
 
 }  // namespace

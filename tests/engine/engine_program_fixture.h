@@ -67,12 +67,12 @@ class EngineProgram : public vcl_testing::GuiTest {
         engine::Engine->BalloonTrayIcon1->Backend());
   }
 
-  // The texts of the log lines of the test, without time and level.
+  // The texts of the log lines of the test, without time, process and level.
   std::vector<std::string> LogTexts() const {
     std::vector<std::string> texts;
     for (const std::string& line : LogLines()) {
       size_t at = 0;
-      for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+      for (int field = 0; field < 4 && at != std::string::npos; ++field) {
         at = line.find(' ', at);
         if (at != std::string::npos) ++at;
       }

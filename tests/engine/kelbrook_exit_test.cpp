@@ -104,6 +104,28 @@ TEST(KelbrookStart, ADamagedHiveStopsTheStartBeforeAnythingIsMade) {
   EXPECT_TRUE(fs::is_empty(cwd.path())) << relative.output;
 }
 
+// The damage is said in the installation's log as well, when the rest of
+// the hive still names the installation.
+TEST(KelbrookStart, ADamagedHiveIsReportedInTheInstallationsLogToo) {
+  testing_support::TempDir install;
+  const std::string hive = reg::registryFolder() + "/HKEY_LOCAL_MACHINE.reg";
+  fs::create_directories(reg::registryFolder());
+  {
+    std::ofstream out(hive);
+    out << "Vantorel Registry Hive 1\n\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Ombrelec\\Vantorel]\n"
+           "\"InstallPath\"=sz:\"" << install.str() << "/\"\n"
+           "\"Broken\"=sz\"no colon\"\n";
+  }
+  ProgramRun run = runKelbrook({"--headless"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("line 5"));
+  const std::string log = testing_support::readFile(install.path() / "log/kelbrook.log");
+  EXPECT_THAT(log, HasSubstr(hive));
+  EXPECT_THAT(log, HasSubstr("damaged at line 5"));
+  fs::remove(hive);
+}
+
 // A free loopback port, found by binding port 0.
 int freePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -2,10 +2,13 @@
 // machine where it never ran (no installation folder, an empty registry).
 // The first start makes the installation and fills the trap table with
 // Mibfill; a second start does not; SIGTERM ends either with status 0 and
-// the settings saved.
+// the settings saved. A second Kelbrook on a running one's installation
+// ends at once, naming it; one killed outright leaves no lock behind.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +47,7 @@ ProgramRun runKelbrook(const std::vector<std::string>& args, const std::string& 
       std::chrono::seconds(90), mark, atMark);
 }
 
-// The log texts of a run (time and level dropped), in order.
+// The log texts of a run (time, process and level dropped), in order.
 std::vector<std::string> texts(const std::string& output) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -53,7 +56,7 @@ std::vector<std::string> texts(const std::string& output) {
     std::string line = output.substr(start, end == std::string::npos ? end : end - start);
     start = end == std::string::npos ? output.size() : end + 1;
     size_t at = 0;
-    for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+    for (int field = 0; field < 4 && at != std::string::npos; ++field) {
       at = line.find(' ', at);
       if (at != std::string::npos) ++at;
     }
@@ -144,6 +147,9 @@ TEST(KelbrookProgram, FirstStartInstallsAndFillsOnceAndSIGTERMEndsItCleanly) {
     previous = at;
   }
   EXPECT_THAT(first.output, HasSubstr("Web console: off. To switch it on"));
+  EXPECT_THAT(first.output,
+              HasSubstr("Monitoring: off; nothing is checked until it is started"));
+  EXPECT_THAT(first.output, HasSubstr("set \"CheckBox2.Checked\"=sz:\"True\" under"));
   // The console's settings were saved at exit, the first-run mark cleared.
   const std::string console = "\\SOFTWARE\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1";
   EXPECT_EQ(registryValue(console, "CheckBox1.Checked"), "False");
@@ -200,6 +206,49 @@ TEST(KelbrookProgram, SIGTERMBeforeTheStartUpEndsItCleanly) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("Kelbrook ended"));
   EXPECT_THAT(run.output, Not(HasSubstr("Start-up: creating")));
+}
+
+// The process id the running engine wrote into its installation's lock.
+pid_t lockHolder(const std::string& installFolder) {
+  const std::string text = testing_support::readFile(fs::path(installFolder) / "kelbrook.lock");
+  return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
+TEST(KelbrookProgram, OneEnginePerInstallation) {
+  const std::string folder = engine::defaultInstallFolder();
+  ProgramRun second;
+  pid_t first = 0;
+  ProgramRun running = runKelbrook({"--headless"}, "Start-up complete", [&] {
+    first = lockHolder(folder);
+    second = testing_support::runProgram(
+        {KELBROOK_PROGRAM, "--headless"},
+        testing_support::environmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}),
+        std::chrono::seconds(30));
+  });
+  ASSERT_TRUE(running.reachedMark) << running.output;
+  ASSERT_GT(first, 0);
+  // The second ends at once with status 1, naming the running one, on
+  // standard error and in the log; every line carries its process id.
+  EXPECT_EQ(second.status, 1) << second.output;
+  const std::string told = "Kelbrook is already running on the installation \"" + folder +
+                           "\" as process " + std::to_string(first);
+  EXPECT_THAT(second.output, HasSubstr(told));
+  EXPECT_THAT(second.output, Not(HasSubstr("Start-up: opening the database")));
+  const std::string log = testing_support::readFile(fs::path(folder) / "log/kelbrook.log");
+  EXPECT_THAT(log, HasSubstr(told));
+  EXPECT_THAT(log, HasSubstr("[" + std::to_string(first) + "] INFO Start-up complete"));
+  // The first was left as it was and ends as usual.
+  EXPECT_EQ(running.status, 0) << running.output;
+  EXPECT_THAT(running.output, HasSubstr("Exit: database closed"));
+
+  // Killed outright, an engine leaves no lock behind: the next one starts.
+  ProgramRun killed = runKelbrook({"--headless"}, "Start-up complete",
+                                  [&] { ::kill(lockHolder(folder), SIGKILL); });
+  ASSERT_TRUE(killed.reachedMark) << killed.output;
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  ProgramRun after = runKelbrook({"--headless"}, "Start-up complete");
+  EXPECT_TRUE(after.reachedMark) << after.output;
+  EXPECT_EQ(after.status, 0) << after.output;
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ TEST(MessageActionsOnModel, NetMessagesReachInboxesAndMapiMailGoesToEachRowsReci
     row("MAPI", {"[SMTP:ann@example.org];", "first", "", "Plain", "", "", "", "", "",
                  "<%AlertResult%>"});
     row("MAPI", {"[SMTP:bob@example.org];", "second", "", "Plain", "", "", "", "", "", "two"});
+    // A recipient the mail client cannot resolve is left out by it: the row
+    // fails, naming who really got the mail; with none resolved nothing goes.
+    row("MAPI", {"nobody-known;[SMTP:carol@example.org];", "third", "", "Plain", "", "", "", "",
+                 "", "three"});
+    row("MAPI", {"nobody-known;", "fourth", "", "Plain", "", "", "", "", "", "four"});
     testing_support::LogCapture log;
     engine::RaiseAlert(host, "\\\\WEB1", "DOM", "PING", std::string(300, 'x'), "7");
     // A name no machine holds is reported by the component, not raised: it
@@ -92,6 +97,12 @@ TEST(MessageActionsOnModel, NetMessagesReachInboxesAndMapiMailGoesToEachRowsReci
     EXPECT_TRUE(log.contains("failed to alice, nobody, OPS: no network message reached nobody"))
         << log.joined();
     EXPECT_EQ(log.count(" carried out to "), 2) << log.joined();
+    EXPECT_TRUE(log.contains("failed to nobody-known, [SMTP:carol@example.org]: sent to "
+                             "[SMTP:carol@example.org] only: nobody-known could not be resolved"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("failed to nobody-known: no recipient could be resolved "
+                             "(nobody-known): nothing sent"))
+        << log.joined();
   }
 
   const Json srv = inboxOf("SRV"), ops = inboxOf("OPS");
@@ -102,9 +113,15 @@ TEST(MessageActionsOnModel, NetMessagesReachInboxesAndMapiMailGoesToEachRowsReci
   EXPECT_EQ(ops[0]["to"], "OPS");
 
   const std::vector<std::string> mails = maildirMessages(maildir);
-  ASSERT_EQ(mails.size(), 2u);
-  const std::string& first = mails[0].find("Subject: first") != std::string::npos ? mails[0] : mails[1];
-  const std::string& second = &first == &mails[0] ? mails[1] : mails[0];
+  ASSERT_EQ(mails.size(), 3u);
+  const auto withSubject = [&](const std::string& subject) {
+    for (const std::string& m : mails)
+      if (m.find("Subject: " + subject) != std::string::npos) return m;
+    return std::string();
+  };
+  const std::string first = withSubject("first"), second = withSubject("second");
+  EXPECT_NE(withSubject("third").find("carol@example.org"), std::string::npos);
+  EXPECT_TRUE(withSubject("fourth").empty());
   EXPECT_NE(first.find("ann@example.org"), std::string::npos);
   EXPECT_NE(first.find(std::string(255, 'x')), std::string::npos);
   EXPECT_EQ(first.find(std::string(256, 'x')), std::string::npos);

@@ -14,6 +14,7 @@
 
 #include "engine/alert_raising.h"
 #include "platform/messages/wait.h"
+#include "platform/runtime/convert.h"
 #include "tests/engine/monitoring_test_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -188,7 +189,12 @@ TEST_F(MonitoringPass, AFailingItemEndsOnlyItself) {
   EXPECT_EQ(knockCount(refs[2]), 1);
   EXPECT_EQ(knockCount(refs[3]), 0);
   EXPECT_EQ(knockCount(refs[4]), 0);
-  EXPECT_EQ(host_->module->AlertingServers->RecordCount(), 1);  // S1's only
+  // The item whose check threw was not checked: it alerts with the reason,
+  // never shows as well.
+  ASSERT_EQ(host_->details.size(), 2u);
+  EXPECT_EQ(host_->details[1].alertType, "PING");
+  EXPECT_EQ(host_->details[1].description, "Invalid integer value");
+  EXPECT_EQ(host_->module->AlertingServers->RecordCount(), 2);
   EXPECT_FALSE(host_->Ticker().Enabled());
   EXPECT_FALSE(host_->noAlerts);
   // The end of the walk was reached.
@@ -199,6 +205,50 @@ TEST_F(MonitoringPass, AFailingItemEndsOnlyItself) {
   EXPECT_EQ(host_->steps, 5);
   EXPECT_EQ(host_->progress, 0);
   EXPECT_FALSE(host_->currentlyMonitoring);
+}
+
+// A check that cannot be carried out raises its item's alert: the kind's
+// own "unable to" text where it has one, else the error's text; a setting
+// that is no number always tells its own text.
+TEST_F(MonitoringPass, AnItemThatCannotBeCheckedRaisesItsKindsAlert) {
+  struct Case {
+    const char* type;
+    bool settingError;
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"PING", false, "PING: 10051: Network is unreachable"},
+      {"TCP/IP", false, "TCP/IP: 10051: Network is unreachable"},
+      {"Service", false, "Service: Unable to check status of host"},
+      {"Performance", false, "Performance: Unable to check status of host"},
+      {"Process", false, "Process Monitor: 10051: Network is unreachable"},
+      {"EventLog", false, "Event Log: Unable to check status of host"},
+      {"URL", false, "URL: Http://host, 10051: Network is unreachable"},
+      {"Disk", false, "Disk Space: Unable to obtain disk space info"},
+      {"LogFile", false, "Log File: Unable to open log file host"},
+      {"SNMP", false, "SNMP: 10051: Network is unreachable"},
+      {"External", false, "External Test: 10051: Network is unreachable"},
+      {"Disk", true, "Disk Space: 'ten' is not a valid integer value"},
+  };
+  host_->refreshMonitoring = true;
+  // The items share a system: each is checked although the first alerted.
+  host_->monitorAlertingSystems = true;
+  const auto fail = [](engine::CheckContext& c) {
+    if (c.Item().serverName == "\\\\SETTING")
+      throw rtl::EConvertError("'ten' is not a valid integer value");
+    throw std::runtime_error("10051: Network is unreachable");
+  };
+  for (const Case& c : cases) {
+    host_->addItem(c.settingError ? "SETTING" : "S", c.type);
+    host_->checks.Register(c.type, fail);
+  }
+  testing_support::LogCapture log;
+  pass();
+  ASSERT_EQ(host_->details.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(host_->details[i].alertType + ": " + host_->details[i].description, cases[i].alert);
+  // Each is logged with its system, item and step too.
+  EXPECT_EQ(log.count("the Disk check failed: 10051"), 1) << log.joined();
 }
 
 TEST_F(MonitoringPass, StopDuringAPassWalksTheRestUncheckedThenAnnouncesIt) {

@@ -1,5 +1,6 @@
 // "Run" rows: each starts its own program with its own parameters on a
-// worker of its own; the walk does not wait for them.
+// worker of its own; the walk does not wait for them, but a program that
+// cannot be started fails its row.
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,31 @@ TEST(RunAction, TwoRowsStartTwoProgramsWithTheirOwnParametersAndTheWalkDoesNotWa
                      row("Run", {"/bin/sh", "-c \"sleep 0.5; echo two > '" + b.string() + "'\""}),
                      row("Run", {dir.str() + "/no-such-program", ""})},
                     context),
-            3);
+            2);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
   EXPECT_FALSE(std::filesystem::exists(a));
   ASSERT_TRUE(waitFor([&] {
     return testing_support::readFile(a) == "one\n" && testing_support::readFile(b) == "two\n";
   }));
-  EXPECT_TRUE(waitFor([&] { return log.contains("no-such-program\" could not be started"); }))
+  // A program that cannot be started fails its row at once, with the reason.
+  EXPECT_TRUE(log.contains("failed to " + dir.str() + "/no-such-program: not started: \"" +
+                           dir.str() + "/no-such-program\" is no program that can be run"))
       << log.joined();
+  EXPECT_EQ(log.count("carried out"), 2) << log.joined();
+}
+
+TEST(RunAction, AProgramNotOnThePathOrNotRunnableFailsTheRow) {
+  testing_support::TempDir dir;
+  const std::string text = dir.write("notes.txt", "not a program").string();
+  Context context;
+  testing_support::LogCapture log;
+  EXPECT_EQ(runRows({row("Run", {"no-such-program-anywhere", ""}), row("Run", {text, ""}),
+                     row("Run", {"sh", "-c true"})},
+                    context),
+            1);
+  EXPECT_TRUE(log.contains("\"no-such-program-anywhere\" is not found on the PATH")) << log.joined();
+  EXPECT_TRUE(log.contains("notes.txt\" is no program that can be run")) << log.joined();
+  EXPECT_TRUE(log.contains("carried out to sh")) << log.joined();
 }
 
 }  // namespace

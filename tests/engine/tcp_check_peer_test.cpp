@@ -14,7 +14,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 class TcpCheck : public ::testing::Test, protected monitoring_testing::NetworkCheckFixture {};
 
@@ -45,7 +44,14 @@ TEST_F(TcpCheck, APortOutOfRangeIsRefusedNotTruncated) {
   for (const std::string& port : {std::to_string(65536 + open.port()), std::string("0"),
                                   std::string("-1"), std::string("http")})
     add("BAD", "TCP/IP", {"127.0.0.1", "localhost", port});
-  EXPECT_THAT(pass(), IsEmpty());
+  // Never connected to another port: each item alerts with its setting's
+  // fault.
+  EXPECT_THAT(pass(),
+              ElementsAre("TCP/IP: \"" + std::to_string(65536 + open.port()) +
+                              "\" is not a port number (1-65535)",
+                          "TCP/IP: \"0\" is not a port number (1-65535)",
+                          "TCP/IP: \"-1\" is not a port number (1-65535)",
+                          "TCP/IP: 'http' is not a valid integer value"));
   int refused = 0;
   for (const std::string& line : log.lines())
     if (line.find("the TCP/IP check failed") != std::string::npos) ++refused;

@@ -2,9 +2,10 @@
 // free port: another receiver (a UDP holder, snmptrapd, a TCP listener, a
 // running "SNMPTRAP" service) turns trap monitoring off with the box; traps
 // from snmptrap are listed oldest first; what is no v1 trap is logged and
-// dropped; the pass reads and removes exactly the traps listed at its
-// start; the built-in HP row matches its trap; a community full of markup
-// shows literally in the trap monitor.
+// dropped; a burst of traps is listed whole, and what the system drops is
+// logged as a count; the pass reads and removes exactly the traps listed at
+// its start; the built-in HP row matches its trap; a community full of
+// markup shows literally in the trap monitor.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "grid/open_anchor.h"
 #include "mibfill/trap_refill.h"
 #include "tests/engine/trap_listener_fixture.h"
+#include "tests/peers/v1_trap.h"
 
 namespace {
 
@@ -194,6 +196,43 @@ TEST_F(TrapListener, V1TrapsAreListedOldestFirst) {
     EXPECT_EQ(rows[i].enterprise, expected[i][1]);
     EXPECT_EQ(rows[i].specific, expected[i][2]);
   }
+}
+
+// A burst arriving while the main thread does not read waits in the
+// socket's buffer: every trap of it is listed.
+TEST_F(TrapListener, ABurstOfTrapsIsListedWhole) {
+  startTrapMonitoring();
+  for (int i = 0; i < 100; ++i) sendDatagram(peers::v1TrapDatagram(i));
+  EXPECT_TRUE(PumpUntil([&] { return trapCount() >= 100; }, 5000)) << trapCount();
+  EXPECT_EQ(trapCount(), 100u);
+  EXPECT_THAT(LogTexts(), ::testing::Not(::testing::Contains(HasSubstr("dropped by the system"))));
+}
+
+// With a buffer too small for the burst, what the system drops is logged
+// as a count: the drops logged and the traps listed make up the burst.
+TEST_F(TrapListener, TrapsTheSystemDropsAreLoggedAsACount) {
+  startTrapMonitoring();
+  engine::Form30->inetSNMP1->SetInBufferSize(2048);
+  for (int i = 0; i < 100; ++i) sendDatagram(peers::v1TrapDatagram(i));
+  ASSERT_TRUE(PumpUntil([&] { return trapCount() > 0; }));
+  // The datagrams that made it are all read by then. The system tells its
+  // count with the next datagram it takes (those queued before the drops
+  // carry none): one more trap.
+  PumpUntil([] { return false; }, 500);
+  const std::size_t before = trapCount();
+  ASSERT_LT(before, 100u);
+  sendDatagram(peers::v1TrapDatagram(100));
+  ASSERT_TRUE(PumpUntil([&] { return trapCount() > before; }));
+  const std::size_t listed = trapCount();
+  // The pass's end says what is left to say.
+  engine::Form30->RemoveOldestTraps(listed);
+  std::size_t dropped = 0;
+  const std::regex line(R"(SNMP trap listener: (\d+) datagram\(s\) dropped by the system)");
+  for (const std::string& text : LogTexts()) {
+    std::smatch m;
+    if (std::regex_search(text, m, line)) dropped += std::stoul(m[1]);
+  }
+  EXPECT_EQ(listed + dropped, 101u) << listed << " listed";
 }
 
 TEST_F(TrapListener, WhatIsNoV1TrapIsLoggedWithItsSourceAndDropped) {

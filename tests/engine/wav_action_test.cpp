@@ -3,6 +3,7 @@
 // and OK to the prompt stops the sound.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "platform/vcl/timer.h"
 #include "platform/winapi/sound.h"
 #include "tests/engine/alert_actions_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/winhost_model.h"
@@ -80,6 +82,33 @@ TEST_F(WavAction, OncePlayAndItsCountsAndABadCountFailsTheRow) {
     EXPECT_EQ(runRows({row("WAV", {wav("a.wav"), c.mode, c.count, ""})}, context), c.ran);
     EXPECT_EQ(journal("sound.play") - before, c.plays);
   }
+}
+
+// A sound that is never heard fails its row, with the reason: a missing
+// file, a FIFO (refused at once, never waited on), an unknown play mode.
+TEST_F(WavAction, ASoundThatCannotBePlayedFailsTheRow) {
+  const std::string fifo = wav("pipe.wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Context().Alerting().AlarmWavSounding() = false;
+  struct Case {
+    std::string file;
+    const char* mode;
+    const char* reason;
+  };
+  for (const Case& c : {Case{wav("none.wav"), "Once", "could not be played"},
+                        Case{fifo, "Once", "could not be played"},
+                        Case{wav("none.wav"), "Cont", "could not be played"},
+                        Case{wav("a.wav"), "Loud", "is none of \"Once\", \"Play\" and \"Cont\""}}) {
+    SCOPED_TRACE(c.file + " " + c.mode);
+    Context context;
+    testing_support::LogCapture log;
+    EXPECT_EQ(runRows({row("WAV", {c.file, c.mode, "", ""})}, context), 0);
+    EXPECT_TRUE(log.contains("failed to " + c.file + ": ")) << log.joined();
+    EXPECT_TRUE(log.contains(c.reason)) << log.joined();
+    EXPECT_FALSE(log.contains("carried out")) << log.joined();
+  }
+  // The "Cont" row that played nothing started no alarm and no prompt.
+  EXPECT_FALSE(Context().Alerting().AlarmWavSounding().load());
 }
 
 TEST_F(WavAction, TwoContRowsLoopTheSecondFileWithOnePromptAndOkStopsIt) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/runtime/date_time.h"
 #include "tests/engine/alert_actions_fixture.h"
+#include "tests/support/fifo.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,8 +64,16 @@ TEST(WebPageAction, StaticPageReplacesThePublishedOneAndAFailedCopyKeepsIt) {
   EXPECT_EQ(readFile(published), "second");
   EXPECT_TRUE(in.context.facilities.boxes().empty());
 
-  // A missing source: the box, and the old page stays.
-  runRows({row("WEBPage", {in.dir.str() + "/c/page.htm", "Static", "NoFTP"})}, in.context);
+  // A missing source: the box, the row fails with the reason (nothing was
+  // published), and the old page stays.
+  {
+    testing_support::LogCapture log;
+    EXPECT_EQ(
+        runRows({row("WEBPage", {in.dir.str() + "/c/page.htm", "Static", "NoFTP"})}, in.context),
+        0);
+    EXPECT_TRUE(log.contains("/c/page.htm\" not copied to the web folder")) << log.joined();
+    EXPECT_FALSE(log.contains("carried out")) << log.joined();
+  }
   EXPECT_EQ(in.context.facilities.boxes(),
             std::vector<std::string>{"Unable to publish file to Vantorel Web server."});
   EXPECT_EQ(readFile(published), "second");
@@ -75,6 +86,30 @@ TEST(WebPageAction, StaticPageReplacesThePublishedOneAndAFailedCopyKeepsIt) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(in.dir.path() / "web"))
     ++files;
   EXPECT_EQ(files, 1);
+}
+
+// A FIFO or a device named as the page is refused at once: the row fails
+// and the alert goes on (it is never waited on, nor read without end).
+void expectRefusedAtOnce(Install& in, const std::string& source) {
+  for (const char* kind : {"Dynamic", "Static"}) {
+    SCOPED_TRACE(source + " " + kind);
+    testing_support::LogCapture log;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(runRows({row("WEBPage", {source, kind, "NoFTP"})}, in.context), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_TRUE(log.contains("not a regular file")) << log.joined();
+  }
+}
+
+TEST(WebPageAction, AFifoAsTheSourceFailsTheRowAtOnce) {
+  Install in;
+  testing_support::Fifo fifo(in.dir.str() + "/page.htm");
+  expectRefusedAtOnce(in, fifo.path());
+}
+
+TEST(WebPageAction, ADeviceAsTheSourceFailsTheRowAtOnce) {
+  Install in;
+  expectRefusedAtOnce(in, "/dev/zero");
 }
 
 }  // namespace

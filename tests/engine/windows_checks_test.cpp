@@ -3,6 +3,7 @@
 // of the service list kept by the pass, sessions refused, counters missing,
 // shares absent, files missing and commands that never print.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "platform/runtime/command_line.h"
 #include "winadmin/server_info.h"
 #include "tests/engine/windows_checks_fixture.h"
+#include "tests/peers/in_child.h"
+#include "tests/support/fifo.h"
 
 namespace {
 
@@ -123,6 +126,8 @@ TEST_F(WindowsChecksTest, PerformanceComparisonsAndMissingCounters) {
   add("SRV1", "Performance", {"Memory", "-", "Available MBytes", "<>", "500"});
   add("SRV1", "Performance", {"Memory", "-", "Missing", "<", "10"});
   add("SRV1", "Performance", {"Memory", "-", "Available MBytes", ">", "lots"});
+  // The counter is looked up before the threshold is read.
+  add("SRV1", "Performance", {"Memory", "-", "Gone", ">", "lots"});
   add("DOWN", "Performance", {"Memory", "-", "Available MBytes", ">", "1"});
   EXPECT_EQ(
       pass(),
@@ -133,6 +138,9 @@ TEST_F(WindowsChecksTest, PerformanceComparisonsAndMissingCounters) {
           "Performance Monitor: Memory, -, Available MBytes <> 500.   Monitored Value: 512",
           "Performance: Unable to Find Monitoring Item \\\\SRV1\\Memory\\Missing.",
           "Performance Monitor: Memory, -, Missing < 10.   Monitored Value: -1",
+          "Performance: 'lots' is not a valid floating point value",
+          "Performance: Unable to Find Monitoring Item \\\\SRV1\\Memory\\Gone.",
+          "Performance: 'lots' is not a valid floating point value",
           "Performance: Unable to check status of Memory"}));
 }
 
@@ -147,18 +155,21 @@ TEST_F(WindowsChecksTest, ProcessInstancesByTheirNumberedNames) {
   add("SRV1", "Process", {"worker", "Less Than", "many"});
   EXPECT_EQ(pass(), (Alerts{"Process Monitor: Less than 2 instances of worker running",
                             "Process Monitor: More than 0 instances of worker running",
-                            "Process Monitor: Less than 1 instances of absent running"}));
+                            "Process Monitor: Less than 1 instances of absent running",
+                            "Process Monitor: 'many' is not a valid integer value"}));
   host->counters[base + "worker#1)\\Thread Count"] = 2;
   EXPECT_EQ(pass(), (Alerts{"Process Monitor: More than 0 instances of worker running",
                             "Process Monitor: More than 1 instances of worker running",
-                            "Process Monitor: Less than 1 instances of absent running"}));
+                            "Process Monitor: Less than 1 instances of absent running",
+                            "Process Monitor: 'many' is not a valid integer value"}));
 }
 
 TEST_F(WindowsChecksTest, DiskSpaceAgainstTheMinimum) {
   add("SRV1", "Disk", {"C$", "20"});
   add("SRV1", "Disk", {"C$", "15"});
   add("SRV1", "Disk", {"C$", "ten"});
-  EXPECT_EQ(pass(), (Alerts{"Disk Space: Space on drive C$ < 20%"}));
+  const std::string notANumber = "Disk Space: 'ten' is not a valid integer value";
+  EXPECT_EQ(pass(), (Alerts{"Disk Space: Space on drive C$ < 20%", notANumber}));
   // The temporary letter was given back.
   EXPECT_EQ(WinHostModel::read()["local"].value("connections", Json::array()).size(), 0u);
 
@@ -166,14 +177,35 @@ TEST_F(WindowsChecksTest, DiskSpaceAgainstTheMinimum) {
   model.host("SRV1")["disks"] = {{"C", {{"total", 0}, {"free", 0}}}};
   model.write();
   EXPECT_EQ(pass(), (Alerts{"Disk Space: Unable to obtain disk space info",
-                            "Disk Space: Unable to obtain disk space info"}));
+                            "Disk Space: Unable to obtain disk space info", notANumber}));
   model.host("SRV1")["removed_shares"] = Json::array({"C$"});
   model.host("SRV1").erase("disks");
   model.write();
-  EXPECT_EQ(pass(), Alerts{});
+  EXPECT_EQ(pass(), Alerts{notANumber});
   connectAs("SRV1", "monitor", "wrong");
   EXPECT_EQ(pass(), (Alerts{"Disk Space: Unable to obtain disk space info",
-                            "Disk Space: Unable to obtain disk space info"}));
+                            "Disk Space: Unable to obtain disk space info", notANumber}));
+}
+
+// No Disk item ends without a result on a system that cannot be measured:
+// down, refusing a caller without credentials, a share it does not list,
+// or a drive it cannot read (no "disks" in its model); and the figures of
+// an earlier drive are never taken for it.
+TEST_F(WindowsChecksTest, DiskThatCannotBeMeasuredAlerts) {
+  Json& refusing = model.addHost("REFUSING", "DOM");
+  refusing["trust_current_user"] = "none";
+  Json& bare = model.addHost("BARE", "DOM");
+  bare["trust_current_user"] = "admin";
+  model.write();
+  add("SRV1", "Disk", {"C$", "10"});  // measured first: 15% free, no alert
+  add("BARE", "Disk", {"C$", "10"});
+  add("DOWN", "Disk", {"C$", "10"});
+  add("REFUSING", "Disk", {"C$", "10"});
+  add("SRV1", "Disk", {"D$", "10"});
+  EXPECT_EQ(pass(), (Alerts{"Disk Space: Unable to obtain disk space info",
+                            "Disk Space: Unable to obtain disk space info",
+                            "Disk Space: Unable to obtain disk space info",
+                            "Disk Space: Unable to map temporary drive to obtain disk space info"}));
 }
 
 TEST_F(WindowsChecksTest, LogFileTextFoundOrFileMissing) {
@@ -188,6 +220,65 @@ TEST_F(WindowsChecksTest, LogFileTextFoundOrFileMissing) {
   EXPECT_EQ(pass(), expected);
 }
 
+// Only a regular file is searched: a FIFO or a folder is unreadable at
+// once (the FIFO is never waited on), and the pass goes on.
+TEST_F(WindowsChecksTest, LogFileThatIsNoRegularFileIsUnreadableAtOnce) {
+  testing_support::Fifo fifo((dir_.path() / "app.fifo").string());
+  const std::string folder = dir_.str();
+  add("SRV1", "LogFile", {fifo.path(), "ERROR"});
+  add("SRV1", "LogFile", {folder, "ERROR"});
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(pass(), (Alerts{"Log File: Unable to open log file " + fifo.path(),
+                            "Log File: Unable to open log file " + folder}));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+}
+
+// The file is searched in chunks: a text across a chunk border is found,
+// one that is not there is not, however the file is cut.
+TEST_F(WindowsChecksTest, LogFileSearchedInChunksFindsTextAcrossTheirBorders) {
+  const std::string file = (dir_.path() / "big.log").string();
+  std::ofstream(file) << "0123456789ABCDEF-ERROR 42-0123456789";
+  add("SRV1", "LogFile", {file, "ERROR 42"});
+  add("SRV1", "LogFile", {file, "ERROR 43"});
+  add("SRV1", "LogFile", {file, "0123456789ABCDEF-ERROR 42-0123456789"});
+  for (std::size_t chunk : {1u, 3u, 7u, 16u, 21u, 1u << 20}) {
+    SCOPED_TRACE(chunk);
+    engine::logFileChunkBytes = chunk;
+    EXPECT_EQ(pass(), (Alerts{"Log File: ERROR 42 found in log file",
+                              "Log File: 0123456789ABCDEF-ERROR 42-0123456789 found in log file"}));
+  }
+  engine::logFileChunkBytes = engine::kLogFileChunkBytes;
+}
+
+// The memory a LogFile check takes does not grow with its file: in a child
+// allowed 128 MB more than it has, a text at the end of a 512 MB log is
+// found.
+TEST_F(WindowsChecksTest, LogFileSearchKeepsItsMemoryWhateverTheFilesSize) {
+  const std::string file = (dir_.path() / "huge.log").string();
+  {
+    // Sparse: the test's disk holds only the last line.
+    std::ofstream out(file);
+    out.seekp((std::int64_t{512} << 20) - 1);
+    out << '\n';
+    out << "ERROR 42 at the end\n";
+  }
+  const std::string out = peers::inChild([&file] {
+    std::ifstream status("/proc/self/status");
+    std::int64_t dataKb = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmData:", 0) == 0) dataKb = std::stoll(line.substr(7));
+    const rlim_t limit = static_cast<rlim_t>(dataKb * 1024 + (std::int64_t{128} << 20));
+    const rlimit cap{limit, limit};
+    if (::setrlimit(RLIMIT_DATA, &cap) != 0) return std::string("setrlimit failed");
+    WindowsCheckFixture child;
+    child.add("SRV1", "LogFile", {file, "ERROR 42"});
+    std::string lines;
+    for (const std::string& alert : child.pass()) lines += alert + "\n";
+    return lines;
+  });
+  EXPECT_EQ(out, "Log File: ERROR 42 found in log file\n");
+}
+
 TEST_F(WindowsChecksTest, ExternalTestOutputAndCommandsThatNeverMatch) {
   engine::externalTestSeconds = 1;
   const std::string printing = rtl::joinCommandLine({"/bin/sh", "-c", "echo one; echo ALERT-TEXT; sleep 30"});
@@ -198,7 +289,10 @@ TEST_F(WindowsChecksTest, ExternalTestOutputAndCommandsThatNeverMatch) {
   add("SRV1", "External", {printing, "soon", "ALERT-TEXT"});
   const auto began = std::chrono::steady_clock::now();
   EXPECT_EQ(pass(), (Alerts{"External Test: External Test: " + printing +
-                            ". Output Contained: ALERT-TEXT"}));
+                            ". Output Contained: ALERT-TEXT",
+                            "External Test: not started: \"/nonexistent/test-program\" is no "
+                            "program that can be run",
+                            "External Test: 'soon' is not a valid integer value"}));
   // Only the silent command waited for its limit.
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6));
   engine::externalTestSeconds = 10;

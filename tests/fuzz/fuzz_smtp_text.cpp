@@ -1,6 +1,7 @@
 // The SMTP engine's text work on any bytes: folding, the stored message text
 // (no "." may start a line unstuffed, no bare CR or LF may remain), the
-// envelope sender and the address walk.
+// envelope sender, the address walk and plain bodies (quoted-printable
+// lines within 76 characters).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,5 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (a.empty() || a.size() > mail::kEnvelopeAddressLimit) std::abort();
   if (mail::EnvelopeSender(input).size() > mail::kEnvelopeAddressLimit + 2) std::abort();
   mail::NormalizeOtherHeaders(input);
+  // A plain body as sent: no line a server would refuse.
+  const mail::PlainTextBody body = mail::PlainTextBodyOf(input);
+  if (body.headers.find("quoted-printable") != std::string::npos) {
+    size_t line = 0;
+    for (char c : body.text) {
+      line = c == '\n' ? 0 : line + 1;
+      if (line > 77) std::abort();  // 76 and the CR
+    }
+  }
   return 0;
 }

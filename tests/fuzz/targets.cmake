@@ -44,7 +44,7 @@ vantorel_fuzz_target(fuzz_proxy_reply
   SOURCES net/firewall_negotiator.cpp net/grow_text.cpp net/text_helpers.cpp net/winsock_errors.cpp)
 vantorel_fuzz_target(fuzz_ftp_reply SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
-vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp)
+vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp LIBS fuzz_mail)
 vantorel_fuzz_target(fuzz_grid_match SOURCES grid/smart_util.cpp LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)
 # GridView's tab-separated files and dump cells.

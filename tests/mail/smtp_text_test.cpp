@@ -1,9 +1,12 @@
 // The SMTP engine's text work: folding, the stored message text, the
-// envelope sender and the walk over address lists.
+// envelope sender, the walk over address lists and plain-text bodies.
 
 #include "mail/smtp_text.h"
 
 #include <gtest/gtest.h>
+
+#include "mail/data_stream.h"
+#include "mail/transfer_codecs.h"
 
 #include <string>
 #include <vector>
@@ -102,6 +105,57 @@ TEST(SmtpText, OtherHeaders) {
   EXPECT_EQ(NormalizeOtherHeaders("X-A: 1"), "X-A: 1\r\n");
   EXPECT_EQ(NormalizeOtherHeaders("X-A: 1\r\n\r\n\r\n"), "X-A: 1\r\n");
   EXPECT_EQ(NormalizeOtherHeaders("X-A: 1\n"), "X-A: 1\r\n");
+}
+
+// Decoded by the project's own codec (the mail peer test has Python's
+// parser read what the server received).
+std::string decodedQuotedPrintable(const std::string& text) {
+  mail::MemoryDataStream source(text.data(), text.size());
+  source.SetBinary(false);
+  std::string out(mail::EstimateQpDecoded(text.size()), '\0');
+  mail::MemoryDataStream destination(out.data(), out.size());
+  destination.SetBinary(false);
+  mail::DecodeQuotedPrintable(source, destination);
+  out.resize(destination.Position());
+  return out;
+}
+
+// Every line within what a server takes, every byte as written, declared as
+// UTF-8 text; a short ASCII text goes as it stands.
+TEST(SmtpText, PlainTextBodies) {
+  struct Case {
+    std::string text;
+    bool encoded;
+  };
+  const Case cases[] = {
+      {"Alert on \\\\WEB1\r\nRequest timed out\r\n", false},
+      {std::string(998, 'x') + "\r\nshort", false},
+      {std::string(999, 'x'), true},
+      {"caf\xC3\xA9\r\n= sign\r\n. dot\r\n", true},
+      {"tail blank \r\n" + std::string(3000, 'y'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    const mail::PlainTextBody body = mail::PlainTextBodyOf(c.text);
+    EXPECT_EQ(body.headers.rfind(
+                  "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                  "Content-Transfer-Encoding: ",
+                  0),
+              0u);
+    if (!c.encoded) {
+      EXPECT_EQ(body.text, c.text);
+      EXPECT_NE(body.headers.find("Encoding: 7bit\r\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(body.headers.find("Encoding: quoted-printable\r\n"), std::string::npos);
+    for (std::size_t start = 0; start < body.text.size();) {
+      std::size_t end = body.text.find("\r\n", start);
+      if (end == std::string::npos) end = body.text.size();
+      EXPECT_LE(end - start, 76u);
+      start = end + 2;
+    }
+    EXPECT_EQ(decodedQuotedPrintable(body.text), c.text);
+  }
 }
 
 }  // namespace

@@ -7,11 +7,10 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "tests/peers/in_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace peers {
@@ -22,35 +21,17 @@ std::string inPrivateEtc(testing_support::TempDir& dir, Body body,
   dir.write("hosts", hosts);
   dir.write("nsswitch.conf", "hosts: files\n");
   dir.write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+  return inChild([&]() -> std::string {
     auto bind = [&](const char* file, const char* target) {
       return ::mount((dir.str() + "/" + file).c_str(), target, nullptr, MS_BIND, nullptr) == 0;
     };
-    std::string out;
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         !bind("hosts", "/etc/hosts") || !bind("nsswitch.conf", "/etc/nsswitch.conf") ||
         !bind("resolv.conf", "/etc/resolv.conf"))
-      out = "private /etc set-up failed";
-    else
-      out = body();
-    (void)!::write(fds[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-    out.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
+      return "private /etc set-up failed";
+    return body();
+  });
 }
 
 }  // namespace peers

@@ -33,13 +33,17 @@ inline std::string smtpServerScript() {
   return (testing_support::sourceRoot() / "tests/peers/smtp_server.py").string();
 }
 
+struct SmtpServerOptions {
+  std::vector<std::string> refuse{};  // recipients answered 550
+  std::string user{}, password{};     // AUTH LOGIN offered when set
+  double delay = 0;                 // seconds before every reply
+  bool resetAfterData = false;      // a reset right after accepting a message
+  uint16_t port = 0;                // 0: one the system picks (25 only in a namespace of the test's)
+};
+
 class SmtpServer {
  public:
-  struct Options {
-    std::vector<std::string> refuse;  // recipients answered 550
-    std::string user, password;       // AUTH LOGIN offered when set
-    uint16_t port = 0;                // 0: one the system picks
-  };
+  using Options = SmtpServerOptions;
 
   explicit SmtpServer(const std::filesystem::path& folder) : SmtpServer(folder, Options()) {}
   SmtpServer(const std::filesystem::path& folder, const Options& options) : folder_(folder) {
@@ -48,6 +52,8 @@ class SmtpServer {
     for (const std::string& r : options.refuse) words.insert(words.end(), {"--refuse", r});
     if (!options.user.empty())
       words.insert(words.end(), {"--user", options.user, "--password", options.password});
+    if (options.delay > 0) words.insert(words.end(), {"--delay", std::to_string(options.delay)});
+    if (options.resetAfterData) words.push_back("--reset-after-data");
     if (options.port != 0) words.insert(words.end(), {"--port", std::to_string(options.port)});
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

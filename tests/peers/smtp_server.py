@@ -2,13 +2,17 @@
 """A real SMTP server (aiosmtpd) for the mail tests, and a checker of what
 it received.
 
-serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET] [--port N]
-    Serves on 127.0.0.1 with the port given, or one the system picks, and
-    prints "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
+serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET]
+      [--delay SECONDS] [--reset-after-data] [--port N]
+    Serves on 127.0.0.1 with a port the system picks (or N) and prints
+    "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
     (the data as received) with FOLDER/<n>.json (envelope sender and
     recipients). Each QUIT appends to FOLDER/quits the number of
     messages received by then. RCPT TO a refused address gets 550. With a user, AUTH
     LOGIN is offered without TLS and only that user and password pass.
+    --delay waits that long before every reply (a slow but working
+    server); --reset-after-data answers the QUIT that follows an accepted
+    message (250) with a reset of the connection (RST) instead of 221.
 
 check FILE
     Parses a saved message under email.policy.strict and prints one JSON
@@ -21,6 +25,8 @@ import asyncio
 import hashlib
 import json
 import os
+import socket
+import struct
 import sys
 
 
@@ -30,15 +36,23 @@ def serve(argv):
     folder = argv[0]
     refused = set()
     user = password = None
+    delay = 0.0
+    reset_after_data = False
     port = 0
     i = 1
     while i < len(argv):
+        if argv[i] == "--reset-after-data":
+            reset_after_data = True
+            i += 1
+            continue
         if argv[i] == "--refuse":
             refused.add(argv[i + 1].lower())
         elif argv[i] == "--user":
             user = argv[i + 1]
         elif argv[i] == "--password":
             password = argv[i + 1]
+        elif argv[i] == "--delay":
+            delay = float(argv[i + 1])
         elif argv[i] == "--port":
             port = int(argv[i + 1])
         i += 2
@@ -63,6 +77,13 @@ def serve(argv):
             return "250 Message accepted for delivery"
 
         async def handle_QUIT(self, server, session, envelope):
+            if reset_after_data:
+                # The message was taken (250): the session ends with a reset,
+                # not an orderly close, and its QUIT is never answered.
+                sock = server.transport.get_extra_info("socket")
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                server.transport.abort()
+                return "221 Bye"
             # One line per QUIT: how many messages had arrived by then.
             with open(os.path.join(folder, "quits"), "a") as f:
                 f.write("%d\n" % Handler.count)
@@ -75,19 +96,23 @@ def serve(argv):
 
     handler = Handler()
 
+    class SlowSMTP(SMTP):
+        async def push(self, status):
+            await asyncio.sleep(delay)
+            await super().push(status)
+
     def factory():
         kwargs = {"decode_data": False, "hostname": "peer.test", "ident": "vantorel-test-peer",
                   "enable_SMTPUTF8": False}
         if user is not None:
             kwargs.update(auth_require_tls=False, authenticator=authenticator,
                           auth_exclude_mechanism=["PLAIN"])
-        return SMTP(handler, **kwargs)
+        return SlowSMTP(handler, **kwargs) if delay else SMTP(handler, **kwargs)
 
     async def main():
         loop = asyncio.get_running_loop()
         server = await loop.create_server(factory, "127.0.0.1", port)
-        listening = server.sockets[0].getsockname()[1]
-        print("PORT %d" % listening, flush=True)
+        print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
         async with server:
             await server.serve_forever()
 
@@ -110,6 +135,9 @@ def describe(part):
         body = part.get_payload(decode=True) or b""
         if part.get_content_maintype() == "text":
             node["text"] = body.decode("latin-1")
+            node["charset"] = part.get_content_charset()
+            if node["charset"]:
+                node["decoded"] = body.decode(node["charset"], errors="replace")
         else:
             node["sha256"] = hashlib.sha256(body).hexdigest()
     return node

@@ -199,10 +199,11 @@ TEST_F(NtShareTest, TheDiskMeasuringFlow) {
   EXPECT_EQ(share.GetConnections()->Count(), before);
   EXPECT_EQ(disk.DriveType(), "Root Directory does not exist");
 
-  // A drive whose query fails keeps the figures read before and empties the
-  // volume texts.
+  // A drive whose query fails has no figures and no volume texts: never
+  // those of the drive read before.
   disk.SetDrive("T");
-  EXPECT_EQ(disk.TotalDiskSpace(), 80026361856);
+  EXPECT_EQ(disk.TotalDiskSpace(), 0);
+  EXPECT_EQ(disk.DiskFreeSpace(), 0);
   EXPECT_EQ(disk.SerialNumber(), "");
   EXPECT_EQ(disk.FileSystemType(), "");
   // Add reported the bad name (67) and nothing else.

@@ -74,4 +74,19 @@ TEST_F(AdminCommands, ServerInfoTimeAndShutdown) {
   EXPECT_EQ(journal[1]["kind"], "shutdown-abort");
 }
 
+// "." is this computer for these commands too, as for the tool's others.
+TEST_F(AdminCommands, ADotIsThisComputer) {
+  WinHostModel m;
+  m.local()["services"] = {{{"name", "Schedule"}, {"display", "Task Scheduler"}, {"state", 4}}};
+  m.write();
+  auto run = tool({"services", "."});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Schedule\trunning\tTask Scheduler\n");
+  run = tool({"serverinfo", "."});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("name TESTPC\n", 0), 0u) << run.output;
+  run = tool({"tod", "."});
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
 }  // namespace

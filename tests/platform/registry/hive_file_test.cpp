@@ -200,5 +200,23 @@ TEST_F(HiveFileTest, DamagedHiveIsRefusedAndLeftAlone) {
   RegCloseKey(key);
 }
 
+// A damaged hive still gives up a value its sound lines hold (the program
+// finds its log with it to say what is wrong); never one of a bad line.
+TEST_F(HiveFileTest, ASalvagedStringSkipsTheLinesAtFault) {
+  replaceHive(hiveFile(),
+              "Vantorel Registry Hive 1\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Ombrelec\\Vantorel]\n"
+              "\"Broken\"=sz\"no colon\"\n"
+              "\"InstallPath\"=sz:\"/opt/van%25torel/\"\n"
+              "\"Also\"=dword:zz\n"
+              "\"Bad\"=sz:\"open\n");
+  EXPECT_EQ(salvagedString(HKEY_LOCAL_MACHINE, "\\Software\\Ombrelec\\Vantorel", "InstallPath"),
+            "/opt/van%torel/");
+  EXPECT_EQ(salvagedString(HKEY_LOCAL_MACHINE, "\\Software\\Ombrelec\\Vantorel", "Bad"), "");
+  EXPECT_EQ(salvagedString(HKEY_LOCAL_MACHINE, "\\Software\\Elsewhere", "InstallPath"), "");
+  // Nothing was written.
+  EXPECT_NE(readFile(hiveFile()).find("no colon"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace registry_test

@@ -1,6 +1,7 @@
 #include "platform/runtime/log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -26,13 +27,15 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (INFO|WARNING|ERROR) (.*))");
+const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] (INFO|WARNING|ERROR) (.*))");
 
-// The text of a log line, after its time and level; empty when malformed.
+// The text of a log line, after its time, process and level; empty when
+// malformed or written by another process.
 std::string textOf(const std::string& line, const char* level) {
   std::smatch m;
-  if (!std::regex_match(line, m, kLine) || m[1] != level) return {};
-  return m[2];
+  if (!std::regex_match(line, m, kLine) || m[2] != level) return {};
+  if (m[1] != std::to_string(::getpid())) return {};
+  return m[3];
 }
 
 class LogTest : public ::testing::Test {

@@ -75,6 +75,7 @@ TEST(DisksTest, ConnectedLettersReadTheHostsDisks) {
                                    {"serial", 0x1A2B}}},
                             {"E", {{"total", 1000}, {"free", 2000}}}};
   m.host("SRV")["shares"].push_back({{"name", "Backup"}, {"path", "E:\\backup"}});
+  m.host("SRV")["shares"].push_back({{"name", "Old"}, {"path", "G:\\old"}});
   m.write();
   ASSERT_EQ(connect("\\\\SRV\\C$", "SRV\\localadmin", "localpw", "T:"), ERROR_SUCCESS);
   EXPECT_EQ(GetDriveTypeA("T:\\"), DRIVE_REMOTE);
@@ -96,8 +97,10 @@ TEST(DisksTest, ConnectedLettersReadTheHostsDisks) {
   ASSERT_EQ(connect("\\\\SRV\\Backup", "SRV\\localadmin", "localpw", "U:"), ERROR_SUCCESS);
   EXPECT_EQ(bytes("U:", false), 1000u);
   EXPECT_EQ(bytes("U:", true), bytes("U:", false));
-  // A drive the host has no figures for is not ready.
-  ASSERT_EQ(connect("\\\\SRV\\F$", "SRV\\localadmin", "localpw", "V:"), ERROR_SUCCESS);
+  // A drive share the host does not list cannot be connected; a drive it
+  // has no figures for is not ready.
+  EXPECT_EQ(connect("\\\\SRV\\F$", "SRV\\localadmin", "localpw", "V:"), ERROR_BAD_NET_NAME);
+  ASSERT_EQ(connect("\\\\SRV\\Old", "SRV\\localadmin", "localpw", "V:"), ERROR_SUCCESS);
   EXPECT_FALSE(GetDiskFreeSpaceA("V:", &spc, &bps, &fc, &c));
   EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
+#include "platform/winapi/counter_query.h"
 #include "platform/winapi/perf_source.h"
 #include "tests/platform/winapi/winapi_test_util.h"
 
@@ -90,6 +92,35 @@ TEST_F(PerfLinux, ProcessInstancesInPidOrderWithTheirThreadCounts) {
   EXPECT_FALSE(instance(*p, name + "#3"));
   EXPECT_TRUE(instance(*p, "a) b (c"));
   EXPECT_TRUE(instance(*p, "_Total"));
+}
+
+// The kernel cuts a program's name to 15 characters: a counter path names
+// such a process by its full name as well, each full name numbered among
+// its own copies.
+TEST_F(PerfLinux, ProcessesWithLongNamesAreFoundByTheirFullNames) {
+  const std::string a = "vantorel-long-" + std::to_string(getpid()) + "-a";
+  const std::string b = "vantorel-long-" + std::to_string(getpid()) + "-b";
+  const std::string cut = a.substr(0, 15);
+  ASSERT_EQ(cut, b.substr(0, 15));
+  start(a);
+  start(a);
+  start(b);
+  awaitNames(cut, 3);
+  CounterQuery q;
+  const auto threads = [&q](const std::string& instance) -> std::optional<double> {
+    int id = 0;
+    if (q.add("\\Process(" + instance + ")\\Thread Count", id) != ERROR_SUCCESS) return {};
+    q.collect();
+    return q.value(id);
+  };
+  for (const std::string& instance : {a, a + "#1", b, cut, cut + "#1", cut + "#2"}) {
+    SCOPED_TRACE(instance);
+    const std::optional<double> value = threads(instance);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, 1.0);
+  }
+  EXPECT_FALSE(threads(a + "#2").has_value());
+  EXPECT_FALSE(threads(b + "#1").has_value());
 }
 
 TEST_F(PerfLinux, ProcessorsMemoryAndDiskAgreeWithTheSystemTools) {

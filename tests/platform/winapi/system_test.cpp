@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
 
 #include "platform/winapi/error_text.h"
 #include "platform/winapi/exports.h"
@@ -14,6 +18,7 @@
 #include "platform/winapi/token.h"
 #include "platform/winapi/wide_text.h"
 #include "tests/platform/winapi/winapi_test_util.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/winhost_model.h"
 
 namespace {
@@ -129,15 +134,33 @@ TEST(NetGetDCName, TheDomainsPrimaryController) {
   EXPECT_EQ(dc(u"\\\\NOSRV", u"CORP", &name), NERR_ServerNotStarted);
 }
 
+// Every code the layer names in its headers (ERROR_..., NERR_..., RPC_S_...),
+// read from the headers themselves: a code added there without a text
+// fails here.
+std::map<std::string, DWORD> layerCodes() {
+  static const std::regex named(R"(constexpr DWORD ((ERROR|NERR|RPC_S)_\w+) = (0x[0-9A-Fa-f]+|\d+);)");
+  std::map<std::string, DWORD> codes;
+  const std::filesystem::path folder = testing_support::sourceRoot() / "platform/winapi";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".h") continue;
+    const std::string text = testing_support::readFile(entry.path());
+    for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
+      codes[(*m)[1]] = static_cast<DWORD>(std::stoul((*m)[3], nullptr, 0));
+  }
+  return codes;
+}
+
 TEST(MessageTable, EveryCodeOfTheLayerHasAText) {
-  const DWORD codes[] = {0,    2,    5,    6,    8,    21,   51,   53,   67,   85,   87,   111,
-                         112,  122,  123,  126,  127,  234,  259,  317,  1009, 1016, 1018, 1200,
-                         1208, 1219, 1300, 1313, 1326, 1332, 1337, 1722, 2114, 2250, 2453};
-  for (DWORD code : codes) {
+  const std::map<std::string, DWORD> codes = layerCodes();
+  // The headers were found and read.
+  ASSERT_GT(codes.size(), 50u);
+  ASSERT_EQ(codes.at("ERROR_FILE_CORRUPT"), 1392u);
+  for (const auto& [name, code] : codes) {
+    EXPECT_FALSE(systemErrorText(code).empty()) << name << " " << code;
     char buffer[1024];
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, buffer, sizeof buffer, nullptr);
-    ASSERT_GT(n, 2u) << code;
+    ASSERT_GT(n, 2u) << name << " " << code;
     EXPECT_EQ(std::string(buffer + n - 2), "\r\n") << code;
     EXPECT_EQ(std::strlen(buffer), n);
   }
