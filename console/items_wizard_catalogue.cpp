@@ -11,25 +11,42 @@ using K = ProbeKind;
 using L = ScanLevel;
 using P = CatalogueParameter;
 
-constexpr P t(const char* text) { return P{P::Source::Text, text}; }
+constexpr P t(const char* text) {
+  return P{P::Source::Text, text};
+}
 constexpr P kAddress{P::Source::HostAddress, ""};
 constexpr P kHostName{P::Source::HostName, ""};
 
 constexpr CatalogueEntry port(F flag, const char* number, const char* shown, L level) {
-  return {flag, K::Port, number, shown, level, "TCP/IP",
+  return {flag,
+          K::Port,
+          number,
+          shown,
+          level,
+          "TCP/IP",
           {kAddress, kHostName, t(number), t("-"), t("-")}};
 }
 
 constexpr CatalogueEntry service(F flag, const char* name, const char* shown, const char* display,
                                  L level) {
-  return {flag, K::Service, name, shown, level, "Service",
+  return {flag,
+          K::Service,
+          name,
+          shown,
+          level,
+          "Service",
           {t(display), t(name), t("Not Started"), t("-"), t("-")}};
 }
 
 constexpr CatalogueEntry counter(F flag, K when, const char* path, const char* shown,
                                  const char* object, const char* instance, const char* name,
                                  const char* op, const char* value, L level) {
-  return {flag, when, path, shown, level, "Performance",
+  return {flag,
+          when,
+          path,
+          shown,
+          level,
+          "Performance",
           {t(object), t(instance), t(name), t(op), t(value)}};
 }
 
@@ -39,12 +56,22 @@ constexpr CatalogueEntry probeOnly(F flag, K when, const char* path) {
 }
 
 constexpr CatalogueEntry process(F flag, const char* name, const char* shown, L level) {
-  return {flag, K::Process, name, shown, level, "Process",
+  return {flag,
+          K::Process,
+          name,
+          shown,
+          level,
+          "Process",
           {t(name), t("Less Than"), t("1"), t("-"), t("-")}};
 }
 
 constexpr CatalogueEntry eventLog(F flag, const char* log, const char* shown) {
-  return {flag, K::EventLog, log, shown, L::Detailed, "EventLog",
+  return {flag,
+          K::EventLog,
+          log,
+          shown,
+          L::Detailed,
+          "EventLog",
           {t(log), t("Error"), t("*"), t("*"), t("*")}};
 }
 
@@ -55,7 +82,12 @@ constexpr K kWeb = K::WebCounter;
 // The texts are the wizard's own, odd spellings and trailing blanks
 // included: stored items and users' habits rely on them.
 constexpr CatalogueEntry kCatalogue[] = {
-    {F::IPPING, K::Ping, "", "IP PING - Timeout 5 Seconds", L::Basic, "PING",
+    {F::IPPING,
+     K::Ping,
+     "",
+     "IP PING - Timeout 5 Seconds",
+     L::Basic,
+     "PING",
      {kAddress, t("5"), t(""), t(""), t("")}},
 
     port(F::IPPort21, "21", "Scan IP Port 21  (FTP)", L::Detailed),
@@ -78,8 +110,7 @@ constexpr CatalogueEntry kCatalogue[] = {
             L::Detailed),
     service(F::ServiceDCHPServer, "DHCPServer", "Service - DHCP Server is running", "DHCP Server",
             L::Normal),
-    service(F::ServiceDNSServer, "DNS", "Service - DNS Server is running", "DNS Server",
-            L::Normal),
+    service(F::ServiceDNSServer, "DNS", "Service - DNS Server is running", "DNS Server", L::Normal),
     service(F::ServiceDNSClient, "Dnscache", "Service - DNS Client is running", "DNS Client",
             L::Detailed),
     service(F::ServiceFWSRV, "Fwsrv", "Service - Microsoft Firewall is running",
@@ -165,8 +196,8 @@ constexpr CatalogueEntry kCatalogue[] = {
             "Performance - CPU % Interrupt Time < 5", "Processor", "_Total", "% Interrupt Time",
             ">", "5", L::Normal),
     counter(F::PerfTotalCPUPrivTime, kAlways, "Processor\\_Total\\% Privileged Time",
-            "Performance - CPU % Privileged Time < 80", "Processor", "_Total",
-            "% Privileged Time", ">", "80", L::Normal),
+            "Performance - CPU % Privileged Time < 80", "Processor", "_Total", "% Privileged Time",
+            ">", "80", L::Normal),
     counter(F::TotalCPUInterruptSec, kAlways, "Processor\\_Total\\Interruptes/sec",
             "Performance - CPU Interrupts/Sec < 7000", "Processor", "_Total", "Interruptes/sec",
             ">", "7000", L::Normal),
@@ -186,8 +217,8 @@ constexpr CatalogueEntry kCatalogue[] = {
             "Performance - Microsoft Exchange Private Store Send Queue < 10",
             "MSExchangeIS Private", "_Total", "Send Queue Size", ">", "10", L::Normal),
     counter(F::PerfISRPCOpps, kExchange, "MSExchangeIS\\RCP Operations/sec",
-            "Performance - Microsoft Exchange Information Store RPC Opps/sec < 10",
-            "MSExchangeIS", "-", "RCP Operations", ">", "10", L::Normal),
+            "Performance - Microsoft Exchange Information Store RPC Opps/sec < 10", "MSExchangeIS",
+            "-", "RCP Operations", ">", "10", L::Normal),
     counter(F::PerfMTADeliveryTime, kExchange, "MSExchangeMTA\\Deferred Delivery Msgs",
             "Performance - Microsoft Exchange MTA Deferred Delivery Msgs < 10", "MSExchangeMTA",
             "-", "Deferred Delivery Msgs", ">", "10", L::Normal),
@@ -204,8 +235,8 @@ constexpr CatalogueEntry kCatalogue[] = {
             "Performance - ISA Web Proxy Service Requests/Sec < 20", "ISA Web Proxy Service", "-",
             "Requests/sec", ">", "20", L::Normal),
     counter(F::PerfISAFirewallActiveSes, kAlways, "ISA Firewall Service\\Active Sessions",
-            "Performance - ISA Firewall Service Active Sessions < 100", "ISA Firewall Service",
-            "-", "Active Sessions", ">", "100", L::Normal),
+            "Performance - ISA Firewall Service Active Sessions < 100", "ISA Firewall Service", "-",
+            "Active Sessions", ">", "100", L::Normal),
     counter(F::PerfASPReq, kWeb, "Active Server Pages\\Requests/Sec",
             "Performance - Active Server Pages Requests/Second < 180", "Active Server Pages", "-",
             "Requests/sec", ">", "180", L::Normal),
@@ -219,8 +250,8 @@ constexpr CatalogueEntry kCatalogue[] = {
             "Performance - Active Server Pages Requests Executing < 2", "Active Server Pages", "-",
             "Requests Executing", ">", "1", L::Normal),
     counter(F::PerfASPNotAuth, kWeb, "Active Server Pages\\Requests Not Authorized",
-            "Performance - Active Server Pages Requests Not Authorized < 5",
-            "Active Server Pages", "-", "Requests Not Authorized", ">", "5", L::Normal),
+            "Performance - Active Server Pages Requests Not Authorized < 5", "Active Server Pages",
+            "-", "Requests Not Authorized", ">", "5", L::Normal),
     counter(F::PerfASPNotFound, kWeb, "Active Server Pages\\Requests Not Found",
             "Performance - Active Server Pages Requests Not Found < 5", "Active Server Pages", "-",
             "Requests Not Found", ">", "5", L::Normal),
@@ -246,11 +277,11 @@ constexpr CatalogueEntry kCatalogue[] = {
             "Performance - IIS Private Bytes < 32000000", "Process", "inetinfo", "Private Bytes",
             ">", "32000000", L::Normal),
     counter(F::PerfInetInfoThreadCount, kWeb, "Process\\inetinfo\\Thread Count",
-            "Performance - IIS Thread Count < 20", "Process", "inetinfo", "Thread Count", ">",
-            "20", L::Normal),
+            "Performance - IIS Thread Count < 20", "Process", "inetinfo", "Thread Count", ">", "20",
+            L::Normal),
     counter(F::PerfLogicalFreeSpace, kAlways, "LogicalDisk\\_Total\\% Free Space",
-            "Performance - Logical Disk % Free Space > 10", "LogicalDisk", "_Total",
-            "% Free Space", "<", "10", L::Normal),
+            "Performance - Logical Disk % Free Space > 10", "LogicalDisk", "_Total", "% Free Space",
+            "<", "10", L::Normal),
     counter(F::PerfLogicalQ, kAlways, "LogicalDisk\\_Total\\Current Disk Queue Length",
             "Performance - Logical Disk Current Disk Queue Length < 2", "LogicalDisk", "_Total",
             "Current Disk Queue Length", ">", "1", L::Normal),
@@ -287,8 +318,8 @@ constexpr CatalogueEntry kCatalogue[] = {
             "Performance - Paging File % Usage < 90", "Paging File", "_Total", "% Usage", ">", "90",
             L::Basic),
     counter(F::PerfPagingFilePeek, kAlways, "Paging File\\_Total\\% Usage Peak",
-            "Performance - Paging File % Usage Peak < 90", "Paging File", "_Total",
-            "% Usage Peak", ">", "90", L::Normal),
+            "Performance - Paging File % Usage Peak < 90", "Paging File", "_Total", "% Usage Peak",
+            ">", "90", L::Normal),
     counter(F::PerfServerMemPoolNon, kAlways, "Server\\Pool Nonpaged Failures",
             "Performance - Server Memory Pool Non Paged Failures < 5", "Server", "-",
             "Pool Nonpaged Failures", ">", "5", L::Normal),
@@ -332,28 +363,65 @@ static_assert(std::size(kCatalogue) == kWizardFlagCount, "one row per flag");
 
 // The Exchange counters, the web counters (two paths twice), then the rest.
 constexpr WizardFlag kCounterProbes[] = {
-    F::PerfTotalCPU,         F::PerfProcessQueue,
+    F::PerfTotalCPU,
+    F::PerfProcessQueue,
 
-    F::PerfMTAWorkQ,         F::PerfPubDelivTime,        F::PerfPublicSendQ,
-    F::PerfPrivateSendQ,     F::PerfISRPCOpps,           F::PerfMTADeliveryTime,
+    F::PerfMTAWorkQ,
+    F::PerfPubDelivTime,
+    F::PerfPublicSendQ,
+    F::PerfPrivateSendQ,
+    F::PerfISRPCOpps,
+    F::PerfMTADeliveryTime,
 
-    F::PerfASPReq,           F::PerfASPReqQ,             F::PerfASPWaitTime,
-    F::PerfASPReqExec,       F::PerfASPErrorsSec,        F::PerfASPNotAuth,
-    F::PerfASPNotFound,      F::PerfASPReqQ,             F::PerfASPReqRej,
-    F::PerfASPSesTimedOut,   F::PerfIISCachFlush,        F::PerfIISCacheHits,
-    F::PerfIISCacheMiss,     F::PerfInetInfoPriBytes,    F::PerfInetInfoThreadCount,
+    F::PerfASPReq,
+    F::PerfASPReqQ,
+    F::PerfASPWaitTime,
+    F::PerfASPReqExec,
+    F::PerfASPErrorsSec,
+    F::PerfASPNotAuth,
+    F::PerfASPNotFound,
+    F::PerfASPReqQ,
+    F::PerfASPReqRej,
+    F::PerfASPSesTimedOut,
+    F::PerfIISCachFlush,
+    F::PerfIISCacheHits,
+    F::PerfIISCacheMiss,
+    F::PerfInetInfoPriBytes,
+    F::PerfInetInfoThreadCount,
 
-    F::PerfTotalCPUInterrupt, F::PerfTotalCPUPrivTime,   F::TotalCPUInterruptSec,
-    F::PerfSMTPLocalQ,       F::PerfISAURLCache,         F::PerfISAProxyCacheHit,
-    F::PerfISAProxyRequestsSec, F::PerfISAFirewallActiveSes, F::PerfWebSerNotFound,
-    F::PerfLoigcalDiskTime,  F::PerfLogicalFreeSpace,    F::PerfLogicalIdle,
-    F::PerfLogicalQ,         F::PerfDiskMegFree,         F::PerfDiskMegFree,
-    F::PerfPhysicalDiskTime, F::PerfPhysicalDiskIdle,    F::PerfPhysicalDiskQ,
-    F::PerfMemBytesUse,      F::PerfMemAvaKBytes,        F::PerfMemCacheFaults,
-    F::PerfMemPageFaults,    F::PerfMemPageReads,        F::PerfMemPageInputs,
-    F::PerfMemPagesSec,      F::PerfMemPool,             F::PerfPageingFileUsage,
-    F::PerfPagingFilePeek,   F::PerfServerMemPoolNon,    F::PerfServerMemPool,
-    F::PerfRedirectNetwork,  F::PerfRedirectServer,      F::PerfRegistryQuota,
+    F::PerfTotalCPUInterrupt,
+    F::PerfTotalCPUPrivTime,
+    F::TotalCPUInterruptSec,
+    F::PerfSMTPLocalQ,
+    F::PerfISAURLCache,
+    F::PerfISAProxyCacheHit,
+    F::PerfISAProxyRequestsSec,
+    F::PerfISAFirewallActiveSes,
+    F::PerfWebSerNotFound,
+    F::PerfLoigcalDiskTime,
+    F::PerfLogicalFreeSpace,
+    F::PerfLogicalIdle,
+    F::PerfLogicalQ,
+    F::PerfDiskMegFree,
+    F::PerfDiskMegFree,
+    F::PerfPhysicalDiskTime,
+    F::PerfPhysicalDiskIdle,
+    F::PerfPhysicalDiskQ,
+    F::PerfMemBytesUse,
+    F::PerfMemAvaKBytes,
+    F::PerfMemCacheFaults,
+    F::PerfMemPageFaults,
+    F::PerfMemPageReads,
+    F::PerfMemPageInputs,
+    F::PerfMemPagesSec,
+    F::PerfMemPool,
+    F::PerfPageingFileUsage,
+    F::PerfPagingFilePeek,
+    F::PerfServerMemPoolNon,
+    F::PerfServerMemPool,
+    F::PerfRedirectNetwork,
+    F::PerfRedirectServer,
+    F::PerfRegistryQuota,
 };
 
 // Row by flag, built once.

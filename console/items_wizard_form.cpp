@@ -1,5 +1,6 @@
 #include "console/items_wizard_form.h"
 
+#include "console/form_parts.h"
 #include "console/main_window.h"
 #include "engine/engine_window.h"
 #include "kits/thread_component.h"
@@ -32,18 +33,10 @@ TForm36::TForm36(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildReviewPage();
   buildSavePage();
 
-  Button2 = new vcl::TButton(this);
-  Button2->SetName("Button2");
-  Button2->SetParent(this);
-  Button2->SetBounds(380, 334, 85, 25);
-  Button2->SetCaption("<< Previous");
+  Button2 = parts::button(this, "Button2", this, 380, 334, 85, "<< Previous");
   Button2->SetEnabled(false);
   Button2->OnClick = [this](vcl::TObject*) { Button2Click(); };
-  Button1 = new vcl::TButton(this);
-  Button1->SetName("Button1");
-  Button1->SetParent(this);
-  Button1->SetBounds(470, 334, 85, 25);
-  Button1->SetCaption("Next >>");
+  Button1 = parts::button(this, "Button1", this, 470, 334, 85, "Next >>");
   Button1->OnClick = [this](vcl::TObject*) { Button1Click(); };
 
   Timer1 = new vcl::TTimer(this);
@@ -122,13 +115,12 @@ void TForm36::showPage(vcl::TPanel* page) {
 
 void TForm36::boldStep(vcl::TLabel* step) {
   for (vcl::TLabel* l : {Label1, Label2, Label3, Label4, Label5})
-    l->Font()->SetStyle(l == step ? vcl::TFontStyles{vcl::TFontStyle::fsBold}
-                                  : vcl::TFontStyles{});
+    l->Font()->SetStyle(l == step ? vcl::TFontStyles{vcl::TFontStyle::fsBold} : vcl::TFontStyles{});
 }
 
 void TForm36::showScanDisplay(bool visible) {
-  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label16, Label17, Label18,
-                                                                ProgressBar1, ProgressBar2})
+  for (vcl::TControl* c :
+       std::initializer_list<vcl::TControl*>{Label16, Label17, Label18, ProgressBar1, ProgressBar2})
     c->SetVisible(visible);
 }
 

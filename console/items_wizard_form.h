@@ -75,8 +75,8 @@ class TForm36 : public vcl::TForm {
 
   // ---- Inspect (Panel4)
   vcl::TPanel* Panel4;
-  vcl::TLabel* Label8;   // what the page does
-  vcl::TLabel* Label15;  // "Scan Level:"
+  vcl::TLabel* Label8;                                            // what the page does
+  vcl::TLabel* Label15;                                           // "Scan Level:"
   vcl::TRadioButton *RadioButton1, *RadioButton2, *RadioButton3;  // Basic, Normal, Detailed
   // Shown while the scan runs: "Now Scanning:" and the step text,
   // "Current Scan:" and "Overall Scanning:" with their bars.

@@ -65,8 +65,8 @@ void ItemsWizardInspection::Run() {
   step("the processes", [&] { Processes(); });
   step("the event logs", [&] { EventLogs(); });
   rtl::log::info("Monitoring Items Wizard: " + std::string(stopping() ? "stopped" : "inspected") +
-                 " " + domain_ + system_ + " (address " + address + "): " +
-                 std::to_string(form_.Flags.CountSet()) + " findings, " +
+                 " " + domain_ + system_ + " (address " + address +
+                 "): " + std::to_string(form_.Flags.CountSet()) + " findings, " +
                  std::to_string(counterProbes_) + " counter paths probed");
   // Step 12. The flags are complete: the main thread may read them from
   // here on.
@@ -170,8 +170,8 @@ void ItemsWizardInspection::ScanPorts(const std::string& address) {
       inetIPPort1.Connect(address, static_cast<uint16_t>(std::stoi(entry.probe)));
       waitFor([&] { return portConnected; }, itemsWizardLimits().portWaitMs.load());
     } catch (const std::exception& e) {
-      rtl::log::swallowed("Monitoring Items Wizard, port " + std::string(entry.probe) + " of " + address,
-                          e);
+      rtl::log::swallowed(
+          "Monitoring Items Wizard, port " + std::string(entry.probe) + " of " + address, e);
     }
     // Also ends an attempt that has not been answered.
     inetIPPort1.Disconnect();

@@ -93,8 +93,8 @@ void TForm36::buildInspectPage() {
   Label18 = label(this, "Label18", Panel4, 8, 176, "Overall Scanning:");
   ProgressBar2 = make<vcl::TProgressBar>(this, "ProgressBar2", Panel4, 104, 175, 276, 16);
   ProgressBar2->SetMax(6);
-  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label16, Label17, Label18,
-                                                                ProgressBar1, ProgressBar2})
+  for (vcl::TControl* c :
+       std::initializer_list<vcl::TControl*>{Label16, Label17, Label18, ProgressBar1, ProgressBar2})
     c->SetVisible(false);
   Label20 = paragraph(this, "Label20", Panel4, 216, 32,
                       "The Wizard has finnished inspecting your server. Click 'Next' to "
@@ -118,7 +118,8 @@ void TForm36::buildSavePage() {
   Label24 = label(this, "Label24", Panel6, 8, 8,
                   "The Wizard now has all the information it needs to add the selected");
   Label25 = label(this, "Label25", Panel6, 8, 24, "Monitoring items to the Vantorel Database.");
-  Label26 = label(this, "Label26", Panel6, 8, 56, "Click ' Next' to add the items to the database.");
+  Label26 =
+      label(this, "Label26", Panel6, 8, 56, "Click ' Next' to add the items to the database.");
   Label27 = label(this, "Label27", Panel6, 8, 104, "Progress:");
   Label27->SetVisible(false);
   ProgressBar3 = make<vcl::TProgressBar>(this, "ProgressBar3", Panel6, 72, 103, 308, 16);

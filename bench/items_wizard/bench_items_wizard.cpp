@@ -57,10 +57,11 @@ void writeModel() {
          {{{"name", "H300"},
            {"trust_current_user", "admin"},
            {"services", services},
-           {"performance", {{"objects", objects}, {"processes", {{"svchost", 4}, {"WINLOGON", 1}}}}},
+           {"performance",
+            {{"objects", objects}, {"processes", {{"svchost", 4}, {"WINLOGON", 1}}}}},
            {"eventlogs", {{"System", records}, {"Application", records}}}}}}};
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("items-wizard-bench-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("items-wizard-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "winhost.json") << doc.dump();
     setenv("VANTOREL_WINHOST", (folder / "winhost.json").c_str(), 1);

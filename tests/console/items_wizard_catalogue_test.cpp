@@ -47,7 +47,8 @@ TEST(ItemsWizardCatalogue, EveryFlagHasOneRowAndTheKindsCountAsTheWizardProbes) 
   // The probe order: the two first paths, six Exchange, fifteen web (one
   // twice), then thirty-three always (one twice).
   std::map<ProbeKind, int> probes;
-  for (WizardFlag flag : console::CounterProbeOrder()) ++probes[console::CatalogueEntryOf(flag).kind];
+  for (WizardFlag flag : console::CounterProbeOrder())
+    ++probes[console::CatalogueEntryOf(flag).kind];
   EXPECT_EQ(probes[ProbeKind::Counter], 35);
   EXPECT_EQ(probes[ProbeKind::ExchangeCounter], 6);
   EXPECT_EQ(probes[ProbeKind::WebCounter], 15);
@@ -55,22 +56,22 @@ TEST(ItemsWizardCatalogue, EveryFlagHasOneRowAndTheKindsCountAsTheWizardProbes) 
   // Every counter row is probed.
   std::set<WizardFlag> probed(console::CounterProbeOrder().begin(),
                               console::CounterProbeOrder().end());
-  EXPECT_EQ(probed.size(), static_cast<size_t>(kinds[ProbeKind::Counter] +
-                                               kinds[ProbeKind::ExchangeCounter] +
-                                               kinds[ProbeKind::WebCounter]));
+  EXPECT_EQ(probed.size(),
+            static_cast<size_t>(kinds[ProbeKind::Counter] + kinds[ProbeKind::ExchangeCounter] +
+                                kinds[ProbeKind::WebCounter]));
 }
 
 TEST(ItemsWizardCatalogue, BasicRecommendsTheNineEntries) {
   std::vector<std::string> basic;
   for (const CatalogueEntry& e : console::ItemsWizardCatalogue())
     if (e.Recommends() && e.level == ScanLevel::Basic) basic.push_back(e.shown);
-  EXPECT_THAT(basic, ElementsAre("IP PING - Timeout 5 Seconds",
-                                 "Service - Computer Browser is running",
-                                 "Service - Server is running", "Service - Net Logon is running",
-                                 "Performance - CPU % Total Time < 90",
-                                 "Performance - Memory % Bytes in use < 70",
-                                 "Performance - Paging File % Usage < 90",
-                                 "Process - WINLOGON is running", "Process - Services is running"));
+  EXPECT_THAT(
+      basic,
+      ElementsAre("IP PING - Timeout 5 Seconds", "Service - Computer Browser is running",
+                  "Service - Server is running", "Service - Net Logon is running",
+                  "Performance - CPU % Total Time < 90", "Performance - Memory % Bytes in use < 70",
+                  "Performance - Paging File % Usage < 90", "Process - WINLOGON is running",
+                  "Process - Services is running"));
 }
 
 TEST(ItemsWizardCatalogue, SavedParametersTakeTheLookupsFindings) {
@@ -82,10 +83,15 @@ TEST(ItemsWizardCatalogue, SavedParametersTakeTheLookupsFindings) {
   } cases[] = {
       {WizardFlag::IPPING, "PING", {"10.0.0.9", "5", "", "", ""}},
       {WizardFlag::IPPort110, "TCP/IP", {"10.0.0.9", "srv.corp", "110", "-", "-"}},
-      {WizardFlag::ServiceLanManWork, "Service",
+      {WizardFlag::ServiceLanManWork,
+       "Service",
        {"Workstation Service", "lananworkstation", "Not Started", "-", "-"}},
-      {WizardFlag::PerfTotalCPU, "Performance", {"Processor", "_Total", "% Processor Time", ">", "90"}},
-      {WizardFlag::PerfISRPCOpps, "Performance", {"MSExchangeIS", "-", "RCP Operations", ">", "10"}},
+      {WizardFlag::PerfTotalCPU,
+       "Performance",
+       {"Processor", "_Total", "% Processor Time", ">", "90"}},
+      {WizardFlag::PerfISRPCOpps,
+       "Performance",
+       {"MSExchangeIS", "-", "RCP Operations", ">", "10"}},
       {WizardFlag::ProcessWINLOGON, "Process", {"WINLOGON", "Less Than", "1", "-", "-"}},
       {WizardFlag::EventLogApplication, "EventLog", {"Application", "Error", "*", "*", "*"}},
   };

@@ -1,6 +1,5 @@
 #pragma once
-// The monitoring items wizard in the program as Kelbrook builds it (engine
-// window, database module, preferences form, console main window), opened
+// The monitoring items wizard in the console as Kelbrook builds it, opened
 // as the console opens it, with short time limits, and model hosts whose
 // registry gives the names the inspection resolves.
 
@@ -10,11 +9,8 @@
 #include <vector>
 
 #include "console/items_wizard_form.h"
-#include "console/main_window.h"
-#include "console/preferences_form.h"
-#include "tests/engine/engine_program_fixture.h"
+#include "tests/console/console_program_fixture.h"
 #include "tests/support/winhost_model.h"
-#include "winadmin/api_binding.h"
 
 namespace console_testing {
 
@@ -43,7 +39,8 @@ inline WinHostModel::Json service(const std::string& name, bool running) {
 
 // A performance object of the model with counters and, when given,
 // instances.
-inline WinHostModel::Json perfObject(const std::string& name, const std::vector<std::string>& counters,
+inline WinHostModel::Json perfObject(const std::string& name,
+                                     const std::vector<std::string>& counters,
                                      const std::vector<std::string>& instances = {}) {
   WinHostModel::Json o = {{"name", name}, {"counters", WinHostModel::Json::array()}};
   for (const std::string& c : counters) o["counters"].push_back({{"name", c}, {"value", 1}});
@@ -61,16 +58,10 @@ inline WinHostModel::Json records(int count) {
   return list;
 }
 
-class ItemsWizardTest : public engine_testing::EngineProgram {
+class ItemsWizardTest : public ConsoleProgram {
  protected:
   void SetUp() override {
-    EngineProgram::SetUp();
-    winadmin::BindAll();  // as the program does at its start
-    engine::Form20->Button1->Click();
-    console::Form9 = new console::TForm9(vcl::Application);
-    console::Form1 = new console::TForm1(vcl::Application);
-    console::Form1->timer1->SetEnabled(false);
-    console::Form1->SetEnabled(true);
+    ConsoleProgram::SetUp();
     console::ItemsWizardLimits& limits = console::itemsWizardLimits();
     limits.pingSettleMs = 0;
     limits.pingTimeoutSeconds = 1;
@@ -84,8 +75,7 @@ class ItemsWizardTest : public engine_testing::EngineProgram {
     limits.pingTimeoutSeconds = 10;
     limits.portWaitMs = 21000;
     limits.lookupWaitMs = 30000;
-    console::Seams = {};
-    EngineProgram::TearDown();
+    ConsoleProgram::TearDown();
   }
 
   // The wizards that exist (shown or closing), oldest first.
@@ -95,23 +85,6 @@ class ItemsWizardTest : public engine_testing::EngineProgram {
       if (auto* w = dynamic_cast<console::TForm36*>(vcl::Application->Components(i)))
         found.push_back(w);
     return found;
-  }
-
-  // Selects an entry of the caption in the view of mode (making it), with
-  // the first detail given.
-  static vcl::TListItem* select(const char* mode, const std::string& caption,
-                                const std::string& firstDetail = "") {
-    console::TForm1& c = *console::Form1;
-    c.ActiveView = mode;
-    vcl::TListView* view = c.ActiveListView();
-    vcl::TListItem* item = view->FindCaption(0, caption, false, true, false);
-    if (!item) {
-      item = view->Items()->Add();
-      item->SetCaption(caption);
-      if (!firstDetail.empty()) item->SubItems()->Add(firstDetail);
-    }
-    view->SetSelected(item);
-    return item;
   }
 
   // The wizard for system (domain "DOM"), opened from the pop-up menu of

@@ -48,6 +48,20 @@ bool bold(const vcl::TLabel* l) {
 
 class ItemsWizard : public console_testing::ItemsWizardTest {
  protected:
+  // The scan of a host of 3000 services, started.
+  TForm36& startLongScan() {
+    WinHostModel model;
+    WinHostModel::Json& h = tcpipHost(model, "SRV1", "");
+    h["services"] = WinHostModel::Json::array();
+    for (int i = 0; i < 3000; ++i)
+      h["services"].push_back(service("svc" + std::to_string(i), true));
+    model.write();
+    TForm36& w = open("\\\\SRV1");
+    w.Button1->Click();
+    w.Button1->Click();
+    return w;
+  }
+
   // The number the last end-of-scan log line gives for the counter probes.
   int counterProbes() const {
     const std::vector<std::string> lines = LogLines();
@@ -231,11 +245,10 @@ TEST_F(ItemsWizard, CounterProbesFollowTheExchangeAndWebServices) {
     WinHostModel::Json& h = tcpipHost(model, system, "");
     h["services"] = WinHostModel::Json::array();
     for (const std::string& name : c.running) h["services"].push_back(service(name, true));
-    h["performance"] = {
-        {"objects",
-         {perfObject("MSExchangeMTA", {"Work Queue Length"}),
-          perfObject("Active Server Pages", {"Requests/Sec"}),
-          perfObject("Internet Information Services", {"Cache Flushes"})}}};
+    h["performance"] = {{"objects",
+                         {perfObject("MSExchangeMTA", {"Work Queue Length"}),
+                          perfObject("Active Server Pages", {"Requests/Sec"}),
+                          perfObject("Internet Information Services", {"Cache Flushes"})}}};
     model.write();
     TForm36& w = open("\\\\" + system);
     inspect(w);
@@ -298,14 +311,7 @@ TEST_F(ItemsWizard, ASecondRunAddsToTheFirst) {
 }
 
 TEST_F(ItemsWizard, BothButtonsStayDisabledWhileTheScanRuns) {
-  WinHostModel model;
-  WinHostModel::Json& h = tcpipHost(model, "SRV1", "");
-  h["services"] = WinHostModel::Json::array();
-  for (int i = 0; i < 3000; ++i) h["services"].push_back(service("svc" + std::to_string(i), true));
-  model.write();
-  TForm36& w = open("\\\\SRV1");
-  w.Button1->Click();
-  w.Button1->Click();
+  TForm36& w = startLongScan();
   ASSERT_TRUE(w.Scanning());
   bool buttonWhileScanning = false;
   // A user's clicks meanwhile change nothing.
@@ -321,20 +327,14 @@ TEST_F(ItemsWizard, BothButtonsStayDisabledWhileTheScanRuns) {
   }));
   EXPECT_FALSE(buttonWhileScanning);
   const std::vector<std::string> lines = LogLines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("inspected") != std::string::npos; }),
-            1);  // one run
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.find("inspected") != std::string::npos; }),
+      1);  // one run
 }
 
 TEST_F(ItemsWizard, ClosingDuringTheScanFreesTheWizardOnlyAfterTheWorkerEnded) {
-  WinHostModel model;
-  WinHostModel::Json& h = tcpipHost(model, "SRV1", "");
-  h["services"] = WinHostModel::Json::array();
-  for (int i = 0; i < 3000; ++i) h["services"].push_back(service("svc" + std::to_string(i), true));
-  model.write();
-  TForm36& w = open("\\\\SRV1");
-  w.Button1->Click();
-  w.Button1->Click();
+  TForm36& w = startLongScan();
   ASSERT_TRUE(w.Scanning());
   w.Close();
   // Hidden at once, and still there for the worker.
@@ -373,9 +373,10 @@ TEST_F(ItemsWizard, ItsAccountIsItsSystemsWhileAPassUsesAnother) {
   db::TTable& items = *engine::Form20->CurrentMonitoringItems;
   for (int i = 0; i < 20; ++i) {
     items.Append();
-    const std::vector<std::string> row = {"DOM\\\\PASS", "\\\\PASS", "DOM", "Service",
-                                          "Spooler",    "Spooler",  "Started", "-", "-"};
-    for (size_t f = 0; f < row.size(); ++f) items.Fields[static_cast<int>(f) + 1].SetAsString(row[f]);
+    const std::vector<std::string> row = {"DOM\\\\PASS", "\\\\PASS", "DOM", "Service", "Spooler",
+                                          "Spooler",     "Started",  "-",   "-"};
+    for (size_t f = 0; f < row.size(); ++f)
+      items.Fields[static_cast<int>(f) + 1].SetAsString(row[f]);
     items.Post();
   }
 
@@ -384,9 +385,12 @@ TEST_F(ItemsWizard, ItsAccountIsItsSystemsWhileAPassUsesAnother) {
   w.Button1->Click();
   console::Seams.Engine.MonitorNow();
   engine::TEngine& e = *engine::Engine;
-  ASSERT_TRUE(PumpUntil([&] {
-    return !w.Scanning() && w.Button1->Enabled() && !e.CurrentlyMonitoring && !e.RefreshMonitoring;
-  }, 60000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return !w.Scanning() && w.Button1->Enabled() && !e.CurrentlyMonitoring &&
+               !e.RefreshMonitoring;
+      },
+      60000));
   ASSERT_TRUE(e.StopPassBeforeExit());
   e.ReleaseTablesAfterExit();
 

@@ -41,10 +41,9 @@ using ::testing::HasSubstr;
 class Listener {
  public:
   explicit Listener(int port) {
-    std::vector<std::string> words{"/usr/bin/socat",
-                                   "TCP4-LISTEN:" + std::to_string(port) +
-                                       ",bind=127.0.0.1,reuseaddr,fork",
-                                   "SYSTEM:true"};
+    std::vector<std::string> words{
+        "/usr/bin/socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+        "SYSTEM:true"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -62,10 +61,10 @@ class Listener {
 
  private:
   static bool listening(int port) {
-    const std::string out =
-        testing_support::runProgram({peers::systemProgram("ss"), "-ltnH"},
-                                    testing_support::environmentWithout({}), std::chrono::seconds(5))
-            .output;
+    const std::string out = testing_support::runProgram({peers::systemProgram("ss"), "-ltnH"},
+                                                        testing_support::environmentWithout({}),
+                                                        std::chrono::seconds(5))
+                                .output;
     return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
   }
   pid_t pid_ = -1;
