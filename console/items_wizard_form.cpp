@@ -99,7 +99,6 @@ void TForm36::stopInspection() {
 }
 
 void TForm36::kitThreadComponent1Terminate() {
-  scanning_ = false;
   if (freeWhenEnded_) Release();
 }
 

@@ -140,12 +140,13 @@ class TForm36 : public vcl::TForm {
   void Timer1Timer();
   // On the worker: the inspection.
   void kitThreadComponent1Execute();
-  // On the main thread once a run has ended.
+  // On the main thread once a run has ended: frees a wizard closed during
+  // the run.
   void kitThreadComponent1Terminate();
 
   void showPage(vcl::TPanel* page);
   void boldStep(vcl::TLabel* step);
-  // The scan's captions and bars, and Label20.
+  // The scan's three captions and both bars.
   void showScanDisplay(bool visible);
   // Ends a running inspection's wait at once: Terminated, then a message
   // that ends the worker's wait step (a ping in progress gives up too).
