@@ -286,6 +286,18 @@ TEST_F(ItemsWizard, AnUnreachableRegistryScansNoPortNoPingAndRunsTheRest) {
   EXPECT_THAT(LogTexts(), Not(Contains(HasSubstr("no answer to a ping"))));
 }
 
+// A log that cannot be opened holds no records, but that is no finding.
+TEST_F(ItemsWizard, EventLogsThatDoNotOpenAreNoFinding) {
+  WinHostModel model;
+  WinHostModel::Json& h = tcpipHost(model, "SRV1", "");
+  h["eventlog"] = false;
+  h["services"] = {service("Netlogon", true)};
+  model.write();
+  TForm36& w = open("\\\\SRV1");
+  inspect(w);
+  EXPECT_EQ(setFlags(w), (std::vector<WizardFlag>{WizardFlag::ServiceNetLogon}));
+}
+
 TEST_F(ItemsWizard, ASecondRunAddsToTheFirst) {
   WinHostModel model;
   tcpipHost(model, "SRV1", "")["services"] = {service("Browser", true)};
