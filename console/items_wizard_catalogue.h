@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace console {
 
@@ -155,11 +154,6 @@ class WizardFlags {
   bool operator[](WizardFlag flag) const { return set_[index(flag)]; }
   void Set(WizardFlag flag) { set_[index(flag)] = true; }
   void Clear(WizardFlag flag) { set_[index(flag)] = false; }
-  // Every flag that is set here is set in into (a later run adds to an
-  // earlier one).
-  void AddTo(WizardFlags& into) const {
-    for (std::size_t i = 0; i < kWizardFlagCount; ++i) into.set_[i] = into.set_[i] || set_[i];
-  }
   std::size_t CountSet() const;
 
  private:

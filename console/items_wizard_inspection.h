@@ -46,9 +46,6 @@ class ItemsWizardInspection {
   void Processes();
   void EventLogs();
 
-  // Counter paths probed so far.
-  int CounterProbes() const { return counterProbes_; }
-
  private:
   bool stopping() const;
   void status(const char* text);

@@ -18,17 +18,14 @@ using testing_support::WinHostModel;
 
 inline const char* kTcpipKey = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
 
-// A reachable model host that trusts the current user, with the names of
-// its registry's Tcpip parameters (none when hostName is empty).
+// A reachable model host that trusts the current user, whose registry's
+// Tcpip parameters hold hostName and no "Domain" (nothing when hostName is
+// empty): its lookup never leaves the machine.
 inline WinHostModel::Json& tcpipHost(WinHostModel& model, const std::string& name,
-                                     const std::string& hostName, const std::string& domain = "") {
+                                     const std::string& hostName) {
   WinHostModel::Json& h = model.addHost(name, "DOM");
   h["trust_current_user"] = "admin";
-  if (!hostName.empty()) {
-    WinHostModel::Json values = {{"Hostname", hostName}};
-    if (!domain.empty()) values["Domain"] = domain;
-    h["registry"] = {{kTcpipKey, values}};
-  }
+  if (!hostName.empty()) h["registry"] = {{kTcpipKey, {{"Hostname", hostName}}}};
   return h;
 }
 
@@ -51,7 +48,7 @@ inline WinHostModel::Json perfObject(const std::string& name,
   return o;
 }
 
-// count records for an event log of the model.
+// An event log of the model with count records.
 inline WinHostModel::Json records(int count) {
   WinHostModel::Json list = WinHostModel::Json::array();
   for (int i = 0; i < count; ++i) list.push_back({{"source", "Test"}, {"event_id", 1}});
