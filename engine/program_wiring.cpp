@@ -1,6 +1,7 @@
 #include "engine/program_wiring.h"
 
 #include "console/all_alerts_form.h"
+#include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
@@ -116,6 +117,9 @@ void connectProgramForms() {
   // The caller has set DefaultNotification and disabled the console; the
   // manager shows itself and enables the console again when it closes.
   dialogs.NotificationManager = [] { new console::TForm10(vcl::Application); };
+  // For the system selected in the console; it shows itself and frees
+  // itself when closed.
+  dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
 
   connectWebConsole();
   connectTrapListener();

@@ -18,8 +18,8 @@
 #include "console/preferences_form.h"
 #include "console/server_name_form.h"
 #include "engine/notification_dispatch.h"
+#include "tests/console/console_program_fixture.h"
 #include "tests/console/notification_settings_print.h"
-#include "tests/engine/engine_program_fixture.h"
 #include "winadmin/api_binding.h"
 
 namespace console_testing {
@@ -42,21 +42,11 @@ inline Fields defaultRow(const std::string& type, const std::vector<std::string>
   return f;
 }
 
-class NotificationManagerTest : public engine_testing::EngineProgram {
+class NotificationManagerTest : public ConsoleProgram {
  protected:
-  void SetUp() override {
-    EngineProgram::SetUp();
-    winadmin::BindAll();  // as the program does at its start
-    engine::Form20->Button1->Click();
-    console::Form9 = new console::TForm9(vcl::Application);
-    console::Form1 = new console::TForm1(vcl::Application);
-    console::Form1->timer1->SetEnabled(false);
-    console::Form1->SetEnabled(true);
-  }
   void TearDown() override {
     closeManager();
-    console::Seams = {};
-    EngineProgram::TearDown();
+    ConsoleProgram::TearDown();
   }
 
   // "Default Notifications..." in the console's Tools menu.
@@ -74,19 +64,6 @@ class NotificationManagerTest : public engine_testing::EngineProgram {
     EXPECT_NE(console::Form10, nullptr);
     return *console::Form10;
   }
-  // Selects an entry of the caption in the view of mode (making it).
-  static void select(const char* mode, const std::string& caption) {
-    console::TForm1& c = *console::Form1;
-    c.ActiveView = mode;
-    vcl::TListView* view = c.ActiveListView();
-    vcl::TListItem* item = view->FindCaption(0, caption, false, true, false);
-    if (!item) {
-      item = view->Items()->Add();
-      item->SetCaption(caption);
-    }
-    view->SetSelected(item);
-  }
-
   // The entry dialogs of a type the manager has open, newest last.
   template <class T>
   static std::vector<T*> open(console::TForm10& manager) {
