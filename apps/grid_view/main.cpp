@@ -20,7 +20,7 @@
 
 #include "apps/grid_view/grid_view_form.h"
 #include "apps/grid_view/grid_view_options.h"
-#include "engine/exit_signals.h"
+#include "platform/vcl/exit_signals.h"
 #include "platform/vcl/application.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool writeDump(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  engine::blockExitSignals();
+  vcl::blockExitSignals();
   // Without a display the grid still loads and dumps (--exit).
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   }
   if (request.exitAtOnce) return writeDump(request.dumpPath) ? 0 : 1;
 
-  engine::TExitSignals exitSignals([](int) {
+  vcl::TExitSignals exitSignals([](int) {
     if (grid_view::GridViewForm) grid_view::GridViewForm->Close();
   });
   grid_view::GridViewForm->Show();

@@ -32,7 +32,7 @@
 #include "console/main_window.h"
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
-#include "engine/exit_signals.h"
+#include "platform/vcl/exit_signals.h"
 #include "engine/install_folder.h"
 #include "engine/instance_lock.h"
 #include "engine/monitor_thread.h"
@@ -157,7 +157,7 @@ int finish() {
 
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask.
-  engine::blockExitSignals();
+  vcl::blockExitSignals();
 
   const Options options = readOptions(argc, argv);
   if (options.help) {
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   // Simple MAPI's entries, once, as the mail client's registry keys say.
   winadmin::InitializeSMAPI();
 
-  engine::TExitSignals exitSignals([](int signal) {
+  vcl::TExitSignals exitSignals([](int signal) {
     rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");
     if (engine::Engine)
       engine::Engine->Exit();

@@ -1,4 +1,4 @@
-#include "engine/exit_signals.h"
+#include "platform/vcl/exit_signals.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -12,7 +12,7 @@
 #include "platform/runtime/exceptions.h"
 #include "platform/vcl/main_thread.h"
 
-namespace engine {
+namespace vcl {
 namespace {
 
 sigset_t exitSignals() {
@@ -55,4 +55,4 @@ void TExitSignals::drain() {
   }
 }
 
-}  // namespace engine
+}  // namespace vcl

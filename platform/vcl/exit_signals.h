@@ -11,7 +11,7 @@
 
 class QSocketNotifier;
 
-namespace engine {
+namespace vcl {
 
 // Blocks SIGTERM and SIGINT in the calling thread and so in every thread it
 // starts afterwards. Call first thing in main, before any thread exists.
@@ -36,4 +36,4 @@ class TExitSignals {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace engine
+}  // namespace vcl
