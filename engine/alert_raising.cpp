@@ -42,34 +42,42 @@ bool knockRecords(MonitoringHost& host, const std::string& domainServer, const s
   return record;
 }
 
-// Writes the alert's two rows as one: both or neither.
+// The alert's two rows.
 void recordAlert(TForm20& tables, const std::string& domainServer, const std::string& serverName,
                  const std::string& domainName, const std::string& alertType,
                  const std::string& description, const std::string& monitorRef,
                  rtl::TDateTime now) {
-  db::TDatabase& database = *tables.Database1;
-  // A caller already inside a transaction of this thread makes it part of
-  // that one.
+  db::TTable& alerts = *tables.AlertingServers;
+  alerts.Append();
+  alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
+  alerts.FieldByName("ConectServer").SetAsString(serverName);
+  alerts.FieldByName("ConnectDomain").SetAsString(domainName);
+  alerts.FieldByName("Time").SetAsString(rtl::TimeToStr(now));
+  alerts.FieldByName("Date").SetAsString(rtl::DateToStr(now));
+  alerts.FieldByName("AlertType").SetAsString(alertType);
+  alerts.FieldByName("Responce").SetAsString(description);
+  alerts.FieldByName("Accepted").SetAsString("False");
+  alerts.FieldByName("AlertMonitorRef").SetAsString(monitorRef);
+  alerts.Post();
+  db::TTable& monitors = *tables.AlertingMonitors;
+  monitors.Append();
+  monitors.FieldByName("monitemref").SetAsString(monitorRef);
+  monitors.Post();
+}
+
+// The knock count and the alert's rows are written as one: a knock that
+// reaches its threshold is reset only together with the alert it records,
+// so a failure (or a crash) between them neither loses the alert nor
+// counts the knock twice. A caller already inside a transaction of this
+// thread makes it part of that one.
+template <class Writes>
+bool writeAsOne(db::TDatabase& database, Writes writes) {
   const bool own = !database.InTransaction();
   if (own) database.StartTransaction();
   try {
-    db::TTable& alerts = *tables.AlertingServers;
-    alerts.Append();
-    alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
-    alerts.FieldByName("ConectServer").SetAsString(serverName);
-    alerts.FieldByName("ConnectDomain").SetAsString(domainName);
-    alerts.FieldByName("Time").SetAsString(rtl::TimeToStr(now));
-    alerts.FieldByName("Date").SetAsString(rtl::DateToStr(now));
-    alerts.FieldByName("AlertType").SetAsString(alertType);
-    alerts.FieldByName("Responce").SetAsString(description);
-    alerts.FieldByName("Accepted").SetAsString("False");
-    alerts.FieldByName("AlertMonitorRef").SetAsString(monitorRef);
-    alerts.Post();
-    db::TTable& monitors = *tables.AlertingMonitors;
-    monitors.Append();
-    monitors.FieldByName("monitemref").SetAsString(monitorRef);
-    monitors.Post();
+    const bool recorded = writes();
     if (own) database.Commit();
+    return recorded;
   } catch (...) {
     if (own && database.InTransaction()) database.Rollback();
     throw;
@@ -107,16 +115,20 @@ bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::
   flags.ItemFailed = true;
   flags.NoAlerts = false;
   const std::string domainServer = domainName + serverName;
-  if (!knockRecords(host, domainServer, serverName, domainName, monitorRef)) return false;
-
+  TForm20& tables = host.Tables();
   // One moment for the whole alert: its row, the labels and the balloon
   // agree, also across midnight.
-  const rtl::TDateTime now = host.Now();
+  rtl::TDateTime now{};
+  const bool recorded = writeAsOne(*tables.Database1, [&] {
+    if (!knockRecords(host, domainServer, serverName, domainName, monitorRef)) return false;
+    now = host.Now();
+    recordAlert(tables, domainServer, serverName, domainName, alertType, description, monitorRef,
+                now);
+    return true;
+  });
+  if (!recorded) return false;
   const std::string time = rtl::TimeToStr(now);
   const std::string date = rtl::DateToStr(now);
-  TForm20& tables = host.Tables();
-  recordAlert(tables, domainServer, serverName, domainName, alertType, description, monitorRef,
-              now);
 
   host.SetTrayAlertState();
 

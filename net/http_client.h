@@ -105,6 +105,7 @@ class HttpCore : public IPPMsg, private HttpResponseSink {
   void StartBody() override;
   void Redirect(const std::string& location) override;
   void Body(const char* data, size_t length) override;
+  void HeadTooLong() override;
 
   int performOnce(int action);
   int sendRequest(const char* method);
@@ -130,6 +131,7 @@ class HttpCore : public IPPMsg, private HttpResponseSink {
       transferredData_, transferredHeaders_, userAgent_, location_;
   int attached_ = -1;  // AttachedFile while it is sent
   bool localFileFailed_ = false;
+  bool headTooLong_ = false;
   std::string scratch_;
 };
 

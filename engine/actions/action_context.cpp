@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/actions/recipient_list.h"
 #include "engine/notification_dispatch.h"
 #include "engine/text_templates.h"
 #include "mail/html_mailer.h"
@@ -41,6 +42,15 @@ ActionWalk::~ActionWalk() {
 std::string ActionContext::Expand(const std::string& text, const AlertInfo& alert) {
   return DynamicText(text, alert.server, alert.domain, alert.alertType, alert.description,
                      [this] { return Now(); });
+}
+
+std::vector<std::string> ActionContext::ExpandLogLines(const std::string& text,
+                                                       const AlertInfo& alert) {
+  std::vector<std::string> lines = textLines(text);
+  for (std::string& line : lines)
+    line = DynamicText(line, alert.server, alert.domain, alert.alertType, alert.description,
+                       [this] { return Now(); }, EscapeControls);
+  return lines;
 }
 
 mail::TinetSMTP& ActionContext::Smtp() {
