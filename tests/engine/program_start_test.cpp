@@ -129,7 +129,11 @@ TEST_F(ProgramStart, TheChildStartsCleanAndIsAlwaysReaped) {
   std::getline(lines, sigBlk);
   std::getline(lines, sigIgn);
   std::getline(lines, group);
+#ifndef __SANITIZE_THREAD__
+  // (ThreadSanitizer replaces posix_spawn with its own, which hands the
+  // child the mask it blocks all signals with while it spawns.)
   EXPECT_EQ(sigBlk, "SigBlk:\t0000000000000000");
+#endif
   // A shell ignores nothing by itself that the test could mistake: SIGPIPE
   // (bit 13) must not be inherited as ignored.
   ASSERT_EQ(sigIgn.rfind("SigIgn:\t", 0), 0u) << sigIgn;

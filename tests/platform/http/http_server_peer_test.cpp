@@ -360,8 +360,13 @@ TEST_F(HttpServerPeer, EveryConnectionHasAThreadOfItsOwn) {
 }
 
 TEST_F(HttpServerPeer, AHandlerExceptionGives500AndEndsTheConnection) {
+  // Written on the connection's thread, read here once the answer came.
+  std::mutex reportedLock;
   std::string reported;
-  server_.OnException = [&](http::THTTPContext&, const std::exception& e) { reported = e.what(); };
+  server_.OnException = [&](http::THTTPContext&, const std::exception& e) {
+    std::lock_guard lock(reportedLock);
+    reported = e.what();
+  };
   start();
   RawClient client(port());
   ASSERT_TRUE(
@@ -370,7 +375,10 @@ TEST_F(HttpServerPeer, AHandlerExceptionGives500AndEndsTheConnection) {
   EXPECT_EQ(statusOf(answer), 500);
   EXPECT_EQ(answer.find("HTTP/1.1", 5), std::string::npos) << "the connection went on: " << answer;
   EXPECT_TRUE(client.closedByPeer());
-  EXPECT_EQ(reported, "boom");
+  {
+    std::lock_guard lock(reportedLock);
+    EXPECT_EQ(reported, "boom");
+  }
   std::vector<std::string> log = logLines();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
     return line.find("GET /fail") != std::string::npos && line.find("boom") != std::string::npos;
