@@ -116,7 +116,10 @@ TEST_F(ProgramStart, TheChildStartsCleanAndIsAlwaysReaped) {
   sigaction(SIGPIPE, &ignore, &oldPipe);
 
   const fs::path out = dir_.path() / "status.txt";
-  runShell("echo $$ > " + out.string() + "; grep -E '^(SigBlk|SigIgn)' /proc/$$/status >> " +
+  // The shell reads its own status with its builtins: a child it forks to
+  // read it could look while the shell blocks every signal around the fork.
+  runShell("echo $$ > " + out.string() +
+           "; while read -r l; do case $l in SigBlk*|SigIgn*) echo $l;; esac; done < /proc/$$/status >> " +
            out.string() + "; cut -d' ' -f5 /proc/$$/stat >> " + out.string());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGPIPE, &oldPipe, nullptr);
@@ -129,14 +132,10 @@ TEST_F(ProgramStart, TheChildStartsCleanAndIsAlwaysReaped) {
   std::getline(lines, sigBlk);
   std::getline(lines, sigIgn);
   std::getline(lines, group);
-#ifndef __SANITIZE_THREAD__
-  // (ThreadSanitizer replaces posix_spawn with its own, which hands the
-  // child the mask it blocks all signals with while it spawns.)
-  EXPECT_EQ(sigBlk, "SigBlk:\t0000000000000000");
-#endif
+  EXPECT_EQ(sigBlk, "SigBlk: 0000000000000000");
   // A shell ignores nothing by itself that the test could mistake: SIGPIPE
   // (bit 13) must not be inherited as ignored.
-  ASSERT_EQ(sigIgn.rfind("SigIgn:\t", 0), 0u) << sigIgn;
+  ASSERT_EQ(sigIgn.rfind("SigIgn: ", 0), 0u) << sigIgn;
   unsigned long long ignored = std::stoull(sigIgn.substr(8), nullptr, 16);
   EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
   EXPECT_EQ(group, pid) << "the child leads a process group of its own";
