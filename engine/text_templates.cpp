@@ -1,6 +1,5 @@
 #include "engine/text_templates.h"
 
-#include <cstdio>
 #include <string_view>
 
 namespace engine {
@@ -33,26 +32,6 @@ std::string DynamicText(const std::string& text, const std::string& serverName,
   replaceAll(out, kAlertTokens[3], [&] { return written(domainName); });
   replaceAll(out, kAlertTokens[4], [&] { return written(alertType); });
   replaceAll(out, kAlertTokens[5], [&] { return written(description); });
-  return out;
-}
-
-std::string EscapeControls(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
   return out;
 }
 

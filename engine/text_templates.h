@@ -20,7 +20,8 @@ inline constexpr std::array<const char*, 6> kAlertTokens = {
 using Clock = std::function<rtl::TDateTime()>;
 // How a value is written into the text where it is inserted (the
 // template's own text stays as it is): for a page, HTML-escaped; for a log,
-// with its control characters escaped. None: as it is (mail, messages).
+// with its control characters escaped (rtl::escapeControls). None: as it is
+// (mail, messages).
 using ValueFilter = std::string (*)(std::string_view value);
 
 // The template with each token (exact letter case) replaced by the alert's
@@ -31,10 +32,5 @@ std::string DynamicText(const std::string& text, const std::string& serverName,
                         const std::string& domainName, const std::string& alertType,
                         const std::string& description, const Clock& clock = rtl::Now,
                         ValueFilter filter = nullptr);
-
-// A value for a log line: CR, LF and the other control characters become
-// "\r", "\n" and "\xHH", so text from a monitored server cannot start a
-// line of its own; tabs stay.
-std::string EscapeControls(std::string_view value);
 
 }  // namespace engine

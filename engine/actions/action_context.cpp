@@ -5,6 +5,7 @@
 #include "engine/actions/recipient_list.h"
 #include "engine/notification_dispatch.h"
 #include "engine/text_templates.h"
+#include "platform/runtime/strings.h"
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 #include "net/ftp_client.h"
@@ -49,7 +50,7 @@ std::vector<std::string> ActionContext::ExpandLogLines(const std::string& text,
   std::vector<std::string> lines = textLines(text);
   for (std::string& line : lines)
     line = DynamicText(line, alert.server, alert.domain, alert.alertType, alert.description,
-                       [this] { return Now(); }, EscapeControls);
+                       [this] { return Now(); }, rtl::escapeControls);
   return lines;
 }
 

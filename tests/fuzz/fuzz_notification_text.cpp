@@ -9,6 +9,7 @@
 
 #include "engine/actions/recipient_list.h"
 #include "engine/text_templates.h"
+#include "platform/runtime/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Template, server, domain, type and description, separated by NUL.
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& line : engine::textLines(parts[0])) {
     const std::string logLine = engine::DynamicText(line, parts[1], parts[2], parts[3], parts[4],
                                                     [] { return rtl::TDateTime(46000.5); },
-                                                    engine::EscapeControls);
+                                                    rtl::escapeControls);
     if (logLine.find_first_of("\r\n") != std::string::npos) std::abort();
   }
   for (const std::string& e : engine::recipientList(parts[0]))
