@@ -5,10 +5,10 @@
 #include "engine/actions/recipient_list.h"
 #include "engine/notification_dispatch.h"
 #include "engine/text_templates.h"
-#include "platform/runtime/strings.h"
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 #include "net/ftp_client.h"
+#include "platform/runtime/strings.h"
 
 namespace engine {
 
