@@ -1,9 +1,13 @@
 # Vantorel: `make test` builds everything and runs every test; `make run`
 # starts Kelbrook. Both install the Debian packages the project needs first.
+# `make tsan` builds the suite under ThreadSanitizer in a build of its own
+# and runs it (not part of `make test`; see docs/sanitizers.md).
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+TSAN_BUILD ?= build-tsan
+TSAN_JOBS  ?= 2
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test bench run clean tsan
 
 all: build
 
@@ -18,6 +22,16 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# The suite under ThreadSanitizer. Qt and cpp-httplib are not built with
+# it: tests/sanitizers/tsan.supp keeps what it cannot see inside them out
+# of the reports, and nothing else.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DVANTOREL_SANITIZE=thread -DVANTOREL_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(TSAN_JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
+	  second_deadlock_stack=1 history_size=4 $(TSAN_OPTIONS)" \
+	  ctest -j $(TSAN_JOBS) --timeout 600 --output-on-failure $(CTEST_ARGS)
 
 # Starts Kelbrook with the default installation (~/.local/share/vantorel/,
 # made on the first start); ARGS=--headless runs it without windows.

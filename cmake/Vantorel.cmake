@@ -61,9 +61,14 @@ function(vantorel_tests prefix)
       target_compile_options(${exe} PRIVATE ${VANTOREL_WARNINGS})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vantorel_testing GTest::gmock)
       set(env "QT_QPA_PLATFORM=offscreen")
+      # A sanitizer build runs several times slower.
+      set(timeout 120)
+      if(VANTOREL_SANITIZE)
+        set(timeout 900)
+      endif()
       gtest_discover_tests(${exe}
         TEST_PREFIX "${prefix}."
-        PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 120
+        PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${timeout}
         DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()

@@ -43,14 +43,11 @@ bool knockRecords(MonitoringHost& host, const std::string& domainServer, const s
   return record;
 }
 
-// Writes the alert's two rows as one: both or neither.
+// The alert's two rows.
 void recordAlert(TForm20& tables, const std::string& domainServer, const std::string& serverName,
                  const std::string& domainName, const std::string& alertType,
                  const std::string& description, const std::string& monitorRef,
                  rtl::TDateTime now) {
-  // A caller already inside a transaction of this thread makes it part of
-  // that one.
-  db::TransactionScope writing(tables.Database1);
   db::TTable& alerts = *tables.AlertingServers;
   alerts.Append();
   alerts.FieldByName("ConectDomainServer").SetAsString(domainServer);
@@ -67,7 +64,19 @@ void recordAlert(TForm20& tables, const std::string& domainServer, const std::st
   monitors.Append();
   monitors.FieldByName("monitemref").SetAsString(monitorRef);
   monitors.Post();
+}
+
+// The knock count and the alert's rows are written as one: a knock that
+// reaches its threshold is reset only together with the alert it records,
+// so a failure (or a crash) between them neither loses the alert nor
+// counts the knock twice. A caller already inside a transaction of this
+// thread makes it part of that one.
+template <class Writes>
+bool writeAsOne(db::TDatabase* database, Writes writes) {
+  db::TransactionScope writing(database);
+  const bool recorded = writes();
   writing.Commit();
+  return recorded;
 }
 
 }  // namespace
@@ -101,16 +110,20 @@ bool RaiseAlert(MonitoringHost& host, const std::string& serverName, const std::
   flags.ItemFailed = true;
   flags.NoAlerts = false;
   const std::string domainServer = domainName + serverName;
-  if (!knockRecords(host, domainServer, serverName, domainName, monitorRef)) return false;
-
+  TForm20& tables = host.Tables();
   // One moment for the whole alert: its row, the labels and the balloon
   // agree, also across midnight.
-  const rtl::TDateTime now = host.Now();
+  rtl::TDateTime now{};
+  const bool recorded = writeAsOne(tables.Database1, [&] {
+    if (!knockRecords(host, domainServer, serverName, domainName, monitorRef)) return false;
+    now = host.Now();
+    recordAlert(tables, domainServer, serverName, domainName, alertType, description, monitorRef,
+                now);
+    return true;
+  });
+  if (!recorded) return false;
   const std::string time = rtl::TimeToStr(now);
   const std::string date = rtl::DateToStr(now);
-  TForm20& tables = host.Tables();
-  recordAlert(tables, domainServer, serverName, domainName, alertType, description, monitorRef,
-              now);
 
   host.SetTrayAlertState();
   // The overview and the console's alert views read every open alert: in a

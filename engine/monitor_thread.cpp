@@ -13,28 +13,39 @@ namespace engine {
 
 namespace {
 
-std::mutex runningMutex;
-std::condition_variable runningEnded;
-int running = 0;
+// The count of running pass threads. Never destroyed: a pass that is still
+// ending when the program exits (the exit waits only so long) must not
+// find it gone.
+struct RunningCount {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;
+};
+RunningCount& runningCount() {
+  static RunningCount* const count = new RunningCount;
+  return *count;
+}
 
 // Counts the thread from its creation to its last step.
 struct Running {
   Running() {
-    std::lock_guard lock(runningMutex);
-    ++running;
+    RunningCount& c = runningCount();
+    std::lock_guard lock(c.mutex);
+    ++c.running;
   }
   ~Running() {
-    std::lock_guard lock(runningMutex);
-    if (--running == 0) runningEnded.notify_all();
+    RunningCount& c = runningCount();
+    std::lock_guard lock(c.mutex);
+    if (--c.running == 0) c.ended.notify_all();
   }
 };
 
 }  // namespace
 
 bool MonitorThread::WaitAllEnded(int timeoutMs) {
-  std::unique_lock lock(runningMutex);
-  return runningEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [] { return running == 0; });
+  RunningCount& c = runningCount();
+  std::unique_lock lock(c.mutex);
+  return c.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&c] { return c.running == 0; });
 }
 
 void MonitorThread::Start(kits::TThreadPriority priority, std::function<void()> body) {

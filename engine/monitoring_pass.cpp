@@ -219,8 +219,28 @@ class PassEnd {
     } catch (const std::exception& e) {
       rtl::log::swallowed("monitoring pass end", e);
     }
-    // Cleared before the stop flag is taken, so that a stop at this moment
-    // is announced once, here or by the stop itself.
+    // Once the program is ending the tables are the exit's.
+    if (!host_.Exiting()) {
+      // The alerts of the pass reach the console's views once, here.
+      if (alerts_.load() > 0) {
+        try {
+          host_.RefreshAlertViews();
+        } catch (const std::exception& e) {
+          rtl::log::swallowed("monitoring pass end: alert views", e);
+        }
+      }
+      try {
+        host_.UpdateWeb();
+      } catch (const std::exception& e) {
+        rtl::log::swallowed("monitoring pass end: updateweb", e);
+      } catch (...) {
+        rtl::log::swallowed("monitoring pass end: updateweb");
+      }
+    }
+    // The pass is over only now: whoever waits for it (the exit, the next
+    // pass) finds its end steps done. Cleared before the stop flag is
+    // taken, so that a stop at this moment is announced once, here or by
+    // the stop itself.
     f.CurrentlyMonitoring = false;
     if (f.StopRequest.exchange(false)) {
       try {
@@ -228,23 +248,6 @@ class PassEnd {
       } catch (const std::exception& e) {
         rtl::log::swallowed("monitoring pass end", e);
       }
-    }
-    // Once the program is ending the tables are the exit's.
-    if (host_.Exiting()) return;
-    // The alerts of the pass reach the console's views once, here.
-    if (alerts_.load() > 0) {
-      try {
-        host_.RefreshAlertViews();
-      } catch (const std::exception& e) {
-        rtl::log::swallowed("monitoring pass end: alert views", e);
-      }
-    }
-    try {
-      host_.UpdateWeb();
-    } catch (const std::exception& e) {
-      rtl::log::swallowed("monitoring pass end: updateweb", e);
-    } catch (...) {
-      rtl::log::swallowed("monitoring pass end: updateweb");
     }
   }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/runtime/unique_fd.h"
 
 namespace grid {
@@ -58,6 +60,38 @@ std::string SelectGifFrame(std::string_view data, int frame, TGifFrameInfo& info
     if (!skipping) out += data[p];
   }
   return out;
+}
+
+TGifExtent GifAnnouncedExtent(std::string_view d) {
+  TGifExtent extent;
+  if (!IsGIFData(d) || d.size() < 13) return extent;
+  extent.Width = word(d, 6);
+  extent.Height = word(d, 8);
+  const auto byte = [&](size_t p) { return static_cast<uint8_t>(d[p]); };
+  // Sub-blocks: a length byte and that many bytes, up to a length of 0.
+  const auto skipSubBlocks = [&](size_t p) {
+    while (p < d.size() && byte(p) != 0) p += 1 + byte(p);
+    return p + 1;
+  };
+  size_t p = 13;
+  if (byte(10) & 0x80) p += 3u << ((byte(10) & 0x07) + 1);  // the global colour table
+  while (p < d.size()) {
+    const uint8_t kind = byte(p);
+    if (kind == 0x21) {  // extension: label, then sub-blocks
+      p = skipSubBlocks(p + 2);
+    } else if (kind == 0x2C) {  // image descriptor
+      if (p + 10 > d.size()) break;
+      extent.Width = std::max<uint32_t>(extent.Width, uint32_t{word(d, p + 1)} + word(d, p + 5));
+      extent.Height = std::max<uint32_t>(extent.Height, uint32_t{word(d, p + 3)} + word(d, p + 7));
+      const uint8_t flags = byte(p + 9);
+      p += 10;
+      if (flags & 0x80) p += 3u << ((flags & 0x07) + 1);  // the local colour table
+      p = skipSubBlocks(p + 1);                           // past the LZW code size
+    } else {
+      break;  // the trailer, or bytes that are no block
+    }
+  }
+  return extent;
 }
 
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out) {

@@ -28,6 +28,17 @@ struct TGifFrameInfo {
 // GIF with frames comes back unchanged.
 std::string SelectGifFrame(std::string_view data, int frame, TGifFrameInfo& info);
 
+// The largest picture a GIF announces: its logical screen, and every
+// image descriptor's right and bottom edge, found by walking the blocks
+// (extensions, descriptors with their colour tables and data) up to the
+// trailer or the end of the data. {0, 0} when it is not a GIF. A decoder
+// sizes its picture from these before reading any pixel, so a few bytes can
+// announce a picture that takes seconds and gigabytes to make.
+struct TGifExtent {
+  uint32_t Width = 0, Height = 0;
+};
+TGifExtent GifAnnouncedExtent(std::string_view data);
+
 // A regular file of at most maxBytes. Devices, FIFOs, folders, missing and
 // larger files give False at once (opening never waits).
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& out);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QBuffer>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -103,6 +104,20 @@ void THTMLPicture::loadPicture() {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
+  // Room for the largest picture taken, as 32-bit pixels (in MB).
+  reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 >> 20));
+  const QSize size = reader.size();
+  uint64_t width = size.isValid() ? static_cast<uint64_t>(size.width()) : 0;
+  uint64_t height = size.isValid() ? static_cast<uint64_t>(size.height()) : 0;
+  if (IsGIFData(data_)) {
+    const TGifExtent extent = GifAnnouncedExtent(data_);
+    width = std::max<uint64_t>(width, extent.Width);
+    height = std::max<uint64_t>(height, extent.Height);
+  }
+  if (width * height > kMaxPicturePixels) {
+    image_.reset();
+    throw vcl::EInvalidGraphic("Could not load image. Picture too large");
+  }
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
     image_.reset();

@@ -176,7 +176,9 @@ int SmtpEngine::Connect1() {
   int rc;
   if (allowExtensions_) {
     rc = Exchange("EHLO", hello_);
-    if (rc) rc = Exchange("HELO", hello_);
+    // A server that refused EHLO may take HELO; one that is gone cannot,
+    // and the failure that ended it stays the session's.
+    if (rc && IsConnected()) rc = Exchange("HELO", hello_);
   } else {
     rc = Exchange("HELO", hello_);
   }

@@ -135,7 +135,7 @@ int FtpCore::Perform(int action) {
   ClearErrorText();
   if (!IsConnected() && action != ftp::ftpLogon && action != ftp::ftpLogoff) {
     if (int rc = logon()) {
-      if (rc == kInterrupted) SetErrorText("Interrupted");
+      interruptedText(rc);
       return rc;
     }
   }
@@ -146,9 +146,15 @@ int FtpCore::Perform(int action) {
   if (rc != 0) {
     if (passive_) data_->Close(0);
     else closeListener();
-    if (rc == kInterrupted) SetErrorText("Interrupted");
+    interruptedText(rc);
   }
   return rc;
+}
+
+// A wait that stopped says why ("Timeout.", a lost connection's reason);
+// "Interrupted" only when nothing more is known.
+void FtpCore::interruptedText(int rc) {
+  if (rc == kInterrupted && *GetLastError() == '\0') SetErrorText("Interrupted");
 }
 
 int FtpCore::logon() {
@@ -239,9 +245,18 @@ int FtpCore::transfer(int mode, const char* verb) {
   // The upload may only start once the server has its command: a server
   // that connects at once on PORT would otherwise get the file before it.
   commandSent_ = true;
+  uploadCarried_ = false;
   int rc = ExecuteCommand(verb, remoteFile_);
+  // The server can only have the whole file once the data connection has
+  // carried it to its end: a confirmation before that (a data connection
+  // that never came, or was refused for its address) is no upload.
+  const bool carried = uploadCarried_;
   if (rc == 0) rc = waitForTransfer();
   commandSent_ = false;
+  if (rc == 0 && mode == 2 && !carried) {
+    SetErrorText("Upload failed: the data connection did not carry the whole file.");
+    rc = kUploadNotCarried;
+  }
   return rc;
 }
 
@@ -420,6 +435,7 @@ int FtpCore::ReplyWaitCheck() {
     if (::fstat(localFd_, &st) == 0 && position_ >= st.st_size) {
       closeLocal();
       data_->Close(0);
+      uploadCarried_ = true;
       return 0;
     }
     const ssize_t n = ::read(localFd_, buffer, sizeof buffer);

@@ -69,6 +69,8 @@ class FtpCore : public IPPMsg {
   static constexpr int kReplyFailure = 141;
   static constexpr int kConnectionFailure = 142;
   static constexpr int kBusy = 143;
+  // The server confirmed an upload its data connection did not carry.
+  static constexpr int kUploadNotCarried = 147;
   static constexpr size_t kNameLimit = 256;
 
   FtpCore(EventCallback callback, vcl::TComponent* owner);
@@ -95,6 +97,7 @@ class FtpCore : public IPPMsg {
   friend class DataConnection;
 
   int perform(int action);
+  void interruptedText(int rc);
   int logon();
   int logoff();
   int transfer(int mode, const char* verb);
@@ -116,6 +119,7 @@ class FtpCore : public IPPMsg {
   int transferMode_ = 0;
   bool passive_ = false;
   bool commandSent_ = false;  // the transfer command is on its way
+  bool uploadCarried_ = false;  // the pump sent the file to its end
   SOCKET listener_ = msg::INVALID_SOCKET;
   int dataMode_ = 0;
   int localFd_ = -1;

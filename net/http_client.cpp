@@ -74,6 +74,13 @@ void HttpCore::Redirect(const std::string& location) {
   transferredHeaders_.clear();
 }
 
+void HttpCore::HeadTooLong() {
+  // The wait for the close ends the connection (not from inside its own
+  // receive notification).
+  headTooLong_ = true;
+  SetAcceptData(false);
+}
+
 void HttpCore::Body(const char* data, size_t length) {
   bodyCount_ += static_cast<uint32_t>(length);
   if (!localFile_.empty() && !localFileFailed_) {
@@ -171,6 +178,7 @@ int HttpCore::sendRequest(const char* method, std::string_view end) {
   transferredData_.clear();
   bodyCount_ = 0;
   localFileFailed_ = false;
+  headTooLong_ = false;
   parser_.Reset(followRedirects_ != 0);
   SetEol("\n", 1);
   if (url_.server.empty()) {
@@ -212,7 +220,17 @@ int HttpCore::sendRequest(const char* method, std::string_view end) {
 int HttpCore::waitForClose() {
   SetAcceptData(true);
   while (SocketHandle() != msg::INVALID_SOCKET) {
+    if (headTooLong_) {
+      Close(0);
+      break;
+    }
     if (Wait(10) == 0) return kInterrupted;
+  }
+  if (headTooLong_) {
+    SetErrorTextf("Response head over %d bytes (or a line over %d): connection closed.",
+                  static_cast<int>(HttpResponseParser::kMaxHeadBytes),
+                  static_cast<int>(HttpResponseParser::kMaxLineLength));
+    return kReplyTooLong;
   }
   return 0;
 }

@@ -105,6 +105,7 @@ class HttpCore : public IPPMsg, private HttpResponseSink {
   void StartBody() override;
   void Redirect(const std::string& location) override;
   void Body(const char* data, size_t length) override;
+  void HeadTooLong() override;
 
   int performOnce(int action);
   // Connects and sends the request head, then end (one send for both).
@@ -131,6 +132,7 @@ class HttpCore : public IPPMsg, private HttpResponseSink {
       transferredData_, transferredHeaders_, userAgent_, location_;
   int attached_ = -1;  // AttachedFile while it is sent
   bool localFileFailed_ = false;
+  bool headTooLong_ = false;
   std::string scratch_;
 };
 

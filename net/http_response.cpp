@@ -34,6 +34,10 @@ uint16_t leadingPort(std::string_view text) {
 
 void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
   url.credentialsChanged = false;
+  const std::string oldScheme = url.scheme;
+  const std::string oldServer = url.server;
+  const uint16_t oldPort = url.port;
+  bool ownCredentials = false;
   if (!redirect) {
     url.url.assign(text);
     url.scheme = "http";
@@ -76,6 +80,7 @@ void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
       url.user.assign(userInfo.substr(0, c));
       url.password.assign(c == std::string_view::npos ? std::string_view() : userInfo.substr(c + 1));
       url.credentialsChanged = true;
+      ownCredentials = true;
     }
   } else if (!rest.empty() && rest[0] == '/') {
     url.path.assign(rest);
@@ -84,6 +89,14 @@ void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
     url.path.append(rest);
   }
   if (url.path.empty()) url.path = "/";
+  // Credentials were given for one server: a redirect to another port or
+  // scheme is another server, however the host is written.
+  if (redirect && !ownCredentials && !oldServer.empty() &&
+      (url.server != oldServer || url.port != oldPort || !sameNoCase(url.scheme, oldScheme))) {
+    url.user.clear();
+    url.password.clear();
+    url.credentialsChanged = true;
+  }
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& password) {
@@ -222,14 +235,25 @@ void HttpResponseParser::Reset(bool followRedirects) {
   state_ = kStatus;
   follow_ = followRedirects;
   partial_.clear();
+  headBytes_ = 0;
 }
 
 void HttpResponseParser::Feed(const char* piece, size_t length, bool eol) {
-  if (state_ == kIgnore) return;
+  if (state_ == kIgnore || state_ == kTooLong) return;
   if (state_ == kBody) {
     // Line splitting has stopped: a body piece has no line end taken off.
     if (length) sink_.Body(piece, length);
     return;
+  }
+  headBytes_ += length + (eol ? 1 : 0);
+  if (partial_.size() + length > kMaxLineLength || headBytes_ > kMaxHeadBytes) {
+    // Only a response without a status line is a body from its first byte.
+    if (!(state_ == kStatus && partial_.empty() && length && piece[0] != 'H')) {
+      state_ = kTooLong;
+      std::string().swap(partial_);
+      sink_.HeadTooLong();
+      return;
+    }
   }
   if (!eol) {
     // The first line must tell at once whether this is a response at all.

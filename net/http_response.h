@@ -85,13 +85,20 @@ class HttpResponseSink {
   // A Location header while redirects are followed: the rest is ignored.
   virtual void Redirect(const std::string& /*location*/) {}
   virtual void Body(const char* /*data*/, size_t /*length*/) {}
+  // A head line or the whole head grew past its bound: nothing more of
+  // this response is taken.
+  virtual void HeadTooLong() {}
 };
 
 // The response as it arrives: pieces split at LF (eol true: the LF was
-// taken off), then raw body pieces.
+// taken off), then raw body pieces. The status line and the headers are
+// bounded (a line, and the head as a whole), so a peer that never ends a
+// line or the head cannot make them grow without end.
 class HttpResponseParser {
  public:
-  enum State { kStatus = 0, kHeaders = 1, kBody = 2, kIgnore = 3 };
+  enum State { kStatus = 0, kHeaders = 1, kBody = 2, kIgnore = 3, kTooLong = 4 };
+  static constexpr size_t kMaxLineLength = 16 * 1024;
+  static constexpr size_t kMaxHeadBytes = 64 * 1024;
   explicit HttpResponseParser(HttpResponseSink& sink) : sink_(sink) {}
   void Reset(bool followRedirects);
   void Feed(const char* piece, size_t length, bool eol);
@@ -103,6 +110,7 @@ class HttpResponseParser {
   State state_ = kStatus;
   bool follow_ = false;
   std::string partial_;  // a header line longer than one piece
+  size_t headBytes_ = 0;
 };
 
 // The status rules after a response: 0 (2xx or no status line), 151 (not

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/winsock_errors.h"
 #include "platform/messages/wsa_errors.h"
 
 namespace net {
@@ -50,6 +51,14 @@ void IPPMsg::EvDisconnected(int status, const char* description) {
 }
 
 void IPPMsg::EvDataIn(const char* text, size_t length, bool eol) {
+  if (replyTooLong_) return;
+  if (reply_.Length() + length > maxReplyLength_) {
+    // Nothing more is read: the wait ends and closes the connection.
+    replyTooLong_ = true;
+    waitingForReply_ = false;
+    SetAcceptData(false);
+    return;
+  }
   if (reply_.Append(text, length) != 0) {
     Error(kOutOfMemory, "Out of memory in DataIn [IPPMsg].");
     return;
@@ -70,7 +79,9 @@ int IPPMsg::ConnectAndWait() {
   if (IsConnected()) return 0;
   reply_.Clear();
   unreadLine_ = false;
+  replyTooLong_ = false;
   connectStatus_ = 0;
+  disconnectStatus_ = 0;
   SetAcceptData(false);
   if (int rc = Connect()) {
     SetAcceptData(true);
@@ -162,12 +173,30 @@ int IPPMsg::ReadReply() {
   waitingForReply_ = true;
   SetAcceptData(true);
   for (int steps = 1;; ++steps) {
+    if (replyTooLong_) return failOverlongReply();
     if (!waitingForReply_) return 0;
     if (int rc = ReplyWaitCheck()) return rc;
-    if (!IsConnected() && !Negotiator().Negotiating()) return kInterrupted;
+    if (!IsConnected() && !Negotiator().Negotiating()) return connectionLost();
     if (Wait(kStepMs) == 0) return kInterrupted;
     if (steps % kForcedReceiveSteps == 0 && AcceptData()) SetAcceptData(true);
   }
+}
+
+int IPPMsg::connectionLost() {
+  // The failure names its cause: a reset ("Connection reset by peer") or
+  // the server's own close.
+  if (disconnectStatus_ != 0)
+    SetErrorTextf("%s", WinsockErrorText(disconnectStatus_).c_str());
+  else
+    SetErrorText("The server closed the connection.");
+  return kInterrupted;
+}
+
+int IPPMsg::failOverlongReply() {
+  reply_.Clear();
+  if (SocketHandle() != msg::INVALID_SOCKET) Close(0);
+  SetErrorTextf("Reply line longer than %d bytes: connection closed.", static_cast<int>(maxReplyLength_));
+  return kReplyTooLong;
 }
 
 }  // namespace net

@@ -18,6 +18,12 @@
 // buffers until the protocol reads it (ReadReply again). A line that was
 // complete before anybody waited for it (a server's greeting delivered with
 // a proxy's answer) is what the next ReadReply returns.
+//
+// A reply line has a bound (MaxReplyLength, the protocol's to choose): a
+// peer that sends more without a line end cannot make the line grow until
+// the deadline. The wait then ends with 120 and its text, and the
+// connection is closed, since whatever follows could not be read as a
+// reply.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +36,11 @@ namespace net {
 
 class IPPMsg : public TcpConnection {
  public:
+  // A reply line longer than MaxReplyLength (the connection is closed).
+  static constexpr int kReplyTooLong = 120;
+  // Far above any line a mail, FTP or web server writes.
+  static constexpr size_t kDefaultMaxReplyLength = 16 * 1024;
+
   IPPMsg(WinsockState& kind, EventCallback callback, vcl::TComponent* owner);
   ~IPPMsg() override;
 
@@ -53,7 +64,9 @@ class IPPMsg : public TcpConnection {
   int SendCommand(const char* verb, const char* argument, const char* lineEnd = "\r\n",
                   std::string_view before = {});
   // Waits for the next complete reply line: 0; the reply-wait check's code;
-  // 301 when the connection closes or the wait step stops.
+  // 120 when the line grew past MaxReplyLength; 301 when the connection
+  // closes (the error text says how: the reset's text, or the server's
+  // close) or the wait step stops.
   int ReadReply();
   // Asks the running wait to end (it then returns 301).
   void Interrupt() { SocketObject::Interrupt(); }
@@ -62,6 +75,9 @@ class IPPMsg : public TcpConnection {
   const char* LastReply() const { return reply_.c_str(); }
   size_t LastReplyLength() const { return reply_.Length(); }
   GrowText& ReplyText() { return reply_; }
+
+  size_t MaxReplyLength() const { return maxReplyLength_; }
+  void SetMaxReplyLength(size_t bytes) { maxReplyLength_ = bytes; }
 
   bool WaitingForReply() const { return waitingForReply_; }
   bool StopAfterReply() const { return stopAfterReply_; }
@@ -109,6 +125,9 @@ class IPPMsg : public TcpConnection {
   void EvDisconnected(int status, const char* description) final;
 
  private:
+  int connectionLost();
+  int failOverlongReply();
+
   GrowText reply_;
   GrowText localFileName_;
   int localFile_ = -1;
@@ -119,6 +138,8 @@ class IPPMsg : public TcpConnection {
   bool unreadLine_ = false;
   bool stopAfterReply_ = true;
   bool progressToTransfer_ = false;
+  bool replyTooLong_ = false;
+  size_t maxReplyLength_ = kDefaultMaxReplyLength;
 };
 
 }  // namespace net

@@ -1,6 +1,8 @@
 #include "winadmin/disk_info.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/vcl/core/class_builder.h"
 #include "platform/winapi/disks.h"
@@ -70,17 +72,35 @@ std::string TDiskInfo::GetDriveTyp() const {
 }
 
 namespace {
-std::timed_mutex& leaseMutex() {
-  static std::timed_mutex m;
-  return m;
+// The letter's holder, as a flag under a mutex with a condition to wait on
+// (rather than a timed mutex: its timed lock is one that ThreadSanitizer
+// cannot follow, so every release would be reported as a wrong unlock).
+struct Lease {
+  std::mutex mutex;
+  std::condition_variable freed;
+  bool held = false;
+};
+Lease& lease() {
+  static Lease l;
+  return l;
 }
 }  // namespace
 
-TemporaryDriveLease::TemporaryDriveLease(std::chrono::milliseconds wait)
-    : FHeld(leaseMutex().try_lock_for(wait)) {}
+TemporaryDriveLease::TemporaryDriveLease(std::chrono::milliseconds wait) {
+  Lease& l = lease();
+  std::unique_lock lock(l.mutex);
+  FHeld = l.freed.wait_for(lock, wait, [&l] { return !l.held; });
+  if (FHeld) l.held = true;
+}
 
 TemporaryDriveLease::~TemporaryDriveLease() {
-  if (FHeld) leaseMutex().unlock();
+  if (!FHeld) return;
+  Lease& l = lease();
+  {
+    std::lock_guard lock(l.mutex);
+    l.held = false;
+  }
+  l.freed.notify_one();
 }
 
 }  // namespace winadmin

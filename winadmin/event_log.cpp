@@ -311,10 +311,11 @@ void TNTEventLog::waitLoop() {
   for (;;) {
     DWORD which = winapi::WaitForMultipleObjects(2, events, winapi::FALSE, winapi::INFINITE);
     if (which != winapi::WAIT_OBJECT_0) return;
-    if (!OnChange) continue;
+    // OnChange belongs to the owner's thread, which may set it at any
+    // time: it is looked at there, not here.
     msg::postToThreadOf(FNotifyWindow.handle(), [this, alive] {
       auto a = alive.lock();
-      if (a && *a) LogChanged();
+      if (a && *a && OnChange) LogChanged();
     });
   }
 }

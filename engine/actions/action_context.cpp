@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "engine/actions/recipient_list.h"
 #include "engine/notification_dispatch.h"
 #include "engine/text_templates.h"
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 #include "net/ftp_client.h"
+#include "platform/runtime/strings.h"
 
 namespace engine {
 
@@ -41,6 +43,15 @@ ActionWalk::~ActionWalk() {
 std::string ActionContext::Expand(const std::string& text, const AlertInfo& alert) {
   return DynamicText(text, alert.server, alert.domain, alert.alertType, alert.description,
                      [this] { return Now(); });
+}
+
+std::vector<std::string> ActionContext::ExpandLogLines(const std::string& text,
+                                                       const AlertInfo& alert) {
+  std::vector<std::string> lines = textLines(text);
+  for (std::string& line : lines)
+    line = DynamicText(line, alert.server, alert.domain, alert.alertType, alert.description,
+                       [this] { return Now(); }, rtl::escapeControls);
+  return lines;
 }
 
 mail::TinetSMTP& ActionContext::Smtp() {

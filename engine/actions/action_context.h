@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/actions/alert_facilities.h"
 #include "engine/actions/message_facilities.h"
@@ -54,6 +55,10 @@ class ActionContext {
 
   // The alert tokens of text replaced, with this context's clock.
   std::string Expand(const std::string& text, const AlertInfo& alert);
+  // The lines of a text for a log: the template split at its own line
+  // ends, then each line expanded with the values' control characters
+  // escaped, so what a monitored server wrote never starts a line.
+  std::vector<std::string> ExpandLogLines(const std::string& text, const AlertInfo& alert);
 
   // ---- the walk's components, on the calling thread; outside a walk
   // they raise std::logic_error.

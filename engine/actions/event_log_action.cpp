@@ -1,14 +1,13 @@
 // "EventLog": one record from the source "Vantorel" in this computer's
 // log: the type NotDef2 names, the id NotDef4, one insertion string per
-// line of the expanded NotDef10, and the data 1 as four little-endian
-// bytes. The lines are split here, not through a control that other
-// threads' checks fill at the same time.
+// line of NotDef10 (each expanded on its own), and the data 1 as four
+// little-endian bytes. The lines are split here, not through a control
+// that other threads' checks fill at the same time.
 
 #include <stdexcept>
 #include <string>
 
 #include "engine/actions/action_context.h"
-#include "engine/actions/recipient_list.h"
 #include "engine/notification_dispatch.h"
 #include "platform/runtime/convert.h"
 
@@ -44,7 +43,7 @@ void eventLogAction(const NotificationRow& row, const AlertInfo& alert, ActionCo
   entry.eventId = static_cast<std::uint32_t>(rtl::StrToInt(row.def[3]));
   entry.type = eventType(row.def[1]);
   entry.category = 0;
-  entry.strings = textLines(context.Expand(row.def[9], alert));
+  entry.strings = context.ExpandLogLines(row.def[9], alert);
   entry.data = std::string("\x01\x00\x00\x00", 4);
   std::string error;
   if (!context.Facilities().WriteEvent(entry, error))

@@ -15,6 +15,7 @@
 #include "engine/actions/web_page.h"
 #include "engine/notification_dispatch.h"
 #include "engine/text_templates.h"
+#include "engine/web/web_pages.h"
 #include "net/ftp_client.h"
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/log.h"
@@ -58,11 +59,25 @@ std::vector<std::string> readLines(const std::string& file, const std::string& s
   return lines;
 }
 
+// Pages are made under a temporary name beside the page and renamed over
+// it: the old page stays when making the new one fails, and no reader (nor
+// a restart after a crash) ever finds half a page.
+fs::path partFile(const fs::path& page) {
+  return page.parent_path() / ("." + page.filename().string() + ".part");
+}
+
+void putInPlace(const fs::path& part, const fs::path& page, std::error_code ec) {
+  if (!ec) fs::rename(part, page, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    throw std::runtime_error(ec.message());
+  }
+}
+
 void copyReplacing(const fs::path& from, const fs::path& to) {
-  // A copy under a temporary name renamed over the page: the old page
-  // stays when the copy fails, and no reader sees half a file.
   const std::string content = rtl::readRegularFile(from.string());
-  const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
+  const fs::path part = partFile(to);
   std::error_code ec;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
@@ -70,10 +85,25 @@ void copyReplacing(const fs::path& from, const fs::path& to) {
     out.close();
     if (!out) ec = std::make_error_code(std::errc::io_error);
   }
-  if (!ec) fs::rename(part, to, ec);
-  if (ec) {
-    fs::remove(part, ec);
+  try {
+    putInPlace(part, to, ec);
+  } catch (const std::exception&) {
     throw std::runtime_error("cannot write \"" + to.string() + "\"");
+  }
+}
+
+void writeReplacing(const fs::path& page, const std::string& text, const std::string& shown) {
+  const fs::path part = partFile(page);
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.flush();
+  out.close();
+  std::error_code ec;
+  if (!out) ec = std::make_error_code(std::errc::io_error);
+  try {
+    putInPlace(part, page, ec);
+  } catch (const std::exception&) {
+    throw std::runtime_error("Cannot create file \"" + shown + "\".");
   }
 }
 
@@ -85,11 +115,12 @@ void CreateDnxWebPage(const std::string& sourceFile, const std::string& destinat
                       const rtl::TDateTime& now) {
   const std::vector<std::string> lines =
       readLines(rtl::mapWindowsPath(sourceFile), sourceFile);
-  const std::string updated = rtl::DateToStr(now) + " " + rtl::TimeToStr(now);
+  const std::string updated = htmlEscape(rtl::DateToStr(now) + " " + rtl::TimeToStr(now));
   std::string page;
   for (const std::string& line : lines) {
+    // What a monitored server answered is text in the page, never markup.
     page += replaceAll(DynamicText(line, serverName, domainName, alertType, description,
-                                   [now] { return now; }),
+                                   [now] { return now; }, htmlEscape),
                        "<%PageLastUpdated%>", updated);
     page += "\r\n";
   }
@@ -97,13 +128,13 @@ void CreateDnxWebPage(const std::string& sourceFile, const std::string& destinat
   const fs::path path = rtl::mapWindowsPath(target);
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << page;
-  out.close();
-  if (!out) throw std::runtime_error("Cannot create file \"" + target + "\".");
+  writeReplacing(path, page, target);
 }
 
 namespace {
+
+constexpr int kUploadTimeoutSeconds = 30;
+constexpr int kLogoffAfterFailureSeconds = 1;
 
 void upload(const NotificationRow& row, const std::string& localFile, const std::string& tempPage,
             ActionContext& context) {
@@ -115,7 +146,7 @@ void upload(const NotificationRow& row, const std::string& localFile, const std:
       fs::remove(rtl::mapWindowsPath(tempPage), ec);
     }
   };
-  ftp.SetTimeout(30);
+  ftp.SetTimeout(kUploadTimeoutSeconds);
   // Pages travel byte for byte: CR LF ends stay as built.
   ftp.SetTransferMode(net::TinetftpTransferModes::tmBinary);
   ftp.OnEndTransfer = [&](vcl::TObject*) { removeTemp(); };
@@ -136,8 +167,11 @@ void upload(const NotificationRow& row, const std::string& localFile, const std:
     ftp.Logoff();
   } catch (...) {
     removeTemp();
-    // The next publication starts with a fresh connection.
+    // The next publication starts with a fresh connection. Its QUIT is a
+    // courtesy: a server that has stopped answering must not hold the
+    // alert up for another whole time-out.
     try {
+      ftp.SetTimeout(kLogoffAfterFailureSeconds);
       if (ftp.Connected()) ftp.Logoff();
     } catch (...) {
     }

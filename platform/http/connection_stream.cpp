@@ -107,6 +107,7 @@ void ConnectionStream::BeginRequest() {
   lineLength_ = 0;
   lastByte_ = 0;
   lineStart_.clear();
+  colonSeen_ = false;
   sawLength_ = false;
   contentLength_ = 0;
   sawTransferEncoding_ = false;
@@ -201,7 +202,9 @@ size_t ConnectionStream::scanHead(size_t count) {
       ++lineIndex_;
       lineLength_ = 0;
       lineStart_.clear();
+      colonSeen_ = false;
     } else {
+      scanHeadByte(c);
       ++lineLength_;
       if (lineStart_.size() < 64)
         lineStart_.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
@@ -211,10 +214,33 @@ size_t ConnectionStream::scanHead(size_t count) {
   return count;
 }
 
+// What a header line may not hold, because the library and a proxy in
+// front of it could read it two ways: a CR that does not end the line, a
+// line that goes on the one before (obsolete folding), and blanks between a
+// field's name and its colon ("Content-Length : 47" is no length to the
+// library, so the body would run as a request of its own).
+void ConnectionStream::scanHeadByte(char c) {
+  if (lastByte_ == '\r') framingError_ = true;
+  if (lineIndex_ == 0 || colonSeen_) return;
+  if (c == ':') {
+    colonSeen_ = true;
+  } else if (c == ' ' || c == '\t') {
+    framingError_ = true;
+  }
+}
+
 void ConnectionStream::endOfLine() {
   std::string_view line = lineStart_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.rfind("transfer-encoding:", 0) == 0) {
+    // The library reads chunks only for exactly "chunked"; any other
+    // coding (or a list) leaves the body's end unknown.
+    std::string_view value = line.substr(18);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    const bool cut = lineLength_ > static_cast<int64_t>(lineStart_.size());
+    if (cut || value != "chunked" || sawTransferEncoding_) framingError_ = true;
     sawTransferEncoding_ = true;
   } else if (line.rfind("content-length:", 0) == 0) {
     std::string_view value = line.substr(15);

@@ -57,10 +57,12 @@ class ConnectionStream final : public httplib::Stream {
   // head, and answered with this status, after which the connection is
   // broken; 0 when none. 414: the request line alone was longer than the
   // header limit (the library would give up on it without an answer). 400:
-  // the head announced its body ambiguously (RFC 9112, 6.3): a
-  // Content-Length that is not plain decimal digits, two different lengths,
-  // or Transfer-Encoding together with Content-Length; the library would
-  // take one of the readings, a proxy in front perhaps the other.
+  // the head is framed ambiguously (RFC 9112, 5 and 6.3): a Content-Length
+  // that is not plain decimal digits, two different lengths,
+  // Transfer-Encoding together with Content-Length or other than exactly
+  // "chunked", blanks between a field name and its colon, a folded line, or
+  // a CR that ends no line; the library would take one of the readings, a
+  // proxy in front perhaps the other.
   int Refused() const { return refused_; }
   // Sends length bytes of the file fd from offset straight from the file
   // (sendfile), waiting within the write time limit; only on a connection
@@ -85,6 +87,7 @@ class ConnectionStream final : public httplib::Stream {
  private:
   ssize_t fill();
   size_t scanHead(size_t count);
+  void scanHeadByte(char c);
   void endOfLine();
   void refuse(int code);
   int waitFor(short events, int64_t timeoutMs) const;
@@ -109,6 +112,7 @@ class ConnectionStream final : public httplib::Stream {
   int64_t lineLength_ = 0;  // bytes of the current line before its '\n'
   char lastByte_ = 0;
   std::string lineStart_;   // the first bytes of the current line, lower case
+  bool colonSeen_ = false;  // the current header line's name has ended
   bool sawLength_ = false;  // Content-Length (larger than allowed: contentLength_ = -1)
   int64_t contentLength_ = 0;
   bool sawTransferEncoding_ = false;

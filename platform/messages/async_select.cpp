@@ -36,7 +36,9 @@ struct Selection {
   bool acceptArmed = true;
   bool closeArmed = true;
   bool eofSeen = false;   // a recv returned 0
-  int resetError = 0;     // a recv met a reset: FD_CLOSE still reports it
+  // A recv or a peek met a reset: FD_CLOSE still reports it, and so does
+  // every later recv that would find a plain end.
+  int resetError = 0;
   bool finished = false;  // FD_CLOSE delivered: nothing more comes in
   bool parked = false;    // an error state we cannot report yet: out of epoll until re-armed
   std::uint32_t registered = 0;
@@ -192,6 +194,8 @@ bool onConnectedReady(Selection& s, std::uint32_t ev) {
   ssize_t n = ::recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   int err = n < 0 ? errno : 0;
   if (n < 0 && (err == EAGAIN || err == EINTR)) return posted;
+  // The kernel reports a reset once, and this peek has taken it.
+  if (n < 0) s.resetError = wsaFromErrno(err);
   auto deliverClose = [&](int code) {
     notify(s, FD_CLOSE, code);
     s.closeArmed = s.readArmed = false;
@@ -478,8 +482,16 @@ std::int64_t sendto(SOCKET s, const void* data, std::size_t length, int flags, c
 
 namespace {
 
-void afterReceive(SOCKET s, std::size_t length, ssize_t n, int err) {
+// Returns the error a recv that found the end reports instead (the reset
+// that ended the connection, already taken from the kernel), or 0.
+int afterReceive(SOCKET s, std::size_t length, ssize_t n, int err) {
+  int reported = 0;
   withSelection(s, [&](Selection& sel) {
+    if (n == 0 && length > 0 && sel.phase == Phase::Connected && sel.resetError != 0) {
+      reported = sel.resetError;
+      sel.readArmed = true;
+      return;
+    }
     if (n == 0 && length > 0 && sel.phase == Phase::Connected) {
       sel.eofSeen = true;  // the end is reported once, by FD_CLOSE
       return;
@@ -488,6 +500,7 @@ void afterReceive(SOCKET s, std::size_t length, ssize_t n, int err) {
     if (n < 0 && err != EAGAIN && err != EINTR && sel.phase == Phase::Connected)
       sel.resetError = wsaFromErrno(err);
   });
+  return reported;
 }
 
 }  // namespace
@@ -495,7 +508,7 @@ void afterReceive(SOCKET s, std::size_t length, ssize_t n, int err) {
 std::int64_t recv(SOCKET s, void* data, std::size_t length, int flags) {
   ssize_t n = ::recv(s, data, length, flags);
   int err = errno;
-  afterReceive(s, length, n, err);
+  if (int reported = afterReceive(s, length, n, err)) return setError(reported);
   return n >= 0 ? n : setError(wsaFromErrno(err));
 }
 
@@ -503,7 +516,7 @@ std::int64_t recvfrom(SOCKET s, void* data, std::size_t length, int flags, socka
                       socklen_t* fromLength) {
   ssize_t n = ::recvfrom(s, data, length, flags, from, fromLength);
   int err = errno;
-  afterReceive(s, length, n, err);
+  if (int reported = afterReceive(s, length, n, err)) return setError(reported);
   return n >= 0 ? n : setError(wsaFromErrno(err));
 }
 

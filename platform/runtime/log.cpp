@@ -55,26 +55,6 @@ const char* levelName(Level level) {
   return "INFO";
 }
 
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if ((u < 0x20 && c != '\t') || u == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string timestamp() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -93,7 +73,7 @@ std::string formatLine(Level level, std::string_view text) {
   // The process id tells two programs (or two runs) writing to one log
   // apart.
   return timestamp() + " [" + std::to_string(::getpid()) + "] " + levelName(level) + " " +
-         escape(text);
+         escapeControls(text);
 }
 
 // Writes all of data; false on an error other than an interrupted call.

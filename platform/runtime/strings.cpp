@@ -1,6 +1,7 @@
 #include "platform/runtime/strings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/runtime/convert.h"
 
@@ -198,6 +199,26 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
       }
     }
     out += piece;
+  }
+  return out;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if ((u < 0x20 && c != '\t') || u == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    } else {
+      out += c;
+    }
   }
   return out;
 }

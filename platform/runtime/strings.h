@@ -22,6 +22,11 @@ std::string LowerCase(std::string_view text);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 
+// The text for one line of a log: CR, LF and the other control characters
+// become "\r", "\n" and "\xHH", so nothing in it can start a line of its
+// own; tabs stay.
+std::string escapeControls(std::string_view text);
+
 // 1-based position of the first `sub` in `text`; 0 when absent or empty.
 int Pos(std::string_view sub, std::string_view text);
 

@@ -102,6 +102,25 @@ TEST_F(AlertRaising, TheTwoRowsAreWrittenTogetherOrNotAtAll) {
   EXPECT_FALSE(host_->module->Database1->InTransaction());
 }
 
+// With double knock, the knock that reaches the threshold is part of the
+// same write: when the alert cannot be recorded the count stays, and the
+// next failure records it.
+TEST_F(AlertRaising, TheKnockIsResetOnlyWithTheAlertItRecords) {
+  host_->doubleKnock = true;
+  host_->knockThreshold = "2";
+  raise();
+  ASSERT_EQ(knockCount("7"), 1);
+  host_->module->AlertingMonitors->Close();
+  EXPECT_ANY_THROW(raise());
+  EXPECT_EQ(knockCount("7"), 1);
+  EXPECT_EQ(rows(host_->module->AlertingServers), 0);
+  host_->module->AlertingMonitors->Open();
+  raise();
+  EXPECT_EQ(knockCount("7"), 0);
+  EXPECT_EQ(rows(host_->module->AlertingServers), 1);
+  EXPECT_EQ(rows(host_->module->AlertingMonitors), 1);
+}
+
 TEST_F(AlertRaising, RecordsTheAlertAndShowsIt) {
   raise("7", "Request timed out");
   raise("7", "Request timed out");  // without double knock every call records

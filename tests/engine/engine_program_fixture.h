@@ -19,6 +19,7 @@
 #include "engine/engine_seams.h"
 #include "engine/engine_window.h"
 #include "engine/install_folder.h"
+#include "engine/monitor_thread.h"
 #include "engine/program_wiring.h"
 #include "platform/registry/tregistry.h"
 #include "platform/vcl/application.h"
@@ -49,6 +50,10 @@ class EngineProgram : public vcl_testing::GuiTest {
   }
 
   void TearDown() override {
+    // A pass thread still ending uses the forms and tables: they are freed
+    // after it. Its last calls may need this thread, which serves them.
+    EXPECT_TRUE(PumpUntil([] { return engine::MonitorThread::WaitAllEnded(0); }, 120000))
+        << "a monitoring pass did not end";
     vcl::FreeAndNil(engine::Form33);
     vcl::FreeAndNil(console::Form1);
     vcl::FreeAndNil(console::Form9);

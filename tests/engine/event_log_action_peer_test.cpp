@@ -66,11 +66,12 @@ TEST(EventLogAction, WritesOneRecordPerRowAndABadIdFailsThatRowOnly) {
                      {"DOM\\\\WEB1", "\\\\WEB1", "DOM", "EventLog", "", type, "", id, "", "", "",
                       "", "", text});
   };
-  row("EVT_WARNING", "1000", "Server <%AlertServer%>\r\n<%AlertType%>\nlast line");
+  row("EVT_WARNING", "1000", "Server <%AlertServer%>\r\n<%AlertType%>\nlast line <%AlertResult%>");
   row("EVT_WARNING", "ten", "never written");
   row("Warning", "1001", "unknown type");
   testing_support::LogCapture log;
-  engine::RaiseAlert(host, "\\\\WEB1", "DOM", "PING", "No reply", "7");
+  // A lone CR in what the server said stays in its line (escaped).
+  engine::RaiseAlert(host, "\\\\WEB1", "DOM", "PING", "No\rreply", "7");
   EXPECT_TRUE(log.contains("Notification EventLog for DOM\\\\WEB1 (alert of DOM\\\\WEB1, item 7) "
                            "failed to the event log (Vantorel, id ten)"))
       << log.joined();
@@ -82,7 +83,8 @@ TEST(EventLogAction, WritesOneRecordPerRowAndABadIdFailsThatRowOnly) {
   EXPECT_EQ(records[0].eventId, 1000u);
   EXPECT_EQ(records[0].type, winapi::EVENTLOG_WARNING_TYPE);
   EXPECT_EQ(records[0].category, 0);
-  EXPECT_EQ(records[0].strings, (std::vector<std::string>{"Server \\\\WEB1", "PING", "last line"}));
+  EXPECT_EQ(records[0].strings,
+            (std::vector<std::string>{"Server \\\\WEB1", "PING", "last line No\\rreply"}));
   EXPECT_EQ(records[0].data, std::string("\x01\x00\x00\x00", 4));
   EXPECT_EQ(records[1].eventId, 1001u);
   EXPECT_EQ(records[1].type, winapi::EVENTLOG_SUCCESS);

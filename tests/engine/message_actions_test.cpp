@@ -86,9 +86,12 @@ TEST_F(MessageActions, LogFileAppendsOneBlockPerAlertWithoutDateLines) {
   row("LogFile", {"C:\\alert logs", "", "", "", "", "", "", "", "",
                   "<%AlertType%> on <%AlertServer%>\r\n<%AlertResult%>"});
   raise("first");
-  raise("second\nline");
+  // Only the template's own line ends start lines: a monitored server's
+  // text cannot forge one (a lone CR would start a line of its own).
+  raise("second\rPING on \\\\FORGED\nthird\x01");
   EXPECT_EQ(file(dir.path() / "drive" / "Alert Logs" / "Vantorel.Log"),
-            "PING on \\\\WEB1\r\nfirst\r\nPING on \\\\WEB1\r\nsecond\r\nline\r\n");
+            "PING on \\\\WEB1\r\nfirst\r\nPING on \\\\WEB1\r\n"
+            "second\\rPING on \\\\FORGED\\nthird\\x01\r\n");
 
   testing_support::LogCapture log;
   row("LogFile", {"C:\\No Such Folder", "", "", "", "", "", "", "", "", "text"});

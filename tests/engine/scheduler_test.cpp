@@ -110,6 +110,8 @@ TEST(Scheduler, MonitorThreadRunsItsBodyAtItsPriority) {
   engine::MonitorThread::Start(TThreadPriority::tpNormal, [] { throw std::runtime_error("x"); });
   engine::MonitorThread::Start(TThreadPriority::tpNormal, [&] { after.set_value(); });
   after.get_future().get();
+  // No thread outlives the test (nor the state that counts them).
+  EXPECT_TRUE(engine::MonitorThread::WaitAllEnded(10000));
 }
 
 }  // namespace

@@ -157,6 +157,9 @@ TEST_F(TrapListener, AnotherReceiverGivesTheBoxAndNoListener) {
        [] { return true; }},
   };
   const auto serviceLook = engine::Seams.SNMPTrapServiceRunning;
+  // The probe of the port ends at the ticker's third tick: slowed down
+  // here, a loaded machine cannot make a listener that answers miss it.
+  engine::Engine->kitThreadTimer1->SetInterval(5000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Engine->SNMPDisabled = false;
@@ -164,13 +167,15 @@ TEST_F(TrapListener, AnotherReceiverGivesTheBoxAndNoListener) {
     model.local()["services"] = nlohmann::json::array();
     model.write();
     auto peer = c.start();
-    ASSERT_TRUE(PumpUntil(c.ready));
+    ASSERT_TRUE(PumpUntil(c.ready, 30000));
     ExpectMessageBox("there is an SMNP monitoring service already running on this system",
                      vcl::mrOk);
     startTrapMonitoring();
     EXPECT_TRUE(engine::Engine->SNMPDisabled);
     EXPECT_EQ(engine::Form30, nullptr);
     EXPECT_FALSE(engine::PassSeams.TrapListenerExists());
+    // A listener made after all is not left to the next case.
+    vcl::FreeAndNil(engine::Form30);
   }
   EXPECT_EQ(ShownBoxes().size(), std::size(cases));
   EXPECT_EQ(ShownBoxes().front().Text, engine::kOtherTrapReceiverText);

@@ -12,6 +12,7 @@
 #include "engine/visual_alert_form.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/colors.h"
+#include "platform/vcl/main_thread.h"
 #include "platform/vcl/testing/gui_test.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST_F(VisualActionTest, RowsFromAWorkerOpenOneFilledWindowEachThatFlashAndClose
     engine::ActionWalk walk;
     for (const auto& row : rows) {
       (*table.Find("Visual"))(row, alert, context);
-      made.push_back(engine::Form14);
+      // The newest window, as the GUI thread that made it sees it.
+      made.push_back(vcl::RunOnMainThread([] { return engine::Form14; }));
     }
     context.Alerting().WaitForAlertWindows();
     ran = 3;

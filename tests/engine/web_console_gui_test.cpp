@@ -34,6 +34,12 @@ class WebConsoleMainThread : public vcl_testing::GuiTest {
       ++passes;
     };
     engine::connectWebConsole();
+    // Seams are set before the server runs, as the program sets them: the
+    // connection threads only read them.
+    engine::WebSeams.MonitorNow = [this, monitorNow = engine::WebSeams.MonitorNow] {
+      requestWaiting = true;
+      monitorNow();
+    };
     engine::Seams.CreateWebConsole();
     ASSERT_NE(engine::fmHTTPServerMain, nullptr);
     port = engine::fmHTTPServerMain->ListeningPort();
@@ -61,6 +67,7 @@ class WebConsoleMainThread : public vcl_testing::GuiTest {
 
   int port = 0;
   std::atomic<bool> ranOnMainThread{false};
+  std::atomic<bool> requestWaiting{false};  // a request waits for the main thread
   std::atomic<int> passes{0};
   std::atomic<bool> done{false};
   std::string reply;
@@ -79,15 +86,9 @@ TEST_F(WebConsoleMainThread, MonitorNowRunsOnTheMainThreadBeforeThePageIsSent) {
 // thread runs the command while it stops the server. (The connection is cut
 // by the stop, so the client gets no page.)
 TEST_F(WebConsoleMainThread, FreeingTheConsoleWhileARequestWaitsForTheMainThreadDoesNotHang) {
-  std::atomic<bool> waiting{false};
-  auto monitorNow = engine::WebSeams.MonitorNow;
-  engine::WebSeams.MonitorNow = [&] {
-    waiting = true;
-    monitorNow();
-  };
   std::thread client = ask("/command?monitornow");
   // The main thread handles nothing until the request waits for it.
-  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!requestWaiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   engine::Seams.FreeWebConsole();
   EXPECT_EQ(engine::fmHTTPServerMain, nullptr);
   client.join();

@@ -1,14 +1,19 @@
-// "WEBPage" rows without FTP: a page built from a template into
-// webs/Published, a page copied into the web console's folder.
+// "WEBPage" rows: a page built from a template into webs/Published, a page
+// copied into the web console's folder, and uploads that a scripted FTP
+// server refuses.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "platform/runtime/date_time.h"
 #include "tests/engine/alert_actions_fixture.h"
 #include "tests/support/fifo.h"
+#include "tests/peers/scripted_ftp_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
@@ -51,6 +56,34 @@ TEST(WebPageAction, DynamicPageHasEveryTokenReplacedOnEveryLineWithCrLfEnds) {
   EXPECT_EQ(runRows({row("WEBPage", {in.dir.str() + "/src/none.htm", "Dynamic", "NoFTP"})},
                     in.context),
             0);
+}
+
+// What a monitored server answered is text in the page, never markup; the
+// template's own markup stays. The page replaces the old one in one step:
+// a reader that has the old page open keeps it whole, and nothing is left
+// beside it.
+TEST(WebPageAction, DynamicPageEscapesTheValuesAndReplacesTheOldPageWhole) {
+  Install in;
+  const std::string source =
+      in.dir.write("src/status.htm", "<p><%AlertResult%></p>\n<b><%AlertServer%></b>\n").string();
+  ASSERT_EQ(runRows({row("WEBPage", {source, "Dynamic", "NoFTP"})}, in.context), 1);
+  const auto page = in.dir.path() / "webs/Published/status.htm";
+  const std::string before = readFile(page);
+  std::ifstream reader(page, std::ios::binary);
+  ASSERT_TRUE(reader);
+
+  const engine::AlertInfo hostile{"\\\\<b>SRV</b>", "OFFICE", "URL",
+                                  "<script>alert(\"x\")</script> & 'more'", "7"};
+  ASSERT_EQ(runRows({row("WEBPage", {source, "Dynamic", "NoFTP"})}, in.context, hostile), 1);
+  EXPECT_EQ(readFile(page),
+            "<p>&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;more&#39;</p>\r\n"
+            "<b>\\\\&lt;b&gt;SRV&lt;/b&gt;</b>\r\n");
+  const std::string kept((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(page.parent_path()))
+    ++files;
+  EXPECT_EQ(files, 1);
 }
 
 TEST(WebPageAction, StaticPageReplacesThePublishedOneAndAFailedCopyKeepsIt) {
@@ -110,6 +143,46 @@ TEST(WebPageAction, AFifoAsTheSourceFailsTheRowAtOnce) {
 TEST(WebPageAction, ADeviceAsTheSourceFailsTheRowAtOnce) {
   Install in;
   expectRefusedAtOnce(in, "/dev/zero");
+}
+
+// A failed upload ends with the failure that ended it in the log (the
+// server's refusal, a reset with its text), and its QUIT is a courtesy of
+// one second: a server that no longer answers does not hold the alert up
+// for another whole time-out.
+TEST(WebPageAction, AFailedUploadLogsItsCauseAndQuitsWithinASecond) {
+  using testing_support::ScriptedFtpServer;
+  struct Case {
+    const char* name;
+    std::string answerToStor;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"refused", "550 Denied\r\n", "141: 550 Denied"},
+      {"reset", ScriptedFtpServer::kReset, "Connection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install in;
+    const std::string source = in.dir.write("src/page.htm", "page").string();
+    const std::string answer = c.answerToStor;
+    ScriptedFtpServer server([answer](ScriptedFtpServer&, const std::string& command)
+                                 -> std::optional<std::string> {
+      if (command.rfind("STOR", 0) == 0) return answer;
+      if (command == "QUIT") return std::string(ScriptedFtpServer::kSilent);
+      return std::nullopt;
+    });
+    in.context.facilities.ftpPort = server.port();
+    testing_support::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runRows({row("WEBPage", {source, "Static", "FTP", "127.0.0.1", "", "page.htm", "u",
+                                       "p"})},
+                      in.context),
+              0);
+    // The bound itself (1 s, against the upload's 30), with room for a
+    // loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The HTTP client's decoders: the response parser over any cut of a
 // response (status line, headers, Set-Cookie, Location, body), URL parsing
-// of the Location, and the status rules.
+// of the Location, and the status rules. No head line and no head as a
+// whole gets past its bound, however the response is cut.
 //
 // Input: a selector byte (follow redirects, cut seed), then the response.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "net/http_response.h"
@@ -14,6 +16,15 @@ namespace {
 struct Sink : net::HttpResponseSink {
   std::string location;
   size_t body = 0;
+  size_t head = 0;
+  void StatusLine(std::string_view line) override { take(line); }
+  void Header(std::string_view line, const std::string&, const std::string&) override { take(line); }
+  void take(std::string_view line) {
+    head += line.size() + 1;
+    if (line.size() > net::HttpResponseParser::kMaxLineLength ||
+        head > net::HttpResponseParser::kMaxHeadBytes)
+      std::abort();
+  }
   void Cookie(const net::SetCookie& c) override { body += c.name.size(); }
   void Redirect(const std::string& l) override { location = l; }
   void Body(const char*, size_t n) override { body += n; }

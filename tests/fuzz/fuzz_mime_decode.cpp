@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,11 +20,17 @@ namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/fuzz-mime-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    setenv("TMPDIR", pattern, 1);
-    return std::string(pattern);
+    // Under the run's own temporary folder (run-fuzzer's scratch), and
+    // gone with the process.
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-mime-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
+    setenv("TMPDIR", pattern.c_str(), 1);
+    return pattern;
   }();
+  // Registered once the name exists, so it runs before the name goes.
+  static const bool removedAtExit = (atexit([] { std::filesystem::remove_all(Folder()); }), true);
+  (void)removedAtExit;
   return folder;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "mail/transfer_codecs.h"
@@ -17,10 +18,16 @@ namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/fuzz-uudecode-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    return std::string(pattern);
+    // Under the run's own temporary folder (run-fuzzer's scratch), and
+    // gone with the process.
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-uudecode-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
+    return pattern;
   }();
+  // Registered once the name exists, so it runs before the name goes.
+  static const bool removedAtExit = (atexit([] { std::filesystem::remove_all(Folder()); }), true);
+  (void)removedAtExit;
   return folder;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "grid/smart_grid.h"
+#include "platform/messages/wait.h"
 #include "platform/vcl/core/string_list.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -78,12 +79,14 @@ TEST_F(GridThreads, WorkerAppendsAndRemovesWhileTheMainThreadPaints) {
     }
     done = true;
   });
+  // The worker's calls run here: this thread serves them until it is done
+  // (joining earlier would wait for a worker that waits for this thread).
   int pumps = 0;
-  EXPECT_TRUE(PumpUntil([&] {
+  while (!done.load()) {
     lastRow = lastIndex = -1;
     if (++pumps % 16 == 0) g->Repaint();
-    return done.load();
-  }, 60000));
+    msg::waitStep(10);
+  }
   worker.join();
 
   EXPECT_EQ(mismatches.load(), 0);

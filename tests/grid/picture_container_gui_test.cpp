@@ -70,6 +70,29 @@ TEST(HTMLPicture, GifFramesAreCountedAndShownAtTheirOffsets) {
   EXPECT_EQ(CountGifFrames("GIF8"), -1);
 }
 
+// A picture is refused by the size it announces, before it is decoded: a
+// GIF of a few bytes may announce a screen, or a frame past its screen, of
+// hundreds of megabytes.
+TEST(HTMLPicture, PicturesAnnouncingTooManyPixelsAreRefusedUndecoded) {
+  const std::string small = animatedGif(2);
+  EXPECT_EQ(GifAnnouncedExtent(small).Width, 4u);
+  EXPECT_EQ(GifAnnouncedExtent(small).Height, 4u);
+  EXPECT_EQ(GifAnnouncedExtent("not a gif").Width, 0u);
+
+  std::string hugeScreen = small;
+  hugeScreen.replace(6, 4, le16(8191) + le16(8191));
+  // The second frame's descriptor (after the first frame's 20 bytes).
+  std::string hugeFrame = small;
+  const size_t second = 13 + 6 + 23 + 8;  // header, colours, frame 1, extension
+  ASSERT_EQ(hugeFrame[second], '\x2C');
+  hugeFrame.replace(second + 5, 4, le16(65535) + le16(4096));
+  EXPECT_EQ(GifAnnouncedExtent(hugeFrame).Width, 65536u);
+  for (const std::string* bytes : {&hugeScreen, &hugeFrame}) {
+    THTMLPicture picture;
+    EXPECT_THROW(picture.LoadFromData(*bytes), vcl::EInvalidGraphic);
+  }
+}
+
 TEST(HTMLPicture, ResourceAndFileSourcesAndTheCache) {
   RegisterPictureResource("Logo.png", pngBytes("PNG"));
   THTMLPictureCache cache;

@@ -39,9 +39,11 @@ class Script {
       if (fd_ >= 0) ::close(fd_);
     });
   }
-  ~Script() {
+  ~Script() { join(); }
+  // Ends the script and waits for it: what it received is then settled.
+  void join() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   uint16_t port() const { return server_.port(); }
   void send(const std::string& s) { sendAll(fd_, s); }
@@ -251,7 +253,7 @@ TEST(SmtpEngine, HeloAfterRefusedEhloAndCloseAfterQuit) {
     c.smtp.Send();
     EXPECT_EQ(c.failure([&] { c.smtp.Disconnect(); }).first, 0) << replyToQuit;
     EXPECT_FALSE(c.smtp.Connected());
-    script.stop_ = true;
+    script.join();
     std::vector<std::string> want{"EHLO client.test", "HELO client.test", "RSET", "MAIL FROM:<a@x.test>",
                                   "RCPT TO:<b@x.test>", "DATA", "To: b@x.test", "From: a@x.test",
                                   "", "x", "..y", "", "."};

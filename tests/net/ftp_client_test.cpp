@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/net/loopback.h"
+#include "tests/peers/scripted_ftp_server.h"
 
 namespace {
 
@@ -32,17 +33,7 @@ std::string readLine(int fd) {
   return line;
 }
 
-int connectFrom(const char* from, uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = inet_addr(from);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  a.sin_addr.s_addr = inet_addr("127.0.0.1");
-  a.sin_port = htons(port);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  return fd;
-}
+using testing_support::ScriptedFtpServer;
 
 // Serves one session; data connections as the client asks for them.
 void serve(LoopbackServer& server, std::vector<std::string>& commands) {
@@ -69,9 +60,9 @@ void serve(LoopbackServer& server, std::vector<std::string>& commands) {
       int data;
       if (activePort) {
         // Another host is first at the listener.
-        const int intruder = connectFrom("127.0.0.2", activePort);
+        const int intruder = ScriptedFtpServer::ConnectFrom("127.0.0.2", activePort);
         sendAll(intruder, "EVIL");
-        data = connectFrom("127.0.0.1", activePort);
+        data = ScriptedFtpServer::ConnectFrom("127.0.0.1", activePort);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::close(intruder);
       } else {

@@ -42,8 +42,10 @@ TEST(IcmpMessageTest, ReadingStripsTheIpHeaderByItsOwnLength) {
   const std::string reply = net::BuildIcmpMessage(0, 0, "data!");
   for (int words : {5, 6, 15}) {
     SCOPED_TRACE(words);
+    // The message's data points into the datagram: it must outlive m.
+    const std::string datagram = ipHeader(words) + reply;
     net::IcmpMessage m;
-    ASSERT_EQ(net::ReadIcmpMessage(ipHeader(words) + reply, m), 0);
+    ASSERT_EQ(net::ReadIcmpMessage(datagram, m), 0);
     EXPECT_EQ(m.type, 0);
     EXPECT_EQ(m.data, "data!");
     EXPECT_TRUE(m.checksumOk);

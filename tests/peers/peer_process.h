@@ -10,10 +10,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -142,8 +145,40 @@ inline int freeLoopbackPort(int type) {
   return ntohs(a.sin_port);
 }
 
+// A port, free for UDP and TCP on every address, that no other test
+// process on this computer is given at the same time. It is taken from
+// below the range the system hands out for port 0 (so no socket of another
+// test lands on it), and reserved for the life of this process by an
+// abstract local socket named after it (which ends with the process, and
+// leaves no file behind).
 inline int freeUdpPort() {
-  return freeLoopbackPort(SOCK_DGRAM);
+  constexpr int kFirst = 20000, kCount = 12000;  // 20000-31999
+  static int next = kFirst + static_cast<int>(getpid() % kCount);
+  for (int tries = 0; tries < kCount; ++tries) {
+    const int port = kFirst + (next++ - kFirst) % kCount;
+    const int reservation = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    const std::string tag = "vantorel-test-port-" + std::to_string(port);
+    std::memcpy(name.sun_path + 1, tag.data(), tag.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + tag.size());
+    if (::bind(reservation, reinterpret_cast<sockaddr*>(&name), length) != 0) {
+      ::close(reservation);
+      continue;  // another test process has it
+    }
+    bool free = true;
+    for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+      const int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      free = free && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(s);
+    }
+    if (free) return port;  // the reservation stays open until the process ends
+    ::close(reservation);
+  }
+  return 0;
 }
 
 // Also a closed port: a connection to it is refused.

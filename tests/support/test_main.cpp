@@ -1,8 +1,8 @@
 // Entry point of every test program. Before any test runs, the process is
 // given a sandbox of its own so tests can run in parallel and never touch the
-// developer's real settings: HOME, the registry folder and the host model file
-// all point into a fresh temporary folder, removed at exit; the trap
-// listener gets a free port.
+// developer's real settings: HOME, the registry folder, the host model file,
+// the runtime and temporary folders all point into a fresh temporary folder,
+// removed at exit; the trap listener gets a free port.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,13 @@ int main(int argc, char** argv) {
   setenv("VANTOREL_REGISTRY", (root / "registry").c_str(), 1);
   setenv("VANTOREL_WINHOST", (root / "winhost.json").c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // What Qt and the peer programs put in a runtime or temporary folder is
+  // the sandbox's too, and goes with it.
+  fs::create_directories(root / "run");
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  fs::create_directories(root / "tmp");
+  setenv("TMPDIR", (root / "tmp").c_str(), 1);
   // A test that runs the real start-up receives traps on a port of its
   // own, never on the machine's port 162.
   if (!getenv("VANTOREL_SNMP_TRAP_PORT"))

@@ -360,8 +360,13 @@ TEST_F(HttpServerPeer, EveryConnectionHasAThreadOfItsOwn) {
 }
 
 TEST_F(HttpServerPeer, AHandlerExceptionGives500AndEndsTheConnection) {
+  // Written on the connection's thread, read here once the answer came.
+  std::mutex reportedLock;
   std::string reported;
-  server_.OnException = [&](http::THTTPContext&, const std::exception& e) { reported = e.what(); };
+  server_.OnException = [&](http::THTTPContext&, const std::exception& e) {
+    std::lock_guard lock(reportedLock);
+    reported = e.what();
+  };
   start();
   RawClient client(port());
   ASSERT_TRUE(
@@ -370,7 +375,10 @@ TEST_F(HttpServerPeer, AHandlerExceptionGives500AndEndsTheConnection) {
   EXPECT_EQ(statusOf(answer), 500);
   EXPECT_EQ(answer.find("HTTP/1.1", 5), std::string::npos) << "the connection went on: " << answer;
   EXPECT_TRUE(client.closedByPeer());
-  EXPECT_EQ(reported, "boom");
+  {
+    std::lock_guard lock(reportedLock);
+    EXPECT_EQ(reported, "boom");
+  }
   std::vector<std::string> log = logLines();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
     return line.find("GET /fail") != std::string::npos && line.find("boom") != std::string::npos;
@@ -468,8 +476,9 @@ TEST_F(HttpServerPeer, ARequestLineOverTheHeaderLimitGets414) {
   EXPECT_EQ(curl({url("/alive")}).out, "echo /alive");
 }
 
-// RFC 9112 6.3: a body announced two ways is refused, and nothing after it
-// is read as a request of its own (request smuggling).
+// RFC 9112 5 and 6.3: a body announced two ways, or a head that the
+// library and a proxy could split differently, is refused, and nothing
+// after it is read as a request of its own (request smuggling).
 TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
   const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
   const char* refused[] = {
@@ -484,6 +493,15 @@ TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
       "Content-Length: 0x5\r\n",
       "Content-Length: 5 5\r\n",
       "Content-Length:\r\n",
+      "Content-Length : 5\r\n",
+      "Content-Length\t: 5\r\n",
+      "Transfer-Encoding: gzip, chunked\r\n",
+      "Transfer-Encoding: chunked, gzip\r\n",
+      "Transfer-Encoding: identity\r\n",
+      "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+      "X-Folded: a\r\n Content-Length: 5\r\n",
+      "X-Folded: a\r\n\tContent-Length: 5\r\n",
+      "X-Bare: a\rContent-Length: 5\r\n",
   };
   start();
   for (const char* method : {"POST", "GET"}) {
@@ -507,6 +525,18 @@ TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
     RawClient client(port());
     client.send(std::string("POST /plain HTTP/1.1\r\nHost: x\r\nConnection: close\r\n") + headers +
                 "\r\nhello");
+    std::string answer = client.readAll(15000);
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+    ASSERT_FALSE(seen().empty());
+    EXPECT_EQ(seen().back().body, "hello");
+  }
+  // Chunks alone, in any letter case, are plain too.
+  for (const char* coding : {"chunked", "Chunked", " chunked\t"}) {
+    SCOPED_TRACE(coding);
+    RawClient client(port());
+    client.send(std::string("POST /chunks HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                            "Transfer-Encoding:") +
+                coding + "\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
     std::string answer = client.readAll(15000);
     EXPECT_EQ(statusOf(answer), 200) << answer;
     ASSERT_FALSE(seen().empty());
