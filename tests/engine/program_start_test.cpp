@@ -134,10 +134,10 @@ TEST_F(ProgramStart, TheChildStartsCleanAndIsAlwaysReaped) {
   std::getline(lines, sigBlk);
   std::getline(lines, sigIgn);
   std::getline(lines, group);
-  EXPECT_EQ(sigBlk, "SigBlk: 0000000000000000");
+  EXPECT_EQ(sigBlk, "SigBlk:\t0000000000000000");
   // A shell ignores nothing by itself that the test could mistake: SIGPIPE
   // (bit 13) must not be inherited as ignored.
-  ASSERT_EQ(sigIgn.rfind("SigIgn: ", 0), 0u) << sigIgn;
+  ASSERT_EQ(sigIgn.rfind("SigIgn:\t", 0), 0u) << sigIgn;
   unsigned long long ignored = std::stoull(sigIgn.substr(8), nullptr, 16);
   EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
   EXPECT_EQ(group, pid) << "the child leads a process group of its own";
