@@ -1,7 +1,8 @@
 #pragma once
 // aiosmtpd as the mail server of the mail tests (tests/peers/smtp_server.py):
-// one server process per object on 127.0.0.1 with a port the system picks
-// (or a given one, such as 25 inside a network namespace of the test's own),
+// one server process per object on 127.0.0.1 (or another loopback address)
+// with a port the system picks (or a given one: 25 inside a network
+// namespace of the test's own, or the port of a server on another address),
 // saving every message it accepts into a folder; killed with the object.
 
 #include <fcntl.h>
@@ -39,6 +40,7 @@ class SmtpServer {
     std::vector<std::string> refuse;  // recipients answered 550
     std::string user, password;       // AUTH LOGIN offered when set
     uint16_t port = 0;                // 0: one the system picks
+    std::string host = "127.0.0.1";   // the address it listens on
   };
 
   explicit SmtpServer(const std::filesystem::path& folder) : SmtpServer(folder, Options()) {}
@@ -49,6 +51,7 @@ class SmtpServer {
     if (!options.user.empty())
       words.insert(words.end(), {"--user", options.user, "--password", options.password});
     if (options.port != 0) words.insert(words.end(), {"--port", std::to_string(options.port)});
+    words.insert(words.end(), {"--host", options.host});
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;

@@ -3,7 +3,9 @@
 it received.
 
 serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET] [--port N]
-    Serves on 127.0.0.1 with the port given, or one the system picks, and
+      [--host ADDRESS]
+    Serves on 127.0.0.1 (or the address given) with the port given, or one
+    the system picks, and
     prints "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
     (the data as received) with FOLDER/<n>.json (envelope sender and
     recipients). Each QUIT appends to FOLDER/quits the number of
@@ -31,6 +33,7 @@ def serve(argv):
     refused = set()
     user = password = None
     port = 0
+    host = "127.0.0.1"
     i = 1
     while i < len(argv):
         if argv[i] == "--refuse":
@@ -41,6 +44,8 @@ def serve(argv):
             password = argv[i + 1]
         elif argv[i] == "--port":
             port = int(argv[i + 1])
+        elif argv[i] == "--host":
+            host = argv[i + 1]
         i += 2
 
     class Handler:
@@ -85,7 +90,7 @@ def serve(argv):
 
     async def main():
         loop = asyncio.get_running_loop()
-        server = await loop.create_server(factory, "127.0.0.1", port)
+        server = await loop.create_server(factory, host, port)
         listening = server.sockets[0].getsockname()[1]
         print("PORT %d" % listening, flush=True)
         async with server:
