@@ -1,6 +1,7 @@
 #pragma once
 // The mail peers of the benchmarks: aiosmtpd from tests/peers/smtp_server.py
-// saving into a scratch folder, and Python's smtplib sending a batch over
+// saving into "box" under a scratch folder (the rest of which the benchmark
+// may use), and Python's smtplib sending a batch over
 // one connection while timing its own loop (the interpreter's start left
 // out).
 
@@ -15,14 +16,16 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace bench_mail {
 
-// Runs a program and returns what it wrote; its exit status in status.
-inline std::string runAndRead(std::vector<std::string> words, int& status) {
+// Starts a program with its standard output on a pipe; the pipe's reading
+// end (-1 when the program could not start).
+inline int spawnReading(std::vector<std::string> words, pid_t& pid) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t a;
@@ -31,18 +34,27 @@ inline std::string runAndRead(std::vector<std::string> words, int& status) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  pid_t pid = -1;
   const int failed = posix_spawn(&pid, argv[0], &a, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&a);
   close(out[1]);
+  if (failed == 0) return out[0];
+  close(out[0]);
+  return -1;
+}
+
+// Runs a program and returns what it wrote; its exit status in status.
+inline std::string runAndRead(std::vector<std::string> words, int& status) {
+  pid_t pid = -1;
+  const int fd = spawnReading(std::move(words), pid);
+  status = -1;
+  if (fd < 0) return {};
   std::string text;
   char buffer[4096];
-  for (ssize_t n; !failed && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
   int st = 0;
-  if (!failed) waitpid(pid, &st, 0);
-  status = !failed && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  waitpid(pid, &st, 0);
+  if (WIFEXITED(st)) status = WEXITSTATUS(st);
   return text;
 }
 
@@ -55,22 +67,13 @@ class SmtpPeer {
     const std::string script = (std::filesystem::canonical("/proc/self/exe").parent_path() /
                                 "../../tests/peers/smtp_server.py")
                                    .string();
-    std::vector<std::string> words{"/usr/bin/python3", script, "serve", folder_};
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t a;
-    posix_spawn_file_actions_init(&a);
-    posix_spawn_file_actions_adddup2(&a, fds[1], 1);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn(&pid_, argv[0], &a, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&a);
-    close(fds[1]);
+    std::filesystem::create_directories(folder_ + "/box");
+    const int fd = spawnReading({"/usr/bin/python3", script, "serve", folder_ + "/box"}, pid_);
+    if (fd < 0) throw std::runtime_error("aiosmtpd cannot start");
     std::string line;
     char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    close(fd);
     if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("aiosmtpd did not start");
     port_ = static_cast<uint16_t>(std::stoi(line.substr(5)));
   }

@@ -50,6 +50,17 @@ class DefaultNotificationsEndToEnd : public console_testing::NotificationManager
     ProcessMessages();
   }
 
+  // "Default Notifications..." with two addresses and a message naming the
+  // alert's server and result.
+  TForm10& openMailingTwo() {
+    TForm10& f = openDefault();
+    addAddress(f, "ann@example.test");
+    addAddress(f, "bob@example.test");
+    f.Edit1->SetText("Vantorel alert");
+    f.Edit2->SetText("monitor@example.test");
+    f.Memo1->SetText("<%AlertServer%>: <%AlertResult%>");
+    return f;
+  }
   // A failing log-file item of \\PC1 that alerts whenever a pass runs.
   void addFailingItem() {
     const fs::path watched = dir_.path() / "app.log";
@@ -85,14 +96,7 @@ TEST_F(DefaultNotificationsEndToEnd, AnAlertOfMonitorNowCarriesOutTheDefaultSet)
   addFailingItem();
 
   // The administrator's part.
-  Form1->DefaultNotifications1->Click();
-  ASSERT_NE(Form10, nullptr);
-  TForm10& f = *Form10;
-  addAddress(f, "ann@example.test");
-  addAddress(f, "bob@example.test");
-  f.Edit1->SetText("Vantorel alert");
-  f.Edit2->SetText("monitor@example.test");
-  f.Memo1->SetText("<%AlertServer%>: <%AlertResult%>");
+  TForm10& f = openMailingTwo();
   f.PageControl1->SetActivePage(f.TabSheet7);
   f.CheckBox7->SetChecked(true);
   TypeText(*f.Edit13, logFolder.string());
@@ -129,13 +133,7 @@ TEST_F(DefaultNotificationsEndToEnd, TheTestAndThePassReachTheSecondaryPastADead
   console::Form9->CheckBox6->SetChecked(true);
   addFailingItem();
 
-  Form1->DefaultNotifications1->Click();
-  ASSERT_NE(Form10, nullptr);
-  TForm10& f = *Form10;
-  addAddress(f, "ann@example.test");
-  addAddress(f, "bob@example.test");
-  f.Edit1->SetText("Vantorel alert");
-  f.Memo1->SetText("<%AlertServer%>: <%AlertResult%>");
+  TForm10& f = openMailingTwo();
   ExpectMessageBox("Primary Email server not available.", vcl::mrOk);
   ExpectMessageBox("Finnished sending Test Email.", vcl::mrOk);
   f.Button2->Click();
