@@ -78,8 +78,7 @@ class BuiltInService : public TFileDialogService {
       chosen = FromQString(dialog->findChild<QLineEdit*>("folder")->text().trimmed());
       return !chosen.empty();
     }
-    QFileDialog dialog(activeView(), ToQString(r.Title),
-                       ToQString(r.InitialDir.empty() ? std::string() : r.InitialDir));
+    QFileDialog dialog(activeView(), ToQString(r.Title), ToQString(r.InitialDir));
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = QtNameFilters(r.Filter);
     if (!filters.isEmpty()) {
