@@ -11,12 +11,16 @@
 #include "console/notification_store.h"
 #include "console/preferences_form.h"
 #include "console/server_name_form.h"
+#include "engine/actions/action_context.h"
 #include "engine/database_module.h"
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 #include "platform/db/table.h"
 #include "platform/runtime/log.h"
 #include "winadmin/nt_message.h"
+#include "winadmin/program_start.h"
+#include "winadmin/simple_mapi.h"
+#include "winadmin/wave_player.h"
 
 namespace console {
 
@@ -58,6 +62,7 @@ TForm10::TForm10(vcl::TComponent* owner) : vcl::TForm(owner) {
   SetClientWidth(540);
   SetClientHeight(401);
   OnCreate = [this](TObject*) { FormCreate(); };
+  OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
   OnClose = [this](TObject*, vcl::TCloseAction& action) { FormClose(action); };
 
   PageControl1 = parts::make<vcl::TPageControl>(this, "PageControl1", this, 8, 8, 524, 352);
@@ -104,10 +109,36 @@ TForm10::~TForm10() {
 void TForm10::buildTestComponents() {
   inetSMTP1 = new mail::TinetSMTP(this);
   inetSMTP1->SetName("inetSMTP1");
+  inetSMTP1->SetTimeout(engine::kMailTimeoutSeconds);
+  inetSMTP1->OnError = [this](TObject*, int code, const std::string& text) {
+    inetSMTP1Error(code, text);
+  };
+  inetSMTP1->OnPITrail = [this](TObject*, int direction, const std::string& line) {
+    mailAcceptance_.Trail(direction, line);
+  };
   inetHTMLMailer1 = new mail::TinetHTMLMailer(this);
   inetHTMLMailer1->SetName("inetHTMLMailer1");
+  inetHTMLMailer1->SetTimeout(engine::kMailTimeoutSeconds);
+  inetHTMLMailer1->OnError = [this](TObject*, int code, const std::string& text) {
+    inetHTMLMailer1Error(code, text);
+  };
+  inetHTMLMailer1->OnPITrail = [this](TObject*, int direction, const std::string& line) {
+    mailAcceptance_.Trail(direction, line);
+  };
   NTMessage1 = new winadmin::TNTMessage(this);
   NTMessage1->SetName("NTMessage1");
+  Email1 = new winadmin::TEmail(this);
+  Email1->SetName("Email1");
+  PlayerWave1 = new winadmin::TPlayerWave(this);
+  PlayerWave1->SetName("PlayerWave1");
+  PlayerWave1->SetLoop(false);
+  PlayerWave1->SetAsync(false);
+  sfAppExec1 = new winadmin::TsfAppExec(this);
+  sfAppExec1->SetName("sfAppExec1");
+  sfAppExec1->SetWait(true);
+  sfAppExec1->SetShowType(winadmin::TsfShowType::sstShowNormal);
+  OpenDialog1 = new vcl::TOpenDialog(this);
+  OpenDialog1->SetName("OpenDialog1");
 }
 
 // ---- creation and close ----------------------------------------------------------------
@@ -148,6 +179,11 @@ NotificationSetKey TForm10::workOutKey() const {
 }
 
 void TForm10::FormClose(vcl::TCloseAction& action) {
+  // A looping test sound would outlive the dialog.
+  if (Button3->Caption() == "Stop") {
+    PlayerWave1->Stop();
+    Button3->SetCaption("Test");
+  }
   // The entry dialogs write into this one: they go with it.
   for (int i = ComponentCount() - 1; i >= 0; --i)
     if (auto* companion = dynamic_cast<vcl::TCustomForm*>(Components(i))) companion->Close();

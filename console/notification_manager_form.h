@@ -16,10 +16,16 @@
 // Files: the pages are built in notification_manager_pages.cpp; the load,
 // the save and the boxes here; the "Test" buttons, the browse buttons and
 // the test components' events in notification_tests.cpp.
+//
+// A test's wait processes messages: while one runs, OK, Cancel and the
+// pages are disabled, another Test click is ignored, and the close box
+// interrupts a mail send; the dialog then closes once the test returned.
 
+#include <functional>
 #include <string>
 
 #include "console/notification_rows.h"
+#include "engine/actions/mail_delivery.h"
 #include "platform/vcl/vcl.h"
 
 namespace mail {
@@ -28,7 +34,10 @@ class TinetHTMLMailer;
 }  // namespace mail
 namespace winadmin {
 class TNTMessage;
-}
+class TEmail;
+class TPlayerWave;
+class TsfAppExec;
+}  // namespace winadmin
 
 namespace console {
 
@@ -145,10 +154,14 @@ class TForm10 : public vcl::TForm {
   vcl::TEdit* Edit16;                // its parameters
   vcl::TButton* Button5;             // "Test"
 
-  // ---- the components the tests use (more join them with the tests)
+  // ---- the components the tests use, made with the dialog
   mail::TinetSMTP* inetSMTP1;
   mail::TinetHTMLMailer* inetHTMLMailer1;
   winadmin::TNTMessage* NTMessage1;  // also the message names' source of TForm17
+  winadmin::TEmail* Email1;
+  winadmin::TPlayerWave* PlayerWave1;
+  winadmin::TsfAppExec* sfAppExec1;
+  vcl::TOpenDialog* OpenDialog1;
 
   // The e-mail test has fallen back to the secondary mail server; off at
   // creation, for the dialog's whole life.
@@ -200,6 +213,12 @@ class TForm10 : public vcl::TForm {
   void SpeedButton8Click();   // "..." Web
   void SpeedButton9Click();   // "..." Log File
   void SpeedButton10Click();  // "..." External
+  // The mail components' errors: recorded for the running send.
+  void inetSMTP1Error(int code, const std::string& description);
+  void inetHTMLMailer1Error(int code, const std::string& description);
+
+  // A test is running (its wait processes messages).
+  bool TestRunning() const { return testRunning_; }
 
  private:
   void buildEmailPage();
@@ -215,7 +234,18 @@ class TForm10 : public vcl::TForm {
   void buildTestComponents();
 
   void FormCreate();
+  void FormCloseQuery(bool& canClose);
   void FormClose(vcl::TCloseAction& action);
+
+  // Runs a test with the dialog's buttons disabled; a close asked for
+  // meanwhile happens once it returned.
+  void runTest(const std::function<void()>& test);
+  // The e-mail tests; false when the test ended early (a failure was
+  // shown, or the dialog is closing).
+  bool smtpTest();
+  bool mapiTest();
+  // The file chooser with filter, starting from and filling target.
+  bool browseFile(const char* filter, vcl::TEdit* target);
 
   // The set of the console's selection, or "Default".
   NotificationSetKey workOutKey() const;
@@ -229,6 +259,10 @@ class TForm10 : public vcl::TForm {
   void insertField(const char* target);
 
   NotificationSetKey key_;
+  engine::MailReports mailReports_;
+  engine::Acceptance mailAcceptance_;
+  bool testRunning_ = false;
+  bool closeAfterTest_ = false;
 };
 
 extern TForm10* Form10;

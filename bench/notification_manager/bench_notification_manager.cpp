@@ -2,6 +2,9 @@
 // load of one system's set (eight rows) and its save (the eight rows
 // deleted and eight inserted in one transaction), beside the same work done
 // with plain SQL statements through the SQLite library on the same file.
+// And its e-mail "Test" to 20 addresses (aiosmtpd; one connection per
+// message, as every alert mail), beside Python's smtplib sending the same
+// 20 messages over one connection, in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/mail_peers.h"
+#include "console/notification_manager_form.h"
 #include "console/notification_store.h"
+#include "console/preferences_form.h"
+#include "mail/smtp_component.h"
+#include "platform/runtime/log.h"
 #include "engine/schema/database_schema.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -176,5 +184,43 @@ void BM_SaveSetPlainSql(benchmark::State& state) {
   sqlite3_finalize(ins);
 }
 BENCHMARK(BM_SaveSetPlainSql)->Unit(benchmark::kMillisecond);
+
+constexpr int kTestAddresses = 20;
+const std::string kTestBody = "The notification manager's test message.\r\nSecond line.";
+
+bench_mail::SmtpPeer& mailPeer() {
+  static bench_mail::SmtpPeer peer;
+  return peer;
+}
+
+void BM_EmailTestTo20Addresses(benchmark::State& state) {
+  rtl::log::setQuiet(true);  // the final box is logged, headless
+  console::Form9 = new console::TForm9(nullptr);
+  console::Form9->Edit5->SetText("127.0.0.1");
+  auto* manager = new console::TForm10(nullptr);
+  manager->inetSMTP1->SetMailPort(mailPeer().port());
+  for (int i = 0; i < kTestAddresses; ++i)
+    manager->ListBox1->Items()->Add("user" + std::to_string(i) + "@example.test");
+  manager->Edit1->SetText("Test");
+  manager->Memo1->SetText(kTestBody);
+  for (auto _ : state) manager->Button2->Click();
+  if (manager->MailFallback) state.SkipWithError("the primary server failed");
+  manager->Free();
+  vcl::FreeAndNil(console::Form9);
+}
+BENCHMARK(BM_EmailTestTo20Addresses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SmtplibOneConnection20Messages(benchmark::State& state) {
+  for (auto _ : state) {
+    const double seconds =
+        bench_mail::smtplibOneConnectionSeconds(mailPeer().port(), kTestAddresses, kTestBody);
+    if (seconds < 0) {
+      state.SkipWithError("smtplib failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_SmtplibOneConnection20Messages)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -18,14 +18,6 @@ namespace {
 
 using enum TMsgDlgBtn;
 
-// Dialogs only where somebody can answer them: widgets possible and a
-// platform that shows windows on a screen.
-bool canShowDialogs() {
-  if (!ViewsAvailable()) return false;
-  QString platform = QGuiApplication::platformName();
-  return platform != "offscreen" && platform != "minimal";
-}
-
 std::string typeName(TMsgDlgType type) {
   switch (type) {
     case TMsgDlgType::mtWarning:
@@ -44,7 +36,7 @@ std::string typeName(TMsgDlgType type) {
 class BuiltInService : public TMessageBoxService {
  public:
   int Show(const TMessageBoxRequest& r) override {
-    if (!canShowDialogs()) return answerHeadless(r);
+    if (!CanShowDialogs()) return answerHeadless(r);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (r.Type) {
       case TMsgDlgType::mtWarning:
@@ -135,6 +127,12 @@ int resultOf(TMsgDlgBtn b) {
 }
 
 }  // namespace
+
+bool CanShowDialogs() {
+  if (!ViewsAvailable()) return false;
+  QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
 
 std::shared_ptr<TMessageBoxService> SetMessageBoxService(
     std::shared_ptr<TMessageBoxService> service) {

@@ -100,6 +100,10 @@ class TMessageBoxService {
 std::shared_ptr<TMessageBoxService> SetMessageBoxService(
     std::shared_ptr<TMessageBoxService> service);
 
+// Dialogs only where somebody can answer them: widgets possible and a
+// platform that shows windows on a screen.
+bool CanShowDialogs();
+
 // Shows a box; the result is one of request.Buttons. Any thread.
 int ShowMessageBox(const TMessageBoxRequest& request);
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/colors.h"
 #include "platform/vcl/combo_box.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/file_dialogs.h"
 #include "platform/vcl/drag.h"
 #include "platform/vcl/edit.h"
 #include "platform/vcl/font.h"

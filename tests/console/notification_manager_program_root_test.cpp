@@ -3,11 +3,13 @@
 // Now" runs the real monitoring pass, whose log-file check finds its text
 // and raises an alert that mails each address (aiosmtpd on the standard
 // port, inside a network namespace of the test's own), writes the log line
-// and runs the program.
+// and runs the program. With the primary mail server dead, the manager's
+// "Test" and then the pass reach the secondary, each address once.
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -48,6 +50,34 @@ class DefaultNotificationsEndToEnd : public console_testing::NotificationManager
     ProcessMessages();
   }
 
+  // "Default Notifications..." with two addresses and a message naming the
+  // alert's server and result.
+  TForm10& openMailingTwo() {
+    TForm10& f = openDefault();
+    addAddress(f, "ann@example.test");
+    addAddress(f, "bob@example.test");
+    f.Edit1->SetText("Vantorel alert");
+    f.Edit2->SetText("monitor@example.test");
+    f.Memo1->SetText("<%AlertServer%>: <%AlertResult%>");
+    return f;
+  }
+  // A failing log-file item of \\PC1 that alerts whenever a pass runs.
+  void addFailingItem() {
+    const fs::path watched = dir_.path() / "app.log";
+    std::ofstream(watched) << "12:00:01 FATAL the disk is full\n";
+    addItem({"WORKGROUP\\\\PC1", "\\\\PC1", "WORKGROUP", "LogFile", watched.string(), "FATAL", "-",
+             "-", "-"});
+  }
+  // "Monitor Now", until the pass has ended.
+  void monitorNow(const std::function<bool()>& done) {
+    engine::TEngine& e = *engine::Engine;
+    Form1->SpeedButton2->Click();
+    ASSERT_TRUE(PumpUntil(done, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !e.CurrentlyMonitoring && !e.RefreshMonitoring; }));
+    ASSERT_TRUE(e.StopPassBeforeExit());
+    e.ReleaseTablesAfterExit();
+  }
+
   peers::NetNamespace net_;
   std::unique_ptr<peers::EnterNamespace> inside_;
   testing_support::TempDir dir_;
@@ -59,24 +89,14 @@ TEST_F(DefaultNotificationsEndToEnd, AnAlertOfMonitorNowCarriesOutTheDefaultSet)
   peers::SmtpServer smtp(dir_.path() / "mail", onPort25);
   console::Form9->Edit5->SetText("127.0.0.1");
   console::Form9->CheckBox6->SetChecked(true);
-  const fs::path watched = dir_.path() / "app.log";
-  std::ofstream(watched) << "12:00:01 FATAL the disk is full\n";
   const fs::path logFolder = dir_.path() / "alerts";
   fs::create_directories(logFolder);
   const fs::path ran = dir_.path() / "ran";
 
-  addItem({"WORKGROUP\\\\PC1", "\\\\PC1", "WORKGROUP", "LogFile", watched.string(), "FATAL", "-",
-           "-", "-"});
+  addFailingItem();
 
   // The administrator's part.
-  Form1->DefaultNotifications1->Click();
-  ASSERT_NE(Form10, nullptr);
-  TForm10& f = *Form10;
-  addAddress(f, "ann@example.test");
-  addAddress(f, "bob@example.test");
-  f.Edit1->SetText("Vantorel alert");
-  f.Edit2->SetText("monitor@example.test");
-  f.Memo1->SetText("<%AlertServer%>: <%AlertResult%>");
+  TForm10& f = openMailingTwo();
   f.PageControl1->SetActivePage(f.TabSheet7);
   f.CheckBox7->SetChecked(true);
   TypeText(*f.Edit13, logFolder.string());
@@ -92,13 +112,7 @@ TEST_F(DefaultNotificationsEndToEnd, AnAlertOfMonitorNowCarriesOutTheDefaultSet)
   EXPECT_TRUE(Form1->Enabled());
 
   // "Monitor Now".
-  engine::TEngine& e = *engine::Engine;
-  Form1->SpeedButton2->Click();
-  ASSERT_TRUE(PumpUntil([&] { return smtp.count() == 2 && readFile(ran) == "ran\n"; }, 60000))
-      << "messages: " << smtp.count();
-  ASSERT_TRUE(PumpUntil([&] { return !e.CurrentlyMonitoring && !e.RefreshMonitoring; }));
-  ASSERT_TRUE(e.StopPassBeforeExit());
-  e.ReleaseTablesAfterExit();
+  monitorNow([&] { return smtp.count() == 2 && readFile(ran) == "ran\n"; });
 
   EXPECT_EQ(engine::Form20->AlertingServers->RecordCount(), 1);
   EXPECT_EQ(smtp.envelope(1)["to"], json({"ann@example.test"}));
@@ -108,6 +122,32 @@ TEST_F(DefaultNotificationsEndToEnd, AnAlertOfMonitorNowCarriesOutTheDefaultSet)
   EXPECT_EQ(message["headers"]["Subject"], "Vantorel alert");
   EXPECT_EQ(message["text"], "\\\\PC1: FATAL found in log file\r\n");
   EXPECT_EQ(readFile(logFolder / "Vantorel.Log"), "Alert of \\\\PC1: FATAL found in log file\r\n");
+}
+
+TEST_F(DefaultNotificationsEndToEnd, TheTestAndThePassReachTheSecondaryPastADeadPrimary) {
+  peers::SmtpServer::Options onPort25;
+  onPort25.port = 25;
+  peers::SmtpServer secondary(dir_.path() / "mail", onPort25);
+  console::Form9->Edit5->SetText("127.0.0.2");  // nothing listens there
+  console::Form9->Edit6->SetText("127.0.0.1");
+  console::Form9->CheckBox6->SetChecked(true);
+  addFailingItem();
+
+  TForm10& f = openMailingTwo();
+  ExpectMessageBox("Primary Email server not available.", vcl::mrOk);
+  ExpectMessageBox("Finnished sending Test Email.", vcl::mrOk);
+  f.Button2->Click();
+  ASSERT_EQ(secondary.count(), 2);
+  ExpectMessageBox("Notification Items Repository", vcl::mrNo);
+  f.OK->Click();
+  ProcessMessages();
+  ASSERT_EQ(Form10, nullptr);
+
+  monitorNow([&] { return secondary.count() == 4; });
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_EQ(secondary.envelope(n)["to"], json({n % 2 ? "ann@example.test" : "bob@example.test"})) << n;
+  EXPECT_EQ(secondary.parsed(1)["text"], "<%AlertServer%>: <%AlertResult%>\r\n");
+  EXPECT_EQ(secondary.parsed(3)["text"], "\\\\PC1: FATAL found in log file\r\n");
 }
 
 }  // namespace

@@ -4,11 +4,6 @@
 // is silent, or both are down, but never sending again what the primary
 // accepted; a slow server that answers each step in time gets the mail.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +18,7 @@
 #include "engine/notification_dispatch.h"
 #include "platform/runtime/paths.h"
 #include "tests/engine/monitoring_test_host.h"
+#include "tests/peers/silent_listener.h"
 #include "tests/peers/smtp_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -32,24 +28,6 @@ namespace {
 using ::testing::ElementsAre;
 using monitoring_testing::TestHost;
 using nlohmann::json;
-
-// A listener that takes connections and never says a word.
-class SilentServer {
- public:
-  SilentServer(const char* address, uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, address, &a.sin_addr);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0)
-      ADD_FAILURE() << "cannot listen on " << address << ":" << port;
-  }
-  ~SilentServer() { close(fd_); }
-
- private:
-  int fd_ = -1;
-};
 
 class EmailAction : public ::testing::Test {
  protected:
@@ -132,7 +110,7 @@ TEST_F(EmailAction, SecondaryServerTakesOverOnce) {
   // Both servers on one port: the secondary listens where the tests put
   // the primary's port.
   host->actionContext.mailPort = secondary.port();
-  SilentServer silent("127.0.0.3", secondary.port());
+  peers::SilentListener silent("127.0.0.3", secondary.port());
   host->actionContext.secondary = "127.0.0.1";
   int arrived = 0;
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 #pragma once
 // aiosmtpd as the mail server of the mail tests (tests/peers/smtp_server.py):
-// one server process per object on 127.0.0.1 with a port the system picks
-// (or a given one, such as 25 inside a network namespace of the test's own),
+// one server process per object on 127.0.0.1 (or another loopback address)
+// with a port the system picks (or a given one: 25 inside a network
+// namespace of the test's own, or the port of a server on another address),
 // saving every message it accepts into a folder; killed with the object.
 
 #include <fcntl.h>
@@ -39,6 +40,7 @@ struct SmtpServerOptions {
   double delay = 0;                 // seconds before every reply
   bool resetAfterData = false;      // a reset right after accepting a message
   uint16_t port = 0;                // 0: one the system picks (25 only in a namespace of the test's)
+  std::string host = "127.0.0.1";   // the address it listens on
 };
 
 class SmtpServer {
@@ -55,6 +57,7 @@ class SmtpServer {
     if (options.delay > 0) words.insert(words.end(), {"--delay", std::to_string(options.delay)});
     if (options.resetAfterData) words.push_back("--reset-after-data");
     if (options.port != 0) words.insert(words.end(), {"--port", std::to_string(options.port)});
+    words.insert(words.end(), {"--host", options.host});
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;

@@ -3,9 +3,9 @@
 it received.
 
 serve FOLDER [--refuse ADDRESS]... [--user NAME --password SECRET]
-      [--delay SECONDS] [--reset-after-data] [--port N]
-    Serves on 127.0.0.1 with a port the system picks (or N) and prints
-    "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
+      [--delay SECONDS] [--reset-after-data] [--port N] [--host ADDRESS]
+    Serves on 127.0.0.1 (or ADDRESS) with a port the system picks (or N)
+    and prints "PORT <n>" once it listens. Each message is saved as FOLDER/<n>.eml
     (the data as received) with FOLDER/<n>.json (envelope sender and
     recipients). Each QUIT appends to FOLDER/quits the number of
     messages received by then. RCPT TO a refused address gets 550. With a user, AUTH
@@ -39,6 +39,7 @@ def serve(argv):
     delay = 0.0
     reset_after_data = False
     port = 0
+    host = "127.0.0.1"
     i = 1
     while i < len(argv):
         if argv[i] == "--reset-after-data":
@@ -55,6 +56,8 @@ def serve(argv):
             delay = float(argv[i + 1])
         elif argv[i] == "--port":
             port = int(argv[i + 1])
+        elif argv[i] == "--host":
+            host = argv[i + 1]
         i += 2
 
     class Handler:
@@ -111,7 +114,7 @@ def serve(argv):
 
     async def main():
         loop = asyncio.get_running_loop()
-        server = await loop.create_server(factory, "127.0.0.1", port)
+        server = await loop.create_server(factory, host, port)
         print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
         async with server:
             await server.serve_forever()

@@ -28,6 +28,12 @@ struct GuiTest::State {
   mutable std::mutex mu;
   std::deque<ExpectedBox> boxes;
   std::vector<vcl::TMessageBoxRequest> shown;
+  struct ExpectedChooser {
+    vcl::TFileDialogKind kind;
+    std::string path;
+  };
+  std::deque<ExpectedChooser> choosers;
+  std::vector<vcl::TFileDialogRequest> choosersShown;
   std::deque<std::function<void(vcl::TCustomForm&)>> modals;
   std::vector<std::string> log;
   rtl::log::Sink previousSink;
@@ -66,6 +72,35 @@ class ScriptedBoxes : public vcl::TMessageBoxService {
   std::shared_ptr<GuiTest::State> state_;
 };
 
+const char* kindName(vcl::TFileDialogKind kind) {
+  return kind == vcl::TFileDialogKind::SelectFolder ? "folder chooser" : "file chooser";
+}
+
+// Answers file and folder choosers from the test's script.
+class ScriptedChoosers : public vcl::TFileDialogService {
+ public:
+  explicit ScriptedChoosers(std::shared_ptr<GuiTest::State> state) : state_(std::move(state)) {}
+
+  bool Show(const vcl::TFileDialogRequest& r, std::string& chosen) override {
+    std::unique_lock lock(state_->mu);
+    state_->choosersShown.push_back(r);
+    if (state_->choosers.empty() || state_->choosers.front().kind != r.Kind) {
+      lock.unlock();
+      ADD_FAILURE() << "Unexpected " << kindName(r.Kind) << " \"" << r.Title << "\" ("
+                    << r.Filter << ")";
+      return false;
+    }
+    const std::string path = state_->choosers.front().path;
+    state_->choosers.pop_front();
+    if (path.empty()) return false;
+    chosen = path;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<GuiTest::State> state_;
+};
+
 }  // namespace
 
 void GuiTest::SetUpTestSuite() {
@@ -90,6 +125,7 @@ void GuiTest::SetUp() {
     }
   });
   vcl::SetMessageBoxService(std::make_shared<ScriptedBoxes>(state_));
+  vcl::SetFileDialogService(std::make_shared<ScriptedChoosers>(state_));
   vcl::Application->ModalStartHook = [weak](vcl::TCustomForm& form) {
     auto s = weak.lock();
     if (!s) return;
@@ -135,12 +171,16 @@ void GuiTest::TearDown() {
   ProcessMessages();
   vcl::Application->ModalStartHook = nullptr;
   vcl::SetMessageBoxService(nullptr);
+  vcl::SetFileDialogService(nullptr);
   rtl::log::setSink(state_->previousSink);
   std::lock_guard lock(state_->mu);
   for (const auto& box : state_->boxes)
     ADD_FAILURE() << "Expected message box never shown: \"" << box.textPart << "\"";
   if (!state_->modals.empty())
     ADD_FAILURE() << state_->modals.size() << " expected modal form(s) never shown";
+  for (const auto& chooser : state_->choosers)
+    ADD_FAILURE() << "Expected " << kindName(chooser.kind) << " never shown (answer \""
+                  << chooser.path << "\")";
 }
 
 void GuiTest::ExpectMessageBox(const std::string& textPart, int answer) {
@@ -151,6 +191,21 @@ void GuiTest::ExpectMessageBox(const std::string& textPart, int answer) {
 std::vector<vcl::TMessageBoxRequest> GuiTest::ShownBoxes() const {
   std::lock_guard lock(state_->mu);
   return state_->shown;
+}
+
+void GuiTest::ExpectFileDialog(const std::string& path) {
+  std::lock_guard lock(state_->mu);
+  state_->choosers.push_back({vcl::TFileDialogKind::OpenFile, path});
+}
+
+void GuiTest::ExpectFolderDialog(const std::string& path) {
+  std::lock_guard lock(state_->mu);
+  state_->choosers.push_back({vcl::TFileDialogKind::SelectFolder, path});
+}
+
+std::vector<vcl::TFileDialogRequest> GuiTest::ShownFileDialogs() const {
+  std::lock_guard lock(state_->mu);
+  return state_->choosersShown;
 }
 
 void GuiTest::ExpectModal(std::function<void(vcl::TCustomForm&)> driver) {
@@ -307,10 +362,14 @@ std::filesystem::path GuiTest::RenderToPng(vcl::TWinControl& control, const std:
     ADD_FAILURE() << "Control " << control.Name() << " has no widget to render";
     return {};
   }
+  return RenderToPng(*view, name);
+}
+
+std::filesystem::path GuiTest::RenderToPng(QWidget& widget, const std::string& name) {
   std::filesystem::path dir = std::filesystem::path(VANTOREL_TEST_OUTPUT_DIR) / "vcl";
   std::filesystem::create_directories(dir);
   std::filesystem::path file = dir / (name + ".png");
-  QPixmap image = view->grab();
+  QPixmap image = widget.grab();
   if (!image.save(QString::fromStdString(file.string()), "PNG"))
     ADD_FAILURE() << "Could not write " << file;
   return file;

@@ -12,7 +12,8 @@
 // One QApplication serves the whole test program (offscreen platform, the
 // Fusion style); Application->Initialize() has run on the test's thread.
 // A message box nobody expected, or a modal form nobody drives, fails the
-// test and is answered with its default (or cancelled) instead of blocking.
+// test and is answered with its default (or cancelled) instead of blocking;
+// so is a file or folder chooser nobody expected (cancelled).
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,11 @@
 #include <vector>
 
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/file_dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/win_control.h"
+
+class QWidget;
 
 namespace vcl_testing {
 
@@ -43,6 +47,14 @@ class GuiTest : public ::testing::Test {
   void ExpectMessageBox(const std::string& textPart, int answer);
   // Every box shown during the test so far.
   std::vector<vcl::TMessageBoxRequest> ShownBoxes() const;
+
+  // The next file chooser (TOpenDialog) or folder chooser (SelectDirectory)
+  // shown is answered with path; an empty path cancels it. Choosers are
+  // expected in order, each of its kind.
+  void ExpectFileDialog(const std::string& path);
+  void ExpectFolderDialog(const std::string& path);
+  // Every chooser shown during the test so far.
+  std::vector<vcl::TFileDialogRequest> ShownFileDialogs() const;
 
   // The next modal loop runs driver inside it, with the modal form. The
   // driver ends the loop (ModalResult, a button's Click, Close) or leaves
@@ -87,6 +99,8 @@ class GuiTest : public ::testing::Test {
   // Renders a form (or any windowed control) into
   // <build>/test-output/vcl/<name>.png and returns the path.
   static std::filesystem::path RenderToPng(vcl::TWinControl& control, const std::string& name);
+  // The same for a Qt window of the platform's own (a chooser).
+  static std::filesystem::path RenderToPng(QWidget& widget, const std::string& name);
 
   // Lines the program log received during the test.
   std::vector<std::string> LogLines() const;
