@@ -1,6 +1,8 @@
 #include "console/alert_history_form.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/form_parts.h"
 #include "console/main_window.h"
@@ -59,11 +61,12 @@ TForm35::TForm35(vcl::TComponent* owner) : vcl::TForm(owner) {
     SmartGrid1->SetColWidths(col, widths[col]);
   }
 
-  SetVisible(true);
   loading.Finish();
 }
 
 void TForm35::FormCreate() {
+  // Shown first: the grid is filled with its widget in place.
+  Show();
   if (!Form1 || !engine::Form20) return;
   vcl::TListItem* selected = Form1->ActiveListView()->Selected();
   if (!selected) return;
@@ -77,20 +80,16 @@ void TForm35::FormCreate() {
   history.SetFilter(equalsFilter("ConectDomainServer", key));
   history.SetFiltered(true);
   history.Open();
-  grid::TSmartGrid& cells = *SmartGrid1;
-  cells.BeginUpdate();
-  bool first = true;
-  for (const std::vector<std::string>& alert : history.Rows({5, 4, 6, 7})) {
-    // A row of its own for every alert after the first, also when the
-    // alert before had no date.
-    if (!first) cells.AddRow();
-    first = false;
-    const int row = cells.GetRowCountEx() - 1;
-    for (int col = 1; col <= 4; ++col)
-      cells.SetCellEx(col, row, grid::HTMLLiteral(alert[static_cast<size_t>(col - 1)]));
-  }
-  cells.EndUpdate();
+  const std::vector<std::vector<std::string>> alerts = history.Rows({5, 4, 6, 7});
   history.Close();
+  // One row under the titles for every alert; one empty row when there is
+  // none.
+  grid::TSmartGrid& cells = *SmartGrid1;
+  cells.SetRowCount(1 + std::max<int>(1, static_cast<int>(alerts.size())));
+  for (size_t i = 0; i < alerts.size(); ++i)
+    for (int col = 1; col <= 4; ++col)
+      cells.SetCellEx(col, static_cast<int>(i) + 1,
+                      grid::HTMLLiteral(alerts[i][static_cast<size_t>(col - 1)]));
 }
 
 void ShowAlertHistory() {

@@ -36,6 +36,18 @@ class AlertDialogs : public ConsoleNetwork {
 
   void TearDown() override {
     console::Seams.Dialogs.MonitoringItemDetails = nullptr;
+    // Windows a test left open go with it.
+    ProcessMessages();
+    auto leftOver = [] {
+      for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
+        vcl::TCustomForm* f = vcl::Screen->Forms(i);
+        if (dynamic_cast<console::TAlertDetailsForm*>(f) || dynamic_cast<console::TForm26*>(f) ||
+            dynamic_cast<console::TForm35*>(f))
+          return f;
+      }
+      return static_cast<vcl::TCustomForm*>(nullptr);
+    };
+    while (vcl::TCustomForm* f = leftOver()) f->Free();
     ConsoleNetwork::TearDown();
   }
 

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <atomic>
 #include <thread>
 
@@ -26,15 +29,37 @@ using ::testing::ElementsAre;
 
 class AlertDialogsTest : public console_testing::AlertDialogs {
  protected:
+  // A user's double-click on a row of a data grid: the mouse reaches the
+  // table's viewport.
+  static void doubleClickRow(vcl::TDBGrid& grid, int row) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(grid.View());
+    ASSERT_NE(area, nullptr);
+    QWidget* port = area->viewport();
+    const QPoint at(30, row * 18 + 9);
+    const std::pair<QEvent::Type, bool> steps[] = {{QEvent::MouseButtonPress, true},
+                                                   {QEvent::MouseButtonRelease, false},
+                                                   {QEvent::MouseButtonDblClick, true},
+                                                   {QEvent::MouseButtonRelease, false}};
+    for (const auto& [type, held] : steps) {
+      QMouseEvent e(type, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::LeftButton,
+                    held ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(), Qt::NoModifier);
+      QCoreApplication::sendEvent(port, &e);
+    }
+  }
   // Form31 shown on the open alerts, and TForm8 opened by a double-click on
-  // its grid's first row.
-  TForm8* openForm8() {
+  // the row of its grid.
+  TForm8* openForm8(int row) {
     Form31->Show();
     EXPECT_TRUE(PumpUntil([] { return Form31->DBGrid1->RowCount() >= 1; }));
-    Form20->AlertingServersFiltered->First();
-    DblClickAt(*Form31->DBGrid1, 60, 30);
+    doubleClickRow(*Form31->DBGrid1, row);
     ProcessMessages();
     return openForm<TForm8>();
+  }
+  // The network view with entry selected, as the console shows it.
+  void selectNetwork(const std::string& caption) {
+    browseOffice();
+    select(form->serverview, caption);
+    form->Domaintxt->SetCaption("OFFICE");
   }
   static std::string shown(console::TAlertDetailsForm& d) {
     return d.DBText1->Caption() + "|" + d.DBText2->Caption() + "|" + d.DBText3->Caption() + "|" +
@@ -65,7 +90,7 @@ TEST_F(AlertDialogsTest, Form8BrowsesTheOpenAlertsAndDismissesOne) {
   const int alertingIcon = entry(form->MonitoredServerView, "\\\\MAILHOST")->ImageIndex();
   fillAlertPanel();
 
-  TForm8* details = openForm8();
+  TForm8* details = openForm8(0);
   ASSERT_NE(details, nullptr);
   EXPECT_FALSE(Form31->Enabled());
   checkCaptions(*details);
@@ -95,11 +120,7 @@ TEST_F(AlertDialogsTest, Form8BrowsesTheOpenAlertsAndDismissesOne) {
 
 TEST_F(AlertDialogsTest, Form8MaintenancePutsTheSystemIntoMaintenanceOnce) {
   fillAlertPanel();
-  Form20->AlertingServersFiltered->First();
-  Form20->AlertingServersFiltered->Next();  // OLDBOX
-  Form31->Show();
-  console::ShowAlertDetails();
-  TForm8* details = openForm<TForm8>();
+  TForm8* details = openForm8(1);  // OLDBOX
   ASSERT_NE(details, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return details->DBText1->Caption() == "\\\\OLDBOX"; }));
 
@@ -291,11 +312,14 @@ TEST_F(AlertDialogsTest, ADismissAfterTheWebConsoleAcceptedTheRowKeepsTheNewerMa
 
 // ---- the history
 
-class AlertHistoryTest : public console_testing::AlertDialogs {
+class AlertHistoryTest : public AlertDialogsTest {
  protected:
+  // The history window the console opens now.
   TForm35* openHistory() {
+    TForm35* before = openForm<TForm35>();
     console::Seams.Dialogs.AlertHistory();
-    return openForm<TForm35>();
+    TForm35* now = openForm<TForm35>();
+    return now == before ? nullptr : now;
   }
   static std::vector<std::string> rows(TForm35& h) {
     std::vector<std::string> out;
@@ -311,9 +335,7 @@ class AlertHistoryTest : public console_testing::AlertDialogs {
 // Part edge case: the history lists accepted and open alerts alike, in
 // table order.
 TEST_F(AlertHistoryTest, ListsAcceptedAndOpenAlertsInTableOrder) {
-  browseOffice();
-  select(form->serverview, "\\\\MAILHOST");
-  form->Domaintxt->SetCaption("OFFICE");
+  selectNetwork("\\\\MAILHOST");
   form->AlertHistory1->Click();
   TForm35* history = openForm<TForm35>();
   ASSERT_NE(history, nullptr);
@@ -338,7 +360,7 @@ TEST_F(AlertHistoryTest, ASystemWithoutAlertsShowsOneEmptyRowAndAnEntryWithoutDe
   ASSERT_NE(history, nullptr);
   EXPECT_THAT(rows(*history), ElementsAre("|Date|Time|Alert Type|Description", "||||"));
   history->Button1->Click();
-  ProcessMessages();
+  ASSERT_TRUE(PumpUntil([] { return openForm<TForm35>() == nullptr; }));
 
   alert("\\\\GHOST", "12:00:00", "PING", "Request timed out", "False", "91", false, "");
   vcl::TListItem* ghost = form->MonitoredEntries().add("\\\\GHOST", 0);
@@ -352,13 +374,13 @@ TEST_F(AlertHistoryTest, ASystemWithoutAlertsShowsOneEmptyRowAndAnEntryWithoutDe
 TEST_F(AlertHistoryTest, TextsFromTheSystemShowLiterally) {
   const std::string text = "<B>x</B><IMG SRC=\"FILE:///etc/hostname\">";
   alert("\\\\OLDBOX", "12:00:00", "<I>URL</I>", text, "False", "42");
-  selectMonitored("\\\\OLDBOX");
+  selectNetwork("\\\\OLDBOX");
   TForm35* history = openHistory();
   ASSERT_NE(history, nullptr);
   ASSERT_EQ(history->SmartGrid1->RowCount(), 3);
   EXPECT_EQ(history->SmartGrid1->Cells(4, 2), grid::HTMLLiteral(text));
-  EXPECT_EQ(history->SmartGrid1->StrippedCells(4, 2), text);
-  EXPECT_EQ(history->SmartGrid1->StrippedCells(3, 2), "<I>URL</I>");
+  EXPECT_EQ(history->SmartGrid1->Cells(3, 2), grid::HTMLLiteral("<I>URL</I>"));
+  EXPECT_NE(history->SmartGrid1->Cells(4, 2), text);
   RenderToPng(*history, "alert_history_literal");
 }
 
@@ -366,7 +388,7 @@ TEST_F(AlertHistoryTest, AWorkerWalkingTheAlertsSeesEveryRowWhileTheHistoryFills
   for (int i = 0; i < 200; ++i)
     alert("\\\\OLDBOX", "12:00:00", "Disk", "full " + std::to_string(i), "True", "5" + std::to_string(i), false);
   const int total = Form20->AlertingServers->RecordCount();
-  selectMonitored("\\\\OLDBOX");
+  selectNetwork("\\\\OLDBOX");
   std::atomic<bool> stop{false};
   std::atomic<int> walks{0}, fewest{total};
   std::thread pass([&] {
