@@ -16,11 +16,12 @@ constexpr int kAlertRef = 0;
 constexpr int kAccepted = 8;
 constexpr int kAlertMonitorRef = 9;
 
-// Removes the item's alert mark, when it has one.
-void removeMark(db::TTable& marks, const std::string& itemRef) {
+// Removes the item's alert mark, when it has one; flushes after it unless
+// the caller flushes once at its end.
+void removeMark(db::TTable& marks, const std::string& itemRef, bool flush = true) {
   if (marks.Locate("monitemref", itemRef)) {
     marks.Delete();
-    marks.FlushBuffers();
+    if (flush) marks.FlushBuffers();
   }
 }
 
@@ -64,11 +65,14 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts) {
     const std::string ref = view.Fields[kAlertRef].AsString();
     if (!accepted.insert(ref).second)
       throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
-    removeMark(marks, view.Fields[kAlertMonitorRef].AsString());
+    // Each change is committed as it is made; the tables are flushed once,
+    // after the walk (a flush is a checkpoint of the database file).
+    removeMark(marks, view.Fields[kAlertMonitorRef].AsString(), false);
     view.Edit();
     view.Fields[kAccepted].SetAsString("True");
     view.Post();
   }
+  marks.FlushBuffers();
   view.FlushBuffers();
   if (forAllAlerts) view.Refresh();
   return true;
