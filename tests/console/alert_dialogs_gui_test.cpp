@@ -267,6 +267,27 @@ TEST_P(DismissAll, AcceptsAlertsWithoutMarks) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, DismissAll, ::testing::Values("TForm8", "TForm26", "TForm22"));
 
+// Part edge case: GetAlertUpdates leaves the console alert panel at "-"
+// whether alerts are open or not; with none it hides the window.
+TEST_F(AlertDialogsTest, GetAlertUpdatesClearsTheAlertPanelInEveryCase) {
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open alerts" : "none open");
+    if (!open) {
+      db::TTable& alerts = *Form20->AlertingServers;
+      for (alerts.First(); !alerts.Eof(); alerts.Next()) {
+        alerts.Edit();
+        alerts.FieldByName("Accepted").SetAsString("True");
+        alerts.Post();
+      }
+    }
+    fillAlertPanel();
+    Form31->Show();
+    Form31->GetAlertUpdates();
+    expectAlertPanelCleared();
+    EXPECT_EQ(Form31->Visible(), open);
+  }
+}
+
 TEST_F(AlertDialogsTest, TheWalkEndsWithAnErrorWhenAnAcceptedRowStaysInItsView) {
   // A view that keeps accepted rows: every alert of the table.
   db::TTable everything(nullptr);
