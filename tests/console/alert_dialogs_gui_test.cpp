@@ -141,7 +141,7 @@ TEST_F(AlertDialogsTest, Form8MaintenancePutsTheSystemIntoMaintenanceOnce) {
   EXPECT_TRUE(Form31->Enabled());
 }
 
-// Part edge case: "Maintenance" for a system already in MaintenanceMode adds
+// Edge case: "Maintenance" for a system already in MaintenanceMode adds
 // no second row; TForm22's leaves its "Dismiss" enabled.
 TEST_F(AlertDialogsTest, MaintenanceOfASystemInMaintenanceAddsNoSecondRowAndForm22KeepsDismiss) {
   alert("\\\\DESK07", "11:20:00", "PING", "Request timed out", "False", "71");
@@ -224,7 +224,7 @@ TEST_F(AlertDialogsTest, Form26WithNothingSelectedShowsItselfEmpty) {
   EXPECT_TRUE(PumpUntil([] { return console::Form26 == nullptr; }));
 }
 
-// Part edge case: "Dismiss All" with an alert whose mark is gone accepts it
+// Edge case: "Dismiss All" with an alert whose mark is gone accepts it
 // anyway; the same walk in each of the three windows.
 class DismissAll : public AlertDialogsTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -267,7 +267,7 @@ TEST_P(DismissAll, AcceptsAlertsWithoutMarks) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, DismissAll, ::testing::Values("TForm8", "TForm26", "TForm22"));
 
-// Part edge case: GetAlertUpdates leaves the console alert panel at "-"
+// Edge case: GetAlertUpdates leaves the console alert panel at "-"
 // whether alerts are open or not; with none it hides the window.
 TEST_F(AlertDialogsTest, GetAlertUpdatesClearsTheAlertPanelInEveryCase) {
   for (bool open : {true, false}) {
@@ -353,7 +353,7 @@ class AlertHistoryTest : public AlertDialogsTest {
   }
 };
 
-// Part edge case: the history lists accepted and open alerts alike, in
+// Edge case: the history lists accepted and open alerts alike, in
 // table order.
 TEST_F(AlertHistoryTest, ListsAcceptedAndOpenAlertsInTableOrder) {
   selectNetwork("\\\\MAILHOST");
@@ -372,7 +372,7 @@ TEST_F(AlertHistoryTest, ListsAcceptedAndOpenAlertsInTableOrder) {
   EXPECT_TRUE(PumpUntil([] { return openForm<TForm35>() == nullptr; }));
 }
 
-// Part edge case: a system with no alert shows one empty row under the
+// Edge case: a system with no alert shows one empty row under the
 // titles; an entry of the monitored view without details has an empty
 // domain.
 TEST_F(AlertHistoryTest, ASystemWithoutAlertsShowsOneEmptyRowAndAnEntryWithoutDetailsAnEmptyDomain) {

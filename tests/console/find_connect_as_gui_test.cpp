@@ -57,7 +57,7 @@ class FindConnectAs : public console_testing::ConsoleNetwork {
   }
 };
 
-// Part edge case: Find with the text server1 in the network view selects
+// Edge case: Find with the text server1 in the network view selects
 // the entry two backslashes followed by SERVER1.
 TEST_F(FindConnectAs, FindSelectsTheEntryWhatEverTheLetterCase) {
   browseOffice();
@@ -79,7 +79,7 @@ TEST_F(FindConnectAs, FindSelectsTheEntryWhatEverTheLetterCase) {
   EXPECT_TRUE(ShownBoxes().empty());
 }
 
-// Part edge case: a name not in the active view is named with its added
+// Edge case: a name not in the active view is named with its added
 // backslashes; a generic device (no backslashes in its caption) is never
 // found.
 TEST_F(FindConnectAs, FindOfANameNotInTheViewSaysSo) {
@@ -99,7 +99,7 @@ TEST_F(FindConnectAs, FindOfANameNotInTheViewSaysSo) {
   EXPECT_EQ(ShownBoxes()[0].Text, "Unable to locate system named - \\\\nosuch");
 }
 
-// Part edge case: Connect As opened twice for the same system shows
+// Edge case: Connect As opened twice for the same system shows
 // "Update" and the stored user name the second time; the engine uses the
 // account from its next look-up; the row is on disk for another program.
 TEST_F(FindConnectAs, ConnectAsStoresTheAccountTheEngineUsesNext) {
@@ -157,7 +157,7 @@ TEST_F(FindConnectAs, DifferentPasswordsAreRefusedAndCancelStoresNothing) {
   EXPECT_EQ(storedRows(), "");
 }
 
-// Part edge case: deleting answered No keeps the credentials; Yes deletes.
+// Edge case: deleting answered No keeps the credentials; Yes deletes.
 TEST_F(FindConnectAs, DeleteAsksFirst) {
   browseOffice();
   select(form->serverview, "\\\\MAILHOST");
@@ -179,7 +179,7 @@ TEST_F(FindConnectAs, DeleteAsksFirst) {
   EXPECT_EQ(engine::Engine->SetLogonDetails("\\\\MAILHOST", "OFFICE").user, "OFFICE\\admin");
 }
 
-// Part edge case: in the monitored view, with the domain column other than
+// Edge case: in the monitored view, with the domain column other than
 // the domain label, "Add" stores under the column's key and the next
 // opening offers "Add" again; that "Add" edits the row the key has.
 TEST_F(FindConnectAs, TheMonitoredViewStoresUnderTheEntrysDomain) {
