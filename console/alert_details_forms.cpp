@@ -68,7 +68,8 @@ TAlertDetailsForm::TAlertDetailsForm(vcl::TComponent* owner, db::TTable* view,
   DBMemo1->SetDataField("Responce");
 
   const int top = 216;
-  auto arrow = [this](const char* name, int left, TGlyph glyph, void (TAlertDetailsForm::*click)()) {
+  auto arrow = [this](const char* name, int left, TGlyph glyph,
+                      void (TAlertDetailsForm::*click)()) {
     auto* b = parts::make<vcl::TSpeedButton>(this, name, this, left, top, 28, 25);
     b->SetGlyph(ToolGlyph(glyph, 16));
     b->OnClick = [this, click](vcl::TObject*) { (this->*click)(); };

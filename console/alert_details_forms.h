@@ -24,12 +24,12 @@ class TForm26;
 class TAlertDetailsForm : public vcl::TForm {
  public:
   vcl::TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
-  vcl::TDBText* DBText1;  // ConectServer
-  vcl::TDBText* DBText2;  // ConnectDomain
-  vcl::TDBText* DBText3;  // Time
-  vcl::TDBText* DBText4;  // Date
-  vcl::TDBText* DBText5;  // AlertType
-  vcl::TDBMemo* DBMemo1;  // Responce
+  vcl::TDBText* DBText1;       // ConectServer
+  vcl::TDBText* DBText2;       // ConnectDomain
+  vcl::TDBText* DBText3;       // Time
+  vcl::TDBText* DBText4;       // Date
+  vcl::TDBText* DBText5;       // AlertType
+  vcl::TDBMemo* DBMemo1;       // Responce
   vcl::TSpeedButton* BitBtn1;  // the prior alert
   vcl::TSpeedButton* BitBtn2;  // the next alert
   vcl::TButton* Button2;       // "Dismiss"

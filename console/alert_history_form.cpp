@@ -25,8 +25,7 @@ std::string equalsFilter(const std::string& field, const std::string& value) {
 
 }  // namespace
 
-std::string SystemKeyOf(vcl::TListItem& entry, bool monitoredView,
-                        const std::string& domainLabel) {
+std::string SystemKeyOf(vcl::TListItem& entry, bool monitoredView, const std::string& domainLabel) {
   return (monitoredView ? firstDetail(entry) : domainLabel) + entry.Caption();
 }
 

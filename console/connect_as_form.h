@@ -37,9 +37,9 @@ class TForm25 : public vcl::TForm {
 
   vcl::TGroupBox* GroupBox1;
   vcl::TLabel *Label1, *Label2, *Label3;
-  vcl::TEdit* Edit1;  // user name
-  vcl::TEdit* Edit2;  // password
-  vcl::TEdit* Edit3;  // password again
+  vcl::TEdit* Edit1;      // user name
+  vcl::TEdit* Edit2;      // password
+  vcl::TEdit* Edit3;      // password again
   vcl::TButton* Button1;  // "Add" or "Update"
   vcl::TButton* Button2;  // "Cancel"
   vcl::TButton* Button3;  // "Delete"

@@ -45,7 +45,8 @@ void TForm13::Button1Click() {
     }
   }
   if (!found)
-    vcl::MessageDlg(kSystemNotFound + name, vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});
+    vcl::MessageDlg(kSystemNotFound + name, vcl::TMsgDlgType::mtInformation,
+                    {vcl::TMsgDlgBtn::mbOK});
   Close();
 }
 

@@ -29,8 +29,7 @@ TForm26::TForm26(vcl::TComponent* owner) : vcl::TForm(owner) {
   Panel1 = parts::make<vcl::TPanel>(this, "Panel1", this, 0, 259, 560, 41);
   Panel1->SetAlign(vcl::TAlign::alBottom);
   Panel1->SetCaption("");
-  auto button = [this](const char* name, int left, const char* caption,
-                       void (TForm26::*click)()) {
+  auto button = [this](const char* name, int left, const char* caption, void (TForm26::*click)()) {
     auto* b = parts::button(this, name, Panel1, left, 8, 89, caption);
     b->OnClick = [this, click](vcl::TObject*) { (this->*click)(); };
     return b;

@@ -77,7 +77,9 @@ class AlertDialogs : public ConsoleNetwork {
                     alerts.FieldByName("Accepted").AsString());
     return out;
   }
-  static std::vector<std::string> marks() { return column(*engine::Form20->AlertingMonitors, "monitemref"); }
+  static std::vector<std::string> marks() {
+    return column(*engine::Form20->AlertingMonitors, "monitemref");
+  }
 
   // The open form of class T, else nullptr.
   template <class T>

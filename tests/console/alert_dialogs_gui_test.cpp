@@ -70,8 +70,8 @@ class AlertDialogsTest : public console_testing::AlertDialogs {
     std::vector<std::string> labels;
     for (vcl::TLabel* l : {d.Label1, d.Label2, d.Label3, d.Label4, d.Label5, d.Label6})
       labels.push_back(l->Caption());
-    EXPECT_THAT(labels, ElementsAre("Time:", "Date:", "System:", "Domain:", "Type:",
-                                    "Description..."));
+    EXPECT_THAT(labels,
+                ElementsAre("Time:", "Date:", "System:", "Domain:", "Type:", "Description..."));
     EXPECT_EQ(d.Button2->Caption(), "Dismiss");
     EXPECT_EQ(d.Button5->Caption(), "Dismiss All");
     EXPECT_EQ(d.Button3->Caption(), "Maintenance");
@@ -179,9 +179,11 @@ TEST_F(AlertDialogsTest, Form26ListsItsSystemsOpenAlertsAndHandsTheRowToTheItemD
     EXPECT_EQ(list.Caption(), "Alert Details for System");
     ASSERT_TRUE(PumpUntil([&] { return list.DBGrid1->RowCount() == 2; }));
     std::vector<std::string> titles, rows;
-    for (int c = 0; c < list.DBGrid1->ColumnCount(); ++c) titles.push_back(list.DBGrid1->ColumnTitle(c));
+    for (int c = 0; c < list.DBGrid1->ColumnCount(); ++c)
+      titles.push_back(list.DBGrid1->ColumnTitle(c));
     EXPECT_THAT(titles, ElementsAre("Time", "Date", "AlertType", "Responce"));
-    for (int r = 0; r < 2; ++r) rows.push_back(list.DBGrid1->CellText(0, r) + " " + list.DBGrid1->CellText(2, r));
+    for (int r = 0; r < 2; ++r)
+      rows.push_back(list.DBGrid1->CellText(0, r) + " " + list.DBGrid1->CellText(2, r));
     EXPECT_THAT(rows, ElementsAre("11:00:00 Service", "11:10:00 Disk"));
     EXPECT_EQ(list.Button4->Caption(), "Refresh");
     EXPECT_EQ(list.Button3->Caption(), "Dismiss All");
@@ -324,8 +326,7 @@ TEST_F(AlertDialogsTest, ADismissAfterTheWebConsoleAcceptedTheRowKeepsTheNewerMa
 
   details->Button2->Click();
 
-  EXPECT_THAT(acceptance(),
-              ElementsAre("31:True", "30:True", "41:False", "32:False", "31:False"));
+  EXPECT_THAT(acceptance(), ElementsAre("31:True", "30:True", "41:False", "32:False", "31:False"));
   EXPECT_THAT(marks(), ElementsAre(kOldDisk, kMailService));
   expectAlertPanelCleared();
   EXPECT_TRUE(PumpUntil([] { return openForm<TForm8>() == nullptr; }));
@@ -375,7 +376,8 @@ TEST_F(AlertHistoryTest, ListsAcceptedAndOpenAlertsInTableOrder) {
 // Edge case: a system with no alert shows one empty row under the
 // titles; an entry of the monitored view without details has an empty
 // domain.
-TEST_F(AlertHistoryTest, ASystemWithoutAlertsShowsOneEmptyRowAndAnEntryWithoutDetailsAnEmptyDomain) {
+TEST_F(AlertHistoryTest,
+       ASystemWithoutAlertsShowsOneEmptyRowAndAnEntryWithoutDetailsAnEmptyDomain) {
   selectMonitored("\\\\ALPHA");
   TForm35* history = openHistory();
   ASSERT_NE(history, nullptr);
@@ -407,7 +409,8 @@ TEST_F(AlertHistoryTest, TextsFromTheSystemShowLiterally) {
 
 TEST_F(AlertHistoryTest, AWorkerWalkingTheAlertsSeesEveryRowWhileTheHistoryFills) {
   for (int i = 0; i < 200; ++i)
-    alert("\\\\OLDBOX", "12:00:00", "Disk", "full " + std::to_string(i), "True", "5" + std::to_string(i), false);
+    alert("\\\\OLDBOX", "12:00:00", "Disk", "full " + std::to_string(i), "True",
+          "5" + std::to_string(i), false);
   const int total = Form20->AlertingServers->RecordCount();
   selectNetwork("\\\\OLDBOX");
   std::atomic<bool> stop{false};
