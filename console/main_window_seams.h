@@ -23,6 +23,10 @@
 
 #include "platform/vcl/control.h"
 
+namespace db {
+class TTable;
+}
+
 namespace console {
 
 // The engine window (TEngine).
@@ -70,6 +74,9 @@ struct DialogSeam {
   std::function<void()> SNMPMonitor;  // TForm28
   // TForm33: flushes and closes every table and ends the program.
   std::function<void()> ClosingWindow;
+  // TForm11, the monitoring item details dialog, on the item of the alert
+  // that alerts (the open alerts of one system) stands on.
+  std::function<void(db::TTable* alerts)> MonitoringItemDetails;
 };
 
 // The main window's features written in files of their own.

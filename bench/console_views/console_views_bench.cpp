@@ -10,6 +10,11 @@
 //
 // Adding a case: one row in cases() with the console's routine and the SQL
 // that computes the same pictures.
+//
+// "DismissAll" times the alert windows' "Dismiss All" (the all-alerts
+// window's walk) over 1,000 open alerts with their items' marks, beside the
+// same acceptance and deletion as two SQL statements; each round starts from
+// the same 1,000 open alerts, made outside the timing.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console/alert_acceptance.h"
 #include "console/main_window.h"
 #include "engine/database_module.h"
 #include "platform/runtime/log.h"
@@ -281,6 +287,69 @@ void runSql(benchmark::State& state, const Case& c) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// ---- Dismiss All ---------------------------------------------------------------------------
+
+constexpr int kDismissed = 1000;
+
+// The alert tables with kDismissed open alerts, each with its item's mark.
+void openAlerts() {
+  engine::TForm20& m = *engine::Form20;
+  m.AlertingServers->EmptyTable();
+  m.AlertingMonitors->EmptyTable();
+  m.AlertingServers->Open();
+  m.AlertingMonitors->Open();
+  m.Database1->StartTransaction();
+  for (int i = 0; i < kDismissed; ++i) {
+    const std::string name = hostName(i), item = std::to_string(10000 + i);
+    addRow(*m.AlertingServers, {kDomain + name, name, kDomain, "10:00:00", "12/12/2026", "PING",
+                                "Request timed out", "False", item});
+    addRow(*m.AlertingMonitors, {item});
+  }
+  m.Database1->Commit();
+}
+
+void dismissAllConsole(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  db::TTable& open = *engine::Form20->AlertingServersFiltered;
+  for (auto _ : state) {
+    state.PauseTiming();
+    openAlerts();
+    state.ResumeTiming();
+    // The question is answered Yes: no display, the default button.
+    console::AcceptAllAlerts(open, true);
+  }
+  if (!open.IsEmpty() || !engine::Form20->AlertingMonitors->IsEmpty())
+    state.SkipWithError("alerts left open");
+  state.counters["alerts"] = kDismissed;
+}
+
+void dismissAllSql(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  sqlite3* db = nullptr;
+  if (sqlite3_open((s.folder / "database" / "Vantorel.db").c_str(), &db) != SQLITE_OK)
+    return state.SkipWithError("cannot open the database");
+  sqlite3_busy_timeout(db, 5000);
+  const char* statements =
+      "DELETE FROM AlertingMonitors WHERE monitemref IN"
+      " (SELECT AlertMonitorRef FROM AlertingServers WHERE Accepted = 'False');"
+      "UPDATE AlertingServers SET Accepted = 'True' WHERE Accepted = 'False';";
+  for (auto _ : state) {
+    state.PauseTiming();
+    openAlerts();
+    state.ResumeTiming();
+    char* message = nullptr;
+    if (sqlite3_exec(db, statements, nullptr, nullptr, &message) != SQLITE_OK) {
+      state.SkipWithError(message ? message : "SQL failed");
+      sqlite3_free(message);
+      break;
+    }
+  }
+  sqlite3_close(db);
+  state.counters["alerts"] = kDismissed;
+}
+
 const bool registered = [] {
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark((std::string(c.name) + "/console").c_str(),
@@ -290,6 +359,13 @@ const bool registered = [] {
       runSql(st, c);
     })->Unit(benchmark::kMillisecond);
   }
+  // Last: they leave other alerts than the cases above expect.
+  benchmark::RegisterBenchmark("DismissAll/console", dismissAllConsole)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
+  benchmark::RegisterBenchmark("DismissAll/sql", dismissAllSql)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
   return true;
 }();
 
