@@ -1,6 +1,7 @@
 #include "engine/program_wiring.h"
 
 #include "console/all_alerts_form.h"
+#include "console/items_manager_form.h"
 #include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
@@ -120,6 +121,7 @@ void connectProgramForms() {
   // For the system selected in the console; it shows itself and frees
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
+  console::connectItemsManager();
 
   connectWebConsole();
   connectTrapListener();
