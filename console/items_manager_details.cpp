@@ -118,25 +118,25 @@ void TForm2::buildDetails() {
   Button4->OnClick = [this](TObject*) { Button4Click(); };
 
   // The gauges.
-  auto* cpu = group(this, "GroupBox3", page, 310, 30, 72, 118, " CPU Usage ");
-  IvBar1 = parts::make<kits::TIvBar>(this, "IvBar1", cpu, 17, 16);
+  auto* cpu = group(this, "GroupBox3", page, 310, 30, 84, 118, " CPU Usage ");
+  IvBar1 = parts::make<kits::TIvBar>(this, "IvBar1", cpu, 23, 16);
   gaugeBar(IvBar1, 79);
   Label14 = label(this, "Label14", cpu, 8, 98, "-");
-  auto* cpuHistory = group(this, "GroupBox4", page, 388, 30, 224, 118, " CPU Usage History ");
-  DravikTrend1 = parts::make<kits::TDravikTrend>(this, "DravikTrend1", cpuHistory, 2, 15, 220, 101);
+  auto* cpuHistory = group(this, "GroupBox4", page, 398, 30, 214, 118, " CPU Usage History ");
+  DravikTrend1 = parts::make<kits::TDravikTrend>(this, "DravikTrend1", cpuHistory, 2, 15, 210, 101);
   historyChart(DravikTrend1, vcl::clLime);
   Label9 = label(this, "Label9", DravikTrend1, 8, 40, kRetrieving);
   Label9->Font()->SetColor(vcl::clLime);
   Label9->SetVisible(false);
 
-  auto* memory = group(this, "GroupBox5", page, 310, 152, 72, 108, " Memory Usage ");
-  IvBar2 = parts::make<kits::TIvBar>(this, "IvBar2", memory, 17, 16);
+  auto* memory = group(this, "GroupBox5", page, 310, 152, 84, 108, " Memory Usage ");
+  IvBar2 = parts::make<kits::TIvBar>(this, "IvBar2", memory, 23, 16);
   gaugeBar(IvBar2, 70);
   Label44 = label(this, "Label44", memory, 8, 88, "-");
   auto* memoryHistory =
-      group(this, "GroupBox6", page, 388, 152, 224, 108, " Memory Usage History ");
+      group(this, "GroupBox6", page, 398, 152, 214, 108, " Memory Usage History ");
   DravikTrend2 =
-      parts::make<kits::TDravikTrend>(this, "DravikTrend2", memoryHistory, 2, 15, 220, 91);
+      parts::make<kits::TDravikTrend>(this, "DravikTrend2", memoryHistory, 2, 15, 210, 91);
   historyChart(DravikTrend2, vcl::clYellow);
   Label56 = label(this, "Label56", DravikTrend2, 8, 36, kRetrieving);
   Label56->Font()->SetColor(vcl::clYellow);
@@ -150,30 +150,32 @@ void TForm2::buildDetails() {
   Label30 = label(this, "Label30", clock, 8, 26, "");
 
   // The totals.
-  auto* totals = group(this, "GroupBox11", page, 310, 308, 100, 80, " Totals ");
-  label(this, "Label45", totals, 8, 18, "Handles:");
-  Label48 = label(this, "Label48", totals, 62, 18, "-");
-  label(this, "Label46", totals, 8, 36, "Threads:");
-  Label53 = label(this, "Label53", totals, 62, 36, "-");
-  label(this, "Label47", totals, 8, 54, "Processes:");
-  Label54 = label(this, "Label54", totals, 62, 54, "-");
-  auto* commit = group(this, "GroupBox12", page, 414, 308, 96, 52, " Commit Charge (K) ");
-  label(this, "Label57", commit, 8, 16, "Total:");
-  Label60 = label(this, "Label60", commit, 40, 16, "-");
-  label(this, "Label58", commit, 8, 32, "Limit:");
-  Label61 = label(this, "Label61", commit, 40, 32, "-");
-  auto* physical = group(this, "GroupBox13", page, 414, 360, 96, 36, " Physical Memory (K) ");
-  label(this, "Label50", physical, 8, 16, "Available:");
-  Label52 = label(this, "Label52", physical, 58, 16, "-");
-  auto* additional = group(this, "GroupBox14", page, 514, 308, 98, 88, " Additional ");
-  SmartGrid12 = parts::make<grid::TSmartGrid>(this, "SmartGrid12", additional, 4, 16, 90, 68);
+  auto* totals = group(this, "GroupBox11", page, 310, 308, 110, 64, " Totals ");
+  label(this, "Label45", totals, 8, 16, "Handles:");
+  Label48 = label(this, "Label48", totals, 66, 16, "-");
+  label(this, "Label46", totals, 8, 31, "Threads:");
+  Label53 = label(this, "Label53", totals, 66, 31, "-");
+  label(this, "Label47", totals, 8, 46, "Processes:");
+  Label54 = label(this, "Label54", totals, 66, 46, "-");
+  auto* commit = group(this, "GroupBox12", page, 424, 308, 188, 64, " Commit Charge (K) ");
+  label(this, "Label57", commit, 8, 18, "Total:");
+  Label60 = label(this, "Label60", commit, 48, 18, "-");
+  label(this, "Label58", commit, 8, 38, "Limit:");
+  Label61 = label(this, "Label61", commit, 48, 38, "-");
+  auto* physical = group(this, "GroupBox13", page, 310, 374, 130, 44, " Physical Memory (K) ");
+  label(this, "Label50", physical, 8, 20, "Available:");
+  Label52 = label(this, "Label52", physical, 66, 20, "-");
+  auto* additional = group(this, "GroupBox14", page, 444, 374, 168, 62, " Additional ");
+  SmartGrid12 = parts::make<grid::TSmartGrid>(this, "SmartGrid12", additional, 4, 16, 160, 42);
   SmartGrid12->SetColCount(3);
   SmartGrid12->SetFixedRowsEx(0);
   SmartGrid12->SetFixedColsEx(0);
   SmartGrid12->SetRowCount(1);
   SmartGrid12->SetColWidths(0, 2);
-  SmartGrid12->SetColWidths(1, 60);
-  SmartGrid12->SetColWidths(2, 24);
+  SmartGrid12->SetColWidths(1, 104);
+  SmartGrid12->SetColWidths(2, 50);
+  SmartGrid12->SetDefaultRowHeight(19);
+  SmartGrid12->SetShowSelection(false);
 
   CheckBox5 = parts::checkBox(this, "CheckBox5", page, 8, 396, 200, " Display Performance Data");
   CheckBox5->OnClick = [this](TObject*) { CheckBox5Click(); };

@@ -217,10 +217,19 @@ void TForm2::buildButtonsAndTimers() {
   Timer4->OnTimer = nullptr;
 }
 
+const char* ItemTypeOf(ItemTabIndex tab) {
+  static const char* const types[kTabCount] = {
+      "",        "TCP/IP", "SNMP", "Service", "Performance", "Process",
+      "EventLog", "URL",   "Disk", "LogFile", "External"};
+  return tab >= 0 && tab < kTabCount ? types[tab] : "";
+}
+
 db::TTable* TForm2::ViewOf(ItemTabIndex tab) const {
   engine::TForm20* data = engine::Form20;
   if (!data || tab == kDetails) return nullptr;
-  return data->ItemViews()[static_cast<std::size_t>(tab - 1)].first;
+  for (auto& [view, type] : data->ItemViews())
+    if (type == ItemTypeOf(tab)) return view;
+  return nullptr;
 }
 
 std::string TForm2::SystemKey() const {

@@ -74,6 +74,9 @@ enum ItemTabIndex {
   kTabCount
 };
 
+// The item type a tab adds and lists ("" for the Details tab).
+const char* ItemTypeOf(ItemTabIndex tab);
+
 // An item tab: its grid of the system's existing items of one type, on the
 // database module's view of that type.
 struct TItemTab {

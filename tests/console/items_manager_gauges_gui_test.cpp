@@ -137,7 +137,7 @@ TEST_F(ItemsManagerGauges, ConversionsOfTheSampledValues) {
   Object paging{"Paging File",
                 "",
                 {{"% Usage", "", kLargeRawFraction}, {"% Usage Base", "", kLargeRawBase}},
-                {{"_Total", "", 0, {376, 1000}}}};
+                {}};
   sample.objects = {memory, paging};
   auto query = std::make_unique<CounterQuery>(
       CounterQuery::Clock{}, [](std::chrono::milliseconds) {},
@@ -149,12 +149,16 @@ TEST_F(ItemsManagerGauges, ConversionsOfTheSampledValues) {
   auto* host = new console::TForm40(&f, f, std::move(query));
   host->AddCounters("\\\\SRV1");
   EXPECT_EQ(host->SystemMonitor1->CounterCount(), 2);
-  // No value yet: nothing changes.
-  host->SystemMonitor1SampleCollected();
-  EXPECT_EQ(f.Label44->Caption(), "-");
+  // The page file's total has no value while the system does not swap:
+  // its row stays empty.
   host->SystemMonitor1->CollectSample();
   EXPECT_EQ(f.Label44->Caption(), "1023K");
   EXPECT_EQ(f.Label60->Caption(), "1023");
+  EXPECT_EQ(f.SmartGrid12->Cells(1, 1), "");
+  EXPECT_EQ(f.SmartGrid12->Cells(2, 1), "");
+  sample.objects[1].instances = {{"_Total", "", 0, {376, 1000}}};
+  host->SystemMonitor1->CollectSample();
+  EXPECT_EQ(f.SmartGrid12->Cells(1, 1), "% Page File Free");
   EXPECT_EQ(f.SmartGrid12->Cells(2, 1), "62");  // 100 - 37.6
   EXPECT_EQ(f.Label14->Caption(), "-");
   host->Close();
@@ -169,14 +173,23 @@ TEST_F(ItemsManagerGauges, ThisComputerAgreesWithTheSystemTools) {
   TForm2& f = openSystem("\\\\TESTPC", "");
   f.CheckBox5->SetChecked(true);
   f.Timer2->SetEnabled(false);
+  // The figures move while the machine works: the tools read them just
+  // before and just after the tick.
+  auto processes = [] { return std::stoll(shell("ps -e --no-headers | wc -l")); };
+  auto availableKb = [] { return std::stod(shell("awk '/^MemAvailable:/ {print $2}' /proc/meminfo")); };
+  const long long processesBefore = processes();
+  const double availableBefore = availableKb();
   f.Timer2Timer();
+  const long long processesAfter = processes();
+  const double availableAfter = availableKb();
   const long long limitKb = std::stoll(shell("awk '/^CommitLimit:/ {print $2}' /proc/meminfo"));
-  const double availableKb =
-      std::stod(shell("awk '/^MemAvailable:/ {print $2}' /proc/meminfo"));
-  const long long processes = std::stoll(shell("ps -e --no-headers | wc -l"));
   EXPECT_EQ(f.Label61->Caption(), std::to_string(limitKb));
-  EXPECT_NEAR(std::stod(f.Label52->Caption()), availableKb, availableKb * 0.05);
-  EXPECT_NEAR(std::stoll(f.Label54->Caption()), processes, 5);
+  const double available = std::stod(f.Label52->Caption());
+  EXPECT_GE(available, std::min(availableBefore, availableAfter) * 0.95);
+  EXPECT_LE(available, std::max(availableBefore, availableAfter) * 1.05);
+  const long long shown = std::stoll(f.Label54->Caption());
+  EXPECT_GE(shown, std::min(processesBefore, processesAfter) - 5);
+  EXPECT_LE(shown, std::max(processesBefore, processesAfter) + 5);
   EXPECT_NE(f.Label14->Caption(), "-");
   EXPECT_NE(f.Label48->Caption(), "-");
   EXPECT_NE(f.Label53->Caption(), "-");

@@ -117,13 +117,18 @@ TEST_F(ItemsManager, TabsAndTheirGridsOfItems) {
                            "diskdatasource",
                            "logfiledatasource",
                            "ExternalTestDatasource"};
+  engine::TForm20& d = *engine::Form20;
+  const std::vector<db::TTable*> views = {
+      nullptr,           d.TcpipFiltered,        d.snmpfiltered,    d.servicesfiltered,
+      d.performancefiltered, d.processesfiltered, d.eventlogfiltered, d.urlfiltered,
+      d.diskfiltered,    d.logfilefiltered,      d.ExternalFiltered};
   for (int t = console::kTcpip; t < console::kTabCount; ++t) {
     const console::TItemTab& tab = f.Tabs[static_cast<size_t>(t)];
     std::vector<std::string> shown;
     for (int c = 0; c < tab.Grid->ColumnCount(); ++c) shown.push_back(tab.Grid->ColumnTitle(c));
     EXPECT_EQ(shown, titles[static_cast<size_t>(t)]) << t;
     EXPECT_EQ(tab.Source->Name(), sources[t]);
-    EXPECT_EQ(tab.Source->DataSet(), engine::Form20->ItemViews()[static_cast<size_t>(t - 1)].first);
+    EXPECT_EQ(tab.Source->DataSet(), views[static_cast<size_t>(t)]) << t;
     // Only the URL and External Tests tabs start with their source on.
     EXPECT_EQ(tab.Source->Enabled(), t == console::kUrl || t == console::kExternal) << t;
     EXPECT_EQ(tab.Navigator->DataSource(), tab.Source);
@@ -274,8 +279,8 @@ TEST_F(ItemsManager, RowsAsAnotherProgramReadsThem) {
             "DOM\\\\SRV1|\\\\SRV1|DOM|TCP/IP|10.0.0.5|srv1.dom|80|-|-\n");
   // Both services show in their tab's grid.
   f.pagecontrol1->SetActivePage(f.Tabs[console::kServices].Sheet);
-  ProcessMessages();
-  EXPECT_EQ(f.Tabs[console::kServices].Grid->RowCount(), 2);
+  EXPECT_TRUE(PumpUntil([&] { return f.Tabs[console::kServices].Grid->RowCount() == 2; }))
+      << f.Tabs[console::kServices].Grid->RowCount();
 
   // A database that refuses writes: nothing written, the table object not
   // left half-way, and the next add works once it takes writes again.
