@@ -70,6 +70,12 @@ struct DialogSeam {
   std::function<void()> SystemDiscovery;        // TForm38
   // TForm10; the manager enables this window again when it closes.
   std::function<void()> NotificationManager;
+  // TForm2, the monitoring items manager, for the selected system: a
+  // generic device (its caption and the console's domain label) or a
+  // Windows system. The caller has disabled this window; the manager
+  // enables it again when it is freed.
+  std::function<void(bool genericDevice, const std::string& caption, const std::string& domain)>
+      ItemsManager;
   std::function<void()> About;        // TForm27
   std::function<void()> SNMPMonitor;  // TForm28
   // TForm33: flushes and closes every table and ends the program.

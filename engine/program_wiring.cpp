@@ -5,6 +5,7 @@
 #include "console/all_alerts_form.h"
 #include "console/connect_as_form.h"
 #include "console/find_system_form.h"
+#include "console/items_manager_form.h"
 #include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
@@ -133,6 +134,7 @@ void connectProgramForms() {
   // For the system selected in the console; it shows itself and frees
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
+  console::connectItemsManager();
 
   connectWebConsole();
   connectTrapListener();
