@@ -5,6 +5,7 @@
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
+#include "console/setup_wizard_form.h"
 #include "engine/closing_form.h"
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -120,6 +121,14 @@ void connectProgramForms() {
   // For the system selected in the console; it shows itself and frees
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
+  // It disables the console while it exists, so one is enough: a second
+  // showing of the console while it is open brings it forward.
+  dialogs.SetupWizard = [] {
+    if (console::Form12)
+      console::Form12->Show();
+    else
+      new console::TForm12(vcl::Application);
+  };
 
   connectWebConsole();
   connectTrapListener();
