@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,15 @@ class ItemsWizardSave : public console_testing::ItemsWizardTest {
   }
 
   // Every monitoring item: ServerDomainName to Def5, in table order.
+  // In the order they were written (the table object browses in its
+  // index's order).
   static std::vector<Row> items() {
-    return engine::Form20->CurrentMonitoringItems->Rows({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    std::vector<Row> rows =
+        engine::Form20->CurrentMonitoringItems->Rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return std::stoll(a[0]) < std::stoll(b[0]); });
+    for (Row& r : rows) r.erase(r.begin());
+    return rows;
   }
   static std::vector<Row> itemsOf(const std::string& key) {
     std::vector<Row> rows;

@@ -23,6 +23,7 @@
 #include "engine/web/web_console_form.h"
 #include "kits/autorun.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/tregistry.h"
 #include "tests/console/console_program_fixture.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
@@ -85,6 +86,7 @@ std::pair<int, std::string> validate(const fs::path& entry) {
 class SetupWizard : public console_testing::ConsoleProgram {
  protected:
   void SetUp() override {
+    forgetSettings();  // nothing saved: the first start's wizard
     ConsoleProgram::SetUp();
     engine::connectPreferencesForm(*Form9);
     savedXdg_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
@@ -98,6 +100,14 @@ class SetupWizard : public console_testing::ConsoleProgram {
     }
     setenv("XDG_CONFIG_HOME", savedXdg_.c_str(), 1);
     ConsoleProgram::TearDown();
+    forgetSettings();
+  }
+
+  // The tests of one process share a registry.
+  static void forgetSettings() {
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    registry.DeleteKey("\\SOFTWARE\\Ombrelec\\Vantorel\\Application");
   }
 
   // As the console opens it: when shown with "Run Setup" ticked.
@@ -175,6 +185,7 @@ TEST_F(SetupWizard, ThePagesStepBothWaysAndTheConsoleWaits) {
   // The close box copies nothing and saves nothing; the console is usable
   // and the wizard comes back at its next showing.
   const std::string user = Form9->Edit1->Text();
+  const std::string hive = hiveSection(kSettings);
   w.Edit1->SetText("DOM\\admin");
   w.Close();
   ProcessMessages();
@@ -182,7 +193,7 @@ TEST_F(SetupWizard, ThePagesStepBothWaysAndTheConsoleWaits) {
   EXPECT_TRUE(Form1->Enabled());
   EXPECT_EQ(Form9->Edit1->Text(), user);
   EXPECT_TRUE(Form1->CheckBox2->Checked());
-  EXPECT_EQ(hiveSection(kSettings), "");
+  EXPECT_EQ(hiveSection(kSettings), hive);
   Form1->Hide();
   Form1->Show();
   EXPECT_NE(Form12, nullptr);
@@ -290,7 +301,7 @@ TEST_F(SetupWizard, FinishWritesThePreferencesAndTheHiveAtOnce) {
   EXPECT_EQ(engine::fmHTTPServerMain->ListeningPort(), port);
   auto reply = std::async(std::launch::async, [port] {
     return testing_support::runProgram(
-        {"curl", "-sS", "--noproxy", "*", "--max-time", "20", "-o", "/dev/null", "-w",
+        {"/usr/bin/curl", "-sS", "--noproxy", "*", "--max-time", "20", "-o", "/dev/null", "-w",
          "%{http_code}", "http://127.0.0.1:" + std::to_string(port) + "/"},
         testing_support::environmentWithout({}), std::chrono::seconds(30));
   });
