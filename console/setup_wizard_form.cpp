@@ -44,8 +44,8 @@ TForm12::TForm12(vcl::TComponent* owner) : vcl::TForm(owner) {
   OnClose = [this](vcl::TObject*, vcl::TCloseAction& action) { FormClose(action); };
 
   buildSteps();
-  PageControl1 = make<vcl::TPageControl>(this, "PageControl1", this, 160, 8, kPageWidth,
-                                         kPageHeight);
+  PageControl1 =
+      make<vcl::TPageControl>(this, "PageControl1", this, 160, 8, kPageWidth, kPageHeight);
   TabSheet1 = sheet(this, "TabSheet1", PageControl1);
   TabSheet2 = sheet(this, "TabSheet2", PageControl1);
   TabSheet3 = sheet(this, "TabSheet3", PageControl1);
@@ -131,8 +131,8 @@ void TForm12::buildOptionsPage() {
   CheckBox3->OnClick = [this](vcl::TObject*) { CheckBox3Click(); };
   CheckBox4 = parts::checkBox(this, "CheckBox4", TabSheet3, 28, 100, 354,
                               "Continue to monitor items after an alert has been raised:");
-  CheckBox5 = parts::checkBox(this, "CheckBox5", TabSheet3, 12, 132, 370,
-                              "Autorun Vantorel at startup:");
+  CheckBox5 =
+      parts::checkBox(this, "CheckBox5", TabSheet3, 12, 132, 370, "Autorun Vantorel at startup:");
   CheckBox6 = parts::checkBox(this, "CheckBox6", TabSheet3, 12, 160, 370,
                               "Start the monitoring engine on Vantorel startup:");
   // The governed fields as the boxes' design state leaves them.

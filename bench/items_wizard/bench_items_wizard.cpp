@@ -21,8 +21,8 @@
 #include <fstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -147,8 +147,8 @@ engine::TForm20& database() {
     m->Database1->StartTransaction();
     for (int i = 0; i < kOtherItems; ++i) {
       const std::string system = "\\\\PC" + std::to_string(i / 10);
-      const std::vector<std::string> row = {"DOM" + system, system, "DOM", "Service", "Spooler",
-                                            "Spooler",      "Started", "-", "-"};
+      const std::vector<std::string> row = {"DOM" + system, system,    "DOM", "Service", "Spooler",
+                                            "Spooler",      "Started", "-",   "-"};
       items.Append();
       for (size_t f = 0; f < row.size(); ++f)
         items.Fields[static_cast<int>(f) + 1].SetAsString(row[f]);
@@ -208,8 +208,8 @@ void BM_AddtoDatabasePlainSql(benchmark::State& state) {
     throw std::runtime_error("cannot open " + file);
   sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt *del = nullptr, *ins = nullptr;
-  sqlite3_prepare_v2(db, "DELETE FROM CurrentMonitoringItems WHERE ServerDomainName = ?1", -1,
-                     &del, nullptr);
+  sqlite3_prepare_v2(db, "DELETE FROM CurrentMonitoringItems WHERE ServerDomainName = ?1", -1, &del,
+                     nullptr);
   sqlite3_prepare_v2(db,
                      "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, "
                      "DomainName, MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES (?1, ?2, "

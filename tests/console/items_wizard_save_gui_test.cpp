@@ -37,8 +37,8 @@ class ItemsWizardSave : public console_testing::ItemsWizardTest {
  protected:
   // The wizard for \\SRV1 of DOM on its Review page, as an inspection that
   // found flags would leave it, at the scan level's button.
-  TForm36& review(const std::vector<WizardFlag>& flags, vcl::TRadioButton* TForm36::* level =
-                                                            &TForm36::RadioButton3) {
+  TForm36& review(const std::vector<WizardFlag>& flags,
+                  vcl::TRadioButton* TForm36::*level = &TForm36::RadioButton3) {
     TForm36& w = open("\\\\SRV1");
     w.Button1->Click();
     for (WizardFlag f : flags) w.Flags.Set(f);
@@ -130,8 +130,8 @@ TEST_F(ItemsWizardSave, TheScanLevelThinsTheFlagsAndTheListHasOneTickedLineEach)
     TForm36& w = review(everyFlag(), level);
     EXPECT_EQ(lines(w).size(), count);
     EXPECT_EQ(lines(w).front(), "IP PING - Timeout 5 Seconds");
-    EXPECT_EQ(lines(w).back(), count == 116 ? "Event Log - Error in Application log"
-                                            : "Process - DNS is running");
+    EXPECT_EQ(lines(w).back(),
+              count == 116 ? "Event Log - Error in Application log" : "Process - DNS is running");
     // A second inspection adds to the flags, not to the list.
     w.Flags.Set(WizardFlag::ServiceBrowser);
     w.BuildList();
@@ -204,8 +204,8 @@ TEST_F(ItemsWizardSave, TheTickedLinesReplaceTheSystemsItems) {
 TEST_F(ItemsWizardSave, ASaveRefusedHalfWayKeepsTheOldItems) {
   addItem(kOther);
   addItem(kOldOwn);
-  TForm36& w = review({WizardFlag::IPPING, WizardFlag::ServiceBrowser,
-                       WizardFlag::PerfTotalCPU, WizardFlag::ProcessWINLOGON});
+  TForm36& w = review({WizardFlag::IPPING, WizardFlag::ServiceBrowser, WizardFlag::PerfTotalCPU,
+                       WizardFlag::ProcessWINLOGON});
   int status = 0;
   const std::string out = db_test::sqliteTool(
       engine::Form20->Database1->FileName(),
@@ -243,13 +243,12 @@ TEST_F(ItemsWizardSave, SavedItemsAreCheckedByTheNextPass) {
   console::Form9->CheckBox6->SetChecked(true);
   WinHostModel model;
   WinHostModel::Json& h = tcpipHost(model, "SRV1", "");
-  h["services"] = {service("Browser", true), service("lanmanserver", true),
-                   service("DNS", true), service("Netlogon", false)};
-  h["performance"] = {
-      {"objects",
-       {perfObject("Processor", {"% Processor Time"}, {"0", "_Total"}),
-        perfObject("Memory", {"% Committed Bytes In Use"})}},
-      {"processes", {{"WINLOGON", 1}, {"SERVICES", 1}}}};
+  h["services"] = {service("Browser", true), service("lanmanserver", true), service("DNS", true),
+                   service("Netlogon", false)};
+  h["performance"] = {{"objects",
+                       {perfObject("Processor", {"% Processor Time"}, {"0", "_Total"}),
+                        perfObject("Memory", {"% Committed Bytes In Use"})}},
+                      {"processes", {{"WINLOGON", 1}, {"SERVICES", 1}}}};
   h["eventlogs"] = {{"System", records(3)}, {"Application", records(3)}};
   model.write();
 

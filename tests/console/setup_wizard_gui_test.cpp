@@ -3,19 +3,14 @@
 // into the preferences (with their side effects: the autostart entry, the
 // web console) and into the registry's hive file at once.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 
 #include "console/setup_wizard_form.h"
@@ -25,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/tregistry.h"
 #include "tests/console/console_program_fixture.h"
+#include "tests/peers/peer_process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,16 +36,10 @@ bool bold(const vcl::TLabel* l) {
   return l->Font()->Style().Contains(vcl::TFontStyle::fsBold);
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The lines of a key's section of the hive file.
 std::string hiveSection(const std::string& key) {
-  const std::string text = readFile(fs::path(reg::registryFolder()) / "HKEY_LOCAL_MACHINE.reg");
+  const std::string text =
+      testing_support::readFile(fs::path(reg::registryFolder()) / "HKEY_LOCAL_MACHINE.reg");
   const std::string header = "\n[HKEY_LOCAL_MACHINE\\" + key + "]\n";
   size_t at = text.find(header);
   if (at == std::string::npos) return "";
@@ -59,19 +49,6 @@ std::string hiveSection(const std::string& key) {
 
 const char* kSettings = "Software\\Ombrelec\\Vantorel\\Application\\Form9.psPropSaver1";
 const char* kConsole = "Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1";
-
-// A port nothing listens on now.
-int freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t size = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::pair<int, std::string> validate(const fs::path& entry) {
   FILE* pipe = popen(("desktop-file-validate '" + entry.string() + "' 2>&1").c_str(), "r");
@@ -266,7 +243,8 @@ TEST_F(SetupWizard, TheOptionBoxesGovernTheirFields) {
 // side effects, and the hive file holds them (and "Run Setup" off) at once;
 // the next start loads them and brings no wizard.
 TEST_F(SetupWizard, FinishWritesThePreferencesAndTheHiveAtOnce) {
-  const int port = freeTcpPort();
+  // The web console listens on every address.
+  const int port = testing_support::freeUdpPort();
   TForm12& w = open();
   toOptions(w, "DOM\\admin", "pa\"ss");
   w.CheckBox2->SetChecked(false);
@@ -305,9 +283,8 @@ TEST_F(SetupWizard, FinishWritesThePreferencesAndTheHiveAtOnce) {
          "%{http_code}", "http://127.0.0.1:" + std::to_string(port) + "/"},
         testing_support::environmentWithout({}), std::chrono::seconds(30));
   });
-  ASSERT_TRUE(PumpUntil([&] {
-    return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }, 40000));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40000));
   const testing_support::ProgramRun fetched = reply.get();
   EXPECT_EQ(fetched.status, 0) << fetched.output;
   EXPECT_EQ(fetched.output, "200");
