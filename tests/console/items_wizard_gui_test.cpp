@@ -183,7 +183,8 @@ TEST_F(ItemsWizard, TheButtonsWalkThePagesAndEveryPageRenders) {
   w.Button1->Click();
   ProcessMessages();
   EXPECT_TRUE(wizards().empty());
-  EXPECT_NE(monitored.FindCaption(0, "\\\\SRV1", false, true, false), nullptr);
+  EXPECT_TRUE(PumpUntil(
+      [&] { return monitored.FindCaption(0, "\\\\SRV1", false, true, false) != nullptr; }));
 }
 
 TEST_F(ItemsWizard, FindingsOfOneHost) {
