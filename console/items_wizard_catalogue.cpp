@@ -447,6 +447,13 @@ const CatalogueEntry& CatalogueEntryOf(WizardFlag flag) {
   return *index.row.at(static_cast<std::size_t>(flag));
 }
 
+const CatalogueEntry* CatalogueEntryShown(std::string_view shown) {
+  if (shown.empty()) return nullptr;
+  for (const CatalogueEntry& e : kCatalogue)
+    if (shown == e.shown) return &e;
+  return nullptr;
+}
+
 std::span<const WizardFlag> CounterProbeOrder() {
   return kCounterProbes;
 }

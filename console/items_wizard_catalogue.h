@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -204,6 +205,9 @@ struct CatalogueEntry {
 std::span<const CatalogueEntry> ItemsWizardCatalogue();
 // The row of a flag (every flag has exactly one).
 const CatalogueEntry& CatalogueEntryOf(WizardFlag flag);
+
+// The recommending row whose Review line is shown; nullptr for none.
+const CatalogueEntry* CatalogueEntryShown(std::string_view shown);
 
 // The counter probes in the order the inspection runs them (which differs
 // from the list order, and probes two paths twice), by flag.

@@ -200,14 +200,4 @@ void TForm36::Button2Click() {
   }
 }
 
-// ---- the recommendations ------------------------------------------------------------------
-
-// Filled by the recommendations: the list from the flags and the scan level.
-void TForm36::BuildList() {}
-
-// Filled by the recommendations: the ticked entries become the system's
-// monitoring items; it ends with the caption "Finish" and the buttons
-// enabled.
-void TForm36::AddtoDatabase() {}
-
 }  // namespace console

@@ -25,7 +25,8 @@
 //
 // Files: the window and its steps here (items_wizard_form.cpp), the pages'
 // controls in items_wizard_pages.cpp, the inspection in
-// items_wizard_inspection.cpp.
+// items_wizard_inspection.cpp, the list and the save in
+// items_wizard_recommendations.cpp.
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +37,9 @@
 #include "platform/messages/wait.h"
 #include "platform/vcl/vcl.h"
 
+namespace db {
+class TTable;
+}
 namespace kits {
 class TkitThreadComponent;
 }
@@ -118,11 +122,17 @@ class TForm36 : public vcl::TForm {
   // stops at its next look. Any thread.
   bool Terminated() const { return terminated_.isSet(); }
 
-  // The Review page's list from Flags and the scan level, and the Save
-  // page's writing of the ticked entries: empty until the recommendations
-  // are built.
+  // The Review page's list: the scan level clears the flags above it, then
+  // one ticked line per set flag in catalogue order, the list built anew
+  // (items_wizard_recommendations.cpp).
   void BuildList();
+  // The Save page's writing: the system's monitoring items replaced by one
+  // row per ticked line, in one transaction. On success "Finish" and the
+  // finish texts; on failure the old items stay, the error is logged and
+  // shown, and both buttons are enabled on this page.
   void AddtoDatabase();
+  // The scan level of the Inspect page's buttons.
+  ScanLevel SelectedScanLevel() const;
 
  private:
   friend class ItemsWizardInspection;
@@ -143,6 +153,9 @@ class TForm36 : public vcl::TForm {
   // On the main thread once a run has ended: frees a wizard closed during
   // the run.
   void kitThreadComponent1Terminate();
+
+  // Inserts and posts the system's row for a catalogue entry.
+  void DatabaseEntry(db::TTable& items, const CatalogueEntry& entry);
 
   void showPage(vcl::TPanel* page);
   void boldStep(vcl::TLabel* step);

@@ -1,34 +1,10 @@
 #include "console/notification_store.h"
 
-#include <exception>
-
+#include "platform/db/cancel_on_failure.h"
 #include "platform/db/table.h"
 #include "platform/db/transaction_scope.h"
 
 namespace console {
-
-namespace {
-
-// Leaves the calling thread's cursor browsing when a write fails half-way,
-// so the table object is usable after the rollback.
-class CancelOnFailure {
- public:
-  explicit CancelOnFailure(db::TTable& table) : table_(table) {}
-  ~CancelOnFailure() {
-    if (std::uncaught_exceptions() <= depth_) return;
-    try {
-      table_.Cancel();
-    } catch (const std::exception&) {
-      // The write's own error is the one reported.
-    }
-  }
-
- private:
-  db::TTable& table_;
-  int depth_ = std::uncaught_exceptions();
-};
-
-}  // namespace
 
 std::vector<engine::NotificationRow> loadNotificationSet(db::TTable& notifications,
                                                          const NotificationSetKey& key) {
@@ -41,7 +17,7 @@ std::vector<engine::NotificationRow> loadNotificationSet(db::TTable& notificatio
 void saveNotificationSet(db::TDatabase& database, db::TTable& notifications,
                          const NotificationSetKey& key, bool replacing,
                          const std::vector<engine::NotificationRow>& rows) {
-  CancelOnFailure cancel(notifications);
+  db::CancelOnFailure cancel(notifications);
   db::TransactionScope writing(&database);
   if (replacing) {
     // The rows of the set found in one read, then each deleted by its
@@ -71,8 +47,8 @@ bool notificationTemplateExists(db::TTable& repository, const std::string& name)
 void saveNotificationTemplate(db::TDatabase& database, db::TTable& repository, db::TTable& items,
                               const std::string& name, const std::string& comment,
                               const std::vector<TemplateItem>& templateItems) {
-  CancelOnFailure cancelTemplate(repository);
-  CancelOnFailure cancelItems(items);
+  db::CancelOnFailure cancelTemplate(repository);
+  db::CancelOnFailure cancelItems(items);
   db::TransactionScope writing(&database);
   repository.Insert();
   repository.Fields[1].SetAsString(name);

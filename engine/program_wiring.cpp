@@ -11,6 +11,7 @@
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
 #include "console/system_alerts_form.h"
+#include "console/setup_wizard_form.h"
 #include "engine/closing_form.h"
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -135,6 +136,14 @@ void connectProgramForms() {
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
   console::connectItemsManager();
+  // It disables the console while it exists, so one is enough: a second
+  // showing of the console while it is open brings it forward.
+  dialogs.SetupWizard = [] {
+    if (console::Form12)
+      console::Form12->Show();
+    else
+      new console::TForm12(vcl::Application);
+  };
 
   connectWebConsole();
   connectTrapListener();

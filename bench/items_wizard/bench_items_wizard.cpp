@@ -4,6 +4,9 @@
 //    same ports in the same run;
 //  - the rest of an inspection (services, counters, processes, event logs)
 //    of a model host with 300 services and 200 counters.
+//  - the Review list and the save with every flag set (116 recommended
+//    items) on a table of 10,000 other items, beside the save's work done
+//    with plain SQL statements on the same file.
 // The wizard runs headless on the benchmark's thread.
 
 #include <arpa/inet.h>
@@ -18,11 +21,16 @@
 #include <fstream>
 #include <string>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
+
+#include <stdexcept>
 
 #include "console/items_wizard_catalogue.h"
 #include "console/items_wizard_form.h"
 #include "console/items_wizard_inspection.h"
+#include "engine/database_module.h"
+#include "platform/runtime/log.h"
 #include "winadmin/api_binding.h"
 
 namespace {
@@ -119,5 +127,111 @@ void BM_WizardModelHost(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(wizard().Flags.CountSet());
 }
 BENCHMARK(BM_WizardModelHost)->Unit(benchmark::kMillisecond);
+
+// ---- the recommendations and the save ----------------------------------------------------
+
+constexpr int kOtherItems = 10000;
+
+// The database module on a fresh database of its own, with 10,000 items of
+// other systems.
+engine::TForm20& database() {
+  static engine::TForm20* module = [] {
+    writeModel();
+    rtl::log::setQuiet(true);
+    const auto folder = std::filesystem::path(getenv("VANTOREL_REGISTRY")).parent_path();
+    std::filesystem::create_directories(folder / "database");
+    auto* m = engine::Form20 = new engine::TForm20(nullptr);
+    m->EngineInstallPath = [folder] { return folder.string() + "/"; };
+    m->Button1->Click();
+    db::TTable& items = *m->CurrentMonitoringItems;
+    m->Database1->StartTransaction();
+    for (int i = 0; i < kOtherItems; ++i) {
+      const std::string system = "\\\\PC" + std::to_string(i / 10);
+      const std::vector<std::string> row = {"DOM" + system, system,    "DOM", "Service", "Spooler",
+                                            "Spooler",      "Started", "-",   "-"};
+      items.Append();
+      for (size_t f = 0; f < row.size(); ++f)
+        items.Fields[static_cast<int>(f) + 1].SetAsString(row[f]);
+      items.Post();
+    }
+    m->Database1->Commit();
+    return m;
+  }();
+  return *module;
+}
+
+// The wizard for \\H300 of DOM with every flag set, at "Detailed".
+console::TForm36& everyFlagWizard() {
+  console::TForm36& w = wizard();
+  w.Label14->SetCaption("DOM");
+  w.RadioButton3->SetChecked(true);
+  for (const console::CatalogueEntry& e : console::ItemsWizardCatalogue()) w.Flags.Set(e.flag);
+  w.HostAddress = "10.0.0.1";
+  w.HostName = "h300";
+  return w;
+}
+
+void BM_BuildListEveryFlag(benchmark::State& state) {
+  console::TForm36& w = everyFlagWizard();
+  for (auto _ : state) w.BuildList();
+  state.counters["lines"] = w.CheckListBox1->Items()->Count();
+}
+BENCHMARK(BM_BuildListEveryFlag)->Unit(benchmark::kMicrosecond);
+
+void BM_AddtoDatabaseEveryFlag(benchmark::State& state) {
+  database();
+  console::TForm36& w = everyFlagWizard();
+  w.BuildList();
+  for (auto _ : state) w.AddtoDatabase();
+  if (w.Button1->Caption() != "Finish") state.SkipWithError("the save failed");
+  state.counters["rows"] = engine::Form20->CurrentMonitoringItems->RecordCount();
+}
+BENCHMARK(BM_AddtoDatabaseEveryFlag)->Unit(benchmark::kMillisecond);
+
+void bindText(sqlite3_stmt* st, int index, const std::string& text) {
+  sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// The same save as plain SQL on a connection of its own: the system's rows
+// deleted, the 116 rows inserted, one transaction.
+void BM_AddtoDatabasePlainSql(benchmark::State& state) {
+  const std::string file = database().Database1->FileName();
+  std::vector<std::vector<std::string>> rows;
+  for (const console::CatalogueEntry& e : console::ItemsWizardCatalogue()) {
+    if (!e.Recommends()) continue;
+    std::vector<std::string> row = {"DOM\\\\PEER", "\\\\PEER", "DOM", e.monitorType};
+    for (const std::string& d : console::SavedParameters(e, "10.0.0.1", "h300")) row.push_back(d);
+    rows.push_back(row);
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open " + file);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt *del = nullptr, *ins = nullptr;
+  sqlite3_prepare_v2(db, "DELETE FROM CurrentMonitoringItems WHERE ServerDomainName = ?1", -1, &del,
+                     nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, "
+                     "DomainName, MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES (?1, ?2, "
+                     "?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                     -1, &ins, nullptr);
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bindText(del, 1, rows[0][0]);
+    sqlite3_step(del);
+    sqlite3_reset(del);
+    for (const auto& row : rows) {
+      for (int i = 0; i < 9; ++i) bindText(ins, i + 1, row[static_cast<size_t>(i)]);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(del);
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_AddtoDatabasePlainSql)->Unit(benchmark::kMillisecond);
 
 }  // namespace

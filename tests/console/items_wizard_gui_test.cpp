@@ -140,11 +140,10 @@ TEST_F(ItemsWizard, TheButtonsWalkThePagesAndEveryPageRenders) {
   EXPECT_TRUE(w.Panel5->Visible());
   EXPECT_TRUE(bold(w.Label3));
   EXPECT_FALSE(w.Button2->Enabled());
-  // The lines the recommendations list (their building is the next step's).
-  w.CheckListBox1->Items()->Add("Service - Computer Browser is running");
-  w.CheckListBox1->Items()->Add("Performance - CPU % Total Time < 90");
-  w.CheckListBox1->SetChecked(0, true);
-  w.CheckListBox1->SetChecked(1, true);
+  // What the inspection found, ticked.
+  EXPECT_EQ(w.CheckListBox1->Items()->ToVector(),
+            std::vector<std::string>{"Service - Computer Browser is running"});
+  EXPECT_TRUE(w.CheckListBox1->Checked(0));
   RenderToPng(w, "items_wizard_review");
 
   w.Button1->Click();
@@ -158,24 +157,34 @@ TEST_F(ItemsWizard, TheButtonsWalkThePagesAndEveryPageRenders) {
   EXPECT_TRUE(bold(w.Label3));
   w.Button1->Click();
 
-  // "Next >>" on Save starts the save: both buttons off, the bar shown.
-  w.Label28->SetVisible(true);
+  // "Next >>" on Save saves: the bar and the finish texts shown, "Finish".
   w.Button1->Click();
-  EXPECT_FALSE(w.Button1->Enabled());
+  EXPECT_TRUE(w.Button1->Enabled());
+  EXPECT_EQ(w.Button1->Caption(), "Finish");
   EXPECT_FALSE(w.Button2->Enabled());
   EXPECT_TRUE(w.ProgressBar3->Visible());
   EXPECT_TRUE(w.Label27->Visible());
-  EXPECT_FALSE(w.Label28->Visible());
+  EXPECT_TRUE(w.Label28->Visible());
+  EXPECT_TRUE(bold(w.Label5));
   RenderToPng(w, "items_wizard_saving");
 
-  // "Finish" (which the save leaves) closes the wizard, with the console's
-  // views brought up to date while the console is shown.
+  // "Finish" closes the wizard, with the console's views brought up to
+  // date while the console is shown.
   engine::Engine->Form1Visible = true;
-  w.Button1->SetCaption("Finish");
-  w.Button1->SetEnabled(true);
+  db::TTable& info = *engine::Form20->SystemInfo;
+  info.Append();
+  const std::vector<std::string> known = {"DOM\\\\SRV1", "\\\\SRV1", "DOM", "Server",
+                                          "Windows 2000"};
+  for (size_t f = 0; f < known.size(); ++f)
+    info.Fields[static_cast<int>(f) + 1].SetAsString(known[f]);
+  info.Post();
+  vcl::TListView& monitored = *console::Form1->MonitoredServerView;
+  EXPECT_EQ(monitored.FindCaption(0, "\\\\SRV1", false, true, false), nullptr);
   w.Button1->Click();
   ProcessMessages();
   EXPECT_TRUE(wizards().empty());
+  EXPECT_TRUE(PumpUntil(
+      [&] { return monitored.FindCaption(0, "\\\\SRV1", false, true, false) != nullptr; }));
 }
 
 TEST_F(ItemsWizard, FindingsOfOneHost) {

@@ -14,6 +14,7 @@
 #include "console/all_alerts_form.h"
 #include "console/main_window.h"
 #include "console/preferences_form.h"
+#include "console/setup_wizard_form.h"
 #include "engine/closing_form.h"
 #include "engine/database_module.h"
 #include "engine/engine_seams.h"
@@ -55,6 +56,8 @@ class EngineProgram : public vcl_testing::GuiTest {
     EXPECT_TRUE(PumpUntil([] { return engine::MonitorThread::WaitAllEnded(0); }, 120000))
         << "a monitoring pass did not end";
     vcl::FreeAndNil(engine::Form33);
+    // Showing the console on a first start opened the setup wizard.
+    vcl::FreeAndNil(console::Form12);
     vcl::FreeAndNil(console::Form1);
     vcl::FreeAndNil(console::Form9);
     vcl::FreeAndNil(console::Form31);
