@@ -46,6 +46,7 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   activeCellFont_->OnChange = [this](vcl::TObject*) { Invalidate(); };
   lookupItems_ = std::make_unique<vcl::TStringList>();
   sortList_ = std::make_unique<vcl::TStringList>();
+  SearchGoto = [this](const std::string& upperText) { return Search(upperText); };
   rowIndicator_ = std::make_unique<vcl::TBitmap>();
 
   Font()->SetName("Tahoma");
