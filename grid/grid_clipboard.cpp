@@ -245,8 +245,8 @@ vcl::TPoint TSmartGrid::PasteSize(const std::string& text) {
   const std::vector<std::string> lines = clipboardLines(text, ExcelClipboardFormat);
   for (const std::string& line : lines)
     size.X = std::max(size.X, static_cast<int>(splitTabs(line).size()));
-  // Line breaks: a final one ends the last line, it opens none.
-  size.Y = std::max(1, static_cast<int>(lines.size()) - (lines.back().empty() ? 1 : 0));
+  // The line breaks, at least 1.
+  size.Y = std::max(1, static_cast<int>(lines.size()) - 1);
   return size;
 }
 

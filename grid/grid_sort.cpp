@@ -208,13 +208,32 @@ void TSmartGrid::copyToScratch(int row, int scratch, bool displayed) {
   }
 }
 
+// The pivot row of l..r: the middle row, and for longer ranges the median
+// of the rows at a quarter, the middle and three quarters, so that ordered,
+// reversed and organ-pipe columns split evenly instead of peeling one row
+// per partition.
+template <typename Less>
+int pivotRow(int l, int r, Less less) {
+  const int mid = l + (r - l) / 2;
+  if (r - l < 16) return mid;
+  const int a = l + (r - l) / 4, b = mid, c = r - (r - l) / 4;
+  if (less(b, a)) {
+    if (less(c, b)) return b;
+    return less(c, a) ? c : a;
+  }
+  if (less(c, b)) return less(c, a) ? a : c;
+  return b;
+}
+
 // Each partition recurses into its smaller part and loops on the larger,
 // so the depth stays logarithmic whatever the order of the rows.
 void TSmartGrid::QuickSortRows(int col, int l, int r) {
   SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
   const int scratch = TStringGrid::RowCount() - 2;
   for (;;) {
-    copyToScratch((l + r) / 2, scratch, static_cast<bool>(OnGetDisplText));
+    const int pivot =
+        pivotRow(l, r, [&](int x, int y) { return CompareLine(col, x, y) == -SortDir; });
+    copyToScratch(pivot, scratch, static_cast<bool>(OnGetDisplText));
     int i = l, j = r;
     do {
       while (CompareLine(col, scratch, i) == SortDir && i < r) ++i;
@@ -248,7 +267,9 @@ void TSmartGrid::QuickSortRowsIndexed(int idx, int l, int r) {
   SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
   const int scratch = TStringGrid::RowCount() - 2;
   for (;;) {
-    copyToScratch((l + r) / 2, scratch, false);
+    const int pivot =
+        pivotRow(l, r, [&](int x, int y) { return CompareLineIndexed(idx, x, y) == -1; });
+    copyToScratch(pivot, scratch, false);
     int i = l, j = r;
     do {
       while (CompareLineIndexed(idx, scratch, i) == 1 && i < r) ++i;
@@ -319,6 +340,11 @@ void TSmartGrid::SortSwapRows(int row1, int row2) {
     SortRow = row1;
 }
 
+vcl::TRect TSmartGrid::CellRect(int col, int row) const {
+  if (sorting_) return vcl::TRect{};
+  return TBaseGrid::CellRect(col, row);
+}
+
 // ---- the frames --------------------------------------------------------------------
 
 void TSmartGrid::sortFrame(bool keepColumn0, bool selectSortRow,
@@ -340,6 +366,12 @@ void TSmartGrid::sortFrame(bool keepColumn0, bool selectSortRow,
   };
 
   BeginUpdate();
+  struct Sorting {
+    bool& flag;
+    bool was;
+    ~Sorting() { flag = was; }
+  } sorting{sorting_, sorting_};
+  sorting_ = true;
   const int rows = TStringGrid::RowCount();
   const int current = Row();
   const int lastCol = ColCount() - 1;

@@ -317,6 +317,8 @@ class TSmartGrid : public TBaseGrid {
   int CompareLine(int col, int row1, int row2);
   // By the index list from entry idx on, each entry in its direction.
   int CompareLineIndexed(int idx, int row1, int row2);
+  // The merged area's rectangle; none while a sort runs.
+  vcl::TRect CellRect(int col, int row) const override;
   // Sort the displayed rows l..r; the pivot lives in the scratch row
   // RowCount - 2, so they run inside QSort's frame.
   void QuickSortRows(int col, int l, int r);
@@ -868,6 +870,9 @@ class TSmartGrid : public TBaseGrid {
   // scratch rows go on every way out.
   void sortFrame(bool keepColumn0, bool selectSortRow, const std::function<void()>& sort);
   void copyToScratch(int row, int scratch, bool displayed);
+  // While sorting no cell has a place to repaint: the update bracket
+  // repaints everything at its end, and a far row's place costs a walk.
+  bool sorting_ = false;
   std::unique_ptr<TSortIndexList> sortIndexes_ = std::make_unique<TSortIndexList>();
   // Keys (grid_keys.cpp).
   void gridKeyDown(uint16_t& key, vcl::TShiftState shift);

@@ -240,13 +240,19 @@ TEST(GridSort, SingleColumnMovesOnlyTheSortColumn) {
   EXPECT_EQ(data(*g, 1), (Texts{"x", "y", "z"}));
 }
 
+void image(TSmartGrid& g, int col, int row, int index) {
+  TCellGraphic* graphic = g.CreateCellGraphic(col, row);
+  graphic->CellType = TCellType::ctImageList;
+  graphic->CellIndex = index;
+}
+
 TEST(GridSort, WholeRowsMoveWithHeightsMarksAndObjects) {
   GridPtr g;
   fill(*g, {{"2", "1"}, {"b", "a"}});
   g->MouseActions()->DisjunctRowSelect = true;
   g->SetRowSelect(1, true);
   g->SetRowHeights(1, 40);
-  g->AddImageIdx(1, 1, 7, TCellHAlign::haLeft, TCellVAlign::vaTop);
+  image(*g, 1, 1, 7);
   g->QSort();
   EXPECT_EQ(data(*g, 1), (Texts{"a", "b"}));
   EXPECT_EQ(g->RowHeights(2), 40);
@@ -255,8 +261,8 @@ TEST(GridSort, WholeRowsMoveWithHeightsMarksAndObjects) {
   EXPECT_EQ(g->GetCellImageIdx(1, 2), 7);
   EXPECT_EQ(g->GetCellImageIdx(1, 1), -1);
   // ssImages sorts by the image index.
-  g->AddImageIdx(0, 1, 9, TCellHAlign::haLeft, TCellVAlign::vaTop);
-  g->AddImageIdx(0, 2, 3, TCellHAlign::haLeft, TCellVAlign::vaTop);
+  image(*g, 0, 1, 9);
+  image(*g, 0, 2, 3);
   style(*g, TSortStyle::ssImages);
   g->QSort();
   EXPECT_EQ(g->GetCellImageIdx(0, 1), 3);
@@ -327,7 +333,7 @@ TEST(GridSort, HeaderClicksSortAscendingThenDescending) {
   int clicked = -1;
   g->OnClickSort = [&](vcl::TObject*, int col) { clicked = col; };
   g->Click(1);
-  EXPECT_EQ(data(*g, 1), Texts{"2", "3", "1"});  // Show is off
+  EXPECT_EQ(data(*g, 1), (Texts{"2", "3", "1"}));  // Show is off
   g->SortSettings()->Show = true;
   g->Click(1);
   EXPECT_EQ(data(*g, 1), (Texts{"1", "2", "3"}));
@@ -360,9 +366,13 @@ TEST(GridSort, HandlerRaisingMidSortLeavesRowsAndObjectsIntact) {
   for (int i = 0; i < n; ++i) values[i] = std::to_string((i * 7919) % n);
   fill(*g, {values, Texts(n, "x")});
   int freed = 0;
-  for (int r = 1; r <= n; ++r)
-    for (int c = 0; c < 2; ++c) grid_test::addOwnedGraphic(*g, c, r, freed);
+  // Column 1 owns counted objects; the sort column has properties objects.
+  for (int r = 1; r <= n; ++r) {
+    grid_test::addOwnedGraphic(*g, 1, r, freed);
+    g->GetCellProperties(0, r)->BrushColor = 0x00FF00;
+  }
   g->SortSettings()->NormalCellsOnly = true;
+  g->SortSettings()->Full = false;  // the handler reads numbers: column 0 only
   int calls = 0;
   style(*g, TSortStyle::ssCustom);
   g->OnCustomCompare = [&](vcl::TObject*, std::string a, std::string b, int& res) {
@@ -378,8 +388,10 @@ TEST(GridSort, HandlerRaisingMidSortLeavesRowsAndObjectsIntact) {
   std::sort(now.begin(), now.end());
   std::sort(values.begin(), values.end());
   EXPECT_EQ(now, values);
-  for (int r = 1; r <= n; ++r)
-    for (int c = 0; c < 2; ++c) ASSERT_NE(g->GetCellGraphic(c, r), nullptr) << c << "," << r;
+  for (int r = 1; r <= n; ++r) {
+    ASSERT_NE(g->GetCellGraphic(1, r), nullptr) << r;
+    ASSERT_TRUE(g->HasCellProperties(0, r)) << r;
+  }
   // Sorting again completes, and clearing frees each object once.
   calls = 2000;
   g->QSort();
@@ -388,7 +400,7 @@ TEST(GridSort, HandlerRaisingMidSortLeavesRowsAndObjectsIntact) {
     return std::stoi(a) < std::stoi(b);
   }));
   g->ClearRows(1, n);
-  EXPECT_EQ(freed, 2 * n);
+  EXPECT_EQ(freed, n);
 }
 
 // McIlroy's adversary makes any quicksort quadratic; the stack the
