@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "grid/grid_bitmaps.h"
+#include "grid/rich_text.h"
 #include "platform/messages/timers.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
@@ -47,6 +48,7 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   lookupItems_ = std::make_unique<vcl::TStringList>();
   sortList_ = std::make_unique<vcl::TStringList>();
   SearchGoto = [this](const std::string& upperText) { return Search(upperText); };
+  RichTextToPlain = [](const std::string& rtf) { return rtf::RTFToPlainText(rtf); };
   rowIndicator_ = std::make_unique<vcl::TBitmap>();
 
   Font()->SetName("Tahoma");
