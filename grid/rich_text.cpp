@@ -105,6 +105,7 @@ class Reader {
   void control(State& state) {
     if (pos_ >= in_.size()) return;
     const char c = in_[pos_];
+    if (c != '\'') flushBytes(state);
     if (!isAlpha(c)) {
       ++pos_;
       controlSymbol(state, c);
@@ -212,8 +213,8 @@ class Reader {
     } else if (w == "par") {
       paragraph(state);
     } else if (w == "line") {
-      character(state, '\r');
-      character(state, '\n');
+      character(state, '\r', true);
+      character(state, '\n', true);
     } else if (w == "tab") {
       character(state, '\t');
     } else if (w == "plain") {
@@ -237,7 +238,7 @@ class Reader {
       state.color = std::max(0, value);
     } else if (w == "uc") {
       state.uc = std::clamp(value, 0, 16);
-    } else if (w == "u") {
+    } else if (w == "u" && hasParam) {
       int cp = value;
       if (cp < 0) cp += 65536;
       flushBytes(state);
@@ -273,8 +274,10 @@ class Reader {
     if (state.dest == Destination::FontTable) {
       if (b == ';') {
         inFontName_ = false;
-      } else if (inFontName_ && !fonts_.empty() && fonts_.back().name.size() < 64) {
-        fonts_.back().name += static_cast<char>(b < 0x80 ? b : '?');
+      } else if (inFontName_ && !fonts_.empty() && fonts_.back().name.size() < 64 && b >= 0x20 &&
+                 b < 0x7F && b != '{' && b != '}' && b != '\\') {
+        // Names keep to plain ASCII, so they write back as they read.
+        fonts_.back().name += static_cast<char>(b);
       }
       return;
     }
@@ -325,8 +328,11 @@ class Reader {
     }
   }
 
-  void character(const State& state, char32_t cp) {
+  // lineBreak: the CR LF of a line break, the only way line ends get in.
+  void character(const State& state, char32_t cp, bool lineBreak = false) {
     if (state.dest != Destination::Text) return;
+    // Control characters other than tabs show nothing.
+    if (!lineBreak && ((cp < 0x20 && cp != '\t') || cp == 0x7F)) return;
     TRichParagraph& p = doc_.Paragraphs.back();
     TRichRun run = runFor(state);
     if (p.Runs.empty() || !sameLook(p.Runs.back(), run)) p.Runs.push_back(std::move(run));
@@ -346,7 +352,7 @@ class Reader {
     TRichRun run;
     for (const Font& f : fonts_)
       if (f.number == state.font) run.Font = f.name;
-    run.Size = state.halfPoints / 2;
+    run.Size = std::max(1, state.halfPoints / 2);
     run.Bold = state.bold;
     run.Italic = state.italic;
     run.Underline = state.underline;
@@ -419,7 +425,7 @@ void writeText(std::string& out, std::string_view text) {
       out += "\\line ";
     } else if (cp == '\n') {
       out += "\\line ";
-    } else if (cp < 0x20) {
+    } else if (cp < 0x20 || cp == 0x7F) {
       continue;
     } else if (cp < 0x80) {
       out += static_cast<char>(cp);
@@ -533,6 +539,8 @@ std::string WriteRTF(const TRichDocument& document) {
       out += "}";
     }
   }
+  // A final empty paragraph needs its own break: a reader drops the last one.
+  if (document.Paragraphs.size() > 1 && document.Paragraphs.back().Runs.empty()) out += "\\par\n";
   out += "}";
   return out;
 }

@@ -47,6 +47,7 @@ vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp LIBS fuzz_mail)
 vantorel_fuzz_target(fuzz_grid_match SOURCES grid/smart_util.cpp LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)
+vantorel_fuzz_target(fuzz_rich_text SOURCES grid/rich_text.cpp RUNS 5000)
 # GridView's tab-separated files and dump cells.
 vantorel_fuzz_target(fuzz_grid_view_tsv SOURCES apps/grid_view/grid_text.cpp)
 # Event log records and stores.
