@@ -341,7 +341,9 @@ void TSmartGrid::SortSwapRows(int row1, int row2) {
 }
 
 vcl::TRect TSmartGrid::CellRect(int col, int row) const {
-  if (sorting_) return vcl::TRect{};
+  // A rectangle that stays empty when the grid lines are added to it, so a
+  // cell's invalidation stops at once.
+  if (sorting_) return vcl::TRect{0, 0, -1 - GridLineWidth(), -1 - GridLineWidth()};
   return TBaseGrid::CellRect(col, row);
 }
 
