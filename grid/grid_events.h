@@ -118,6 +118,7 @@ using TAnchorClickEvent = std::function<void(TObject* sender, int row, int col,
 using TAnchorEvent = std::function<void(TObject* sender, int row, int col, std::string anchor)>;
 using TAnchorHintEvent =
     std::function<void(TObject* sender, int row, int col, std::string& anchor)>;
+enum class TClipOperation { coCut, coCopy };
 using TClipboardEvent = std::function<void(TObject* sender, bool& allow)>;
 using TCellValidateEvent =
     std::function<void(TObject* sender, int col, int row, std::string& value, bool& valid)>;

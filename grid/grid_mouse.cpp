@@ -797,6 +797,8 @@ void TSmartGrid::leftButtonUp(TShiftState shift, int x, int y) {
     dblClk_ = false;
     return;
   }
+  sortClickX_ = x;
+  sortClickShift_ = shift.Contains(TShiftStateItem::ssShift);
   HeaderClickSort(col, row, downCol_, downRow_);
 }
 

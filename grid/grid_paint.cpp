@@ -4,14 +4,22 @@
 // rich text cells, borders, 3D fixed cells, the focus rectangle and the
 // sort indicator.
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
 #include <algorithm>
 
 #include "grid/grid_bitmaps.h"
 #include "grid/mini_html.h"
+#include "grid/rich_text_document.h"
 #include "grid/smart_grid.h"
 #include "platform/runtime/convert.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/view.h"
 
 namespace grid {
 
@@ -598,10 +606,25 @@ void TSmartGrid::NCPaintProc() {
 }
 
 void TSmartGrid::RTFPaint(int col, int row, vcl::TCanvas* canvas, TRect rect) {
-  // Until rich text is rendered the text shows as it is stored.
   std::string text = GetCellEx(col, row);
-  if (size_t cr = text.find('\r'); cr != std::string::npos) text.resize(cr);
   TRect r{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (rtf::IsRichText(text) && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    // The runs laid out by Qt into a transparent picture, blended onto the cell.
+    QTextDocument document;
+    rtf::FillTextDocument(document, rtf::ReadRTF(text), vcl::ToQFont(canvas->Font()->Snapshot()));
+    document.setTextWidth(r.Right - r.Left);
+    QImage picture(r.Right - r.Left, r.Bottom - r.Top, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QPainter painter(&picture);
+      document.drawContents(&painter, QRectF(0, 0, picture.width(), picture.height()));
+    }
+    canvas->BlendImage(r, picture, vcl::Rect(0, 0, picture.width(), picture.height()));
+    return;
+  }
+  // Without a GUI application the text shows as it is stored.
+  if (size_t cr = text.find('\r'); cr != std::string::npos) text.resize(cr);
   canvas->DrawText(text, r, vcl::DT_SINGLELINE | vcl::DT_NOPREFIX);
 }
 

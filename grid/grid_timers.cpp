@@ -141,7 +141,7 @@ void TSmartGrid::EraseIntelliFocusPoint() {
 
 void TSmartGrid::KeyDown(uint16_t& key, vcl::TShiftState shift) {
   if (wheelpan_) endPanning();
-  TBaseGrid::KeyDown(key, shift);
+  gridKeyDown(key, shift);
 }
 
 // ---- the wheel and zooming ------------------------------------------------------------

@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QTextDocument>
+#include <cmath>
 
 #include "grid/grid_bitmaps.h"
+#include "grid/rich_text_document.h"
 #include "platform/messages/timers.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/main_thread.h"
+#include "platform/vcl/view.h"
 
 namespace grid {
 
@@ -46,6 +50,19 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   activeCellFont_->OnChange = [this](vcl::TObject*) { Invalidate(); };
   lookupItems_ = std::make_unique<vcl::TStringList>();
   sortList_ = std::make_unique<vcl::TStringList>();
+  SearchGoto = [this](const std::string& upperText) { return Search(upperText); };
+  RichTextToPlain = [](const std::string& rtf) { return rtf::RTFToPlainText(rtf); };
+  RichTextSize = [this](int col, int row, vcl::TSize& size) {
+    const std::string text = GetCellEx(col, row);
+    if (!rtf::IsRichText(text) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      return false;
+    QTextDocument document;
+    rtf::FillTextDocument(document, rtf::ReadRTF(text), vcl::ToQFont(Font()->Snapshot()));
+    const QSizeF extent = document.size();
+    size.cx = static_cast<int>(std::ceil(extent.width()));
+    size.cy = static_cast<int>(std::ceil(extent.height()));
+    return true;
+  };
   rowIndicator_ = std::make_unique<vcl::TBitmap>();
 
   Font()->SetName("Tahoma");

@@ -17,6 +17,7 @@
 // nothing, so the cut-off cells show again when the count is raised; moves
 // move ownership with the data.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -307,6 +308,106 @@ class TSmartGrid : public TBaseGrid {
   // Whether the grid window itself has the focus (not its editor).
   std::function<bool()> GridHasFocus;
 
+  // ---- sorting (grid_sort.cpp) ----
+  // Rows row1 and row2 in column col by the column's sort style (OnGetFormat):
+  // 1 when row1 sorts after row2, -1 before, 0 equal, in ascending terms;
+  // with IgnoreBlanks an empty cell goes to BlankPos whatever the direction.
+  int Compare(int col, int row1, int row2);
+  // Ties decided by the columns to the right (with SortSettings.Full).
+  int CompareLine(int col, int row1, int row2);
+  // By the index list from entry idx on, each entry in its direction.
+  int CompareLineIndexed(int idx, int row1, int row2);
+  // The merged area's rectangle; none while a sort runs.
+  vcl::TRect CellRect(int col, int row) const override;
+  // Sort the displayed rows l..r; the pivot lives in the scratch row
+  // RowCount - 2, so they run inside QSort's frame.
+  void QuickSortRows(int col, int l, int r);
+  void QuickSortRowsIndexed(int idx, int l, int r);
+  // All data rows by SortSettings.Column (the index list emptied); by the
+  // index list (ESmartGridError "No indexes specified for indexed sort"
+  // when empty); each node group by SortSettings.Column. A handler raising
+  // mid-sort leaves the rows as far as sorted, the counts as before.
+  void QSort();
+  void QSortIndexed();
+  void QSortGroup();
+  // Exchanges two rows (or with SingleColumn the sort column's two cells).
+  virtual void SortSwapRows(int row1, int row2);
+  TSortIndexList* SortIndexes() const { return sortIndexes_.get(); }
+  int SortDir = 1;      // 1 ascending, -1 descending, set by each partition
+  int SortRow = 0;      // the row the selection follows through a sort
+  int Compares = 0;     // calls of Compare
+  int Swaps = 0;        // calls of SortSwapRows
+  int64_t SortTime = 0; // milliseconds of the last header-click sort
+
+  // ---- keys, focus, validation, incremental search (grid_keys.cpp) ----
+  // The first row from the first data row whose text in the searched
+  // column (SortSettings.Column with SortSettings.Show, else 1), cut to as
+  // many characters as text has and upper-cased, equals text; -1 for none
+  // (and for a grid of fewer than 2 rows). Texts count in characters.
+  int Search(const std::string& text);
+  // The incremental search text upper-cased (by characters, any script).
+  std::string SearchText() const;
+  // Called by the editors when an edit ends (while Editing): OnCellValidate
+  // and the cell checker; an invalid value keeps the editor on the cell.
+  // True when accepted or when nothing was validated.
+  virtual bool ValidateCell(const std::string& value);
+  void TabEdit(bool backward);
+  void ShowInplaceEdit();
+  void HideInplaceEdit();
+  // A special editor gives up the focus with key.
+  void DoneInplaceEdit(uint16_t& key, vcl::TShiftState shift);
+  void DoneEditing();
+  virtual void EllipsClick(const std::string& s, std::string& result);
+  std::string GetEditText(int col, int row);
+  void SetEditText(int col, int row, const std::string& value);
+  // The text of the current cell through the real column.
+  std::string CurrentCell() const;
+  void SetCurrentCell(const std::string& text);
+  // The character that opened the editor (UTF-8, one character).
+  const std::string& StartEditChar() const { return startEditText_; }
+  bool AlwaysValidate = false;
+  bool ExcelStyleDecimalSeparator = false;
+  bool EditWithTags = false;
+  bool Editing = false;           // an edit awaits validation
+  bool EditMode = false;          // an edit is open with its editor kind chosen
+  TEditorType EditControl = TEditorType::edNormal;
+  bool InvokedFocusChange = false;  // the grid itself moves the focus
+
+  // ---- the clipboard (grid_clipboard.cpp) ----
+  // A range as TAB-separated text, CR LF after every row when it spans
+  // more than one; with AllowRTFClipboard a single rich cell adds its rich
+  // text ("text/rtf").
+  void CopyFunc(vcl::TGridRect rect);
+  // The cell's rich text, empty for a cell that holds none.
+  std::string CopyRTFFunc(int col, int row);
+  void CopySelectionToClipboard();
+  void CopyToClipBoard();
+  void CutSelectionToClipboard();
+  // Rich text into the cell (AllowRTFClipboard), else the text; answers the
+  // field count of PasteText.
+  int PasteFunc(int col, int row);
+  // Lines end at CR (CR LF); a text without CR ends them at LF (with
+  // ExcelClipboardFormat not inside a field opened by a double quote).
+  // Fields at TABs go to consecutive columns from (col, row); the grid grows
+  // as allowed. Answers the fields counted, the empty rest after a final
+  // line break included.
+  int PasteText(int col, int row, const std::string& text);
+  // Columns (the most fields of a line) and rows of a text.
+  vcl::TPoint PasteSize(const std::string& text);
+  // The paste, then with AllowSmartClipboard by the size pasted: one value
+  // fills the selection; two values, down a single column or along a
+  // single row, start a series over it.
+  void PasteSelectionFromClipboard();
+  virtual void PasteNotify(vcl::TPoint fromTopLeft, vcl::TRect toRect, TClipOperation lastOp) {
+    (void)fromTopLeft, (void)toRect, (void)lastOp;
+  }
+  // The selection as text, every row ending in CR LF.
+  std::string SelectedText();
+  bool ExcelClipboardFormat = false;
+  // Rich text's plain text for copying; the stored text until rich text is
+  // read.
+  std::function<std::string(const std::string& rtf)> RichTextToPlain;
+
 
   // ---- auto-sizing, column statistics, rotated text (grid_autosize.cpp) ----
   // Each column from the first data column (or 0) to the last fitted to
@@ -342,6 +443,8 @@ class TSmartGrid : public TBaseGrid {
   bool IsSelected(int col, int row) const;
   // Records the cell and its text that a validation compares against.
   virtual void InitValidate(int col, int row);
+  // OnClick, then the validation starts again at the current cell.
+  void Click() override;
   bool Modified() const { return modified_; }
   void SetModified(bool value) { modified_ = value; }
   // The item of a radio cell's group at (x, y) inside the cell becomes the
@@ -694,6 +797,9 @@ class TSmartGrid : public TBaseGrid {
   void RowMoved(int fromIndex, int toIndex) override;
   void DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState state) override;
   void KeyDown(uint16_t& key, vcl::TShiftState shift) override;
+  void KeyUp(uint16_t& key, vcl::TShiftState shift) override;
+  void DoEnter() override;
+  void DoExit() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void MouseMove(vcl::TShiftState shift, int x, int y) override;
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
@@ -712,9 +818,7 @@ class TSmartGrid : public TBaseGrid {
   // button-up's own checks (no move or size happened, not a fixed column
   // unless SortSettings.FixedCols, not the second half of a fitting
   // double click);
-  virtual void HeaderClickSort(int col, int row, int downCol, int downRow) {
-    (void)col, (void)row, (void)downCol, (void)downRow;
-  }
+  virtual void HeaderClickSort(int col, int row, int downCol, int downRow);
   // the drag of selected cells (or of a header) to other programs, started
   // once OnOleDrag allowed it: the drop source, OnOleDragStart, the drop's
   // effect and OnOleDragStop.
@@ -761,6 +865,29 @@ class TSmartGrid : public TBaseGrid {
   void drawRadio(vcl::TCanvas* canvas, int col, int row, vcl::TRect r, TCellGraphic* g);
   void drawNode(vcl::TCanvas* canvas, int row, vcl::TRect r, TCellGraphic* g);
   void drawButton(vcl::TCanvas* canvas, int col, int row, vcl::TRect t, TCellGraphic* g);
+  // The frame of every sort: column 0 kept with NormalCellsOnly (keepColumn0),
+  // three scratch rows, the update bracket, the selection after; the
+  // scratch rows go on every way out.
+  void sortFrame(bool keepColumn0, bool selectSortRow, const std::function<void()>& sort);
+  void copyToScratch(int row, int scratch, bool displayed);
+  // While sorting no cell has a place to repaint: the update bracket
+  // repaints everything at its end, and a far row's place costs a walk.
+  bool sorting_ = false;
+  std::unique_ptr<TSortIndexList> sortIndexes_ = std::make_unique<TSortIndexList>();
+  // Keys (grid_keys.cpp).
+  void gridKeyDown(uint16_t& key, vcl::TShiftState shift);
+  bool characterTyped(char& key);
+  void growSearch(char key);
+  bool blockFocus_ = false;
+  bool validating_ = false;
+  std::string startEditText_;
+  // Clipboard (grid_clipboard.cpp).
+  std::string clipboardCellText(int col, int row, bool htmlRule);
+  void smartSeries(vcl::TGridRect s, bool down);
+  vcl::TPoint clipTopLeft_{0, 0};
+  TClipOperation clipLastOp_ = TClipOperation::coCopy;
+  int sortClickX_ = 0;          // the button-up of a header click
+  bool sortClickShift_ = false;  // and whether Shift was held
   // Node rows are counted at the start of every paint pass and by the node
   // operations: graphics change kind without telling the grid.
   void countNodes();

@@ -262,22 +262,18 @@ void TSmartGrid::KeyPress(char& key) {
       if (HasStaticEdit(Col(), Row())) return;
     }
   }
-  if (!Options().Contains(vcl::TGridOption::goEditing) && Navigation()->AutoGotoWhenSorted) {
-    std::string goTo = searchInc_;
-    if (!Navigation()->AutoGotoIncremental)
-      goTo = std::string(1, key);
-    else if (key == '\b') {
-      if (!goTo.empty()) goTo.pop_back();
-    } else {
-      goTo += key;
-    }
-    searchInc_ = goTo;
+  const bool typing = key == '\b' || static_cast<unsigned char>(key) >= 32;
+  if (typing && !Options().Contains(vcl::TGridOption::goEditing) &&
+      Navigation()->AutoGotoWhenSorted) {
+    // By whole characters, upper-cased by the rules of any script.
+    growSearch(key);
     if (SearchGoto) {
-      const int found = SearchGoto(rtl::UpperCase(goTo));
+      const int found = SearchGoto(SearchText());
       if (found >= 0) SetRow(found);
     }
   }
   TBaseGrid::KeyPress(key);
+  if (key && characterTyped(key)) key = 0;
 }
 
 }  // namespace grid

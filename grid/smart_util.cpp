@@ -189,6 +189,40 @@ bool IsDate(std::string_view text, rtl::TDateTime& date) {
   return rtl::TryEncodeDate(year, month, day, date);
 }
 
+namespace {
+
+// The short-date readers' common part: first and second fields in the order
+// given, the year last.
+rtl::TDateTime shortDate(std::string_view text, bool dayFirst) {
+  char sep = 0;
+  for (char c : {'/', '.', '-'})
+    if (text.find(c) != std::string_view::npos) {
+      sep = c;
+      break;
+    }
+  if (!sep) return 0.0;
+  const size_t p1 = text.find(sep);
+  const size_t p2 = text.find(sep, p1 + 1);
+  if (p2 == std::string_view::npos) return 0.0;
+  int32_t first = 0, second = 0, year = 0;
+  std::string_view yearText = text.substr(p2 + 1);
+  if (!rtl::TryStrToInt(text.substr(0, p1), first) ||
+      !rtl::TryStrToInt(text.substr(p1 + 1, p2 - p1 - 1), second) ||
+      !rtl::TryStrToInt(yearText, year))
+    return 0.0;
+  size_t digits = 0;
+  for (char c : yearText) digits += c >= '0' && c <= '9';
+  if (digits < 3) year += (year >= 0 && year <= 25) ? 2000 : 1900;
+  const int day = dayFirst ? first : second, month = dayFirst ? second : first;
+  rtl::TDateTime date = 0.0;
+  return rtl::TryEncodeDate(year, month, day, date) ? date : 0.0;
+}
+
+}  // namespace
+
+rtl::TDateTime StrToShortDateEU(std::string_view text) { return shortDate(text, true); }
+rtl::TDateTime StrToShortdateUS(std::string_view text) { return shortDate(text, false); }
+
 int IsType(std::string_view text) {
   if (text.empty()) return 2;
   const char thousands = rtl::FormatSettings.ThousandSeparator;

@@ -26,6 +26,13 @@ bool Matches(std::string_view term, std::string_view text);
 // A date in the order of the short date format, split at the date
 // separator.
 bool IsDate(std::string_view text, rtl::TDateTime& date);
+// Short dates of the sort styles: day (EU) or month (US), a separator (the
+// first of "/", "." and "-" the text holds), month or day, the same
+// separator, the year. Two-digit years 0..25 are 2000..2025 and 26..99
+// 1926..1999; a year written with three or more digits is taken as
+// written. 0.0 for a text that is no such date.
+rtl::TDateTime StrToShortDateEU(std::string_view text);
+rtl::TDateTime StrToShortdateUS(std::string_view text);
 
 // ---- typing ----
 // 0 integer, 1 float, 2 text (by the number settings of the runtime).

@@ -15,6 +15,7 @@
 
 #include "platform/messages/exception_hook.h"
 #include "platform/messages/send.h"
+#include "platform/vcl/key_stroke.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/bitmap.h"
 
@@ -341,6 +342,7 @@ void ViewLink::keyPress(QKeyEvent* e, const std::function<void()>& widgetDefault
     uint16_t key = VirtualKeyFromQt(e->key());
     TShiftState shift = ShiftFromQt(e->modifiers());
     char ch = CharFromKeyEvent(*e);
+    KeyStrokeScope stroke(KeyStrokeOf(*e));
     std::weak_ptr<char> alive = control->LifeToken();
     TWinControl::KeyRoute route = control->RouteKey(key, shift, ch);
     if (route.handled || alive.expired() || !owner_) return;

@@ -2,8 +2,8 @@
 #   vantorel_fuzz_target(<name> SOURCES <project files...> LIBS <fuzz libraries...> [RUNS <n>])
 # The entry point is tests/fuzz/<name>.cpp and the seed corpus corpus/<name>/.
 # Libraries: fuzz_runtime (platform/runtime), fuzz_mail (mail/ streams, codecs,
-# MIME), fuzz_vcl (the forms layer and its canvas, Qt) and fuzz_grid_html
-# (the grid's mini-HTML renderer and text helpers).
+# MIME), fuzz_vcl (the forms layer and its canvas, Qt), fuzz_grid_html
+# (the grid's mini-HTML renderer and text helpers) and fuzz_grid (the whole grid).
 
 vantorel_fuzz_target(fuzz_command_line LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_ber SOURCES net/ber.cpp)
@@ -47,6 +47,8 @@ vantorel_fuzz_target(fuzz_ftp_listing SOURCES net/ftp_replies.cpp)
 vantorel_fuzz_target(fuzz_smtp_text SOURCES mail/smtp_text.cpp LIBS fuzz_mail)
 vantorel_fuzz_target(fuzz_grid_match SOURCES grid/smart_util.cpp LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_mini_html LIBS fuzz_grid_html RUNS 3000)
+vantorel_fuzz_target(fuzz_rich_text SOURCES grid/rich_text.cpp RUNS 5000)
+vantorel_fuzz_target(fuzz_grid_paste LIBS fuzz_grid RUNS 2000)
 # GridView's tab-separated files and dump cells.
 vantorel_fuzz_target(fuzz_grid_view_tsv SOURCES apps/grid_view/grid_text.cpp)
 # Event log records and stores.

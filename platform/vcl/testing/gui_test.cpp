@@ -1,5 +1,7 @@
 #include "platform/vcl/testing/gui_test.h"
+#include "platform/vcl/key_stroke.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -215,7 +217,18 @@ void GuiTest::ExpectModal(std::function<void(vcl::TCustomForm&)> driver) {
 
 void GuiTest::TypeText(vcl::TWinControl& control, std::string_view text) {
   if (!control.Focused() && control.CanFocus()) control.SetFocus();
-  for (char ch : text) {
+  for (size_t i = 0; i < text.size();) {
+    char ch = text[i];
+    const auto lead = static_cast<unsigned char>(ch);
+    if (lead >= 0xC0) {
+      // A non-ASCII character goes as one stroke, as a keyboard types it.
+      size_t length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2);
+      length = std::min(length, text.size() - i);
+      vcl::SendCharacter(control, 0, {}, text.substr(i, length));
+      i += length;
+      continue;
+    }
+    ++i;
     if (ch == '\n') ch = '\r';
     bool shifted = false;
     uint16_t key = vcl::VirtualKeyOfChar(ch, &shifted);

@@ -63,7 +63,8 @@ class GuiTest : public ::testing::Test {
   void ExpectModal(std::function<void(vcl::TCustomForm& form)> driver);
 
   // Focuses control and types text into it key by key, through the
-  // control's own key handling (OnKeyPress may swallow a key).
+  // control's own key handling (OnKeyPress may swallow a key); a
+  // non-ASCII character is one stroke carrying the whole character.
   static void TypeText(vcl::TWinControl& control, std::string_view text);
   // One key stroke to control (VK_TAB, VK_RETURN, VK_ESCAPE...).
   static void PressKey(vcl::TWinControl& control, uint16_t key, vcl::TShiftState shift = {});
