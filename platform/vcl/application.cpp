@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/messages/exception_hook.h"
@@ -270,7 +271,14 @@ void TScreen::MoveToFront(TCustomForm* form) {
   zOrder_.push_back(form);
 }
 
+namespace {
+std::atomic<int> beeps{0};
+}  // namespace
+
+int BeepCount() { return beeps.load(); }
+
 void Beep() {
+  ++beeps;
   RunOrPostToMainThread([] {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
   });

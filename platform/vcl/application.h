@@ -173,5 +173,7 @@ extern TScreen* Screen;
 
 // The system's beep.
 void Beep();
+// The beeps asked for so far in this process (a test reads it).
+int BeepCount();
 
 }  // namespace vcl
