@@ -1,10 +1,12 @@
 #include "engine/program_wiring.h"
 
 #include "console/all_alerts_form.h"
+#include "console/generic_device_wizard.h"
 #include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
+#include "console/system_discovery_wizard.h"
 #include "engine/closing_form.h"
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -120,6 +122,10 @@ void connectProgramForms() {
   // For the system selected in the console; it shows itself and frees
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
+  // Modal from its creation; freed when it closes.
+  dialogs.GenericDeviceWizard = [] { new console::TForm37(vcl::Application); };
+  // Disables the console until it closes; freed then.
+  dialogs.SystemDiscovery = [] { new console::TForm38(vcl::Application); };
 
   connectWebConsole();
   connectTrapListener();
