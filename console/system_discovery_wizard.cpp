@@ -232,8 +232,12 @@ void TForm38::Timer1Timer() {
   }
 }
 
+// On the worker: its own Terminated, never the component, which the form's
+// destruction lets go of while the worker runs out.
 bool TForm38::stopping() const {
-  return stopRequested_.load() || kitThreadComponent1->Terminated();
+  if (stopRequested_.load()) return true;
+  const kits::TkitEventThread* worker = kits::TkitEventThread::Current();
+  return worker && worker->Terminated();
 }
 
 // The scan, on the worker. Every entry the browse lists is counted unless

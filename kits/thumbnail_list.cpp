@@ -440,12 +440,15 @@ void TThumbnailList::DrawItem(int index, const vcl::TRect& rect, TOwnerDrawState
         const double rx = static_cast<double>(mw) / w;
         const double ry = static_cast<double>(mh) / h;
         int dw = mw, dh = mh;
+        // A hair added before truncating: 64 / (128 / 60) is 30, not
+        // 29.999... as the division may round it.
+        constexpr double kHair = 1e-9;
         if (rx > 1 || ry > 1) {
           if (rx > ry) {
             dw = w;
-            dh = static_cast<int>(mh / rx);
+            dh = static_cast<int>(mh / rx + kHair);
           } else {
-            dw = static_cast<int>(mw / ry);
+            dw = static_cast<int>(mw / ry + kHair);
             dh = h;
           }
         }

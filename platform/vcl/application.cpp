@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/messages/exception_hook.h"
+#include "platform/vcl/beep_count.h"
 #include "platform/messages/qt_bridge.h"
 #include "platform/messages/send.h"
 #include "platform/messages/wait.h"

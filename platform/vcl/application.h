@@ -173,7 +173,5 @@ extern TScreen* Screen;
 
 // The system's beep.
 void Beep();
-// The beeps asked for so far in this process (a test reads it).
-int BeepCount();
 
 }  // namespace vcl

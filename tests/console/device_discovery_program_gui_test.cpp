@@ -105,7 +105,7 @@ TEST_F(DeviceDiscoveryProgram, DeviceAlertsOnItsClosedPortAndDiscoveryReadsAHost
     w.SpeedButton1->Click();
     ASSERT_TRUE(PumpUntil([&] { return w.Edit3->Text() == "127.0.0.1"; }));
     w.Button5->Click();
-    w.Edit4->SetText("Website");
+    TypeText(*w.Edit4, "Website");
     w.Button5->Click();
     const vcl::TRect globe = w.ThumbnailList1->ItemRect(8);
     ClickAt(*w.ThumbnailList1, globe.Left + 30, globe.Top + 30);

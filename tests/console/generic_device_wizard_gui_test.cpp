@@ -11,6 +11,7 @@
 #include "console/generic_device_wizard.h"
 #include "console/resolving_window.h"
 #include "kits/thumbnail_list.h"
+#include "platform/vcl/beep_count.h"
 #include "tests/console/console_network_fixture.h"
 #include "tests/support/program_runner.h"
 
@@ -50,7 +51,8 @@ class GenericDeviceWizardTest : public console_testing::ConsoleNetwork {
     w.Button5->Click();
     w.Edit3->SetText(address);
     w.Button5->Click();
-    w.Edit4->SetText(type);
+    TypeText(*w.Edit4, type);
+    EXPECT_TRUE(w.Button5->Enabled());
     w.Button5->Click();
     w.ThumbnailList1->SetItemIndex(kind);
     w.ThumbnailList1->Click();
@@ -113,7 +115,7 @@ TEST_F(GenericDeviceWizardTest, PagesStepsAndNextFollowTheInputs) {
     for (int i = 0; i < w.Edit4->Items()->Count(); ++i) types.push_back(w.Edit4->Items()->Get(i));
     EXPECT_THAT(types, ElementsAre("Hub", "Switch", "Router", "Firewall", "Website"));
     EXPECT_FALSE(w.Button5->Enabled());
-    w.Edit4->SetText("Gateway");  // free text
+    TypeText(*w.Edit4, "Gateway");  // free text
     EXPECT_TRUE(w.Button5->Enabled());
     RenderToPng(w, "generic_device_5_type");
     w.Button5->Click();
@@ -151,8 +153,7 @@ TEST_F(GenericDeviceWizardTest, PagesStepsAndNextFollowTheInputs) {
     EXPECT_TRUE(w.Button5->Enabled()) << "a picture is chosen";
     w.Button4->Click();
     EXPECT_EQ(w.CurrentPage(), 5);
-    w.Edit4->SetText("");
-    EXPECT_FALSE(w.Button5->Enabled());
+    EXPECT_TRUE(w.Button5->Enabled()) << "the type is filled";
     w.Button4->Click();
     w.Button4->Click();
     w.Button4->Click();

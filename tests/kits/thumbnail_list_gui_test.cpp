@@ -127,7 +127,7 @@ TEST_F(ThumbnailListTest, CaptionTakesItsBandAndLongOnesAreCut) {
   const int band = list->Canvas()->TextHeight("gh");
   ASSERT_GT(band, 0);
   const int h = 60 - band;
-  const int w = h;  // square, scaled to the height left
+  const int w = h;  // square, scaled to the height left (never the hair below)
   EXPECT_EQ(boxOf(kRed, TRect{0, 0, 64, 64}),
             (TRect{2 + (60 - w) / 2, 2, 2 + (60 - w) / 2 + w, 2 + h}));
   // The caption's text stays inside the cell's area, in its band.
@@ -294,12 +294,26 @@ TEST_F(ThumbnailListTest, ClicksKeysAndTheScrollBarSelect) {
   EXPECT_EQ(clicks, 3);
 }
 
+// The wizard's list on a form of its own.
+class ListForm : public vcl::TForm {
+ public:
+  explicit ListForm(vcl::TComponent* owner) : vcl::TForm(owner) {
+    vcl::TFormLoader loading(*this);
+    SetName("ListForm");
+    SetCaption("Thumbnails");
+    SetClientWidth(5 * 64 + 8);
+    SetClientHeight(2 * 64 + 8);
+    shown = new List(this);
+    shown->SetName("ThumbnailList1");
+    shown->SetParent(this);
+    loading.Finish();
+  }
+  List* shown;
+};
+
 TEST_F(ThumbnailListTest, WizardListRendersWithASelection) {
-  vcl::TForm form(nullptr);
-  form.SetClientWidth(5 * 64 + 8);
-  form.SetClientHeight(2 * 64 + 8);
-  auto* shown = new List(&form);
-  shown->SetParent(&form);
+  auto* form = new ListForm(nullptr);
+  List* shown = form->shown;
   shown->SetBounds(2, 2, 5 * 64 + 4, 2 * 64 + 4);
   shown->SetColumns(5);
   shown->SetThumbnailSize(64);
@@ -309,10 +323,11 @@ TEST_F(ThumbnailListTest, WizardListRendersWithASelection) {
   for (int i = 0; i < 9; ++i)
     shown->Thumbnails()->Add()->Picture()->LoadFromData(png(32, 24 + i, colours[i % 3]));
   shown->SetItemIndex(4);
-  const auto path = RenderToPng(form, "thumbnail_list");
+  const auto path = RenderToPng(*form, "thumbnail_list");
   QImage shot(QString::fromStdString(path.string()));
-  ASSERT_FALSE(shot.isNull());
+  EXPECT_FALSE(shot.isNull());
   EXPECT_FALSE(shown->ScrollBarVisible());
+  form->Free();
 }
 
 }  // namespace
