@@ -10,11 +10,11 @@
 #include <cerrno>
 
 #include "platform/messages/exception_hook.h"
-#include "platform/vcl/beep_count.h"
 #include "platform/messages/qt_bridge.h"
 #include "platform/messages/send.h"
 #include "platform/messages/wait.h"
 #include "platform/runtime/log.h"
+#include "platform/vcl/beep_count.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/main_thread.h"
