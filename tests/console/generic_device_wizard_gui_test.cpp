@@ -128,7 +128,9 @@ TEST_F(GenericDeviceWizardTest, PagesStepsAndNextFollowTheInputs) {
     EXPECT_EQ(list.ThumbnailSize(), 64);
     EXPECT_FALSE(list.ShowCaption());
     EXPECT_TRUE(list.ShowSelection());
+    // 32 x 32 bitmaps of 24 bits, as a form stores them.
     EXPECT_EQ(list.Thumbnails()->Items(0)->Picture()->Width(), 32);
+    EXPECT_EQ(list.Thumbnails()->Items(8)->Picture()->Data().size(), 3126u);
     // Pictures fill each column from the top: the globe (8) is the 5th
     // column's first cell.
     const vcl::TRect globe = list.ItemRect(8);
