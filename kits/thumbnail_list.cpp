@@ -1,6 +1,7 @@
 #include "kits/thumbnail_list.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/core/class_builder.h"
@@ -482,6 +483,22 @@ void TThumbnailList::drawScrollBar(const Layout& l) {
                               : vcl::TRect{bar.Right - arrow, bar.Top, bar.Right, bar.Bottom};
   button(first);
   button(last);
+  // The arrows: small triangles pointing out of the bar.
+  auto arrowIn = [&](const vcl::TRect& r, bool back) {
+    const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    std::vector<vcl::TPoint> points;
+    if (vertical)
+      points = back ? std::vector<vcl::TPoint>{{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}}
+                    : std::vector<vcl::TPoint>{{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+    else
+      points = back ? std::vector<vcl::TPoint>{{cx + 1, cy - 3}, {cx + 1, cy + 3}, {cx - 2, cy}}
+                    : std::vector<vcl::TPoint>{{cx - 1, cy - 3}, {cx - 1, cy + 3}, {cx + 2, cy}};
+    canvas->Pen()->SetColor(vcl::clBtnText);
+    canvas->Brush()->SetColor(vcl::clBtnText);
+    canvas->Polygon(points);
+  };
+  arrowIn(first, true);
+  arrowIn(last, false);
   const int track = length - 2 * arrow;
   if (track <= 0 || l.positions <= 0) return;
   const int thumb = std::max(8, track * l.visible / std::max(l.visible, l.positions));
@@ -550,40 +567,30 @@ bool TThumbnailList::WantsKey(uint16_t key) const {
 }
 
 // Up and Down move one cell; in columns Left and Right move one column; the
-// page keys a screenful; Home and End to the ends.
-void TThumbnailList::DefaultKeyDown(uint16_t key, vcl::TShiftState shift) {
+// page keys a screenful; Home and End to the ends. A key an OnKeyDown
+// handler swallowed does nothing.
+void TThumbnailList::KeyDown(uint16_t& key, vcl::TShiftState shift) {
+  vcl::TCustomControl::KeyDown(key, shift);
+  if (!key) return;
   const Layout l = layout();
   const int step = l.multiColumn ? l.rows : 1;
   const int page = l.multiColumn ? l.rows * l.visible : l.visible;
   const int at = itemIndex_;
+  int to = 0;
   switch (key) {
-    case vcl::VK_UP:
-      selectByUser(at < 0 ? 0 : at - 1);
-      break;
-    case vcl::VK_DOWN:
-      selectByUser(at < 0 ? 0 : at + 1);
-      break;
-    case vcl::VK_LEFT:
-      selectByUser(at < 0 ? 0 : at - step);
-      break;
-    case vcl::VK_RIGHT:
-      selectByUser(at < 0 ? 0 : at + step);
-      break;
-    case vcl::VK_PRIOR:
-      selectByUser(at < 0 ? 0 : at - page);
-      break;
-    case vcl::VK_NEXT:
-      selectByUser(at < 0 ? 0 : at + page);
-      break;
-    case vcl::VK_HOME:
-      selectByUser(0);
-      break;
-    case vcl::VK_END:
-      selectByUser(itemCount_ - 1);
-      break;
-    default:
-      vcl::TCustomControl::DefaultKeyDown(key, shift);
+    case vcl::VK_UP: to = at - 1; break;
+    case vcl::VK_DOWN: to = at + 1; break;
+    case vcl::VK_LEFT: to = at - step; break;
+    case vcl::VK_RIGHT: to = at + step; break;
+    case vcl::VK_PRIOR: to = at - page; break;
+    case vcl::VK_NEXT: to = at + page; break;
+    case vcl::VK_HOME: to = 0; break;
+    case vcl::VK_END: to = itemCount_ - 1; break;
+    default: return;
   }
+  // With nothing selected, any of them selects the first cell.
+  selectByUser(at < 0 ? 0 : to);
+  key = 0;
 }
 
 void TThumbnailList::DoEnter() {

@@ -181,7 +181,7 @@ class TThumbnailList : public vcl::TCustomControl {
   void Paint() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   bool DoMouseWheel(vcl::TShiftState shift, int wheelDelta, vcl::TPoint mousePos) override;
-  void DefaultKeyDown(uint16_t key, vcl::TShiftState shift) override;
+  void KeyDown(uint16_t& key, vcl::TShiftState shift) override;
   bool WantsKey(uint16_t key) const override;
   void SizeChanged(int oldWidth, int oldHeight) override;
   void DoEnter() override;

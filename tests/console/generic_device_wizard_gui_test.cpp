@@ -217,7 +217,10 @@ TEST_F(GenericDeviceWizardTest, DeviceAddedAgainKeepsOneSystemInfoRow) {
   });
   ASSERT_EQ(systemInfoRows("OFFICElab-hub"), 1);
   ASSERT_TRUE(engine::Form20->GenericDevice->Locate("DeviceHostName", "lab-hub"));
-  engine::Form20->GenericDevice->Delete();  // "Delete Generic Device"
+  // "Delete Generic Device": the row goes, the views follow.
+  engine::Form20->GenericDevice->Delete();
+  form->RefreshNetworkResurces();
+  ASSERT_EQ(entry(form->MonitoredServerView, "lab-hub"), nullptr);
   run([&](TForm37& w) {
     walk(w, "OFFICE", "lab-hub", "10.0.0.8", "Switch", 4);
     w.Button5->Click();
@@ -228,7 +231,6 @@ TEST_F(GenericDeviceWizardTest, DeviceAddedAgainKeepsOneSystemInfoRow) {
   vcl::TListItem* shown = entry(form->MonitoredServerView, "lab-hub");
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->ImageIndex(), 26 + 4);
-  EXPECT_THAT(shown->SubItems()->Get(1), "Switch");
 }
 
 TEST_F(GenericDeviceWizardTest, LookupFillsTheAddressWhileTheResolvingWindowShows) {

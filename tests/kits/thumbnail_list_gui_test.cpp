@@ -50,6 +50,23 @@ std::string readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The wizard's list on a form of its own.
+class ListForm : public vcl::TForm {
+ public:
+  explicit ListForm(vcl::TComponent* owner) : vcl::TForm(owner) {
+    vcl::TFormLoader loading(*this);
+    SetName("ListForm");
+    SetCaption("Thumbnails");
+    SetClientWidth(5 * 64 + 8);
+    SetClientHeight(2 * 64 + 8);
+    shown = new List(this);
+    shown->SetName("ThumbnailList1");
+    shown->SetParent(this);
+    loading.Finish();
+  }
+  List* shown;
+};
+
 class ThumbnailListTest : public vcl_testing::GuiTest {
  protected:
   void SetUp() override {
@@ -98,7 +115,15 @@ class ThumbnailListTest : public vcl_testing::GuiTest {
     run = testing_support::runProgram(
         {"/usr/bin/gifsicle", "--no-loopcount", "-o", out, raw}, env, std::chrono::seconds(30));
     EXPECT_EQ(run.status, 0) << run.output;
-    return readFile(out);
+    std::string gif = readFile(out);
+    // The screen's background is colour 0 of the table, red here, which the
+    // decoder paints where no frame is: colour 3 (black) instead, so red
+    // shows only where frame 1 is drawn.
+    if (gif.size() > 24 && gif.compare(13, 12, std::string("\xFF\0\0\0\xFF\0\0\0\xFF\0\0\0", 12)) == 0)
+      gif[11] = 3;
+    else
+      ADD_FAILURE() << "unexpected colour table";
+    return gif;
   }
 
   testing_support::TempDir dir;
@@ -255,7 +280,13 @@ TEST_F(ThumbnailListTest, FileThumbnailIsLoadedWhenFirstDrawnAndRetried) {
 }
 
 TEST_F(ThumbnailListTest, ClicksKeysAndTheScrollBarSelect) {
-  // The wizard's list: five columns of 64, one row shown, nine pictures.
+  // The wizard's list: five columns of 64, one row shown, nine pictures,
+  // on a form shown, so keys come through its widget as a user's do.
+  auto* form = new ListForm(nullptr);
+  delete list;
+  list = form->shown;
+  list->SetBorderStyle(vcl::TBorderStyle::bsNone);
+  list->SetShowCaption(false);
   list->SetBounds(0, 0, 5 * 64, 64 + 17);
   list->SetColumns(5);
   list->SetThumbnailSize(64);
@@ -266,6 +297,7 @@ TEST_F(ThumbnailListTest, ClicksKeysAndTheScrollBarSelect) {
   list->OnClick = [&](vcl::TObject*) { ++clicks; };
   EXPECT_EQ(list->ColumnWidth(), 64);
   ASSERT_TRUE(list->ScrollBarVisible());
+  RenderToPng(*form, "thumbnail_list_scrolling");
   ClickAt(*list, 2 * 64 + 10, 10);
   EXPECT_EQ(list->ItemIndex(), 2);
   EXPECT_EQ(clicks, 1);
@@ -292,24 +324,9 @@ TEST_F(ThumbnailListTest, ClicksKeysAndTheScrollBarSelect) {
   list->SetItemIndex(0);
   EXPECT_EQ(list->TopIndex(), 0);
   EXPECT_EQ(clicks, 3);
+  list = nullptr;
+  form->Free();
 }
-
-// The wizard's list on a form of its own.
-class ListForm : public vcl::TForm {
- public:
-  explicit ListForm(vcl::TComponent* owner) : vcl::TForm(owner) {
-    vcl::TFormLoader loading(*this);
-    SetName("ListForm");
-    SetCaption("Thumbnails");
-    SetClientWidth(5 * 64 + 8);
-    SetClientHeight(2 * 64 + 8);
-    shown = new List(this);
-    shown->SetName("ThumbnailList1");
-    shown->SetParent(this);
-    loading.Finish();
-  }
-  List* shown;
-};
 
 TEST_F(ThumbnailListTest, WizardListRendersWithASelection) {
   auto* form = new ListForm(nullptr);
