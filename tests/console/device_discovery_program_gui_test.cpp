@@ -128,7 +128,11 @@ TEST_F(DeviceDiscoveryProgram, DeviceAlertsOnItsClosedPortAndDiscoveryReadsAHost
   }));
   EXPECT_EQ(console::icons::kDeviceAlert + kind, 52);
   ASSERT_TRUE(PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; }));
+  Form1->MonitoredSystems1->Click();
+  ProcessMessages();
   RenderToPng(*Form1, "device_wizard_alert");
+  Form1->EntireNetwork1->Click();
+  ProcessMessages();
 
   // Discovery of OFFICE: LONER answers only its own account, named by its
   // "ConnectAs" row.
