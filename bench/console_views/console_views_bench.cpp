@@ -38,6 +38,7 @@
 #include "engine/database_module.h"
 #include "platform/runtime/log.h"
 #include "platform/winapi/browse.h"
+#include "winadmin/api_binding.h"
 #include "winadmin/server_info.h"
 
 namespace {
@@ -150,6 +151,8 @@ struct Setup {
     rtl::log::setQuiet(true);
     writeModel();
     fs::create_directories(folder / "database");
+    // The administration components' entry points, as the program binds them.
+    winadmin::BindAll();
 
     engine::Form20 = new engine::TForm20(nullptr);
     engine::Form20->EngineInstallPath = [this] { return folder.string() + "/"; };
