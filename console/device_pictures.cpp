@@ -12,7 +12,9 @@ namespace {
 
 const QColor kOutline(40, 40, 48);
 
-void pen(QPainter& p, qreal width = 1.2) { p.setPen(QPen(kOutline, width)); }
+void pen(QPainter& p, qreal width = 1.2) {
+  p.setPen(QPen(kOutline, width));
+}
 
 // Three screens joined under one line.
 void domain(QPainter& p) {
@@ -71,7 +73,9 @@ void serverDetails(QPainter& p) {
   for (qreal y : {12.0, 15.0, 18.0, 21.0}) p.drawLine(QPointF(19, y), QPointF(27, y));
 }
 
-void server(QPainter& p) { tower(p, QRectF(9, 3, 14, 26)); }
+void server(QPainter& p) {
+  tower(p, QRectF(9, 3, 14, 26));
+}
 
 void disk(QPainter& p) {
   pen(p);
@@ -165,15 +169,33 @@ std::string bitmapOf(int kind) {
 void PaintDevicePicture(QPainter& p, int kind) {
   p.save();
   switch (kind) {
-    case 0: domain(p); break;
-    case 1: printer(p); break;
-    case 2: serverDetails(p); break;
-    case 3: server(p); break;
-    case 4: disk(p); break;
-    case 6: phone(p); break;
-    case 7: handheld(p); break;
-    case 8: globe(p); break;
-    default: device(p); break;
+    case 0:
+      domain(p);
+      break;
+    case 1:
+      printer(p);
+      break;
+    case 2:
+      serverDetails(p);
+      break;
+    case 3:
+      server(p);
+      break;
+    case 4:
+      disk(p);
+      break;
+    case 6:
+      phone(p);
+      break;
+    case 7:
+      handheld(p);
+      break;
+    case 8:
+      globe(p);
+      break;
+    default:
+      device(p);
+      break;
   }
   p.restore();
 }

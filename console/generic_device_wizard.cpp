@@ -58,8 +58,7 @@ TForm37::TForm37(vcl::TComponent* owner) : vcl::TForm(owner) {
 
   inetIPInfo1 = new net::TinetIPInfo(this);
   inetIPInfo1->SetName("inetIPInfo1");
-  inetIPInfo1->OnRequestComplete = [this](vcl::TObject*, int, int status,
-                                          const std::string& text) {
+  inetIPInfo1->OnRequestComplete = [this](vcl::TObject*, int, int status, const std::string& text) {
     inetIPInfo1RequestComplete(status, text);
   };
   inetIPInfo1->OnError = [this](vcl::TObject*, int, const std::string& description) {
@@ -92,9 +91,8 @@ void TForm37::buildPages() {
                                &GroupBox5, &GroupBox6, &GroupBox7};
   const char* groupNames[] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4",
                               "GroupBox5", "GroupBox6", "GroupBox7"};
-  const char* captions[] = {" New Generic Device ", " Device Name ", " Host Name ",
-                            " IP Address ",         " Device Type ", " Device Image ",
-                            " Review "};
+  const char* captions[] = {" New Generic Device ", " Device Name ",  " Host Name ", " IP Address ",
+                            " Device Type ",        " Device Image ", " Review "};
   for (int i = 0; i < 7; ++i) {
     auto* sheet = new vcl::TTabSheet(this);
     sheet->SetName(names[i]);
@@ -206,7 +204,9 @@ vcl::TTabSheet* TForm37::Page(int page) const {
   return page >= 1 && page <= 7 ? sheets[page - 1] : nullptr;
 }
 
-int TForm37::CurrentPage() const { return PageControl1->ActivePageIndex() + 1; }
+int TForm37::CurrentPage() const {
+  return PageControl1->ActivePageIndex() + 1;
+}
 
 void TForm37::showPage(int page) {
   const int from = CurrentPage();
@@ -220,7 +220,9 @@ void TForm37::FormCreate() {
   ShowModal();
 }
 
-void TForm37::FormClose(vcl::TCloseAction& action) { action = vcl::TCloseAction::caFree; }
+void TForm37::FormClose(vcl::TCloseAction& action) {
+  action = vcl::TCloseAction::caFree;
+}
 
 void TForm37::Button5Click() {
   const std::string host = Edit2->Text();
@@ -297,7 +299,9 @@ void TForm37::Button4Click() {
   }
 }
 
-void TForm37::Button3Click() { Close(); }
+void TForm37::Button3Click() {
+  Close();
+}
 
 // A change enables Next for a filled input and disables it for an empty
 // one, while its page is the one shown (a late lookup result must not

@@ -33,23 +33,21 @@ class TForm37 : public vcl::TForm {
   ~TForm37() override;
 
   vcl::TPageControl* PageControl1;
-  vcl::TTabSheet *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6,
-      *TabSheet7;
+  vcl::TTabSheet *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet7;
 
   // ---- " Steps ": the current one is bold
   vcl::TGroupBox* GroupBox8;
   vcl::TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
 
   // ---- the pages
-  vcl::TGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6,
-      *GroupBox7;
-  vcl::TLabel* Label8;   // what a generic device is
-  vcl::TLabel* Label9;   // the domain's prompt
-  vcl::TEdit* Edit1;     // the domain
-  vcl::TLabel* Label10;  // the host name's prompt
-  vcl::TEdit* Edit2;     // the host name
-  vcl::TLabel* Label11;  // the address's prompt
-  vcl::TEdit* Edit3;     // the address
+  vcl::TGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7;
+  vcl::TLabel* Label8;              // what a generic device is
+  vcl::TLabel* Label9;              // the domain's prompt
+  vcl::TEdit* Edit1;                // the domain
+  vcl::TLabel* Label10;             // the host name's prompt
+  vcl::TEdit* Edit2;                // the host name
+  vcl::TLabel* Label11;             // the address's prompt
+  vcl::TEdit* Edit3;                // the address
   vcl::TSpeedButton* SpeedButton1;  // "Lookup"
   vcl::TLabel* Label12;             // "What type of device is <host>?"
   vcl::TComboBox* Edit4;            // the device type, free text

@@ -108,7 +108,8 @@ TForm38::~TForm38() {
 
 void TForm38::buildWelcomePage() {
   GroupBox1 = parts::group(this, "GroupBox1", TabSheet1, 4, 4, 368, 226, " System Discovery ");
-  Label1 = parts::label(this, "Label1", GroupBox1, 16, 24, "Welcome to the System Discovery Wizard");
+  Label1 =
+      parts::label(this, "Label1", GroupBox1, 16, 24, "Welcome to the System Discovery Wizard");
   Label1->Font()->SetStyle({vcl::TFontStyle::fsBold});
   Label2 = parts::label(this, "Label2", GroupBox1, 16, 52,
                         "This wizard scans the systems of your network and adds the results "
@@ -136,7 +137,8 @@ void TForm38::buildProgressPage() {
   Label14 = parts::label(this, "Label14", GroupBox2, value, 120, "00:00:00");
   for (vcl::TLabel* l : {Label7, Label8, Label9, Label13, Label14})
     l->Font()->SetStyle({vcl::TFontStyle::fsBold});
-  ProgressBar1 = parts::make<vcl::TProgressBar>(this, "ProgressBar1", GroupBox2, value, 146, 210, 17);
+  ProgressBar1 =
+      parts::make<vcl::TProgressBar>(this, "ProgressBar1", GroupBox2, value, 146, 210, 17);
   Label17 = parts::label(this, "Label17", GroupBox2, left, 190,
                          "Click 'Start' to begin the discovery process.");
 }
@@ -266,9 +268,8 @@ void TForm38::kitThreadComponent1Execute() {
       if (entry.DisplayType() == winapi::RESOURCEDISPLAYTYPE_SERVER &&
           !systemInfo.Locate("ServerDomainName", key)) {
         Label13->SetCaption(name);
-        const engine::LogonDetails logon = engine::Engine
-                                               ? engine::Engine->SetLogonDetails(name, domain)
-                                               : engine::LogonDetails{};
+        const engine::LogonDetails logon =
+            engine::Engine ? engine::Engine->SetLogonDetails(name, domain) : engine::LogonDetails{};
         info.LogonAs()->SetUserName(logon.user);
         info.LogonAs()->SetPassword(logon.password);
         info.SetMachineName(name);

@@ -62,7 +62,7 @@ class TForm38 : public vcl::TForm {
   // ---- " Discovery Progress "
   vcl::TGroupBox* GroupBox2;
   vcl::TLabel *Label3, *Label4, *Label5, *Label6, *Label10, *Label11;  // the captions
-  vcl::TLabel* Label7;   // the domain
+  vcl::TLabel* Label7;                                                 // the domain
   vcl::TLabel* Label8;   // entries the browse returned
   vcl::TLabel* Label9;   // entries done
   vcl::TLabel* Label13;  // the server being read

@@ -14,13 +14,16 @@ namespace kits {
 const vcl::TClassInfo& TThumbnail::StaticClass() {
   static const vcl::TClassInfo info =
       vcl::TClassBuilder<TThumbnail>("TThumbnail", &vcl::TPersistent::StaticClass())
-          .Property("Picture", [](const TThumbnail& t) { return t.Picture(); },
-                    [](TThumbnail& t, TIPicture* p) { t.SetPicture(p); })
+          .Property(
+              "Picture", [](const TThumbnail& t) { return t.Picture(); },
+              [](TThumbnail& t, TIPicture* p) { t.SetPicture(p); })
           .Property("Source", &TThumbnail::Source, &TThumbnail::SetSource)
-          .Property("Filename", [](const TThumbnail& t) { return t.Filename(); },
-                    [](TThumbnail& t, const std::string& v) { t.SetFilename(v); })
-          .Property("Caption", [](const TThumbnail& t) { return t.Caption(); },
-                    [](TThumbnail& t, const std::string& v) { t.SetCaption(v); })
+          .Property(
+              "Filename", [](const TThumbnail& t) { return t.Filename(); },
+              [](TThumbnail& t, const std::string& v) { t.SetFilename(v); })
+          .Property(
+              "Caption", [](const TThumbnail& t) { return t.Caption(); },
+              [](TThumbnail& t, const std::string& v) { t.SetCaption(v); })
           .Property("Tag", &TThumbnail::Tag, &TThumbnail::SetTag)
           .Build();
   return info;
@@ -131,8 +134,9 @@ void TThumbnails::Changed() {
 const vcl::TClassInfo& TThumbnailList::StaticClass() {
   static const vcl::TClassInfo info =
       vcl::TClassBuilder<TThumbnailList>("TThumbnailList", &vcl::TCustomControl::StaticClass())
-          .Property("Thumbnails", [](const TThumbnailList& l) { return l.Thumbnails(); },
-                    [](TThumbnailList& l, TThumbnails* t) { l.SetThumbnails(t); })
+          .Property(
+              "Thumbnails", [](const TThumbnailList& l) { return l.Thumbnails(); },
+              [](TThumbnailList& l, TThumbnails* t) { l.SetThumbnails(t); })
           .Property("ThumbnailSize", &TThumbnailList::ThumbnailSize,
                     &TThumbnailList::SetThumbnailSize)
           .Property("Orientation", &TThumbnailList::Orientation, &TThumbnailList::SetOrientation)
@@ -290,7 +294,9 @@ void TThumbnailList::SizeChanged(int oldWidth, int oldHeight) {
 
 // ---- layout ---------------------------------------------------------------------------
 
-int TThumbnailList::border() const { return borderStyle_ == vcl::TBorderStyle::bsSingle ? 2 : 0; }
+int TThumbnailList::border() const {
+  return borderStyle_ == vcl::TBorderStyle::bsSingle ? 2 : 0;
+}
 
 TThumbnailList::Layout TThumbnailList::layout() const {
   Layout l;
@@ -303,7 +309,8 @@ TThumbnailList::Layout TThumbnailList::layout() const {
     l.positions = itemCount_;
     if (itemCount_ * ih > l.inner.Height()) {
       l.scrollBar = true;
-      l.bar = vcl::TRect{l.inner.Right - kScrollBarSize, l.inner.Top, l.inner.Right, l.inner.Bottom};
+      l.bar =
+          vcl::TRect{l.inner.Right - kScrollBarSize, l.inner.Top, l.inner.Right, l.inner.Bottom};
       l.inner.Right = std::max(l.inner.Left, l.inner.Right - kScrollBarSize);
     }
     return l;
@@ -317,14 +324,17 @@ TThumbnailList::Layout TThumbnailList::layout() const {
   fit();
   if (l.positions * cw > l.inner.Width()) {
     l.scrollBar = true;
-    l.bar = vcl::TRect{l.inner.Left, l.inner.Bottom - kScrollBarSize, l.inner.Right, l.inner.Bottom};
+    l.bar =
+        vcl::TRect{l.inner.Left, l.inner.Bottom - kScrollBarSize, l.inner.Right, l.inner.Bottom};
     l.inner.Bottom = std::max(l.inner.Top, l.inner.Bottom - kScrollBarSize);
     fit();
   }
   return l;
 }
 
-int TThumbnailList::maxTop(const Layout& l) const { return std::max(0, l.positions - l.visible); }
+int TThumbnailList::maxTop(const Layout& l) const {
+  return std::max(0, l.positions - l.visible);
+}
 
 vcl::TRect TThumbnailList::ItemRect(int index) const {
   const Layout l = layout();
@@ -349,8 +359,12 @@ int TThumbnailList::ItemAtPos(int x, int y) const {
   return -1;
 }
 
-bool TThumbnailList::ScrollBarVisible() const { return layout().scrollBar; }
-vcl::TRect TThumbnailList::ScrollBarRect() const { return layout().bar; }
+bool TThumbnailList::ScrollBarVisible() const {
+  return layout().scrollBar;
+}
+vcl::TRect TThumbnailList::ScrollBarRect() const {
+  return layout().bar;
+}
 
 // ---- painting -------------------------------------------------------------------------
 
@@ -478,9 +492,8 @@ void TThumbnailList::drawScrollBar(const Layout& l) {
   };
   const vcl::TRect first = vertical ? vcl::TRect{bar.Left, bar.Top, bar.Right, bar.Top + arrow}
                                     : vcl::TRect{bar.Left, bar.Top, bar.Left + arrow, bar.Bottom};
-  const vcl::TRect last = vertical
-                              ? vcl::TRect{bar.Left, bar.Bottom - arrow, bar.Right, bar.Bottom}
-                              : vcl::TRect{bar.Right - arrow, bar.Top, bar.Right, bar.Bottom};
+  const vcl::TRect last = vertical ? vcl::TRect{bar.Left, bar.Bottom - arrow, bar.Right, bar.Bottom}
+                                   : vcl::TRect{bar.Right - arrow, bar.Top, bar.Right, bar.Bottom};
   button(first);
   button(last);
   // The arrows: small triangles pointing out of the bar.
@@ -516,7 +529,9 @@ void TThumbnailList::selectByUser(int index) {
   Click();
 }
 
-void TThumbnailList::scrollBy(int steps) { SetTopIndex(topIndex_ + steps); }
+void TThumbnailList::scrollBy(int steps) {
+  SetTopIndex(topIndex_ + steps);
+}
 
 void TThumbnailList::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
   if (button == vcl::TMouseButton::mbLeft && CanFocus() && !Focused()) SetFocus();
@@ -578,15 +593,32 @@ void TThumbnailList::KeyDown(uint16_t& key, vcl::TShiftState shift) {
   const int at = itemIndex_;
   int to = 0;
   switch (key) {
-    case vcl::VK_UP: to = at - 1; break;
-    case vcl::VK_DOWN: to = at + 1; break;
-    case vcl::VK_LEFT: to = at - step; break;
-    case vcl::VK_RIGHT: to = at + step; break;
-    case vcl::VK_PRIOR: to = at - page; break;
-    case vcl::VK_NEXT: to = at + page; break;
-    case vcl::VK_HOME: to = 0; break;
-    case vcl::VK_END: to = itemCount_ - 1; break;
-    default: return;
+    case vcl::VK_UP:
+      to = at - 1;
+      break;
+    case vcl::VK_DOWN:
+      to = at + 1;
+      break;
+    case vcl::VK_LEFT:
+      to = at - step;
+      break;
+    case vcl::VK_RIGHT:
+      to = at + step;
+      break;
+    case vcl::VK_PRIOR:
+      to = at - page;
+      break;
+    case vcl::VK_NEXT:
+      to = at + page;
+      break;
+    case vcl::VK_HOME:
+      to = 0;
+      break;
+    case vcl::VK_END:
+      to = itemCount_ - 1;
+      break;
+    default:
+      return;
   }
   // With nothing selected, any of them selects the first cell.
   selectByUser(at < 0 ? 0 : to);

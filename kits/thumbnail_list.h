@@ -193,9 +193,9 @@ class TThumbnailList : public vcl::TCustomControl {
   struct Layout {
     vcl::TRect inner;  // inside the border, without the scroll bar
     bool multiColumn = false;
-    int rows = 1;        // cells per column (multi-column)
-    int visible = 1;     // rows (one column) or columns shown whole
-    int positions = 1;   // rows (one column) or columns in all
+    int rows = 1;       // cells per column (multi-column)
+    int visible = 1;    // rows (one column) or columns shown whole
+    int positions = 1;  // rows (one column) or columns in all
     bool scrollBar = false;
     vcl::TRect bar;
   };

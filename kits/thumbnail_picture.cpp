@@ -15,8 +15,9 @@ namespace kits {
 const vcl::TClassInfo& TIPicture::StaticClass() {
   static const vcl::TClassInfo info =
       vcl::TClassBuilder<TIPicture>("TIPicture", &vcl::TGraphic::StaticClass())
-          .Property("Data", [](const TIPicture& p) { return p.Data(); },
-                    [](TIPicture& p, const std::string& data) { p.ReadData(data); })
+          .Property(
+              "Data", [](const TIPicture& p) { return p.Data(); },
+              [](TIPicture& p, const std::string& data) { p.ReadData(data); })
           .Property("Frame", &TIPicture::Frame,
                     [](TIPicture& p, int frame) {
                       // Stored before Data: kept for the decoding that follows.
@@ -33,10 +34,18 @@ const vcl::TClassInfo& TIPicture::StaticClass() {
 TIPicture::TIPicture() = default;
 TIPicture::~TIPicture() = default;
 
-int TIPicture::Width() const { return picture_ ? picture_->width() : 0; }
-int TIPicture::Height() const { return picture_ ? picture_->height() : 0; }
-int TIPicture::GetMaxWidth() const { return !picture_ ? 0 : animMaxX_ ? animMaxX_ : Width(); }
-int TIPicture::GetMaxHeight() const { return !picture_ ? 0 : animMaxY_ ? animMaxY_ : Height(); }
+int TIPicture::Width() const {
+  return picture_ ? picture_->width() : 0;
+}
+int TIPicture::Height() const {
+  return picture_ ? picture_->height() : 0;
+}
+int TIPicture::GetMaxWidth() const {
+  return !picture_ ? 0 : animMaxX_ ? animMaxX_ : Width();
+}
+int TIPicture::GetMaxHeight() const {
+  return !picture_ ? 0 : animMaxY_ ? animMaxY_ : Height();
+}
 
 void TIPicture::Draw(vcl::TCanvas& canvas, const vcl::TRect& rect) const {
   if (isEmpty_ || !picture_) return;

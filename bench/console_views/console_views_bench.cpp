@@ -195,7 +195,9 @@ struct Setup {
                        {"reachable", true},
                        {"trust_current_user", "user"},
                        {"server_info",
-                        {{"type", i == 0 ? 0x8 | 0x8000 : 0x8000}, {"major", 5}, {"minor", 0},
+                        {{"type", i == 0 ? 0x8 | 0x8000 : 0x8000},
+                         {"major", 5},
+                         {"minor", 0},
                          {"comment", "bench"}}}});
     nlohmann::json doc{{"local", {{"name", "BENCHPC"}, {"backends", {{"*", "model"}}}}},
                        {"network",

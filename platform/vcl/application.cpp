@@ -276,7 +276,9 @@ namespace {
 std::atomic<int> beeps{0};
 }  // namespace
 
-int BeepCount() { return beeps.load(); }
+int BeepCount() {
+  return beeps.load();
+}
 
 void Beep() {
   ++beeps;

@@ -74,7 +74,7 @@ TEST_F(GenericDeviceWizardTest, PagesStepsAndNextFollowTheInputs) {
     EXPECT_EQ(bold(w), "1) Start");
     EXPECT_FALSE(w.Button4->Enabled());
     EXPECT_EQ(w.Edit1->Text(), form->Domaintxt->Caption());
-    const char* groups[] = {" New Generic Device ", " Device Name ", " Host Name ", " IP Address ",
+    const char* groups[] = {" New Generic Device ", " Device Name ",  " Host Name ", " IP Address ",
                             " Device Type ",        " Device Image ", " Review "};
     vcl::TGroupBox* boxes[] = {w.GroupBox1, w.GroupBox2, w.GroupBox3, w.GroupBox4,
                                w.GroupBox5, w.GroupBox6, w.GroupBox7};

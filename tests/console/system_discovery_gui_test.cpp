@@ -95,11 +95,12 @@ TEST_F(SystemDiscoveryTest, ScanStoresRoleAndSystemOfEachNewServer) {
   EXPECT_TRUE(w.Button1->Enabled());
   EXPECT_FALSE(w.Button2->Enabled());
   EXPECT_FALSE(w.Timer1->Enabled());
-  EXPECT_THAT(acmeRows(),
-              ElementsAre("\\\\ACME-BDC|BDC|Windows NT|", "\\\\ACME-PDC|PDC|Windows 2000|Head office",
-                          // a 5.1 controller is "Windows XP" here
-                          "\\\\DC51|PDC|Windows XP|Five one", "\\\\GHOST|||",
-                          "\\\\OLDSRV|Server|Windows NT|kept", "\\\\WS1|Workstation|Windows XP|"));
+  EXPECT_THAT(
+      acmeRows(),
+      ElementsAre("\\\\ACME-BDC|BDC|Windows NT|", "\\\\ACME-PDC|PDC|Windows 2000|Head office",
+                  // a 5.1 controller is "Windows XP" here
+                  "\\\\DC51|PDC|Windows XP|Five one", "\\\\GHOST|||",
+                  "\\\\OLDSRV|Server|Windows NT|kept", "\\\\WS1|Workstation|Windows XP|"));
   // Close refreshes the views, gives the console back and frees the wizard.
   std::weak_ptr<char> alive = w.LifeToken();
   w.Button1->Click();

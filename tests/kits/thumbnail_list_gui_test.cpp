@@ -106,20 +106,45 @@ class ThumbnailListTest : public vcl_testing::GuiTest {
     const std::string raw = (dir.path() / "raw.gif").string();
     const std::string out = (dir.path() / "anim.gif").string();
     const auto env = testing_support::environmentWithout({});
-    auto run = testing_support::runProgram(
-        {"/usr/bin/convert", "-dispose", "none", "(", "-size", "10x8", "xc:red", "-set", "page",
-         "40x30+2+3", ")", "(", "-size", "12x6", "xc:lime", "-set", "page", "40x30+15+10", ")", "(",
-         "-size", "8x9", "xc:blue", "-set", "page", "40x30+25+18", ")", raw},
-        env, std::chrono::seconds(30));
+    auto run = testing_support::runProgram({"/usr/bin/convert",
+                                            "-dispose",
+                                            "none",
+                                            "(",
+                                            "-size",
+                                            "10x8",
+                                            "xc:red",
+                                            "-set",
+                                            "page",
+                                            "40x30+2+3",
+                                            ")",
+                                            "(",
+                                            "-size",
+                                            "12x6",
+                                            "xc:lime",
+                                            "-set",
+                                            "page",
+                                            "40x30+15+10",
+                                            ")",
+                                            "(",
+                                            "-size",
+                                            "8x9",
+                                            "xc:blue",
+                                            "-set",
+                                            "page",
+                                            "40x30+25+18",
+                                            ")",
+                                            raw},
+                                           env, std::chrono::seconds(30));
     EXPECT_EQ(run.status, 0) << run.output;
-    run = testing_support::runProgram(
-        {"/usr/bin/gifsicle", "--no-loopcount", "-o", out, raw}, env, std::chrono::seconds(30));
+    run = testing_support::runProgram({"/usr/bin/gifsicle", "--no-loopcount", "-o", out, raw}, env,
+                                      std::chrono::seconds(30));
     EXPECT_EQ(run.status, 0) << run.output;
     std::string gif = readFile(out);
     // The screen's background is colour 0 of the table, red here, which the
     // decoder paints where no frame is: colour 3 (black) instead, so red
     // shows only where frame 1 is drawn.
-    if (gif.size() > 24 && gif.compare(13, 12, std::string("\xFF\0\0\0\xFF\0\0\0\xFF\0\0\0", 12)) == 0)
+    if (gif.size() > 24 &&
+        gif.compare(13, 12, std::string("\xFF\0\0\0\xFF\0\0\0\xFF\0\0\0", 12)) == 0)
       gif[11] = 3;
     else
       ADD_FAILURE() << "unexpected colour table";
