@@ -180,7 +180,9 @@ TEST_F(ThumbnailListTest, CaptionTakesItsBandAndLongOnesAreCut) {
   const int w = h;  // square, scaled to the height left (never the hair below)
   EXPECT_EQ(boxOf(kRed, TRect{0, 0, 64, 64}),
             (TRect{2 + (60 - w) / 2, 2, 2 + (60 - w) / 2 + w, 2 + h}));
-  // The caption's text stays inside the cell's area, in its band.
+  // The caption would not fit: cut, its text stays inside the cell's
+  // area, in its band.
+  EXPECT_GT(list->Canvas()->TextWidth("A caption far wider than the cell it is in"), 60);
   const TRect text = boxOf(0x000000, TRect{0, 0, 64, 64});
   EXPECT_GE(text.Top, 2 + h);
   EXPECT_GE(text.Left, 2);
