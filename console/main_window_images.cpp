@@ -1,5 +1,7 @@
 #include "console/main_window_images.h"
 
+#include "console/device_pictures.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <array>
@@ -146,24 +148,6 @@ void folder(QPainter& p, QColor colour) {
   p.drawRoundedRect(QRectF(3, 10, 26, 17), 1.5, 1.5);
 }
 
-void device(QPainter& p, int kind) {
-  static const std::array<QColor, 9> colours = {
-      QColor(40, 150, 150), QColor(50, 90, 190),  QColor(40, 130, 60),
-      QColor(180, 60, 40),  QColor(60, 110, 200), QColor(120, 120, 130),
-      QColor(150, 90, 170), QColor(190, 140, 40), QColor(90, 90, 90)};
-  QColor c = colours[static_cast<size_t>(kind) % colours.size()];
-  p.setPen(QPen(kOutline, 1.2));
-  p.setBrush(c);
-  p.drawRoundedRect(QRectF(3, 11, 26, 11), 2, 2);
-  p.setBrush(c.lighter(140));
-  p.drawRect(QRectF(3, 9, 26, 3));
-  p.setPen(Qt::NoPen);
-  for (int i = 0; i <= kind % 5 + 2; ++i) {
-    p.setBrush(i % 2 ? QColor(250, 220, 60) : QColor(90, 230, 90));
-    p.drawEllipse(QPointF(7 + i * 3.2, 17), 1.2, 1.2);
-  }
-}
-
 void document(QPainter& p, QColor lines) {
   p.setPen(QPen(kOutline, 1.2));
   p.setBrush(QColor(250, 250, 245));
@@ -304,7 +288,7 @@ void drawPicture(QPainter& p, const Picture& pic) {
       folder(p, QColor(190, 190, 200));
       break;
     case Kind::Device:
-      device(p, pic.device);
+      PaintDevicePicture(p, pic.device);
       break;
     case Kind::MonitoringTemplate:
       document(p, QColor(40, 140, 60));

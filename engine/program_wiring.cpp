@@ -5,13 +5,15 @@
 #include "console/all_alerts_form.h"
 #include "console/connect_as_form.h"
 #include "console/find_system_form.h"
+#include "console/generic_device_wizard.h"
 #include "console/items_manager_form.h"
 #include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
-#include "console/system_alerts_form.h"
 #include "console/setup_wizard_form.h"
+#include "console/system_alerts_form.h"
+#include "console/system_discovery_wizard.h"
 #include "engine/closing_form.h"
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -144,6 +146,10 @@ void connectProgramForms() {
     else
       new console::TForm12(vcl::Application);
   };
+  // Modal from its creation; freed when it closes.
+  dialogs.GenericDeviceWizard = [] { new console::TForm37(vcl::Application); };
+  // Disables the console until it closes; freed then.
+  dialogs.SystemDiscovery = [] { new console::TForm38(vcl::Application); };
 
   connectWebConsole();
   connectTrapListener();

@@ -97,9 +97,10 @@ void THTMLPicture::SaveToFile(const std::string& fileName) const {
   vcl::WriteGraphicFile(fileName, data_);
 }
 
-void THTMLPicture::loadPicture() {
-  info_ = TGifFrameInfo{};
-  const std::string shown = IsGIFData(data_) ? SelectGifFrame(data_, frame_, info_) : data_;
+QImage DecodePicture(std::string_view data, int frame, TGifFrameInfo& info) {
+  info = TGifFrameInfo{};
+  const bool gif = IsGIFData(data);
+  const std::string shown = gif ? SelectGifFrame(data, frame, info) : std::string(data);
   QByteArray bytes(shown.data(), static_cast<qsizetype>(shown.size()));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -109,21 +110,22 @@ void THTMLPicture::loadPicture() {
   const QSize size = reader.size();
   uint64_t width = size.isValid() ? static_cast<uint64_t>(size.width()) : 0;
   uint64_t height = size.isValid() ? static_cast<uint64_t>(size.height()) : 0;
-  if (IsGIFData(data_)) {
-    const TGifExtent extent = GifAnnouncedExtent(data_);
+  if (gif) {
+    const TGifExtent extent = GifAnnouncedExtent(data);
     width = std::max<uint64_t>(width, extent.Width);
     height = std::max<uint64_t>(height, extent.Height);
   }
-  if (width * height > kMaxPicturePixels) {
-    image_.reset();
+  if (width * height > kMaxPicturePixels)
     throw vcl::EInvalidGraphic("Could not load image. Picture too large");
-  }
   QImage image;
-  if (!reader.read(&image) || image.isNull()) {
-    image_.reset();
+  if (!reader.read(&image) || image.isNull())
     throw vcl::EInvalidGraphic("Could not load image. Invalid format");
-  }
-  image_ = std::make_unique<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void THTMLPicture::loadPicture() {
+  image_.reset();
+  image_ = std::make_unique<QImage>(DecodePicture(data_, frame_, info_));
 }
 
 void THTMLPicture::LoadFromData(std::string_view data) {

@@ -32,6 +32,13 @@ inline constexpr uint64_t kMaxPicturePixels = uint64_t{4} << 20;
 void RegisterPictureResource(const std::string& name, std::string bytes);
 const std::string* FindPictureResource(std::string_view name);
 
+// The picture a file's bytes show, through Qt's image readers: for a GIF,
+// frame `frame` (counted from 1; its descriptor and the logical screen go to
+// info), else the data as it is. Raises EInvalidGraphic "Could not load
+// image. Invalid format" for bytes no reader takes, and "... Picture too
+// large" for a picture announcing more than kMaxPicturePixels.
+QImage DecodePicture(std::string_view data, int frame, TGifFrameInfo& info);
+
 class THTMLPicture : public vcl::TGraphic {
   VCL_CLASS(THTMLPicture)
  public:

@@ -15,6 +15,12 @@
 // window's walk) over 1,000 open alerts with their items' marks, beside the
 // same acceptance and deletion as two SQL statements; each round starts from
 // the same 1,000 open alerts, made outside the timing.
+//
+// Discovery: the System Discovery wizard scanning a second model domain of
+// 1,000 servers that have no "SystemInfo" row (its worker browses, reads
+// each server's information and inserts its row), beside the bare work: the
+// same server information calls and one INSERT per server straight through
+// SQLite. Both report the time per server.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,15 +32,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "console/alert_acceptance.h"
 #include "console/main_window.h"
+#include "console/state_icons.h"
+#include "console/system_discovery_wizard.h"
 #include "engine/database_module.h"
 #include "platform/runtime/log.h"
 #include "platform/winapi/browse.h"
+#include "winadmin/api_binding.h"
+#include "winadmin/server_info.h"
 
 namespace {
 
@@ -44,6 +55,14 @@ constexpr int kHosts = 1000;
 constexpr int kItemsPerHost = 5;
 constexpr int kDevices = 50;
 constexpr const char* kDomain = "BENCH";
+constexpr int kDiscoveryHosts = 1000;
+constexpr const char* kDiscoveryDomain = "DISC";
+
+std::string discoveryName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "\\\\DSRV%04d", i);
+  return name;
+}
 
 std::string hostName(int i) {
   char name[16];
@@ -138,6 +157,8 @@ struct Setup {
     rtl::log::setQuiet(true);
     writeModel();
     fs::create_directories(folder / "database");
+    // The administration components' entry points, as the program binds them.
+    winadmin::BindAll();
 
     engine::Form20 = new engine::TForm20(nullptr);
     engine::Form20->EngineInstallPath = [this] { return folder.string() + "/"; };
@@ -173,13 +194,27 @@ struct Setup {
     nlohmann::json hosts = nlohmann::json::array();
     for (int i = 0; i < kHosts; ++i)
       hosts.push_back({{"name", hostName(i).substr(2)}, {"domain", kDomain}, {"reachable", true}});
+    // Servers that answer the current user, so no account is needed.
+    for (int i = 0; i < kDiscoveryHosts; ++i)
+      hosts.push_back({{"name", discoveryName(i).substr(2)},
+                       {"domain", kDiscoveryDomain},
+                       {"reachable", true},
+                       {"trust_current_user", "user"},
+                       {"server_info",
+                        {{"type", i == 0 ? 0x8 | 0x8000 : 0x8000},
+                         {"major", 5},
+                         {"minor", 0},
+                         {"comment", "bench"}}}});
     nlohmann::json doc{{"local", {{"name", "BENCHPC"}, {"backends", {{"*", "model"}}}}},
                        {"network",
                         {{"providers", {{{"name", winapi::kWindowsNetworkProvider}}}},
                          {"domains",
                           {{{"name", kDomain},
                             {"provider", winapi::kWindowsNetworkProvider},
-                            {"pdc", hostName(0).substr(2)}}}}}},
+                            {"pdc", hostName(0).substr(2)}},
+                           {{"name", kDiscoveryDomain},
+                            {"provider", winapi::kWindowsNetworkProvider},
+                            {"pdc", discoveryName(0).substr(2)}}}}}},
                        {"hosts", hosts}};
     std::ofstream(folder / "winhost.json") << doc.dump();
   }
@@ -350,7 +385,104 @@ void dismissAllSql(benchmark::State& state) {
   state.counters["alerts"] = kDismissed;
 }
 
+// ---- discovery ---------------------------------------------------------------------------
+
+// The discovered rows go, so the next run finds every server new.
+void forgetDiscovered(Setup& s) {
+  char* message = nullptr;
+  sqlite3* rw = nullptr;
+  sqlite3_open((s.folder / "database" / "Vantorel.db").c_str(), &rw);
+  sqlite3_busy_timeout(rw, 10000);
+  sqlite3_exec(rw, "DELETE FROM SystemInfo WHERE SysDomain = 'DISC'", nullptr, nullptr, &message);
+  sqlite3_free(message);
+  sqlite3_close(rw);
+}
+
+int discovered(Setup& s) {
+  int n = 0;
+  for (const auto& row : engine::Form20->SystemInfo->Rows({3, 4}))
+    if (row[0] == kDiscoveryDomain && !row[1].empty()) ++n;
+  (void)s;
+  return n;
+}
+
+void discoveryWizard(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    forgetDiscovered(s);
+    s.form->Domaintxt->SetCaption(kDiscoveryDomain);
+    auto* w = new console::TForm38(nullptr);
+    state.ResumeTiming();
+    w->Button2->Click();  // "Next >>"
+    w->Button2->Click();  // "Start"
+    while (w->Scanning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.PauseTiming();
+    if (w->Label9->Caption() != std::to_string(kDiscoveryHosts) ||
+        discovered(s) != kDiscoveryHosts) {
+      state.SkipWithError("the wizard did not store every server");
+      w->Free();
+      break;
+    }
+    w->Free();
+    s.form->SetEnabled(true);
+    state.ResumeTiming();
+  }
+  state.counters["per server"] = benchmark::Counter(
+      static_cast<double>(kDiscoveryHosts) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The bare work: the server information calls of the worker and one INSERT
+// per server through SQLite's own interface.
+void discoveryBare(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  sqlite3* rw = nullptr;
+  sqlite3_open((s.folder / "database" / "Vantorel.db").c_str(), &rw);
+  sqlite3_busy_timeout(rw, 10000);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(rw,
+                     "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, "
+                     "SysOS, SysComment) VALUES (?, ?, ?, ?, ?, ?)",
+                     -1, &insert, nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    forgetDiscovered(s);
+    state.ResumeTiming();
+    winadmin::TNTServerInfo info(nullptr);
+    for (int i = 0; i < kDiscoveryHosts; ++i) {
+      const std::string name = discoveryName(i);
+      info.SetMachineName(name);
+      info.SetDomainName(kDiscoveryDomain);
+      const std::string role = console::icons::roleText(static_cast<uint32_t>(info.ServerType()));
+      const std::string os = console::discoveryOsText(info.VersionMajor(), info.VersionMinor());
+      const std::string comment = info.Comment();
+      const std::string key = kDiscoveryDomain + name;
+      const std::string* texts[] = {&key, &name, nullptr, &role, &os, &comment};
+      for (int f = 0; f < 6; ++f) {
+        const char* text = texts[f] ? texts[f]->c_str() : kDiscoveryDomain;
+        sqlite3_bind_text(insert, f + 1, text, -1, SQLITE_TRANSIENT);
+      }
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(rw);
+  state.counters["per server"] = benchmark::Counter(
+      static_cast<double>(kDiscoveryHosts) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const bool registered = [] {
+  benchmark::RegisterBenchmark("Discovery1000/wizard", discoveryWizard)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Discovery1000/bare", discoveryBare)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark((std::string(c.name) + "/console").c_str(),
                                  [c](benchmark::State& st) { runConsole(st, c); })

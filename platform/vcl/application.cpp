@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/messages/exception_hook.h"
@@ -13,6 +14,7 @@
 #include "platform/messages/send.h"
 #include "platform/messages/wait.h"
 #include "platform/runtime/log.h"
+#include "platform/vcl/beep_count.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/main_thread.h"
@@ -270,7 +272,16 @@ void TScreen::MoveToFront(TCustomForm* form) {
   zOrder_.push_back(form);
 }
 
+namespace {
+std::atomic<int> beeps{0};
+}  // namespace
+
+int BeepCount() {
+  return beeps.load();
+}
+
 void Beep() {
+  ++beeps;
   RunOrPostToMainThread([] {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
   });

@@ -132,6 +132,10 @@ std::vector<Resource> serversOf(const Model& m, const std::string& group) {
     if (h.reachable && upperName(groupOf(h.domain)) == upperName(group) &&
         upperName(h.name) != upperName(self))
       out.push_back(server(h.name, h.raw));
+  if (const Domain* d = m.findDomain(group))
+    for (const Domain::Entry& e : d->entries)
+      out.push_back(Resource{RESOURCE_GLOBALNET, RESOURCETYPE_ANY, e.displayType,
+                             RESOURCEUSAGE_CONTAINER, "", e.name, "", provider});
   std::sort(out.begin(), out.end(), [](const Resource& a, const Resource& b) {
     return upperName(a.remote) < upperName(b.remote);
   });

@@ -86,6 +86,13 @@ struct Domain {
   std::string provider;
   std::string comment;
   std::string pdc;  // host name of the primary domain controller
+  // Entries other than servers that a browse of the domain lists among its
+  // servers (a print queue container...): remote name and display type.
+  struct Entry {
+    std::string name;
+    std::uint32_t displayType = 0;
+  };
+  std::vector<Entry> entries;
 };
 
 struct RememberedConnection {

@@ -256,6 +256,18 @@ void readNetwork(const Json& doc, Model& m) {
     readString((*ds)[i], "provider", d.provider, p);
     readString((*ds)[i], "comment", d.comment, p);
     readString((*ds)[i], "pdc", d.pdc, p);
+    if (const Json* es = member((*ds)[i], "entries")) {
+      const std::string ep = p + "/entries";
+      expectArray(*es, ep);
+      for (std::size_t k = 0; k < es->size(); ++k) {
+        const std::string q = at(ep, k);
+        expectObject((*es)[k], q);
+        Domain::Entry e;
+        readString((*es)[k], "name", e.name, q);
+        readDword((*es)[k], "display_type", e.displayType, q);
+        d.entries.push_back(std::move(e));
+      }
+    }
     if (d.name.empty()) throw Bad{at(p, "name"), "a domain needs a name"};
     m.domains.push_back(std::move(d));
   }

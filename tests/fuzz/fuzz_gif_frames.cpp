@@ -1,6 +1,7 @@
 // A picture file named by a cell may hold any bytes: counting and cutting
 // GIF frames must stay inside the data, and loading must either show a
-// picture or raise the graphics error, for every frame asked for.
+// picture or raise the graphics error, for every frame asked for, in the
+// grid's pictures and the thumbnail list's.
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "grid/gif_frames.h"
 #include "grid/picture_container.h"
+#include "kits/thumbnail_picture.h"
 
 namespace {
 
@@ -39,6 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     picture.LoadFromData(bytes);
     if (frames > 1) picture.SetFrame(2);
   } catch (const vcl::EInvalidGraphic&) {
+  }
+  // The thumbnail list's picture: frames 1, 2 and one past the last.
+  kits::TIPicture thumb;
+  try {
+    thumb.LoadFromData(bytes);
+  } catch (const vcl::EInvalidGraphic&) {
+  }
+  for (int frame : {1, 2, frames + 1}) {
+    try {
+      thumb.SetFrame(frame);
+    } catch (const vcl::EInvalidGraphic&) {
+    }
   }
   return 0;
 }

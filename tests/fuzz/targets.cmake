@@ -74,6 +74,8 @@ vantorel_fuzz_target(fuzz_console_lines SOURCES winadmin/console_lines.cpp)
 # Notification texts: alert tokens, recipient lists, lines.
 vantorel_fuzz_target(fuzz_notification_text SOURCES engine/text_templates.cpp engine/actions/recipient_list.cpp LIBS fuzz_runtime)
 # Picture bytes from files a cell names: the GIF frame scan and the loader.
-vantorel_fuzz_target(fuzz_gif_frames SOURCES grid/gif_frames.cpp grid/picture_container.cpp LIBS fuzz_vcl RUNS 3000)
+vantorel_fuzz_target(fuzz_gif_frames
+  SOURCES grid/gif_frames.cpp grid/picture_container.cpp kits/thumbnail_picture.cpp
+  LIBS fuzz_vcl RUNS 3000)
 # Stored notification rows through the notification manager's mapping.
 vantorel_fuzz_target(fuzz_notification_rows SOURCES console/notification_rows.cpp engine/actions/recipient_list.cpp)

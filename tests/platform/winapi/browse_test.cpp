@@ -139,6 +139,25 @@ TEST_F(BrowseTest, FromTheRootDownToAServersSharesAndBackUp) {
   EXPECT_EQ(rc, ERROR_BAD_NETPATH);
 }
 
+// A domain's other entries (a print queue container, a server the browse
+// still lists but that is gone) come among its servers, in name order, with
+// their own display type.
+TEST_F(BrowseTest, DomainEntriesAreListedAmongItsServers) {
+  WinHostModel m = corpNetwork();
+  m.doc()["network"]["providers"] = {{{"name", kNet}}};
+  m.doc()["network"]["domains"][0]["entries"] = {{{"name", "\\\\PRINTQ"}, {"display_type", 3}},
+                                                 {{"name", "\\\\GONE"}, {"display_type", 2}}};
+  m.write();
+  EXPECT_EQ(children("CORP"), (std::vector<Item>{{2, 2, 0, "\\\\DC1", "", kNet, ""},
+                                                 {2, 2, 0, "\\\\GONE", "", kNet, ""},
+                                                 {3, 2, 0, "\\\\PRINTQ", "", kNet, ""},
+                                                 {2, 2, 0, "\\\\SRV", "", kNet, ""},
+                                                 {2, 2, 0, "\\\\TESTPC", "", kNet, ""}}));
+  DWORD rc = 0;
+  EXPECT_TRUE(children("\\\\GONE", nullptr, 0, RESOURCE_GLOBALNET, 0, 0, &rc).empty());
+  EXPECT_EQ(rc, ERROR_BAD_NETPATH);
+}
+
 TEST_F(BrowseTest, EnumerationBufferCountAndEnd) {
   HANDLE_ENUM h = nullptr;
   NETRESOURCEA corp{};
