@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,31 @@ TEST_F(SelectedSystemCommands, AnItemsManagerThatRaisesLeavesTheWindowEnabled) {
   Seams.Dialogs.ItemsManager = nullptr;
   doubleClick(form->serverview, "\\\\ALPHA");
   EXPECT_TRUE(form->Enabled());
+}
+
+// Every place that offers the items manager and the notification manager
+// reaches it: here with an unreachable system, whose message shows it.
+TEST_F(SelectedSystemCommands, ShortcutsButtonsAndTaskLinksReachTheManagers) {
+  browseOffice();
+  select(form->serverview, "\\\\BETA");
+  entry(form->serverview, "\\\\BETA")->SetImageIndex(0);
+  const struct {
+    std::function<void()> trigger;
+    const char* box;
+  } cases[] = {
+      {[this] { PressKey(*form->serverview, vcl::VK_F2); }, kUnreachable},
+      {[this] { form->ToolButton5->Click(); }, kUnreachable},
+      {[this] { form->Label1->Click(); }, kUnreachable},
+      {[this] { form->Properties1->Click(); }, kUnreachable},
+      {[this] { PressKey(*form->serverview, vcl::VK_F3); }, kUnreachableForNotifications},
+      {[this] { form->ToolButton7->Click(); }, kUnreachableForNotifications},
+  };
+  for (const auto& c : cases) {
+    ExpectMessageBox(c.box, vcl::mrOk);
+    c.trigger();
+    ProcessMessages();
+  }
+  EXPECT_EQ(ShownBoxes().size(), std::size(cases));
 }
 
 // ---- the notification manager and the wizard ----------------------------------------------
