@@ -125,11 +125,14 @@ TEST_F(SelectedSystemCommands, DoubleClickInTheNetworkViewByPicture) {
   doubleClick(form->serverview, "\\\\NEWBOX");
   EXPECT_EQ(opened, Lines{"\\\\NEWBOX"});
 
-  // Alerting (6, 25): the system's alert details instead.
+  // Alerting (6, 25, and a PDC's 24): the system's alert details instead.
   opened.clear();
   doubleClick(form->serverview, "\\\\MAILHOST");
   doubleClick(form->serverview, "\\\\OLDBOX");
-  EXPECT_EQ(opened, (Lines{"alerts|OFFICE\\\\MAILHOST", "alerts|OFFICE\\\\OLDBOX"}));
+  entry(form->serverview, "\\\\ALPHA")->SetImageIndex(24);
+  doubleClick(form->serverview, "\\\\ALPHA");
+  EXPECT_EQ(opened, (Lines{"alerts|OFFICE\\\\MAILHOST", "alerts|OFFICE\\\\OLDBOX",
+                           "alerts|OFFICE\\\\ALPHA"}));
 }
 
 TEST_F(SelectedSystemCommands, ARefusedSessionMarksTheSystemUnreachableForTheNextDoubleClick) {

@@ -60,9 +60,19 @@ TEST_F(RepositoryPanel, ListsTheTemplatesAndTheEntriesTheDialogsAdd) {
 
 TEST_F(RepositoryPanel, AMonitoringTemplateOnAWindowsSystemResolvesItsRegistryHostNameOnce) {
   browseOffice();
+  // Once the lookup has answered, the registry names the system otherwise:
+  // a later row that read it again would show the new name.
+  auto complete = form->inetIPInfo1->OnRequestComplete;
+  form->inetIPInfo1->OnRequestComplete = [this, complete](vcl::TObject* s, int id, int status,
+                                                          const std::string& text) {
+    setTcpipNames("ALPHA", "renamed", "");
+    model.write();
+    complete(s, id, status, text);
+  };
   ExpectMessageBox("Would you like to add \"Web servers\" to \\\\ALPHA?", vcl::mrYes);
   EXPECT_TRUE(drop(form->ListView1, "Web servers", form->serverview, "\\\\ALPHA"));
-  // One lookup serves the PING, TCP/IP and SNMP rows; External is skipped.
+  // One registry read and one lookup serve the PING, TCP/IP and SNMP rows;
+  // External is skipped.
   EXPECT_EQ(lookups, 1);
   EXPECT_THAT(itemsOf("OFFICE\\\\ALPHA"),
               UnorderedElementsAre("PING|10.0.0.1|500|-|-|-", "PING|127.0.0.1|500|-|-|-",
