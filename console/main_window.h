@@ -54,6 +54,10 @@
 #include "winadmin/server_info.h"
 #include "winadmin/net_browser.h"
 
+namespace db {
+class TTable;
+}
+
 namespace console {
 
 // The view modes of ActiveView.
@@ -370,6 +374,12 @@ class TForm1 : public vcl::TForm {
   std::string resolveSystemAddress(const std::string& caption, RemoteTcpipNames& names);
   bool dropRunning_ = false;
   bool lookupPending_ = false;
+  // A template and its items, asked first (repository_panel.cpp).
+  void deleteSelectedTemplate(vcl::TListView& list, db::TTable& templates, const char* nameField,
+                              db::TTable& items);
+  // TForm10 with this window disabled until it closes; nothing without a
+  // manager to open (main_window_menus.cpp).
+  void openNotificationManager();
   // ---- the commands (selected_system_commands.cpp)
   void openItemsManager(bool genericDevice, const std::string& caption);
   bool connectAndOpenItemsManager(vcl::TListItem* entry, bool updateInfo);

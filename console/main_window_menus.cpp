@@ -292,6 +292,10 @@ void TForm1::MonitoringItemsWizard1Click() {
 // to open, the window is not disabled at all.
 void TForm1::DefaultNotifications1Click() {
   DefaultNotification = true;
+  openNotificationManager();
+}
+
+void TForm1::openNotificationManager() {
   if (!Seams.Dialogs.NotificationManager) return;
   SetEnabled(false);
   try {

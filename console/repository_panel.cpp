@@ -216,40 +216,33 @@ void TForm1::ListView2StartDrag() {
 }
 
 void TForm1::Delete1Click() {
-  vcl::TListItem* entry = ListView1->Selected();
-  if (!entry || !engine::Form20) return;
+  if (!engine::Form20) return;
+  deleteSelectedTemplate(*ListView1, *engine::Form20->MonitoringItemsRepository,
+                         "MonItemsRepName", *engine::Form20->MonitoringItemsRepositoryItems);
+}
+
+void TForm1::Delete2Click() {
+  if (!engine::Form20) return;
+  deleteSelectedTemplate(*ListView2, *engine::Form20->NotificationItemsRepository,
+                         "NotItemsRepName", *engine::Form20->NotificationItemsRepositoryItems);
+}
+
+void TForm1::deleteSelectedTemplate(vcl::TListView& list, db::TTable& templates,
+                                    const char* nameField, db::TTable& items) {
+  vcl::TListItem* entry = list.Selected();
+  if (!entry) return;
   const std::string name = entry->Caption();
   if (vcl::MessageDlg("Are you sue you want to delete the item " + name + "?",
                       vcl::TMsgDlgType::mtConfirmation,
                       {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}) != vcl::mrYes)
     return;
-  engine::TForm20& module = *engine::Form20;
-  if (!deleteTemplate(*module.MonitoringItemsRepository, "MonItemsRepName",
-                      *module.MonitoringItemsRepositoryItems, name)) {
+  if (!deleteTemplate(templates, nameField, items, name)) {
     vcl::MessageDlg("Unable to delete item from the repository.", vcl::TMsgDlgType::mtError,
                     {vcl::TMsgDlgBtn::mbOK});
     return;
   }
   // Found again: the question's message loop may have changed the list.
-  if (vcl::TListItem* gone = findEntry(*ListView1, name)) gone->Delete();
-}
-
-void TForm1::Delete2Click() {
-  vcl::TListItem* entry = ListView2->Selected();
-  if (!entry || !engine::Form20) return;
-  const std::string name = entry->Caption();
-  if (vcl::MessageDlg("Are you sue you want to delete the item " + name + "?",
-                      vcl::TMsgDlgType::mtConfirmation,
-                      {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}) != vcl::mrYes)
-    return;
-  engine::TForm20& module = *engine::Form20;
-  if (!deleteTemplate(*module.NotificationItemsRepository, "NotItemsRepName",
-                      *module.NotificationItemsRepositoryItems, name)) {
-    vcl::MessageDlg("Unable to delete item from the repository.", vcl::TMsgDlgType::mtError,
-                    {vcl::TMsgDlgBtn::mbOK});
-    return;
-  }
-  if (vcl::TListItem* gone = findEntry(*ListView2, name)) gone->Delete();
+  if (vcl::TListItem* gone = findEntry(list, name)) gone->Delete();
 }
 
 void TForm1::ListView1DblClick() {

@@ -165,14 +165,7 @@ void TForm1::ToolButton7Click() {
     return;
   }
   // Generic devices and domains have no notification manager of their own.
-  if (!hasUncName(caption) || !Seams.Dialogs.NotificationManager) return;
-  SetEnabled(false);
-  try {
-    Seams.Dialogs.NotificationManager();
-  } catch (...) {
-    SetEnabled(true);
-    throw;
-  }
+  if (hasUncName(caption)) openNotificationManager();
 }
 
 void TForm1::ToolButton3Click() {

@@ -71,6 +71,12 @@ class ConsoleViewsProgram : public engine_testing::EngineProgram {
     Form1->serverview->DblClick();
     ProcessMessages();
   }
+  static void addRow(db::TTable& t, const std::vector<std::string>& values) {
+    t.Append();
+    for (size_t i = 0; i < values.size(); ++i)
+      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+    t.Post();
+  }
   static int icon(vcl::TListView* view, const std::string& caption) {
     vcl::TListItem* e = entry(view, caption);
     return e ? e->ImageIndex() : -1;
@@ -92,12 +98,6 @@ TEST_F(ConsoleViewsProgram, MonitorNowShowsTheAlertInBothViewsAndOpensAlertDetai
 
   // What the items manager and "Update System Info" leave behind.
   const std::string port = std::to_string(testing_support::freeTcpPort());
-  auto addRow = [](db::TTable& t, const std::vector<std::string>& values) {
-    t.Append();
-    for (size_t i = 0; i < values.size(); ++i)
-      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-    t.Post();
-  };
   addRow(*engine::Form20->SystemInfo,
          {"OFFICE\\\\SRV", "\\\\SRV", "OFFICE", "Server", "Windows 2000", ""});
   addRow(*engine::Form20->CurrentMonitoringItems,
@@ -134,12 +134,6 @@ TEST_F(ConsoleViewsProgram, ADroppedTemplateIsCheckedOnlyOutsideMaintenance) {
   doubleClick("OFFICE");
 
   const std::string port = std::to_string(testing_support::freeTcpPort());
-  auto addRow = [](db::TTable& t, const std::vector<std::string>& values) {
-    t.Append();
-    for (size_t i = 0; i < values.size(); ++i)
-      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-    t.Post();
-  };
   engine::TForm20& m = *engine::Form20;
   addRow(*m.MonitoringItemsRepository, {"Port check", ""});
   addRow(*m.MonitoringItemsRepositoryItems,

@@ -65,6 +65,7 @@ class TemplateDrop : public ConsoleNetwork {
     };
   }
   void TearDown() override {
+    console::Seams.Dialogs = {};
     if (console::Form34) console::Form34->Free();
     ConsoleNetwork::TearDown();
   }

@@ -253,7 +253,6 @@ TEST_F(RepositoryPanel, OnlyTheMonitoringListOpensTheTemplateDetails) {
   form->ListView2->DblClick();
   form->Properties3->Click();
   EXPECT_EQ(opened, (Lines{"Web servers", "Web servers"}));
-  Seams = {};
 }
 
 TEST_F(RepositoryPanel, RendersTheWindowWithThePanelOpen) {
