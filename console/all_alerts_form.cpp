@@ -1,12 +1,10 @@
 #include "console/all_alerts_form.h"
 
-#include <set>
 #include <string>
 
 #include "console/main_window.h"
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
-#include "platform/runtime/exceptions.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 
@@ -111,40 +109,8 @@ void TForm31::GetAlertUpdates() {
 }
 
 void TForm31::Button3Click() {
-  if (vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) !=
-      vcl::mrYes)
-    return;
   if (!engine::Engine || !engine::Form20) return;
-  engine::TForm20& module = *engine::Form20;
-  db::TTable& open = *module.AlertingServersFiltered;
-  db::TTable& marks = *module.AlertingMonitors;
-  {
-    struct Hourglass {
-      Hourglass() { vcl::Screen->SetCursor(vcl::crHourGlass); }
-      ~Hourglass() { vcl::Screen->SetCursor(vcl::crDefault); }
-    } hourglass;
-    marks.Refresh();
-    // An accepted row leaves the view, so the cursor is then on the next
-    // open alert: the walk needs no step of its own. It goes on until the
-    // view is empty, alerts raised meanwhile included; a row met twice
-    // would mean the view kept it after all, and ends the walk rather than
-    // loop on it for ever.
-    std::set<std::string> accepted;
-    for (open.First(); !open.Eof();) {
-      const std::string ref = open.Fields[0].AsString();
-      if (!accepted.insert(ref).second)
-        throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
-      if (marks.Locate("monitemref", open.Fields[9].AsString())) {
-        marks.Delete();
-        marks.FlushBuffers();
-      }
-      open.Edit();
-      open.Fields[8].SetAsString("True");
-      open.Post();
-    }
-    open.FlushBuffers();
-    open.Refresh();
-  }
+  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered, true)) return;
   ClearAlertPanel();
   if (Form1) Form1->RefreshNetworkResurces();
   Hide();

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "console/alert_acceptance.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/data/data_source.h"
 #include "platform/vcl/data/db_grid.h"
@@ -17,8 +18,6 @@
 #include "platform/vcl/panels.h"
 
 namespace console {
-
-inline constexpr const char* kAcceptAllQuestion = "Are you sure you wish to accept all Alerts?";
 
 class TForm31 : public vcl::TForm {
  public:

@@ -458,6 +458,15 @@ QImage ToolGlyph(TGlyph glyph, int size) {
         p.drawLine(QPointF(16, 11), QPointF(16, 19));
         p.drawPoint(QPointF(16, 24));
         break;
+      case TGlyph::PriorRecord:
+      case TGlyph::NextRecord: {
+        const bool next = glyph == TGlyph::NextRecord;
+        p.setPen(QPen(QColor(20, 50, 130), 1.2));
+        p.setBrush(QColor(40, 90, 190));
+        const qreal tip = next ? 26 : 6, base = next ? 8 : 24;
+        p.drawPolygon(QPolygonF({QPointF(tip, 16), QPointF(base, 5), QPointF(base, 27)}));
+        break;
+      }
       case TGlyph::SwitchView:
         p.setPen(QPen(QColor(30, 70, 160), 3, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(QColor(30, 70, 160));

@@ -37,6 +37,8 @@ enum class TGlyph {
   SectionOpen,
   SectionClose,
   ClosePanel,
+  PriorRecord,
+  NextRecord,
 };
 
 // A glyph of size x size pixels on a transparent ground.

@@ -12,6 +12,10 @@
 #include <functional>
 #include <string>
 
+namespace db {
+class TTable;
+}
+
 namespace console {
 
 // The engine window (TEngine).
@@ -55,14 +59,14 @@ struct DialogSeam {
   std::function<void()> SystemDiscovery;        // TForm38
   // TForm10; the manager enables this window again when it closes.
   std::function<void()> NotificationManager;
-  // TForm2, the monitoring items manager, for the system caption of domain:
-  // a generic device or a Windows system. It enables this window again
-  // when it is destroyed; for a device it finishes its own set-up
-  // (SetUpGenericDevice).
+  // TForm2, the monitoring items manager, for the selected system: a
+  // generic device (its caption and the console's domain label) or a
+  // Windows system. The caller has disabled this window; the manager
+  // enables it again when it is freed.
   std::function<void(bool genericDevice, const std::string& caption, const std::string& domain)>
       ItemsManager;
   // TForm26, the open alerts of one system (key: domain followed by the
-  // system), modal.
+  // system); the form works out its system itself.
   std::function<void(const std::string& systemKey)> SystemAlerts;
   // TForm21, the details of the monitoring template named.
   std::function<void(const std::string& name)> MonitoringTemplateDetails;
@@ -70,6 +74,9 @@ struct DialogSeam {
   std::function<void()> SNMPMonitor;  // TForm28
   // TForm33: flushes and closes every table and ends the program.
   std::function<void()> ClosingWindow;
+  // TForm11, the monitoring item details dialog, on the item of the alert
+  // that alerts (the open alerts of one system) stands on.
+  std::function<void(db::TTable* alerts)> MonitoringItemDetails;
 };
 
 struct MainWindowSeams {

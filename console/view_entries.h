@@ -27,6 +27,13 @@ inline bool hasUncName(std::string_view caption) {
   return caption.find("\\\\") != std::string_view::npos;
 }
 
+// An entry's first detail column: in the monitored view the system's
+// domain. Empty for an entry without details.
+inline std::string firstDetail(const vcl::TListItem& entry) {
+  vcl::TStrings* details = entry.SubItems();
+  return details && details->Count() > 0 ? details->Get(0) : std::string();
+}
+
 class TViewEntries {
  public:
   explicit TViewEntries(vcl::TListView& view);

@@ -1,10 +1,16 @@
 #include "engine/program_wiring.h"
 
+#include "console/alert_details_forms.h"
+#include "console/alert_history_form.h"
 #include "console/all_alerts_form.h"
+#include "console/connect_as_form.h"
+#include "console/find_system_form.h"
+#include "console/items_manager_form.h"
 #include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
+#include "console/system_alerts_form.h"
 #include "engine/closing_form.h"
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -63,7 +69,12 @@ void connectProgramForms() {
     Form20->EnableAlertsDataSource = [] {
       if (console::Form31) console::Form31->DataSource1->SetEnabled(true);
     };
+    Form20->AlertingSystemName = [] {
+      console::TForm26* form = console::Form26;
+      return form ? form->AlertingSystemName.get() : std::string();
+    };
   }
+  if (console::Form31) console::Form31->ShowAlertDetails = [] { console::ShowAlertDetails(); };
 
   console::EngineSeam& engine = console::Seams.Engine;
   engine.EnableManagerTrayItem = [] {
@@ -111,6 +122,11 @@ void connectProgramForms() {
   dialogs.ShowAlertingSystems = [] {
     if (console::Form31) console::Form31->SetVisible(true);
   };
+  dialogs.AlertHistory = [] { console::ShowAlertHistory(); };
+  dialogs.FindSystem = [] { console::ShowFindSystem(); };
+  dialogs.ConnectAs = [] { console::ShowConnectAs(); };
+  // The window works out its system from the console's selection itself.
+  dialogs.SystemAlerts = [](const std::string&) { console::ShowSystemAlerts(); };
   dialogs.ClosingWindow = [] {
     if (Engine) Engine->Exit();
   };
@@ -120,6 +136,7 @@ void connectProgramForms() {
   // For the system selected in the console; it shows itself and frees
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
+  console::connectItemsManager();
 
   connectWebConsole();
   connectTrapListener();

@@ -67,8 +67,11 @@ void TSystemMonitor::RemoveCounter(int position) {
 }
 
 void TSystemMonitor::CollectSample() {
-  std::lock_guard guard(mutex_);
-  query_->collect();
+  {
+    std::lock_guard guard(mutex_);
+    query_->collect();
+  }
+  if (OnSampleCollected) OnSampleCollected(this);
 }
 
 }  // namespace winadmin

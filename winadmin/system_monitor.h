@@ -43,9 +43,13 @@ class TSystemMonitor : public vcl::TComponent {
   // OnCounterAdded follows. instanceMayBeAbsent: see CounterQuery::add.
   void AddCounter(const std::string& path, bool instanceMayBeAbsent = false);
   void RemoveCounter(int position);
+  // Samples every counter's machine, then raises OnSampleCollected.
   void CollectSample();
 
   std::function<void(TSystemMonitor* sender, int position)> OnCounterAdded;
+  // Raised at the end of every CollectSample, on the caller's thread, with
+  // the list unlocked.
+  std::function<void(TSystemMonitor* sender)> OnSampleCollected;
 
   // Held by a reader across several reads that must see one list.
   std::recursive_mutex& Lock() const { return mutex_; }

@@ -16,6 +16,11 @@
 // views refreshed after it, as the console does), beside the same 50
 // inserts in one SQL transaction; the rows are removed again between
 // iterations, untimed.
+//
+// "DismissAll" times the alert windows' "Dismiss All" (the all-alerts
+// window's walk) over 1,000 open alerts with their items' marks, beside the
+// same acceptance and deletion as two SQL statements; each round starts from
+// the same 1,000 open alerts, made outside the timing.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -31,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console/alert_acceptance.h"
 #include "console/main_window.h"
 #include "engine/database_module.h"
 #include "platform/runtime/log.h"
@@ -380,6 +386,69 @@ void dropSql(benchmark::State& state) {
   state.counters["rows"] = kTemplateRows;
 }
 
+// ---- Dismiss All ---------------------------------------------------------------------------
+
+constexpr int kDismissed = 1000;
+
+// The alert tables with kDismissed open alerts, each with its item's mark.
+void openAlerts() {
+  engine::TForm20& m = *engine::Form20;
+  m.AlertingServers->EmptyTable();
+  m.AlertingMonitors->EmptyTable();
+  m.AlertingServers->Open();
+  m.AlertingMonitors->Open();
+  m.Database1->StartTransaction();
+  for (int i = 0; i < kDismissed; ++i) {
+    const std::string name = hostName(i), item = std::to_string(10000 + i);
+    addRow(*m.AlertingServers, {kDomain + name, name, kDomain, "10:00:00", "12/12/2026", "PING",
+                                "Request timed out", "False", item});
+    addRow(*m.AlertingMonitors, {item});
+  }
+  m.Database1->Commit();
+}
+
+void dismissAllConsole(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  db::TTable& open = *engine::Form20->AlertingServersFiltered;
+  for (auto _ : state) {
+    state.PauseTiming();
+    openAlerts();
+    state.ResumeTiming();
+    // The question is answered Yes: no display, the default button.
+    console::AcceptAllAlerts(open, true);
+  }
+  if (!open.IsEmpty() || !engine::Form20->AlertingMonitors->IsEmpty())
+    state.SkipWithError("alerts left open");
+  state.counters["alerts"] = kDismissed;
+}
+
+void dismissAllSql(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  sqlite3* db = nullptr;
+  if (sqlite3_open((s.folder / "database" / "Vantorel.db").c_str(), &db) != SQLITE_OK)
+    return state.SkipWithError("cannot open the database");
+  sqlite3_busy_timeout(db, 5000);
+  const char* statements =
+      "DELETE FROM AlertingMonitors WHERE monitemref IN"
+      " (SELECT AlertMonitorRef FROM AlertingServers WHERE Accepted = 'False');"
+      "UPDATE AlertingServers SET Accepted = 'True' WHERE Accepted = 'False';";
+  for (auto _ : state) {
+    state.PauseTiming();
+    openAlerts();
+    state.ResumeTiming();
+    char* message = nullptr;
+    if (sqlite3_exec(db, statements, nullptr, nullptr, &message) != SQLITE_OK) {
+      state.SkipWithError(message ? message : "SQL failed");
+      sqlite3_free(message);
+      break;
+    }
+  }
+  sqlite3_close(db);
+  state.counters["alerts"] = kDismissed;
+}
+
 const bool registered = [] {
   benchmark::RegisterBenchmark("TemplateDrop50/console", dropConsole)
       ->Unit(benchmark::kMillisecond);
@@ -392,6 +461,13 @@ const bool registered = [] {
       runSql(st, c);
     })->Unit(benchmark::kMillisecond);
   }
+  // Last: they leave other alerts than the cases above expect.
+  benchmark::RegisterBenchmark("DismissAll/console", dismissAllConsole)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
+  benchmark::RegisterBenchmark("DismissAll/sql", dismissAllSql)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
   return true;
 }();
 

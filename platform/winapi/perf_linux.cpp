@@ -45,7 +45,20 @@ struct Task {
   proc::ProcessStat stat;
   std::vector<proc::ProcessStat> threads;
   std::string fullName;  // see proc::fullProgramName
+  std::int64_t handles = 0;  // open descriptors; 0 when they cannot be listed
 };
+
+// The entries of a process's descriptor table (its "handles"); 0 when the
+// directory cannot be read (another user's process, one that has ended).
+std::int64_t descriptorCount(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  std::int64_t n = 0;
+  while (dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  ::closedir(d);
+  return n;
+}
 
 std::string readLink(const std::string& path) {
   char target[4096];
@@ -74,7 +87,7 @@ std::vector<Task> readTasks(bool withThreads) {
     std::string base = "/proc/" + std::to_string(pid);
     auto st = proc::parseProcessStat(readProcFile(base + "/stat"));
     if (!st) continue;
-    Task t{*st, {}, {}};
+    Task t{*st, {}, {}, descriptorCount(base + "/fd")};
     // Only a name the kernel may have cut costs the two further reads.
     if (st->comm.size() == proc::kKernelNameLength)
       t.fullName = proc::fullProgramName(st->comm, readProcFile(base + "/cmdline"),
@@ -171,6 +184,8 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
                   c("Available MBytes", "Available Bytes in megabytes.", kLargeRawCount),
                   c("Committed Bytes", "Memory promised to programs.", kLargeRawCount),
                   c("Commit Limit", "Memory that can be promised without exceeding the overcommit limit.", kLargeRawCount),
+                  c("% Committed Bytes In Use", "Committed Bytes as a share of the Commit Limit.", kLargeRawFraction),
+                  c("% Committed Bytes In Use Base", "The Commit Limit, base of the share.", kLargeRawBase),
                   c("Cache Bytes", "Memory used for the file cache.", kLargeRawCount),
                   c("Page Faults/sec", "Page faults per second.", kBulkCount),
                   c("Pages/sec", "Pages read from or written to disk per second.", kBulkCount),
@@ -179,6 +194,8 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
     o.values = {avail,
                 avail / 1024,
                 avail / (1024 * 1024),
+                get(mem, "Committed_AS"),
+                get(mem, "CommitLimit"),
                 get(mem, "Committed_AS"),
                 get(mem, "CommitLimit"),
                 get(mem, "Cached"),
@@ -213,7 +230,8 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
                   c("Creating Process ID", "Identifier of the parent process.", kLargeRawCount),
                   c("Page Faults/sec", "Page faults of the process per second.", kBulkCount),
                   c("Elapsed Time", "Seconds the process has run.", kElapsedTime),
-                  c("Priority Base", "Scheduling priority.", kLargeRawCount)};
+                  c("Priority Base", "Scheduling priority.", kLargeRawCount),
+                  c("Handle Count", "Open file descriptors of the process.", kLargeRawCount)};
     std::map<std::string, int> seen, seenFull;
     std::vector<std::int64_t> total(o.counters.size(), 0);
     for (const Task& t : tasks) {
@@ -229,7 +247,8 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
                                      p.ppid,
                                      static_cast<std::int64_t>(p.minorFaults + p.majorFaults),
                                      ticks(p.startTime),
-                                     p.priority};
+                                     p.priority,
+                                     t.handles};
       for (std::size_t j = 0; j < v.size(); ++j)
         if (j != 6 && j != 7 && j != 9 && j != 10) total[j] += v[j];
       std::string fullName;
@@ -275,6 +294,22 @@ Sample sampleThisComputer(const std::string& systemName, const SampleOptions& op
       o.instances.push_back({letter, "", 0, {freeMb, sizeMb, freeMb}});
     }
     o.instances.push_back({"_Total", "", 0, {freeAll, sizeAll, freeAll}});
+  }
+  {
+    // No swap, no instance: a counter of the total reads nothing.
+    Object& o = object("Paging File", "Swap areas of this computer.");
+    o.counters = {c("% Usage", "Share of the swap area in use.", kLargeRawFraction),
+                  c("% Usage Base", "Size of the swap area in bytes.", kLargeRawBase)};
+    const std::vector<proc::SwapArea> areas = proc::parseSwaps(readProcFile("/proc/swaps"));
+    std::int64_t usedAll = 0, sizeAll = 0;
+    for (const proc::SwapArea& a : areas) {
+      const auto used = static_cast<std::int64_t>(std::min<std::uint64_t>(a.used, INT64_MAX / 4));
+      const auto size = static_cast<std::int64_t>(std::min<std::uint64_t>(a.size, INT64_MAX / 4));
+      usedAll += used;
+      sizeAll += size;
+      o.instances.push_back({a.name, "", 0, {used, size}});
+    }
+    if (!areas.empty()) o.instances.push_back({"_Total", "", 0, {usedAll, sizeAll}});
   }
   {
     Object& o = object("Network Interface", "Network interfaces of this computer.");

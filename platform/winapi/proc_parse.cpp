@@ -204,6 +204,50 @@ std::optional<LoadAvg> parseLoadAvg(std::string_view text) {
   return l;
 }
 
+namespace {
+
+// "\ooo" escapes of a name the kernel wrote, read back; anything else as is.
+std::string unescapeOctal(std::string_view word) {
+  std::string out;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '\\' && i + 3 < word.size()) {
+      const std::string_view digits = word.substr(i + 1, 3);
+      if (digits.find_first_not_of("01234567") == std::string_view::npos) {
+        const int v = (digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0');
+        if (v <= 0xFF) {
+          out.push_back(static_cast<char>(v));
+          i += 3;
+          continue;
+        }
+      }
+    }
+    out.push_back(word[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<SwapArea> parseSwaps(std::string_view text) {
+  std::vector<SwapArea> out;
+  eachLine(text, [&](std::string_view line) {
+    std::string_view rest = line;
+    const std::string_view name = nextWord(rest);
+    if (name.empty() || name == "Filename") return;
+    SwapArea a;
+    a.type = std::string(nextWord(rest));
+    if (a.type.empty()) return;
+    std::uint64_t size = 0, used = 0;
+    if (!toNumber(nextWord(rest), size) || !toNumber(nextWord(rest), used)) return;
+    if (!toSigned(nextWord(rest), a.priority)) return;
+    a.name = unescapeOctal(name);
+    a.size = saturatingKb(size);
+    a.used = saturatingKb(used);
+    out.push_back(std::move(a));
+  });
+  return out;
+}
+
 std::string fullProgramName(std::string_view comm, std::string_view cmdline,
                             std::string_view exeTarget) {
   if (comm.size() != kKernelNameLength) return {};

@@ -85,4 +85,16 @@ struct LoadAvg {
 };
 std::optional<LoadAvg> parseLoadAvg(std::string_view text);
 
+// /proc/swaps: one entry per swap area in file order (the header line
+// skipped). The kernel writes blanks and backslashes of a name as octal
+// escapes ("\040"); they are read back. Sizes are kB in the file, bytes here.
+struct SwapArea {
+  std::string name;
+  std::string type;  // "partition", "file"
+  std::uint64_t size = 0;
+  std::uint64_t used = 0;
+  std::int64_t priority = 0;
+};
+std::vector<SwapArea> parseSwaps(std::string_view text);
+
 }  // namespace winapi::proc

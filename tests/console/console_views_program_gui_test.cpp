@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "console/alert_details_forms.h"
+#include "console/connect_as_form.h"
 #include "console/main_window.h"
 #include "console/preferences_form.h"
 #include "engine/monitor_thread.h"
@@ -183,6 +185,90 @@ TEST_F(ConsoleViewsProgram, ADroppedTemplateIsCheckedOnlyOutsideMaintenance) {
   EXPECT_EQ(Form1->Label12->Caption(), "TCP/IP");
   EXPECT_EQ(Form1->Memo1->Text(), "Failed to Connect to Port: " + port);
   EXPECT_EQ(m.AlertingServers->RecordCount(), 1);
+}
+
+// A system that trusts nobody: the pass cannot check its service with the
+// default account and raises its alert; the alert is dismissed; credentials
+// of the system's own account, saved through Connect As, let the next pass
+// check the service (running, as wanted: no alert); with them deleted the
+// alert comes back.
+TEST_F(ConsoleViewsProgram, ConnectAsCredentialsLetThePassCheckASystemThatTrustsNobody) {
+  using Json = testing_support::WinHostModel::Json;
+  Json model = testing_support::WinHostModel::read();
+  Json vault{{"name", "VAULT"},          {"domain", "OFFICE"},
+             {"reachable", true},        {"trust_current_user", "none"},
+             {"accounts", Json::array()}};
+  testing_support::WinHostModel::addAccount(vault, "svcmon", "vault-pw", false);
+  vault["services"] = {{{"name", "Spooler"}, {"display", "Spooler"}, {"state", 4}, {"type", 16}}};
+  model["hosts"].push_back(vault);
+  testing_support::WinHostModel::writeText(model.dump(2));
+
+  engine::Engine->Timer1Timer();
+  ASSERT_NE(Form1, nullptr);
+  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
+  console::Form9->CheckBox6->SetChecked(true);
+  Form1->CheckBox2->SetChecked(false);
+  Form1->Show();
+  doubleClick("Microsoft Windows Network");
+  doubleClick("OFFICE");
+  db::TTable& items = *engine::Form20->CurrentMonitoringItems;
+  items.Append();
+  const std::vector<std::string> item = {"OFFICE\\\\VAULT", "\\\\VAULT", "OFFICE", "Service",
+                                         "Print Spooler",    "Spooler",   "Not Started", "-", "-"};
+  for (size_t i = 0; i < item.size(); ++i) items.Fields[static_cast<int>(i) + 1].SetAsString(item[i]);
+  items.Post();
+
+  // The open alerts of VAULT after one pass asked for by "Monitor Now".
+  auto pass = [this] {
+    Form1->SpeedButton2->Click();
+    EXPECT_TRUE(PumpUntil([] { return engine::MonitorThread::WaitAllEnded(0); }, 60000));
+    std::vector<std::string> open;
+    db::TTable& alerts = *engine::Form20->AlertingServersFiltered;
+    for (alerts.First(); !alerts.Eof(); alerts.Next())
+      open.push_back(alerts.FieldByName("Responce").AsString());
+    return open;
+  };
+  const std::vector<std::string> refused = {"Unable to check status of Print Spooler"};
+  EXPECT_EQ(pass(), refused);
+
+  console::Form31->Show();
+  engine::Engine->RefreshTrayIcon();
+  engine::Form20->AlertingServersFiltered->First();
+  console::ShowAlertDetails();
+  console::TForm8* details = nullptr;
+  for (int i = 0; i < vcl::Screen->FormCount() && !details; ++i)
+    details = dynamic_cast<console::TForm8*>(vcl::Screen->Forms(i));
+  ASSERT_NE(details, nullptr);
+  details->Button2->Click();
+  ProcessMessages();
+  EXPECT_TRUE(engine::Form20->AlertingServersFiltered->IsEmpty());
+  EXPECT_TRUE(engine::Form20->AlertingMonitors->IsEmpty());
+
+  vcl::TListItem* e = entry(Form1->serverview, "\\\\VAULT");
+  ASSERT_NE(e, nullptr);
+  Form1->serverview->SetSelected(e);
+  Form1->Domaintxt->SetCaption("OFFICE");
+  auto connectAs = [] {
+    Form1->ConnectAs1->Click();
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i)
+      if (auto* f = dynamic_cast<console::TForm25*>(vcl::Screen->Forms(i))) return f;
+    return static_cast<console::TForm25*>(nullptr);
+  };
+  console::TForm25* credentials = connectAs();
+  ASSERT_NE(credentials, nullptr);
+  credentials->Edit1->SetText("VAULT\\svcmon");
+  credentials->Edit2->SetText("vault-pw");
+  credentials->Edit3->SetText("vault-pw");
+  credentials->Button1->Click();
+  ProcessMessages();
+  EXPECT_EQ(pass(), std::vector<std::string>{});
+
+  ExpectMessageBox("Are you sure you wish to delete the credentials?", vcl::mrYes);
+  credentials = connectAs();
+  ASSERT_NE(credentials, nullptr);
+  credentials->Button3->Click();
+  ProcessMessages();
+  EXPECT_EQ(pass(), refused);
 }
 
 }  // namespace

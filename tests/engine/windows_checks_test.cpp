@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <fstream>
 
 #include "platform/runtime/command_line.h"
@@ -300,8 +302,11 @@ TEST_F(WindowsChecksTest, ExternalTestOutputAndCommandsThatNeverMatch) {
 
 TEST_F(WindowsChecksTest, EventLogRecordsSinceEachItemsLastLook) {
   Json& srv = model.host("SRV1");
+  // An absolute time: "now-100" would be read anew at each look and move
+  // past the item's last look when a second ends between two passes.
+  const auto old = static_cast<std::uint32_t>(std::time(nullptr) - 100);
   srv["eventlogs"] = {{"Application",
-                       Json::array({{{"time", "now-100"}, {"type", 4}, {"source", "Old"},
+                       Json::array({{{"time", old}, {"type", 4}, {"source", "Old"},
                                      {"event_id", 1}, {"strings", {"old"}}}})}};
   model.write();
   add("SRV1", "EventLog", {"Application", "Error", "App", "1000", "*"});

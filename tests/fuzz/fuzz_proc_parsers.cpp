@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)parseNetDev(text);
   (void)parseUptime(text);
   (void)parseLoadAvg(text);
+  for (const SwapArea& a : parseSwaps(text))
+    if (a.name.size() > size || a.type.empty()) abort();
   if (auto p = parseProcessStat(text)) {
     // The name is what lies between the first "(" and the last ")".
     if (p->comm.size() + 2 > size) abort();

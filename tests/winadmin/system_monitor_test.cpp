@@ -36,7 +36,13 @@ TEST(SystemMonitor, AddsReadsRemovesAndRefuses) {
   ASSERT_EQ(mon.CounterCount(), 2);
   EXPECT_EQ(mon.CounterPath(2), "\\\\SRV\\Process(w3wp#1)\\Thread Count");
   EXPECT_EQ(mon.CounterPath(3), "");
+  // The event follows every sample, on this thread, with the values read.
+  std::vector<double> seen;
+  mon.OnSampleCollected = [&](TSystemMonitor* sender) {
+    seen.push_back(sender->CounterValue(1).value_or(-1));
+  };
   mon.CollectSample();
+  EXPECT_EQ(seen, std::vector<double>{5.0});
   EXPECT_EQ(mon.CounterValue(1), 5.0);
   EXPECT_EQ(mon.ValueOfPath("\\\\SRV\\Process(w3wp#1)\\Thread Count"), 1.0);
   mon.RemoveCounter(1);

@@ -162,4 +162,55 @@ TEST_F(PerfLinux, ProcessorsMemoryAndDiskAgreeWithTheSystemTools) {
   EXPECT_TRUE(instance(*s.find("Network Interface"), "lo"));
 }
 
+// What the items manager's gauges read besides the counters above.
+TEST_F(PerfLinux, CommitShareHandlesAndPagingFiles) {
+  const pid_t child = start("vh" + std::to_string(getpid()));
+  awaitNames("vh" + std::to_string(getpid()), 1);
+  Sample s;
+  ASSERT_EQ(sampleOf("", s), ERROR_SUCCESS);
+  const Object* mem = s.find("Memory");
+  ASSERT_TRUE(mem);
+  // A raw fraction with its base: Committed_AS of CommitLimit.
+  const std::size_t share = counter(*mem, "% Committed Bytes In Use");
+  EXPECT_EQ(mem->counters[share].type, kLargeRawFraction);
+  EXPECT_EQ(mem->values[share], mem->values[counter(*mem, "Committed Bytes")]);
+  EXPECT_EQ(mem->values[share + 1], mem->values[counter(*mem, "Commit Limit")]);
+  const double limitKb = std::stod(runShell("awk '/^CommitLimit:/ {print $2}' /proc/meminfo"));
+  EXPECT_EQ(static_cast<double>(mem->values[counter(*mem, "Commit Limit")]) / 1024, limitKb);
+
+  // Handles: the descriptors of a process, summed in the total; another's
+  // that cannot be listed count 0.
+  const Object* p = s.find("Process");
+  ASSERT_TRUE(p);
+  const std::size_t handles = counter(*p, "Handle Count");
+  const Instance* sleeper = nullptr;
+  for (const Instance& i : p->instances)
+    if (i.values[counter(*p, "ID Process")] == child) sleeper = &i;
+  ASSERT_TRUE(sleeper);
+  const std::string fds = runShell("ls /proc/" + std::to_string(child) + "/fd | wc -l");
+  EXPECT_EQ(sleeper->values[handles], std::stoll(fds));
+  std::int64_t sum = 0;
+  for (const Instance& i : p->instances)
+    if (i.name != "_Total") sum += i.values[handles];
+  EXPECT_EQ(instance(*p, "_Total")->values[handles], sum);
+
+  // Paging files: one instance per swap area and the total, none without
+  // swap; the share used, of the size.
+  const Object* paging = s.find("Paging File");
+  ASSERT_TRUE(paging);
+  const std::string areas = runShell("tail -n +2 /proc/swaps | wc -l");
+  if (std::stoll(areas) == 0) {
+    EXPECT_TRUE(paging->instances.empty());
+    CounterQuery q;
+    int id = 0;
+    EXPECT_EQ(q.add("\\Paging File(_Total)\\% Usage", id), kNoInstance);
+    EXPECT_EQ(q.add("\\Paging File(_Total)\\% Usage", id, true), ERROR_SUCCESS);
+    q.collect();
+    EXPECT_FALSE(q.value(id).has_value());
+  } else {
+    EXPECT_EQ(paging->instances.size(), static_cast<std::size_t>(std::stoll(areas)) + 1);
+    EXPECT_EQ(paging->counters[0].type, kLargeRawFraction);
+  }
+}
+
 }  // namespace

@@ -126,4 +126,24 @@ TEST(ProcParse, UptimeAndLoadAvg) {
   EXPECT_FALSE(parseLoadAvg("0.52 0.58 0.59 3-412"));
 }
 
+TEST(ProcParse, SwapsInBytesWithEscapedNamesAndNoneWithoutSwap) {
+  const std::string text =
+      "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+      "/dev/sda2                               partition\t2097148\t\t1024\t\t-2\n"
+      "/swap\\040file                          file\t\t1000\t\t376\t\t10\n"
+      "/dev/broken partition 12\n"
+      "/dev/sdb1 partition many 3 -1\n";
+  const auto areas = winapi::proc::parseSwaps(text);
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0].name, "/dev/sda2");
+  EXPECT_EQ(areas[0].type, "partition");
+  EXPECT_EQ(areas[0].size, 2097148u * 1024);
+  EXPECT_EQ(areas[0].used, 1024u * 1024);
+  EXPECT_EQ(areas[0].priority, -2);
+  EXPECT_EQ(areas[1].name, "/swap file");
+  EXPECT_EQ(areas[1].used, 376u * 1024);
+  EXPECT_TRUE(winapi::proc::parseSwaps("Filename\tType\tSize\tUsed\tPriority\n").empty());
+  EXPECT_TRUE(winapi::proc::parseSwaps("").empty());
+}
+
 }  // namespace

@@ -1,0 +1,88 @@
+// One tick of the items manager's gauges (Timer2: a sample of this
+// computer's nine counters, shown in the Details tab) beside one run each of
+// `ps -e -o pid=,nlwp=` and `free -b`, which read the same /proc files for
+// the process and memory figures. The goal: a tick costs at most the two
+// tools' sum. The window runs headless on the benchmark's thread.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/counter_host_form.h"
+#include "console/items_manager_form.h"
+
+extern char** environ;
+
+namespace {
+
+// An empty model: every local facility on the Linux facts.
+void useLinuxFacts() {
+  static const bool once = [] {
+    auto path = std::filesystem::temp_directory_path() /
+                ("items-manager-bench-" + std::to_string(getpid()) + ".json");
+    std::ofstream(path) << "{}";
+    setenv("VANTOREL_WINHOST", path.c_str(), 1);
+    return true;
+  }();
+  (void)once;
+}
+
+void BM_GaugeTickThisComputer(benchmark::State& state) {
+  useLinuxFacts();
+  // Without the engine window there is no system to open: the labels stay
+  // empty, so the counters name this computer.
+  auto* manager = new console::TForm2(nullptr);
+  manager->CheckBox5->SetChecked(true);
+  manager->Timer2->SetEnabled(false);
+  console::TForm40* host = console::Form40;
+  if (!host) {
+    state.SkipWithError("no counter host");
+    manager->Free();
+    return;
+  }
+  host->SystemMonitor1->CollectSample();  // the rates' first sample
+  for (auto _ : state) {
+    // What Timer2 does once the window is shown.
+    host->SystemMonitor1->CollectSample();
+    benchmark::DoNotOptimize(manager->Label54->Caption());
+  }
+  state.counters["processes"] = std::stod(manager->Label54->Caption() == "-" ? "0" : manager->Label54->Caption());
+  manager->Free();
+}
+BENCHMARK(BM_GaugeTickThisComputer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void runTool(benchmark::State& state, const char* const* argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("the tool did not start");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+void BM_PsProcessesAndThreads(benchmark::State& state) {
+  const char* argv[] = {"ps", "-e", "-o", "pid=,nlwp=", nullptr};
+  runTool(state, argv);
+}
+BENCHMARK(BM_PsProcessesAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FreeBytes(benchmark::State& state) {
+  const char* argv[] = {"free", "-b", nullptr};
+  runTool(state, argv);
+}
+BENCHMARK(BM_FreeBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

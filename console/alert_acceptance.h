@@ -1,0 +1,29 @@
+#pragma once
+// Accepting ("dismissing") alerts from the console's alert windows: the
+// alert a window shows, or every alert of its view. An accepted alert's item
+// loses its mark in "AlertingMonitors", which lets the pass check the item
+// again; a missing mark does not keep an alert open. Main thread.
+
+#include "platform/db/table.h"
+
+namespace console {
+
+inline constexpr const char* kAcceptAllQuestion = "Are you sure you wish to accept all Alerts?";
+
+// Accepts the alert that view stands on, read afresh from the table: an
+// alert accepted meanwhile (by the web console or another window) is left
+// as it is, since its item's mark may belong to a newer alert by now.
+// Flushes, puts view on its first row, and tells whether it accepted one.
+bool AcceptAlert(db::TTable& view);
+
+// "Dismiss All" of the alert windows: after a Yes to kAcceptAllQuestion,
+// under the hourglass, accepts every alert of view, also those raised
+// meanwhile, and flushes. forAllAlerts (the all-alerts window) reads the
+// marks afresh first and view afresh at the end. An accepted row leaves
+// view, so the walk stands on the next open alert without a step of its
+// own; a row met twice means the view kept it after all, and ends the walk
+// with an exception rather than loop for ever. False when the answer was
+// not Yes (nothing changed).
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts);
+
+}  // namespace console

@@ -1,0 +1,261 @@
+#pragma once
+// The monitoring items manager TForm2 (global Form2): one monitored system
+// (a Windows system or a generic device), its facts on the Details tab and,
+// on ten item tabs, the items the monitoring pass checks for it.
+//
+// Files: items_manager_form.cpp (the frame: creation, tabs, OK and the
+// closing sequence, the seam that opens it), items_manager_details.cpp (the
+// Details tab: facts, clock, shutdown, gauges), items_manager_rows.* (the
+// one way every add writes an item row), items_manager_pending.cpp (the
+// hooks the item tabs fill). docs/console.md says how a tab builds on them.
+//
+// Threads: everything runs on the main thread. The window is freed only by
+// its close timer, once no wait holds it (HoldWait).
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/vcl.h"
+
+namespace vcl {
+class TDataSource;
+class TDBGrid;
+class TDBNavigator;
+}  // namespace vcl
+namespace db {
+class TTable;
+}
+namespace kits {
+class TIvLED;
+class TIvBar;
+class TDravikTrend;
+}  // namespace kits
+namespace grid {
+class TSmartGrid;
+}
+namespace winadmin {
+class TNTServerInfo;
+}
+
+namespace console {
+
+// The selected inventory row, handed from the tabs to the add dialogs.
+extern std::string SelectedServiceName, SelectedServiceInternalName, SelectedServiceStatus;
+extern std::string SelectedProcessName;
+extern std::string SelectedEventSource, SelectedEventId, SelectedEventType,
+    SelectedEventDescription, SelectedEventLogName;
+
+// The message when the domain's primary domain controller is not known.
+inline constexpr const char* kNoPDCWarning =
+    "Unable to contact a Primary Domain Controller. This may effect performance and monitoring "
+    "item availability.";
+inline constexpr const char* kRepositoryQuestion =
+    "Would you like to add the selected monitoring items the \"Monitoring Items Repository\" for "
+    "future use?";
+// The remote clock's format.
+inline constexpr const char* kClockFormat = "dddd d mmmm yyyy, hh:mm:ss";
+
+// The tabs in page order. kDetails has no item type.
+enum ItemTabIndex {
+  kDetails,
+  kTcpip,
+  kSnmp,
+  kServices,
+  kPerformance,
+  kProcesses,
+  kEventLog,
+  kUrl,
+  kDiskSpace,
+  kLogFile,
+  kExternal,
+  kTabCount
+};
+
+// The item type a tab adds and lists ("" for the Details tab).
+const char* ItemTypeOf(ItemTabIndex tab);
+
+// An item tab: its grid of the system's existing items of one type, on the
+// database module's view of that type.
+struct TItemTab {
+  vcl::TTabSheet* Sheet = nullptr;
+  vcl::TGroupBox* Group = nullptr;  // holds the grid and the navigator
+  vcl::TDataSource* Source = nullptr;
+  vcl::TDBGrid* Grid = nullptr;
+  vcl::TDBNavigator* Navigator = nullptr;
+  bool shownOnce = false;  // the view was switched to filtered mode
+};
+
+class TForm2 : public vcl::TForm {
+ public:
+  explicit TForm2(vcl::TComponent* owner);
+  ~TForm2() override;
+
+  // ---- state ----
+  bool ipinfo_current = false;
+  bool services_current = false;
+  bool performance_current = false;
+  bool process_current = false;
+  bool eventlog_current = false;
+  bool DiskSpace_Current = false;
+  bool SNMP_Currnet = false;
+  // The counter host exists; set and cleared by the host alone.
+  std::atomic<bool> bPerMon_form40{false};
+  bool PingChanged = false;
+  std::atomic<bool> Resolving{false};
+  bool port_connected = false;
+  std::string IPHostAddress;
+  std::string TermTime;
+
+  // No wait (port scan, address lookup) holds the window: the close timer
+  // frees it only then.
+  bool OKToClose() const { return waits_ == 0; }
+  // Held by a wait for as long as it runs; released on every path out.
+  class WaitHold {
+   public:
+    explicit WaitHold(TForm2& form) : form_(&form) { ++form.waits_; }
+    WaitHold(WaitHold&& other) noexcept : form_(other.form_) { other.form_ = nullptr; }
+    WaitHold(const WaitHold&) = delete;
+    WaitHold& operator=(const WaitHold&) = delete;
+    WaitHold& operator=(WaitHold&&) = delete;
+    ~WaitHold() { release(); }
+    void release() {
+      if (form_) --form_->waits_;
+      form_ = nullptr;
+    }
+
+   private:
+    TForm2* form_;
+  };
+  [[nodiscard]] WaitHold HoldWait() { return WaitHold(*this); }
+  // The close timer is running: a wait loop ends its work early.
+  bool Closing() const { return closing_; }
+
+  // ---- the frame ----
+  vcl::TPageControl* pagecontrol1;
+  vcl::TTabSheet* Frontpage;
+  std::array<TItemTab, kTabCount> Tabs;  // Tabs[kDetails] holds the sheet only
+  vcl::TButton* Button1;  // "Save to Repository"
+  vcl::TButton* Button2;  // "OK"
+  vcl::TTimer* Timer1;    // remote clock
+  vcl::TTimer* Timer2;    // performance sample
+  vcl::TTimer* Timer3;    // close
+  vcl::TTimer* Timer4;    // external test countdown
+  winadmin::TNTServerInfo* NTServerInfo;
+
+  // What creation and the device set-up write on the TCP/IP and Event Log
+  // tabs (their other controls belong to those tabs).
+  vcl::TEdit* Hosttxt;
+  vcl::TEdit* Domaintxt;
+  vcl::TEdit* IPaddtxt;
+  vcl::TGroupBox* GroupBox8;  // " Common Ports in Use  on Server "
+  vcl::TCheckBox* CheckBox1;  // "Ping Responce Test"
+  vcl::TEdit* Responcetxt;
+  vcl::TComboBox* EventLogCombi;
+
+  // ---- the Details tab ----
+  vcl::TLabel *Label23, *Label24, *Label25, *Label26, *Label27, *Label29;
+  kits::TIvLED *IvLED1, *IvLED2, *IvLED3, *IvLED4, *IvLED5;
+  vcl::TEdit* ShutMessage;
+  vcl::TMaskEdit* MaskEdit1;
+  vcl::TCheckBox* CheckBox2;  // "Force Apps To Close"
+  vcl::TCheckBox* CheckBox3;  // "Reboot"
+  vcl::TButton* Button4;      // "Shutdown" / "Abort"
+  kits::TIvBar *IvBar1, *IvBar2;
+  vcl::TLabel *Label14, *Label44;
+  kits::TDravikTrend *DravikTrend1, *DravikTrend2;
+  vcl::TLabel *Label9, *Label56;
+  vcl::TCheckBox* CheckBox4;  // "Remote System Data && Time"
+  vcl::TLabel* Label30;
+  vcl::TLabel *Label48, *Label53, *Label54, *Label60, *Label61, *Label52;
+  grid::TSmartGrid* SmartGrid12;
+  vcl::TCheckBox* CheckBox5;  // " Display Performance Data"
+
+  // The system key: Label23 followed by Label24.
+  std::string SystemKey() const;
+
+  // ---- the one way an item row is written ----
+  // Inserts (or appends) a row of the system with the type and parameters
+  // (items_manager_rows.h pads the unused ones), posts it and refreshes the
+  // type's view. A failing post leaves no row and no half-written buffer
+  // behind; its exception goes on to the caller.
+  enum class RowPlacement { Insert, Append };
+  void AddItemRow(const std::string& monitorType, const std::vector<std::string>& defs,
+                  RowPlacement placement = RowPlacement::Insert);
+
+  // ---- the device set-up the console runs after creating the window ----
+  void SetUpGenericDevice(const std::string& caption, const std::string& domain);
+  // GenericDevice row of the monitored view's selection (or of host).
+  void GetGenericDevice();
+
+  // ---- hooks the item tabs fill (items_manager_pending.cpp) ----
+  // TCP/IP tab, first show: host name, domain, address, port scan.
+  void IPinfo();
+  // SNMP tab, first show: the name probe and the platform list.
+  void GetSNMP();
+  // Creation step 6: the system has a ping item; ticks the ping box.
+  void PingItemFound();
+  // OK step 1: writes or deletes the ping item when PingChanged.
+  void WritePingItem();
+  // A device without an address: the "Resolving IP Address" window and the
+  // lookup of Hosttxt through inetIPInfo2.
+  void ResolveDeviceAddress();
+  // Services, Performance, Processes tabs, first show.
+  void EnumerateServices();
+  void Refresh();
+  void GetProcesses();
+  // Event Log tab: a log was chosen.
+  void RereadEventLog();
+  // Disk Space tab, first show.
+  void GetDrives();
+  // Opens the repository dialog (modal).
+  void SaveToRepository();
+
+  // ---- handlers (public for the counter host and tests) ----
+  void Button2Click();
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer3Timer();
+  void CheckBox4Click();
+  void CheckBox5Click();
+  void Button4Click();
+
+ private:
+  void buildTabs();
+  void buildItemTab(ItemTabIndex tab, const char* caption, const char* sourceName,
+                    const char* groupCaption, bool sourceEnabled,
+                    const std::vector<std::pair<const char*, const char*>>& columns);
+  void buildTcpipFields();
+  void buildDetails();
+  void buildButtonsAndTimers();
+  void FormCreate();
+  void FormCloseQuery(bool& canClose);
+  void FormClose(vcl::TCloseAction& action);
+  void FormDestroy();
+  void FrontpageShow();
+  void FrontpageHide();
+  void ItemTabShow(ItemTabIndex tab);
+  void SetUpWindowsSystem();
+  void FillDetails();
+  void StartClosing();
+  void freemem();
+  void StopPerformanceDisplay();
+  db::TTable* ViewOf(ItemTabIndex tab) const;
+  // True while the window may be written (Form2Visible).
+  bool Showing() const;
+  void MaskEdit1KeyPress(char& key);
+
+  int waits_ = 0;
+  bool closing_ = false;   // the close timer runs
+  bool freeing_ = false;   // the close timer asked for the close
+};
+
+extern TForm2* Form2;
+
+// Fills Seams.Dialogs.ItemsManager and the database module's items-manager
+// key. Called once at program start (engine::connectProgramForms).
+void connectItemsManager();
+
+}  // namespace console
