@@ -29,11 +29,13 @@
 #include <utility>
 
 #include "console/main_window_seams.h"
+#include "console/remote_tcpip_names.h"
 #include "console/view_entries.h"
 #include "kits/property_saver.h"
 #include "kits/property_storage.h"
 #include "kits/registry_storage.h"
 #include "kits/thread_timer.h"
+#include "net/host_lookup.h"
 #include "platform/runtime/date_time.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/edit.h"
@@ -51,6 +53,10 @@
 #include "platform/vcl/tool_bar.h"
 #include "winadmin/server_info.h"
 #include "winadmin/net_browser.h"
+
+namespace db {
+class TTable;
+}
 
 namespace console {
 
@@ -177,6 +183,21 @@ class TForm1 : public vcl::TForm {
   vcl::TPanel* Panel25;
   vcl::TLabel* Label35;
   vcl::TSpeedButton* SpeedButton19;
+  // The monitoring templates above, the notification templates below,
+  // each under a caption (repository_panel.cpp).
+  vcl::TPanel* Panel26;
+  vcl::TLabel* Label36;  // "Monitoring Items"
+  vcl::TListView* ListView1;
+  vcl::TSplitter* Splitter4;
+  vcl::TPanel* Panel27;
+  vcl::TLabel* Label37;  // "Notification Items"
+  vcl::TListView* ListView2;
+  vcl::TPopupMenu* PopupMenu4;  // ListView1's
+  vcl::TMenuItem *View3, *LargeIcons2, *SmallIcons2, *List2, *Delete1, *Properties2;
+  vcl::TPopupMenu* PopupMenu5;  // ListView2's
+  vcl::TMenuItem *View4, *largeIcons3, *SmallIcons3, *LIst3, *Delete2, *Properties3;
+  // Resolves a drop target's host name.
+  net::TinetIPInfo* inetIPInfo1;
 
   // ---- the bottom: a monitoring pass's progress and the status texts
   vcl::TPanel* Panel28;
@@ -262,10 +283,38 @@ class TForm1 : public vcl::TForm {
   void r();
   // What the clock reads; rtl::Now unless a test gives another. Any thread.
   void SetClock(std::function<rtl::TDateTime()> now);
-  // ---- the repository panel
+  // ---- the repository panel and the template drop (repository_panel.cpp,
+  // template_drop.cpp)
+  // Fills both lists from the repository tables (once, at start-up).
   void LoadRepository();
-  // A notification template was stored: its entry joins the panel's list.
+  // A template was stored or renamed: its entry joins (or changes in) the
+  // panel's list.
+  void AddMonitoringTemplate(const std::string& name, const std::string& comment);
+  void RenameMonitoringTemplate(const std::string& oldName, const std::string& newName,
+                                const std::string& comment);
   void AddNotificationTemplate(const std::string& name, const std::string& comment);
+  void ListView1StartDrag();
+  void ListView2StartDrag();
+  // Drag-over and drop of both system views.
+  void serverviewDragOver(vcl::TObject* sender, vcl::TObject* source, int x, int y,
+                          vcl::TDragState state, bool& accept);
+  void serverviewDragDrop(vcl::TObject* sender, vcl::TObject* source, int x, int y);
+  // "Delete" of each list's pop-up.
+  void Delete1Click();
+  void Delete2Click();
+  // The monitoring template's details.
+  void ListView1DblClick();
+  void ListView2DblClick();
+  void Properties2Click();
+  void Properties3Click();
+  // The host lookup's end.
+  void inetIPInfo1RequestComplete(int requestId, int statusCode, const std::string& description);
+  void inetIPInfo1Error(int errorCode, const std::string& description);
+  // How long a drop waits for its host lookup before it takes "0.0.0.0".
+  int HostLookupLimitMs = 30000;
+  // A drop is running (it waits for its lookup with the message loop
+  // running); drags and drops are refused meanwhile.
+  bool DropRunning() const { return dropRunning_; }
   // ---- commands
   // Monitor Now: one monitoring pass over every item.
   void SpeedButton2Click();
@@ -280,6 +329,8 @@ class TForm1 : public vcl::TForm {
   void DeleteAllMonitoringItems1Click();
   void DeleteAllNotificationItems1Click();
   void DeleteGenericDevise1Click();
+  // Which of the pop-up's commands apply to the selected entry, as it opens.
+  void PopupMenu1Popup();
 
   // The view of ActiveView.
   vcl::TListView* ActiveListView() const;
@@ -294,6 +345,8 @@ class TForm1 : public vcl::TForm {
   void buildTaskPane();
   void buildViews();
   void buildRepositoryPanel();
+  void buildRepositoryLists();
+  void buildRepositoryMenus();
   void buildHiddenParts();
   void buildSettings();
   void wireViews();
@@ -312,6 +365,25 @@ class TForm1 : public vcl::TForm {
   int tablesInUse_ = 0;
   std::unique_ptr<TViewEntries> networkEntries_;
   std::unique_ptr<TViewEntries> monitoredEntries_;
+
+  // The template drop (template_drop.cpp).
+  void dropMonitoringTemplate(const std::string& caption, const std::string& domain);
+  void dropNotificationTemplate(const std::string& caption, const std::string& domain);
+  // The address of caption by its registry's names, resolved; "0.0.0.0"
+  // when it cannot be found. names receives what the registry gave.
+  std::string resolveSystemAddress(const std::string& caption, RemoteTcpipNames& names);
+  bool dropRunning_ = false;
+  bool lookupPending_ = false;
+  // A template and its items, asked first (repository_panel.cpp).
+  void deleteSelectedTemplate(vcl::TListView& list, db::TTable& templates, const char* nameField,
+                              db::TTable& items);
+  // TForm10 with this window disabled until it closes; nothing without a
+  // manager to open (main_window_menus.cpp).
+  void openNotificationManager();
+  // ---- the commands (selected_system_commands.cpp)
+  void openItemsManager(bool genericDevice, const std::string& caption);
+  bool connectAndOpenItemsManager(vcl::TListItem* entry, bool updateInfo);
+  void resetAlertDetails();
 
   // The task pane's four sections.
   std::unique_ptr<TSectionSlide> systemInformationSlide_, commonTasksSlide_, alertDetailsSlide_,

@@ -364,6 +364,7 @@ void TForm1::buildRepositoryPanel() {
   SpeedButton19->SetAnchors({vcl::TAnchorKind::akTop, vcl::TAnchorKind::akRight});
   SpeedButton19->SetGlyph(ToolGlyph(TGlyph::ClosePanel, 12));
   SpeedButton19->OnClick = [this](vcl::TObject*) { ShowHideRespository1->Click(); };
+  buildRepositoryLists();
 }
 
 // ---- the two views --------------------------------------------------------------------
@@ -418,13 +419,12 @@ void TForm1::wireViews() {
     };
     view->OnClick = [this](vcl::TObject*) { serverviewClick(); };
     view->OnDblClick = [this](vcl::TObject*) { serverviewDblClick(); };
-    view->OnDragOver = [](vcl::TObject* sender, vcl::TObject* source, int x, int y,
-                          vcl::TDragState state, bool& accept) {
-      if (Seams.Parts.serverviewDragOver)
-        Seams.Parts.serverviewDragOver(sender, source, x, y, state, accept);
+    view->OnDragOver = [this](vcl::TObject* sender, vcl::TObject* source, int x, int y,
+                              vcl::TDragState state, bool& accept) {
+      serverviewDragOver(sender, source, x, y, state, accept);
     };
-    view->OnDragDrop = [](vcl::TObject* sender, vcl::TObject* source, int x, int y) {
-      if (Seams.Parts.serverviewDragDrop) Seams.Parts.serverviewDragDrop(sender, source, x, y);
+    view->OnDragDrop = [this](vcl::TObject* sender, vcl::TObject* source, int x, int y) {
+      serverviewDragDrop(sender, source, x, y);
     };
     view->OnKeyDown = [this](vcl::TObject*, uint16_t& key, vcl::TShiftState) {
       serverviewKeyDown(key);

@@ -99,7 +99,7 @@ void TForm1::buildMenus() {
   // focus. Which items apply to the selected entry is decided as it opens.
   PopupMenu1 = new vcl::TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  PopupMenu1->OnPopup = [](vcl::TObject*) { call(Seams.Parts.PopupMenu1Popup); };
+  PopupMenu1->OnPopup = [this](vcl::TObject*) { PopupMenu1Popup(); };
   vcl::TMenuItem* popup = PopupMenu1->Items();
   AllTasks1 = menuItem("AllTasks1", "All Tasks", popup);
   SystemTasks1 = menuItem("SystemTasks1", "System Tasks", AllTasks1);
@@ -292,6 +292,10 @@ void TForm1::MonitoringItemsWizard1Click() {
 // to open, the window is not disabled at all.
 void TForm1::DefaultNotifications1Click() {
   DefaultNotification = true;
+  openNotificationManager();
+}
+
+void TForm1::openNotificationManager() {
   if (!Seams.Dialogs.NotificationManager) return;
   SetEnabled(false);
   try {

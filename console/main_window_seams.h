@@ -1,27 +1,16 @@
 #pragma once
 // What the console main window calls in parts of the program that are
 // written elsewhere: the engine window, the preferences form, the dialogs
-// and wizards, and the window's own features that live in files of their
-// own (the system views, the task pane's sections and clock, the commands
-// on the selected system, the repository panel).
+// and wizards.
 //
 // Each call is an empty function until its part fills it; an empty call
 // does nothing and an empty question answers false, so the window works,
 // with less in it, before those parts exist. They are filled once at
 // start-up, before the main window is created, and only read afterwards
 // (from any thread).
-//
-// The window's own features still to be written are methods of TForm1
-// that forward to the members of Parts for now (main_window_pending.cpp);
-// a feature written later replaces its method's body and drops its member
-// here. The system views and the task pane are written
-// (system_views.cpp, task_pane.cpp); the double-click hands on what is not
-// a browse into a container.
 
 #include <functional>
 #include <string>
-
-#include "platform/vcl/control.h"
 
 namespace db {
 class TTable;
@@ -76,6 +65,11 @@ struct DialogSeam {
   // enables it again when it is freed.
   std::function<void(bool genericDevice, const std::string& caption, const std::string& domain)>
       ItemsManager;
+  // TForm26, the open alerts of one system (key: domain followed by the
+  // system); the form works out its system itself.
+  std::function<void(const std::string& systemKey)> SystemAlerts;
+  // TForm21, the details of the monitoring template named.
+  std::function<void(const std::string& name)> MonitoringTemplateDetails;
   std::function<void()> About;        // TForm27
   std::function<void()> SNMPMonitor;  // TForm28
   // TForm33: flushes and closes every table and ends the program.
@@ -85,35 +79,10 @@ struct DialogSeam {
   std::function<void(db::TTable* alerts)> MonitoringItemDetails;
 };
 
-// The main window's features written in files of their own.
-struct WindowPartsSeam {
-  // The commands on the selected system. The double-click reaches it for
-  // everything but a container browsed into from the network view.
-  std::function<void()> serverviewDblClick;
-  std::function<void()> ToolButton7Click;
-  std::function<void()> ToolButton3Click;
-  std::function<void()> MaintenanceMode1Click;
-  std::function<void()> DeleteAllMonitoringItems1Click;
-  std::function<void()> DeleteAllNotificationItems1Click;
-  std::function<void()> DeleteGenericDevise1Click;
-  std::function<void()> PopupMenu1Popup;
-  // The repository panel and the template drop.
-  std::function<void()> LoadRepository;
-  // A notification template was stored (name, comment): its entry joins
-  // the panel's notification list.
-  std::function<void(const std::string& name, const std::string& comment)>
-      AddNotificationTemplate;
-  std::function<void(vcl::TObject* sender, vcl::TObject* source, int x, int y,
-                     vcl::TDragState state, bool& accept)>
-      serverviewDragOver;
-  std::function<void(vcl::TObject* sender, vcl::TObject* source, int x, int y)> serverviewDragDrop;
-};
-
 struct MainWindowSeams {
   EngineSeam Engine;
   PreferencesSeam Preferences;
   DialogSeam Dialogs;
-  WindowPartsSeam Parts;
 };
 
 extern MainWindowSeams Seams;

@@ -124,6 +124,37 @@ bool isWindowsMaintenance(int icon) {
   return icon == kWorkstationMaintenance || icon == kPdcMaintenance || icon == kServerMaintenance;
 }
 
+bool isWindowsSystemIcon(int icon) {
+  switch (icon) {
+    case kUnreachable:
+    case kServer:
+    case kWorkstation:
+    case kPdc:
+    case kServerAlert:
+    case 7:
+    case kServerMonitored:
+    case kWorkstationMonitored:
+    case kPdcMonitored:
+      return true;
+    default:
+      return icon >= kWorkstationMaintenance && icon <= kWorkstationAlert;
+  }
+}
+
+bool isAlertIcon(int icon) {
+  return icon == kServerAlert || icon == kPdcAlert || icon == kWorkstationAlert ||
+         (icon >= kDeviceAlert && icon < kDeviceAlert + kDeviceKinds);
+}
+
+bool isDeviceIcon(int icon) {
+  return deviceKindOf(icon).has_value() && !isAlertIcon(icon);
+}
+
+bool isMaintenanceIcon(int icon) {
+  return isWindowsMaintenance(icon) ||
+         (icon >= kDeviceMaintenance && icon < kDeviceMaintenance + kDeviceKinds);
+}
+
 bool isUnmonitoredWindowsSystem(int icon) {
   return icon == kServer || icon == kWorkstation || icon == kPdc;
 }

@@ -113,6 +113,17 @@ bool isWindowsMaintenance(int icon);
 // it): 1, 2 or 4.
 bool isUnmonitoredWindowsSystem(int icon);
 
+// ---- what the commands on the selected system ask of a picture ------------------------------
+// W: a Windows system (normal, monitored, alerting, in maintenance):
+// 0, 1, 2, 4, 6-10, 21-25.
+bool isWindowsSystemIcon(int icon);
+// A: an open alert: 6, 24, 25 and the device alert pictures 44-52.
+bool isAlertIcon(int icon);
+// D: a generic device that is not alerting: 26-43 and 53-61.
+bool isDeviceIcon(int icon);
+// M: in maintenance: 21-23 and 53-61.
+bool isMaintenanceIcon(int icon);
+
 // ---- the role and operating-system texts ------------------------------------------------------
 // "SysType" from the server type bits, first match: 0x8 "PDC", 0x10 "BDC",
 // 0x8000 "Server", 0x1 "Workstation"; else empty.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/hourglass.h"
 #include "console/main_window.h"
 #include "console/state_icons.h"
 #include "console/system_tables.h"
@@ -33,19 +34,6 @@ constexpr const char* kUnableToConnect =
     "Unable to connect to server. Please check that the Server is operational and you have "
     "supplied the correct logon information.";
 constexpr const char* kLocatingDomains = "Locating Domains";
-
-// The hourglass while a routine works; the cursor before it afterwards,
-// also when the routine fails.
-class Hourglass {
- public:
-  Hourglass() : previous_(vcl::Screen->Cursor()) { vcl::Screen->SetCursor(vcl::crHourGlass); }
-  ~Hourglass() { vcl::Screen->SetCursor(previous_); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-
- private:
-  vcl::TCursor previous_;
-};
 
 // A view's changes show once, when the outermost update ends.
 class Updating {
@@ -207,24 +195,6 @@ void TForm1::ToolButton2Click() {
     LoadNetworkResources(NTBrowseNetwork->GetParentResource());
   else
     LoadNetworkResources(nullptr);
-}
-
-// The double-clicked entry's caption is remembered for the dialogs; a
-// container without a UNC name is browsed into here, everything else is
-// the commands' (the items manager, alert details, the message).
-void TForm1::serverviewDblClick() {
-  if (postedToMainThread([this] { serverviewDblClick(); })) return;
-  vcl::TListItem* entry = ActiveListView()->Selected();
-  if (entry) SelectedCaption = entry->Caption();
-  if (entry && ActiveView == kEntireNetwork) {
-    winadmin::TNTNetResource* resource = networkEntries_->resourceOf(entry);
-    if (entry->ImageIndex() != icons::kUnreachable && !hasUncName(entry->Caption()) && resource &&
-        (resource->Usage() & winapi::RESOURCEUSAGE_CONTAINER)) {
-      LoadNetworkResources(resource);
-      return;
-    }
-  }
-  if (Seams.Parts.serverviewDblClick) Seams.Parts.serverviewDblClick();
 }
 
 // ---- rebuilding ------------------------------------------------------------------------

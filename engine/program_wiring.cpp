@@ -128,6 +128,8 @@ void connectProgramForms() {
   dialogs.AlertHistory = [] { console::ShowAlertHistory(); };
   dialogs.FindSystem = [] { console::ShowFindSystem(); };
   dialogs.ConnectAs = [] { console::ShowConnectAs(); };
+  // The window works out its system from the console's selection itself.
+  dialogs.SystemAlerts = [](const std::string&) { console::ShowSystemAlerts(); };
   dialogs.ClosingWindow = [] {
     if (Engine) Engine->Exit();
   };

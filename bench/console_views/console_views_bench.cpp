@@ -11,6 +11,12 @@
 // Adding a case: one row in cases() with the console's routine and the SQL
 // that computes the same pictures.
 //
+// A template drop is timed apart: a monitoring template of 50 rows without
+// address rows dropped on one system (the confirmation answered Yes, the
+// views refreshed after it, as the console does), beside the same 50
+// inserts in one SQL transaction; the rows are removed again between
+// iterations, untimed.
+//
 // "DismissAll" times the alert windows' "Dismiss All" (the all-alerts
 // window's walk) over 1,000 open alerts with their items' marks, beside the
 // same acceptance and deletion as two SQL statements; each round starts from
@@ -63,6 +69,11 @@ std::string discoveryName(int i) {
   std::snprintf(name, sizeof name, "\\\\DSRV%04d", i);
   return name;
 }
+
+constexpr int kTemplateRows = 50;
+constexpr const char* kTemplate = "Bench template";
+// What the dropped rows carry in Def1, so that they can be removed again.
+constexpr const char* kDropMark = "bench-drop";
 
 std::string hostName(int i) {
   char name[16];
@@ -186,6 +197,7 @@ struct Setup {
   // gone with its thread-local storage, and freeing a form waits on it.
   ~Setup() {
     sqlite3_close(sql);
+    sqlite3_close(rw);
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
@@ -247,7 +259,31 @@ struct Setup {
         addRow(*m.AlertingServers, {kDomain + host, host, kDomain, "10:00:00", "12/12/2026", "PING",
                                     "Request timed out", "False", "1"});
     }
+    addRow(*m.MonitoringItemsRepository, {kTemplate, ""});
+    static const char* kTemplateTypes[] = {"Service", "Performance", "Process", "EventLog",
+                                           "URL",     "Disk",        "LogFile"};
+    for (int r = 0; r < kTemplateRows; ++r)
+      addRow(*m.MonitoringItemsRepositoryItems,
+             {kTemplate, kTemplateTypes[r % 7], kDropMark, "2", "3", "4", "5"});
     m.Database1->Commit();
+  }
+
+  // A connection that writes: the rows of a drop removed again.
+  void removeDroppedRows() {
+    if (!rw && sqlite3_open_v2((folder / "database" / "Vantorel.db").c_str(), &rw,
+                               SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      error = "cannot open the database for writing";
+      return;
+    }
+    sqlite3_busy_timeout(rw, 5000);
+    exec(std::string("DELETE FROM CurrentMonitoringItems WHERE Def1 = '") + kDropMark + "'");
+  }
+  void exec(const std::string& statement) {
+    char* message = nullptr;
+    if (sqlite3_exec(rw, statement.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      error = std::string("SQL: ") + (message ? message : "failed");
+      sqlite3_free(message);
+    }
   }
 
   // The rows of a query: name and picture.
@@ -279,6 +315,7 @@ struct Setup {
   console::TForm1* form = nullptr;
   std::unique_ptr<winadmin::TNTNetResource> domain;
   sqlite3* sql = nullptr;
+  sqlite3* rw = nullptr;
   std::string error;
 };
 
@@ -320,6 +357,69 @@ void runSql(benchmark::State& state, const Case& c) {
   size_t rows = 0;
   for (auto _ : state) rows = s.run(query).size();
   state.counters["rows"] = static_cast<double>(rows);
+}
+
+// ---- the template drop --------------------------------------------------------------------
+
+void dropConsole(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  console::TForm1& f = *s.form;
+  f.ActiveView = console::kEntireNetwork;
+  f.Domaintxt->SetCaption(kDomain);
+  f.DragItemType = "MonitoringItem";
+  f.DragItemName = kTemplate;
+  const std::string target = hostName(1);
+  vcl::TListItem* entry = f.NetworkEntries().find(target);
+  if (!entry) return state.SkipWithError("no drop target");
+  for (auto _ : state) {
+    f.serverview->SetDropTarget(entry);
+    f.serverviewDragDrop(f.serverview, f.ListView1, 0, 0);
+    state.PauseTiming();
+    const auto dropped = s.run(std::string("SELECT 'rows', COUNT(*) FROM CurrentMonitoringItems"
+                                           " WHERE Def1 = '") +
+                               kDropMark + "'");
+    if (dropped.empty() || dropped[0].second != kTemplateRows)
+      s.error = "the drop did not add the template's rows";
+    s.removeDroppedRows();
+    state.ResumeTiming();
+  }
+  if (!s.error.empty()) state.SkipWithError(s.error.c_str());
+  state.counters["rows"] = kTemplateRows;
+}
+
+void dropSql(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  s.removeDroppedRows();
+  const std::string target = hostName(1);
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(s.rw,
+                         "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName,"
+                         " DomainName, MonitorType, Def1, Def2, Def3, Def4, Def5)"
+                         " VALUES (?, ?, ?, ?, ?, '2', '3', '-', '-')",
+                         -1, &insert, nullptr) != SQLITE_OK)
+    return state.SkipWithError(sqlite3_errmsg(s.rw));
+  const std::string key = kDomain + target;
+  for (auto _ : state) {
+    s.exec("BEGIN IMMEDIATE");
+    for (int r = 0; r < kTemplateRows; ++r) {
+      sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, target.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 3, kDomain, -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 4, "Service", -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 5, kDropMark, -1, SQLITE_STATIC);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    s.exec("COMMIT");
+    state.PauseTiming();
+    s.removeDroppedRows();
+    state.ResumeTiming();
+  }
+  sqlite3_finalize(insert);
+  if (!s.error.empty()) state.SkipWithError(s.error.c_str());
+  state.counters["rows"] = kTemplateRows;
 }
 
 // ---- Dismiss All ---------------------------------------------------------------------------
@@ -483,6 +583,10 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("Discovery1000/bare", discoveryBare)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+
+  benchmark::RegisterBenchmark("TemplateDrop50/console", dropConsole)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TemplateDrop50/sql", dropSql)->Unit(benchmark::kMillisecond);
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark((std::string(c.name) + "/console").c_str(),
                                  [c](benchmark::State& st) { runConsole(st, c); })

@@ -12,6 +12,8 @@
 #include "console/connect_as_form.h"
 #include "console/main_window.h"
 #include "console/preferences_form.h"
+#include "engine/monitor_thread.h"
+#include "platform/vcl/drag.h"
 #include "platform/winapi/wnet.h"
 #include "tests/engine/engine_program_fixture.h"
 #include "tests/peers/peer_process.h"
@@ -34,6 +36,11 @@ class ConsoleViewsProgram : public engine_testing::EngineProgram {
       auto& host = model.addHost(name, "OFFICE");
       testing_support::WinHostModel::addAccount(host, "admin", "pw", true);
     }
+    // SRV calls itself "localhost", which this machine's hosts file knows.
+    auto& srv = model.host("SRV");
+    srv["trust_current_user"] = "user";
+    srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
+                        {{"Hostname", "localhost"}, {"Domain", ""}}}};
     model.write();
     winadmin::BindAll();
     // Not a first run, setup done: no filler, no wizard.
@@ -66,6 +73,12 @@ class ConsoleViewsProgram : public engine_testing::EngineProgram {
     Form1->serverview->DblClick();
     ProcessMessages();
   }
+  static void addRow(db::TTable& t, const std::vector<std::string>& values) {
+    t.Append();
+    for (size_t i = 0; i < values.size(); ++i)
+      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+    t.Post();
+  }
   static int icon(vcl::TListView* view, const std::string& caption) {
     vcl::TListItem* e = entry(view, caption);
     return e ? e->ImageIndex() : -1;
@@ -87,12 +100,6 @@ TEST_F(ConsoleViewsProgram, MonitorNowShowsTheAlertInBothViewsAndOpensAlertDetai
 
   // What the items manager and "Update System Info" leave behind.
   const std::string port = std::to_string(testing_support::freeTcpPort());
-  auto addRow = [](db::TTable& t, const std::vector<std::string>& values) {
-    t.Append();
-    for (size_t i = 0; i < values.size(); ++i)
-      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-    t.Post();
-  };
   addRow(*engine::Form20->SystemInfo,
          {"OFFICE\\\\SRV", "\\\\SRV", "OFFICE", "Server", "Windows 2000", ""});
   addRow(*engine::Form20->CurrentMonitoringItems,
@@ -113,6 +120,71 @@ TEST_F(ConsoleViewsProgram, MonitorNowShowsTheAlertInBothViewsAndOpensAlertDetai
   EXPECT_EQ(icon(Form1->serverview, "\\\\ALPHA"), 62);
   ASSERT_TRUE(PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; }));
   RenderToPng(*Form1, "console_monitor_now_alert");
+}
+
+// A template with a TCP/IP item is dropped on a server; maintenance mode
+// (F4) then keeps the pass away from it, and once it is off again the
+// next pass raises the item's alert.
+TEST_F(ConsoleViewsProgram, ADroppedTemplateIsCheckedOnlyOutsideMaintenance) {
+  engine::Engine->Timer1Timer();
+  ASSERT_NE(Form1, nullptr);
+  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
+  console::Form9->CheckBox6->SetChecked(true);
+  Form1->CheckBox2->SetChecked(false);
+  Form1->Show();
+  doubleClick("Microsoft Windows Network");
+  doubleClick("OFFICE");
+
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  engine::TForm20& m = *engine::Form20;
+  addRow(*m.MonitoringItemsRepository, {"Port check", ""});
+  addRow(*m.MonitoringItemsRepositoryItems,
+         {"Port check", "TCP/IP", "Variable", "Variable", port, "-", "-"});
+  Form1->AddMonitoringTemplate("Port check", "");
+  addRow(*m.SystemInfo, {"OFFICE\\\\SRV", "\\\\SRV", "OFFICE", "Server", "Windows 2000", ""});
+
+  Form1->ListView1->SetSelected(Form1->ListView1->Items()->Item(0));
+  vcl::TListItem* srv = entry(Form1->serverview, "\\\\SRV");
+  ASSERT_NE(srv, nullptr);
+  const vcl::TRect r = srv->DisplayRect();
+  ExpectMessageBox("Would you like to add \"Port check\" to \\\\SRV?", vcl::mrYes);
+  ASSERT_TRUE(vcl::DragAndDrop(*Form1->ListView1, *Form1->serverview, (r.Left + r.Right) / 2,
+                               (r.Top + r.Bottom) / 2));
+  ProcessMessages();
+  ASSERT_TRUE(m.CurrentMonitoringItems->Locate("ServerDomainName", "OFFICE\\\\SRV"));
+  EXPECT_EQ(m.CurrentMonitoringItems->Fields[5].AsString(), "127.0.0.1");
+  EXPECT_EQ(m.CurrentMonitoringItems->Fields[6].AsString(), "localhost");
+  EXPECT_EQ(m.CurrentMonitoringItems->Fields[7].AsString(), port);
+
+  auto monitorNow = [] {
+    Form1->SpeedButton2->Click();
+    ASSERT_TRUE(PumpUntil([] { return engine::MonitorThread::WaitAllEnded(0); }, 60000));
+    ProcessMessages();
+  };
+  auto overview = [&m] {
+    for (const auto& row : m.OverView->Rows({1, 4}))
+      if (row[0] == "OFFICE\\\\SRV") return row[1];
+    return std::string("(none)");
+  };
+
+  // In maintenance: the pass checks nothing of it.
+  Form1->serverview->SetSelected(entry(Form1->serverview, "\\\\SRV"));
+  PressKey(*Form1->serverview, vcl::VK_F4);
+  ProcessMessages();
+  EXPECT_EQ(icon(Form1->serverview, "\\\\SRV"), 23);
+  monitorNow();
+  EXPECT_EQ(m.AlertingServers->RecordCount(), 0);
+  EXPECT_EQ(overview(), "Maint");
+
+  // Out of maintenance: the next pass finds the port closed.
+  PressKey(*Form1->serverview, vcl::VK_F4);
+  ProcessMessages();
+  EXPECT_EQ(icon(Form1->serverview, "\\\\SRV"), 8);
+  monitorNow();
+  ASSERT_TRUE(PumpUntil([] { return icon(Form1->serverview, "\\\\SRV") == 6; }));
+  EXPECT_EQ(Form1->Label12->Caption(), "TCP/IP");
+  EXPECT_EQ(Form1->Memo1->Text(), "Failed to Connect to Port: " + port);
+  EXPECT_EQ(m.AlertingServers->RecordCount(), 1);
 }
 
 // A system that trusts nobody: the pass cannot check its service with the

@@ -76,16 +76,10 @@ class MainWindowTest : public vcl_testing::GuiTest {
   void record(std::function<void()>& seam, const std::string& name) {
     seam = [this, name] { calls.push_back(name); };
   }
-  // Every seam the commands reach, each noting its own name.
+  // Every seam the commands reach, each noting its own name. The commands
+  // on the selected system have tests of their own
+  // (selected_system_commands_gui_test.cpp).
   void recordCommands() {
-    auto& p = Seams.Parts;
-    record(p.serverviewDblClick, "serverviewDblClick");
-    record(p.ToolButton7Click, "ToolButton7Click");
-    record(p.ToolButton3Click, "ToolButton3Click");
-    record(p.MaintenanceMode1Click, "MaintenanceMode1Click");
-    record(p.DeleteAllMonitoringItems1Click, "DeleteAllMonitoringItems1Click");
-    record(p.DeleteAllNotificationItems1Click, "DeleteAllNotificationItems1Click");
-    record(p.DeleteGenericDevise1Click, "DeleteGenericDevise1Click");
     auto& d = Seams.Dialogs;
     record(d.FindSystem, "FindSystem");
     record(d.ConnectAs, "ConnectAs");
@@ -242,20 +236,12 @@ TEST_F(MainWindowTest, TheShortcutsOfEitherViewReachTheirHandlers) {
   recordCommands();
   make();
   Form1->SetEnabled(true);
-  // Enabled for the selected entry when the menu opens.
-  Form1->DeleteGenericDevise1->SetEnabled(true);
   const struct {
     uint16_t key;
     vcl::TShiftState shift;
     const char* handler;
   } keys[] = {
-      {vcl::VK_F2, {}, "serverviewDblClick"},
-      {vcl::VK_F3, {}, "ToolButton7Click"},
-      {vcl::VK_F4, {}, "MaintenanceMode1Click"},
-      {vcl::VK_F6, {}, "DeleteAllMonitoringItems1Click"},
-      {vcl::VK_F7, {}, "DeleteAllNotificationItems1Click"},
       {vcl::VK_F8, {}, "GenericDeviceWizard"},
-      {vcl::VK_F9, {}, "DeleteGenericDevise1Click"},
       {'H', {vcl::TShiftStateItem::ssCtrl}, "AlertHistory"},
       {'C', {vcl::TShiftStateItem::ssCtrl}, "ConnectAs"},
       {'F', {vcl::TShiftStateItem::ssCtrl}, "FindSystem"},
@@ -272,9 +258,9 @@ TEST_F(MainWindowTest, TheShortcutsOfEitherViewReachTheirHandlers) {
     }
   }
   // Keys of a disabled item are used up without reaching anything.
-  Form1->DeleteGenericDevise1->SetEnabled(false);
+  Form1->AddGenericDevice1->SetEnabled(false);
   calls.clear();
-  PressKey(*Form1->serverview, vcl::VK_F9);
+  PressKey(*Form1->serverview, vcl::VK_F8);
   ProcessMessages();
   EXPECT_TRUE(calls.empty());
 }
@@ -299,10 +285,7 @@ TEST_F(MainWindowTest, CommandsReachTheirHandlersFromMenusButtonsAndTaskLinks) {
       {[] { Form1->MonitorNow1->Click(); }, {"MonitorNow"}},
       {[] { Form1->Find2->Click(); }, {"FindSystem"}},
       {[] { Form1->GenericDevice1->Click(); }, {"GenericDeviceWizard"}},
-      {[] { Form1->MonitoringItems1->Click(); }, {"ToolButton3Click"}},
       {[] { Form1->Setup1->Click(); }, {"SetupWizard"}},
-      {[] { Form1->Label2->Click(); }, {"ToolButton7Click"}},
-      {[] { Form1->Label1->Click(); }, {"serverviewDblClick"}},
       {[] { Form1->Exit1->Click(); }, {"ClosingWindow"}},
   };
   for (const auto& c : cases) {
@@ -355,16 +338,17 @@ TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow)
     calls.push_back(name + (Form1 && Form1->Enabled() ? " (enabled)" : ""));
   };
   bool preferencesLoaded = false;
-  // By the repository's turn the network's top is browsed and the views
-  // are refreshed.
-  Seams.Parts.LoadRepository = [&] {
+  // A stored template the repository panel lists.
+  addRow(*engine::Form20->MonitoringItemsRepository, {"Web servers", "IIS and ping"});
+  // By the preferences' turn the network's top is browsed, the views are
+  // refreshed and the repository is listed.
+  Seams.Preferences.LoadValues = [&] {
     ASSERT_EQ(Form1->serverview->Items()->Count(), 1);
     EXPECT_EQ(Form1->serverview->Items()->Item(0)->Caption(), "Microsoft Windows Network");
     ASSERT_EQ(Form1->MonitoredServerView->Items()->Count(), 1);
     EXPECT_EQ(Form1->MonitoredServerView->Items()->Item(0)->ImageIndex(), 8);
-    step("LoadRepository");
-  };
-  Seams.Preferences.LoadValues = [&] {
+    ASSERT_EQ(Form1->ListView1->Items()->Count(), 1);
+    EXPECT_EQ(Form1->ListView1->Items()->Item(0)->Caption(), "Web servers");
     step("LoadValues");
     preferencesLoaded = true;
   };
@@ -375,8 +359,7 @@ TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow)
   make(/*withTick=*/true);
   EXPECT_TRUE(calls.empty());
   ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  EXPECT_EQ(calls, (std::vector<std::string>{"open the database", "LoadRepository", "LoadValues",
-                                             "StartMonitoring"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open the database", "LoadValues", "StartMonitoring"}));
   EXPECT_TRUE(engine::Form20->CurrentMonitoringItems->Active());
   // One shot: the timer is gone once its handler has returned.
   EXPECT_EQ(Form1->timer1, nullptr);
@@ -387,10 +370,6 @@ TEST_F(MainWindowTest, TheStartupTickRunsItsStepsInOrderOnceAndEnablesTheWindow)
 // Without a database module, and with steps that raise, every later step
 // still runs, each failure is logged, and the window is enabled.
 TEST_F(MainWindowTest, AStartupStepThatRaisesDoesNotStopTheLaterOnes) {
-  Seams.Parts.LoadRepository = [&] {
-    calls.push_back("LoadRepository");
-    throw 42;
-  };
   Seams.Preferences.LoadValues = [&] {
     calls.push_back("LoadValues");
     throw rtl::Exception("storage unreadable");
@@ -405,7 +384,7 @@ TEST_F(MainWindowTest, AStartupStepThatRaisesDoesNotStopTheLaterOnes) {
   make();
   Form1->timer1->SetEnabled(true);
   ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  EXPECT_EQ(calls, (std::vector<std::string>{"LoadRepository", "LoadValues", "StartMonitoring"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"LoadValues", "StartMonitoring"}));
   std::string log;
   for (const std::string& line : LogLines()) log += line + "\n";
   for (const char* failed : {"open the database", "browse the network", "refresh the system views",

@@ -19,12 +19,17 @@ using ::testing::ElementsAre;
 
 class NotificationRepository : public console_testing::NotificationManagerTest {
  protected:
-  void SetUp() override {
-    NotificationManagerTest::SetUp();
-    console::Seams.Parts.AddNotificationTemplate = [this](const std::string& name,
-                                                          const std::string& comment) {
-      added.push_back(name + " / " + comment);
-    };
+  // The entries of the console's notification template list:
+  // "name / comment", each with the notification template picture.
+  static std::vector<std::string> added() {
+    std::vector<std::string> out;
+    vcl::TListView& list = *console::Form1->ListView2;
+    for (int i = 0; i < list.Items()->Count(); ++i) {
+      vcl::TListItem* e = list.Items()->Item(i);
+      EXPECT_EQ(e->ImageIndex(), 64);
+      out.push_back(e->Caption() + " / " + e->SubItems()->Get(0));
+    }
+    return out;
   }
 
   // Saves the manager's new set, answers Yes, and runs driver inside the
@@ -64,7 +69,6 @@ class NotificationRepository : public console_testing::NotificationManagerTest {
     return f;
   }
 
-  std::vector<std::string> added;
 };
 
 TEST_F(NotificationRepository, StoresThePagesAsATemplateWithItsItems) {
@@ -89,7 +93,7 @@ TEST_F(NotificationRepository, StoresThePagesAsATemplateWithItsItems) {
               ElementsAre(item("Mail and message", "Email", {"ann@example.test;", "Alert", "", "Plain"}),
                           item("Mail and message", "NetMessage", {"PC1;", "down"}),
                           item("Mail and message", "Service", {"Restart"})));
-  EXPECT_THAT(added, ElementsAre("Mail and message / for servers"));
+  EXPECT_THAT(added(), ElementsAre("Mail and message / for servers"));
 }
 
 TEST_F(NotificationRepository, WarnsOfAMissingOrTakenNameAndStaysOpen) {
@@ -113,7 +117,7 @@ TEST_F(NotificationRepository, WarnsOfAMissingOrTakenNameAndStaysOpen) {
   });
   EXPECT_THAT(templates(), ElementsAre("Servers / ", "SERVERS / big"));
   EXPECT_THAT(templateItems(), ElementsAre(item("SERVERS", "Visual", {"Alert"})));
-  EXPECT_THAT(added, ElementsAre("SERVERS / big"));
+  EXPECT_THAT(added(), ElementsAre("SERVERS / big"));
 }
 
 TEST_F(NotificationRepository, ASetOfARunActionOnlyGivesATemplateWithoutItems) {
@@ -123,7 +127,7 @@ TEST_F(NotificationRepository, ASetOfARunActionOnlyGivesATemplateWithoutItems) {
   saveIntoRepository(f, [&](TForm19& r) { add(r, "Just run", "nothing kept"); });
   EXPECT_THAT(templates(), ElementsAre("Just run / nothing kept"));
   EXPECT_TRUE(templateItems().empty());
-  EXPECT_EQ(added.size(), 1u);
+  EXPECT_EQ(added().size(), 1u);
 }
 
 // Template and items are one write: a refused item leaves no template.
@@ -143,7 +147,7 @@ TEST_F(NotificationRepository, ARefusedItemLeavesNoTemplate) {
     EXPECT_TRUE(r.Visible());
   });
   EXPECT_TRUE(templates().empty());
-  EXPECT_TRUE(added.empty());
+  EXPECT_TRUE(added().empty());
   EXPECT_EQ(stored().size(), 1u);  // the manager's own save stands
 }
 
@@ -155,7 +159,7 @@ TEST_F(NotificationRepository, CancelWritesNothing) {
     r.Button2->Click();
   });
   EXPECT_TRUE(templates().empty());
-  EXPECT_TRUE(added.empty());
+  EXPECT_TRUE(added().empty());
   EXPECT_EQ(stored().size(), 1u);
 }
 

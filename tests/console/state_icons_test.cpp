@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "console/state_icons.h"
@@ -139,6 +140,23 @@ TEST(StateIcons, RoleFromTheFirstTypeBitAndOsFromVersionAndRole) {
   };
   for (const auto& v : versions)
     EXPECT_EQ(osText(v.major, v.minor, v.role), v.os) << v.major << "." << v.minor << " " << v.role;
+}
+
+// The four sets the commands on the selected system test, index by index.
+TEST(StateIcons, TheCommandSetsOfWindowsAlertDeviceAndMaintenancePictures) {
+  const std::set<int> windows{0, 1, 2, 4, 6, 7, 8, 9, 10, 21, 22, 23, 24, 25};
+  const std::set<int> alerts{6, 24, 25, 44, 45, 46, 47, 48, 49, 50, 51, 52};
+  const std::set<int> maintenance{21, 22, 23, 53, 54, 55, 56, 57, 58, 59, 60, 61};
+  std::set<int> devices;
+  for (int i = 26; i <= 43; ++i) devices.insert(i);
+  for (int i = 53; i <= 61; ++i) devices.insert(i);
+  for (int icon = -1; icon <= 66; ++icon) {
+    SCOPED_TRACE(icon);
+    EXPECT_EQ(isWindowsSystemIcon(icon), windows.count(icon) == 1);
+    EXPECT_EQ(isAlertIcon(icon), alerts.count(icon) == 1);
+    EXPECT_EQ(isDeviceIcon(icon), devices.count(icon) == 1);
+    EXPECT_EQ(isMaintenanceIcon(icon), maintenance.count(icon) == 1);
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ const Lines kOfficeHosts = {
 
 TEST_F(SystemViews, BrowsesFromTheTopToTheHostsOfADomainAndBackUpOneLevel) {
   std::vector<std::string> handedOn;
-  Seams.Parts.serverviewDblClick = [&] { handedOn.push_back(form->SelectedCaption); };
+  Seams.Dialogs.SystemAlerts = [&](const std::string& key) { handedOn.push_back(key); };
   form->LoadNetworkResources(nullptr);
   EXPECT_EQ(entries(form->serverview), Lines{kNet + " 13"});
   EXPECT_EQ(form->Domaintxt->Caption(), "");
@@ -87,11 +87,12 @@ TEST_F(SystemViews, BrowsesFromTheTopToTheHostsOfADomainAndBackUpOneLevel) {
     EXPECT_EQ(resource->DisplayType(), 2u);
   }
 
-  // A double-click on a system is the commands' business.
+  // A double-click on a system is the commands' business: here an alerting
+  // one's alert details.
   select(form->serverview, "\\\\MAILHOST");
   form->serverview->DblClick();
   ProcessMessages();
-  EXPECT_EQ(handedOn, Lines{"\\\\MAILHOST"});
+  EXPECT_EQ(handedOn, Lines{"OFFICE\\\\MAILHOST"});
 
   // Up one level forgets the selected system, then lists the domains, then
   // the top of the network.
