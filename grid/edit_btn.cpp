@@ -248,7 +248,9 @@ class TSgUnitEditBtn::UnitLabel : public vcl::TGraphicControl {
     c->Brush()->SetColor(edit_->Color());
     c->FillRect(vcl::TRect{0, 0, Width(), Height()});
     c->Font()->Assign(*edit_->Font());
-    c->TextOut(0, 0, edit_->UnitID());
+    // On the line of the edit's text.
+    const std::string unit = edit_->UnitID();
+    c->TextOut(0, std::max(0, (Height() - c->TextHeight(unit)) / 2), unit);
   }
 
  private:

@@ -226,14 +226,18 @@ void TSGCustomCombo::PaintFlat(QPainter& p) {
   frameRect(p, r, color(Color()));
   // The button's border.
   if (simple) return;
+  // The arrow inside stays as it is: only the ring around it is drawn.
+  p.save();
+  QRegion ring(0, 0, w, h);
+  ring -= QRegion(QRect(QPoint(w - buttonWidth_ + 4, 4), QPoint(w - 5, h - 5)));
+  p.setClipRegion(ring);
   QRect button(w - buttonWidth_ - 2, 0, buttonWidth_ + 2, h);
   button.adjust(2, 2, -2, -2);
-  if (Is3DBorderButton()) {
-    const bool dropped = false;
-    edge(p, button, etched_, dropped);
-  } else {
+  if (Is3DBorderButton())
+    edge(p, button, etched_, false);
+  else
     p.fillRect(button.adjusted(0, 1, -1, -1), color(vcl::clBtnFace));
-  }
+  p.restore();
 }
 
 }  // namespace grid

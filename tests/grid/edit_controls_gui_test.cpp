@@ -158,6 +158,11 @@ TEST_F(EditControls, FlatComboFrames) {
   EXPECT_EQ(rgb(image.pixel(1, 12)), rgb(parent));
   const int bx = combo->Width() - combo->ButtonWidth();
   EXPECT_EQ(rgb(image.pixel(bx, 3)), rgb(vcl::clBtnFace));
+  // The button's arrow shows inside its edge.
+  int dark = 0;
+  for (int y = 4; y < combo->Height() - 4; ++y)
+    for (int x = bx + 4; x < combo->Width() - 4; ++x) dark += qGray(image.pixel(x, y)) < 60;
+  EXPECT_GE(dark, 4);
   // Hot without FocusBorder: the same frame, only the button edge changes.
   Hover(*combo, true);
   image = grab(*combo);
