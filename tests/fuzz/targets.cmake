@@ -78,3 +78,5 @@ vantorel_fuzz_target(fuzz_notification_rows SOURCES console/notification_rows.cp
 # Delimited files a grid loads (handed or dropped to it).
 vantorel_fuzz_target(fuzz_grid_csv
   SOURCES grid/csv_reader.cpp grid/smart_util.cpp LIBS fuzz_runtime)
+# The text/uri-list of a drop onto a grid.
+vantorel_fuzz_target(fuzz_grid_uri_list SOURCES grid/uri_list.cpp LIBS fuzz_runtime)
