@@ -437,6 +437,25 @@ class TSmartGrid : public TBaseGrid {
   // stretched.
   void GridResize(vcl::TObject* form);
 
+  // ---- delimited and spreadsheet files (grid_csv.cpp) ----
+  // The file's lines (csv_reader.h) as rows, its fields as columns, from
+  // the first data cell (from (0, 0) with SaveFixedCells). The names are
+  // Windows-shaped (rtl::mapWindowsPath). The delimiter is Delimiter, or
+  // the one the first two lines show when it is '\0'. The row count
+  // becomes the offset plus the lines (never fewer than one data row), the
+  // column count grows to the widest line; OnFileProgress reports each
+  // percent. Raises ESmartGridError "Cannot open file <name>"; a read error
+  // raises rtl::EFileRefused.
+  void LoadFromCSV(const std::string& fileName) { InputFromCSV(fileName, false); }
+  // insert: the lines go after the existing rows.
+  void InputFromCSV(const std::string& fileName, bool insert);
+  // No spreadsheet automation server exists here: raises ESmartGridError
+  // "Excel OLE server not found", the cursor as it was.
+  void LoadFromXLS(const std::string& fileName) { LoadXLS(fileName, std::string()); }
+  void LoadXLS(const std::string& fileName, const std::string& sheetName);
+  // Lines that are not UTF-8 are code page 437 (else Windows-1252).
+  bool OemConvert = false;
+
   // ---- mouse (grid_mouse.cpp) ----
   // Not for fixed cells; with DisjunctRowSelect whether the row is marked,
   // otherwise whether the cell lies in the selection.

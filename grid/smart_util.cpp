@@ -352,9 +352,12 @@ void StringToPassword(std::string& text, char ch) { std::fill(text.begin(), text
 void OemToString(std::string& text) { (void)text; }
 
 std::string DoubleToSingleChar(char ch, std::string_view text) {
+  // Pairs are taken from the left: four in a row become two.
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == ch && i > 0 && text[i - 1] == ch)) out += text[i];
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == ch && i + 1 < text.size() && text[i + 1] == ch) ++i;
+  }
   return out;
 }
 
@@ -395,27 +398,30 @@ int LinesInText(std::string_view text, bool multiLine) {
   return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\r'));
 }
 
+// Doubled occurrences pair from the left, so the third of three in a row
+// is a single one (a quoted field ending in a quote: "a""").
 int SinglePos(char ch, std::string_view text, int& position) {
   position = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != ch) continue;
-    const bool last = i + 1 == text.size();
-    const bool nextSame = !last && text[i + 1] == ch;
-    const bool prevSame = i > 0 && text[i - 1] == ch;
-    if (last || (!nextSame && !prevSame)) {
-      position = static_cast<int>(i) + 1;
-      break;
+    if (i + 1 < text.size() && text[i + 1] == ch) {
+      ++i;
+      continue;
     }
+    position = static_cast<int>(i) + 1;
+    break;
   }
   return position;
 }
 
 int NumSingleChar(char ch, std::string_view text) {
-  std::string copy(text);
-  int count = 0, p = 0;
-  while (SinglePos(ch, copy, p) > 0) {
-    copy.erase(0, static_cast<size_t>(p));
-    ++count;
+  int count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ch) continue;
+    if (i + 1 < text.size() && text[i + 1] == ch)
+      ++i;
+    else
+      ++count;
   }
   return count;
 }

@@ -62,6 +62,7 @@ std::string CLFToLF(std::string_view text);
 void StringToPassword(std::string& text, char ch);
 // Texts are UTF-8 throughout: nothing to convert.
 void OemToString(std::string& text);
+// Each pair of ch (from the left) made one.
 std::string DoubleToSingleChar(char ch, std::string_view text);
 void LineFeedsToCSV(std::string& text);
 void CSVToLineFeeds(std::string& text);
@@ -74,7 +75,10 @@ int LinesInText(std::string_view text, bool multiLine);
 // becomes its last day.
 rtl::TDateTime GetNextDate(int yearStep, int monthStep, int dayStep, rtl::TDateTime step,
                            rtl::TDateTime date);
+// Position (from 1) of the first ch that is not doubled, doubled ones
+// pairing from the left; 0 for none.
 int SinglePos(char ch, std::string_view text, int& position);
+// The occurrences of ch that are not doubled (pairing as SinglePos).
 int NumSingleChar(char ch, std::string_view text);
 int NumChar(char ch, std::string_view text);
 char LowCase(char ch);

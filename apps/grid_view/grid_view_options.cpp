@@ -29,6 +29,44 @@ std::string takeTsv(Request& request, const std::string& path) {
   return {};
 }
 
+// A grid error (a file that cannot be opened, no spreadsheet server) as
+// the load's error text.
+std::string gridLoad(grid::TSmartGrid& g, const std::function<void(grid::TSmartGrid&)>& load) {
+  try {
+    load(g);
+  } catch (const rtl::Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+std::string takeCsv(Request& request, const std::string& path) {
+  request.loads.push_back(
+      [path](grid::TSmartGrid& g) { return gridLoad(g, [&](grid::TSmartGrid& x) { x.LoadFromCSV(path); }); });
+  return {};
+}
+
+std::string takeXls(Request& request, const std::string& path) {
+  request.loads.push_back(
+      [path](grid::TSmartGrid& g) { return gridLoad(g, [&](grid::TSmartGrid& x) { x.LoadFromXLS(path); }); });
+  return {};
+}
+
+std::string takeDelimiter(Request& request, const std::string& value) {
+  char delimiter;
+  if (value.size() == 1)
+    delimiter = value[0];
+  else if (value == "TAB")
+    delimiter = '\t';
+  else
+    return "--delimiter takes one character or TAB, not \"" + value + "\"";
+  request.loads.push_back([delimiter](grid::TSmartGrid& g) {
+    g.Delimiter = delimiter;
+    return std::string();
+  });
+  return {};
+}
+
 std::string takeDump(Request& request, const std::string& path) {
   request.dumpPath = path;
   return {};
@@ -54,6 +92,12 @@ const std::vector<OptionRow>& OptionTable() {
        "Options=[goColSizing], MouseActions.RowSelect=True",
        takeSet},
       {"--tsv", "FILE", "the counts and cells from lines (LF) of fields (TAB)", takeTsv},
+      {"--delimiter", "C",
+       "the delimiter of the --csv files after it (one character,\n"
+       "or TAB); without it the first two lines tell",
+       takeDelimiter},
+      {"--csv", "FILE", "the cells of a delimited text file (LoadFromCSV)", takeCsv},
+      {"--xls", "FILE", "the cells of a spreadsheet file (LoadFromXLS)", takeXls},
       {"--dump", "FILE",
        "at the end, the counts, the current cell, the sizes\n"
        "and the cells are written there",

@@ -38,6 +38,7 @@
 #include "engine/monitor_thread.h"
 #include "engine/program_wiring.h"
 #include "engine/splash_form.h"
+#include "kits/library_units.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/paths.h"
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The cipher and string-format library's start-up; its shut-down when
+  // main() returns.
+  const kits::TLibraryUnits libraryUnits;
   vcl::Application->Initialize();
   vcl::Application->SetHeadless(headless);
 

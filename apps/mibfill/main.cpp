@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kits/library_units.h"
 #include "mibfill/database_form.h"
 #include "mibfill/main_form.h"
 #include "platform/runtime/log.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  // The cipher and string-format library's start-up; its shut-down when
+  // main() returns.
+  const kits::TLibraryUnits libraryUnits;
   vcl::Application->Initialize();
   vcl::Application->SetTitle("Mibfill");
 

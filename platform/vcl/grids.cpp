@@ -617,6 +617,12 @@ void TCustomGrid::RowMoved(int fromIndex, int toIndex) {
 
 void TCustomGrid::InvalidateCell(int col, int row) {
   VCL_RUN_ON_MAIN_THREAD(InvalidateCell(col, row));
+  // A cell below or right of the view cannot show (merged cells span down
+  // and right from their first cell): its place, which is the sum of every
+  // size before it, is not worked out. A file of 100,000 lines loads in
+  // linear time so.
+  if (row >= fixedRows_ && row > topLeft_.Y + VisibleRowCount() + 1) return;
+  if (col >= fixedCols_ && col > topLeft_.X + VisibleColCount() + 1) return;
   const TRect r = CellRect(col, row);
   InvalidateRect(Rect(r.Left, r.Top, r.Right + gridLineWidth_, r.Bottom + gridLineWidth_));
 }

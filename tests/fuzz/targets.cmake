@@ -79,3 +79,8 @@ vantorel_fuzz_target(fuzz_gif_frames
   LIBS fuzz_vcl RUNS 3000)
 # Stored notification rows through the notification manager's mapping.
 vantorel_fuzz_target(fuzz_notification_rows SOURCES console/notification_rows.cpp engine/actions/recipient_list.cpp)
+# Delimited files a grid loads (handed or dropped to it).
+vantorel_fuzz_target(fuzz_grid_csv
+  SOURCES grid/csv_reader.cpp grid/smart_util.cpp LIBS fuzz_runtime)
+# The text/uri-list of a drop onto a grid.
+vantorel_fuzz_target(fuzz_grid_uri_list SOURCES grid/uri_list.cpp LIBS fuzz_runtime)

@@ -48,6 +48,28 @@ TEST_F(GridViewProgram, SettingsCellsAndTheDump) {
             "r2\t\t\t\n");
 }
 
+TEST_F(GridViewProgram, DelimitedFilesAndSpreadsheets) {
+  const std::string csv = file("t.csv", "a|\"b|c\"\r\n1|2\r\n");
+  const auto r = run({"--set", "FixedRows=0", "--set", "FixedCols=0", "--delimiter", "|", "--csv",
+                      csv, "--exit", "--dump", dir.str() + "/dump.txt"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(dump().find("a\tb|c\t"), std::string::npos) << dump();
+  EXPECT_NE(dump().find("1\t2\t"), std::string::npos) << dump();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } failures[] = {
+      {{"--xls", "book.xls", "--exit"}, "Excel OLE server not found"},
+      {{"--csv", dir.str() + "/missing.csv", "--exit"}, "Cannot open file " + dir.str() + "/missing.csv"},
+      {{"--delimiter", "ab"}, "--delimiter takes one character or TAB"},
+  };
+  for (const auto& f : failures) {
+    const auto failed = run(f.args);
+    EXPECT_EQ(failed.status, 2) << f.args[0];
+    EXPECT_NE(failed.output.find(f.message), std::string::npos) << failed.output;
+  }
+}
+
 TEST_F(GridViewProgram, Refusals) {
   const std::string wide = file("wide.tsv", std::string(2000, '\t') + "\n");
   const struct {

@@ -1,0 +1,241 @@
+#include "grid/grid_drop_target.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QObject>
+#include <QWidget>
+#include <algorithm>
+
+#include "grid/smart_grid.h"
+#include "platform/messages/exception_hook.h"
+#include "platform/runtime/strings.h"
+
+namespace grid {
+
+TGridDropTarget::TGridDropTarget(TSmartGrid* grid) : grid_(grid) {
+  // A text drop pastes as the clipboard does; tests may put their own.
+  if (grid) {
+    PasteSize = [grid](const std::string& text) { return grid->PasteSize(text); };
+    PasteText = [grid](int col, int row, const std::string& text) {
+      return grid->PasteText(col, row, text);
+    };
+  }
+}
+
+void TGridDropTarget::hideArrows() {
+  for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD, grid_->ArwU})
+    if (a) a->SetVisible(false);
+}
+
+void TGridDropTarget::DragMouseMove(vcl::TPoint pt, bool& allow, int formats) {
+  int col = -1, row = -1;
+  grid_->ScreenToCell(pt, col, row);
+  allow = allow && col >= 0 && row >= 0;
+  const bool columnDrag = (formats & dfGridColumn) != 0;
+  const int fixedRows = grid_->FixedRows(), fixedCols = grid_->FixedCols();
+  if (allow && !columnDrag) {
+    // Near the edges the grid scrolls a row to show where the drop goes.
+    const int lastVisible = grid_->TopRow() + grid_->VisibleRowCount() - 1;
+    if (row == lastVisible + 1 && lastVisible + 1 < grid_->RowCount())
+      grid_->SetTopRow(grid_->TopRow() + 1);
+    else if (row == 0 && grid_->TopRow() > fixedRows)
+      grid_->SetTopRow(grid_->TopRow() - 1);
+    const bool singleAlwaysFixed = fixedRows == 1 && grid_->FixedRowAlways();
+    if (row < fixedRows && !singleAlwaysFixed) allow = false;
+  }
+  if (allow && columnDrag) allow = row == 0 && col >= fixedCols;
+  if (grid_->OnOleDragOver) grid_->OnOleDragOver(grid_, row, col, allow);
+  if (!allow) {
+    hideArrows();
+    return;
+  }
+  if (columnDrag) {
+    const vcl::TRect r = grid_->CellRect(col, 0);
+    const vcl::TPoint top = grid_->ClientToScreen({r.Left, r.Top - 8});
+    const vcl::TPoint bottom = grid_->ClientToScreen({r.Left, r.Bottom});
+    if (grid_->ArwD) grid_->ArwD->SetBounds(top.X, top.Y, grid_->ArwD->Width(), grid_->ArwD->Height());
+    if (grid_->ArwU)
+      grid_->ArwU->SetBounds(bottom.X, bottom.Y, grid_->ArwU->Width(), grid_->ArwU->Height());
+    for (TArrowWindow* a : {grid_->ArwD, grid_->ArwU})
+      if (a) a->SetVisible(true), a->BringToFront();
+    return;
+  }
+  const int markRow = (row == 0 && grid_->FixedRowAlways()) ? 1 : row;
+  const vcl::TRect r = grid_->CellRect(col, std::min(markRow, grid_->RowCount() - 1));
+  const int x = grid_->DragDropSettings()->OleEntireRows ? grid_->CellRect(0, markRow).Right - 12
+                                                         : r.Left - 12;
+  const vcl::TPoint at = grid_->ClientToScreen({x, r.Top});
+  if (grid_->ArwL) {
+    grid_->ArwL->SetBounds(at.X, at.Y, grid_->ArwL->Width(), grid_->ArwL->Height());
+    grid_->ArwL->SetVisible(true);
+    grid_->ArwL->BringToFront();
+  }
+}
+
+void TGridDropTarget::DragMouseLeave() { hideArrows(); }
+
+void TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
+  int col = -1, row = -1;
+  grid_->ScreenToCell(pt, col, row);
+  const vcl::TPoint size = PasteSize ? PasteSize(text) : vcl::TPoint{0, 0};
+  const bool rowSelect = grid_->Options().Contains(vcl::TGridOption::goRowSelect);
+  if (rowSelect) col = grid_->DragDropSettings()->OleEntireRows ? 0 : grid_->FixedCols();
+  bool allow = true;
+  if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, row, col, text, allow);
+  vcl::TGridRect pasted{-1, -1, -1, -1};
+  if (allow && row >= 0 && col >= 0) {
+    if (DropSelection.Left >= 0 && DropSelection.Top >= row) {
+      DropSelection.Top += size.Y;
+      DropSelection.Bottom += size.Y;
+    }
+    if (row == 0 && grid_->FixedRows() == 1 && grid_->FixedRowAlways()) row = 1;
+    if (grid_->DragDropSettings()->OleInsertRows && size.Y > 0) {
+      grid_->InsertRows(row, size.Y);
+      if (grid_->TopRow() > grid_->FixedRows()) grid_->SetTopRow(grid_->TopRow() + 1);
+    }
+    if (PasteText) PasteText(col, row, text);
+    const int left = std::max(col, grid_->FixedCols());
+    const int right = rowSelect ? col + size.X - grid_->FixedCols() : left + size.X - 1;
+    pasted = {left, row, std::max(left, right), row + std::max(0, size.Y - 1)};
+    grid_->SetSelection(pasted);
+  }
+  for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
+    if (a) a->SetVisible(false);
+  if (grid_->MoveButton) grid_->MoveButton->SetVisible(false);
+  if (grid_->OnOleDropped) grid_->OnOleDropped(grid_, pasted);
+}
+
+void TGridDropTarget::DropRTF(vcl::TPoint pt, const std::string& rtf) {
+  int col = -1, row = -1;
+  grid_->ScreenToCell(pt, col, row);
+  bool allow = true;
+  if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, row, col, rtf, allow);
+  if (allow && col >= 0 && row >= 0) grid_->SetCellEx(col, row, rtf);
+  for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
+    if (a) a->SetVisible(false);
+}
+
+void TGridDropTarget::DropCol(vcl::TPoint pt, int dropCol) {
+  int col = -1, row = -1;
+  grid_->ScreenToCell(pt, col, row);
+  for (TArrowWindow* a : {grid_->ArwD, grid_->ArwU})
+    if (a) a->SetVisible(false);
+  if (grid_->MoveButton) grid_->MoveButton->SetVisible(false);
+  if (grid_->OnOleDropCol) grid_->OnOleDropCol(grid_, row, col, dropCol);
+}
+
+void TGridDropTarget::DropFiles(vcl::TPoint, const std::vector<std::string>& files) {
+  for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
+    if (a) a->SetVisible(false);
+  // Only a single file is taken.
+  if (files.size() != 1) return;
+  const std::string& name = files.front();
+  const std::string upper = rtl::UpperCase(name);
+  bool allow = true;
+  if (upper.find(".CSV") != std::string::npos) {
+    if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, -1, -1, name, allow);
+    if (allow) grid_->LoadFromCSV(name);
+  }
+  if (upper.find(".XLS") != std::string::npos) {
+    if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, -1, -1, name, allow);
+    if (allow) grid_->LoadFromXLS(name);
+  }
+}
+
+// ---- registration on the view ----
+
+namespace {
+
+constexpr const char* kFilterName = "vantorel-grid-drop-target";
+
+vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods) {
+  vcl::TShiftState shift;
+  if (mods & Qt::ControlModifier) shift.Include(vcl::TShiftStateItem::ssCtrl);
+  if (mods & Qt::ShiftModifier) shift.Include(vcl::TShiftStateItem::ssShift);
+  if (mods & Qt::AltModifier) shift.Include(vcl::TShiftStateItem::ssAlt);
+  return shift;
+}
+
+Qt::DropAction actionOf(int effect) {
+  switch (effect) {
+    case vcl::DROPEFFECT_COPY: return Qt::CopyAction;
+    case vcl::DROPEFFECT_MOVE: return Qt::MoveAction;
+    case vcl::DROPEFFECT_LINK: return Qt::LinkAction;
+    default: return Qt::IgnoreAction;
+  }
+}
+
+class DropFilter : public QObject {
+ public:
+  DropFilter(QWidget* view, TSmartGrid* grid) : QObject(view), target(grid), view_(view) {
+    setObjectName(kFilterName);
+  }
+  TGridDropTarget target;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const QPoint global = view_->mapToGlobal(d->position().toPoint());
+        const vcl::TPoint pt{global.x(), global.y()};
+        const vcl::TShiftState shift = shiftOf(d->modifiers());
+        int effect = vcl::DROPEFFECT_NONE;
+        msg::guarded("grid drop", [&] {
+          if (e->type() == QEvent::DragEnter) {
+            target.DragEnter(d->mimeData(), shift, pt, effect);
+            if (effect != vcl::DROPEFFECT_NONE) target.DragOver(shift, pt, effect);
+          } else if (e->type() == QEvent::DragMove) {
+            target.DragOver(shift, pt, effect);
+          } else {
+            target.Drop(d->mimeData(), shift, pt, effect);
+          }
+        });
+        if (effect == vcl::DROPEFFECT_NONE) {
+          d->ignore();
+        } else {
+          d->setDropAction(actionOf(effect));
+          d->accept();
+        }
+        return true;
+      }
+      case QEvent::DragLeave:
+        msg::guarded("grid drop", [&] { target.DragLeave(); });
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* view_;
+};
+
+}  // namespace
+
+TGridDropTarget* RegisterGridDropTarget(TSmartGrid& grid) {
+  QWidget* view = grid.View();
+  if (!view) return nullptr;
+  if (auto* existing = view->findChild<DropFilter*>(kFilterName, Qt::FindDirectChildrenOnly))
+    return &existing->target;
+  auto* filter = new DropFilter(view, &grid);
+  view->installEventFilter(filter);
+  view->setAcceptDrops(true);
+  return &filter->target;
+}
+
+void RevokeGridDropTarget(TSmartGrid& grid) {
+  QWidget* view = grid.View();
+  if (!view) return;
+  if (auto* existing = view->findChild<DropFilter*>(kFilterName, Qt::FindDirectChildrenOnly)) {
+    view->removeEventFilter(existing);
+    delete existing;
+    view->setAcceptDrops(false);
+  }
+}
+
+}  // namespace grid

@@ -1,0 +1,48 @@
+#pragma once
+// The grid as a drop target of other programs' drags (TGridDropTarget on
+// the rules of grid_drag_drop.h), and its registration on the grid's view:
+// the view's drag events go to it, and it goes with the view.
+//
+// Text drops paste through PasteSize and PasteText, the grid's own (the
+// clipboard's paste) unless replaced.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grid/grid_drag_drop.h"
+#include "platform/vcl/grids.h"
+
+namespace grid {
+
+class TSmartGrid;
+
+class TGridDropTarget : public TSGDropTarget {
+ public:
+  explicit TGridDropTarget(TSmartGrid* grid);
+  // Columns and rows of a text, and its paste at (col, row).
+  std::function<vcl::TPoint(const std::string& text)> PasteSize;
+  std::function<int(int col, int row, const std::string& text)> PasteText;
+  // The selection of a drag out of this grid, moved when the drop lands
+  // above it; Left -1 when none.
+  vcl::TGridRect DropSelection{-1, -1, -1, -1};
+
+ protected:
+  void DropText(vcl::TPoint pt, const std::string& text) override;
+  void DropCol(vcl::TPoint pt, int col) override;
+  void DropRTF(vcl::TPoint pt, const std::string& rtf) override;
+  void DropFiles(vcl::TPoint pt, const std::vector<std::string>& files) override;
+  void DragMouseMove(vcl::TPoint pt, bool& allow, int formats) override;
+  void DragMouseLeave() override;
+
+ private:
+  void hideArrows();
+  TSmartGrid* grid_;
+};
+
+// The grid's view takes drops through a TGridDropTarget (returned; owned
+// by the view); nullptr when the grid has no view. Revoked with the view.
+TGridDropTarget* RegisterGridDropTarget(TSmartGrid& grid);
+void RevokeGridDropTarget(TSmartGrid& grid);
+
+}  // namespace grid

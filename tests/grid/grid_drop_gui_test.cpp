@@ -1,0 +1,139 @@
+// Drops of other programs onto a shown grid, as Qt delivers them to its
+// view: a dropped CSV file loaded, two files ignored, a spreadsheet's
+// message, the arrows' places, inserted rows and a refused drop.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWidget>
+
+#include "grid/grid_drop_target.h"
+#include "tests/grid/grid_form_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace grid;
+using grid_test::GridOnForm;
+
+class GridDrop : public GridOnForm {
+ protected:
+  void SetUp() override {
+    GridOnForm::SetUp();
+    target = RegisterGridDropTarget(*g);
+    ASSERT_NE(target, nullptr);
+  }
+  // Enter, move and drop at the client point (x, y); the drop's action.
+  Qt::DropAction drop(QMimeData& data, int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                      bool release = true) {
+    QWidget* view = g->View();
+    const QPointF at(x, y);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
+    QApplication::sendEvent(view, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
+    QApplication::sendEvent(view, &move);
+    if (!release) return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
+    QApplication::sendEvent(view, &dropped);
+    ProcessMessages();
+    return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+  }
+  static QMimeData* uris(const std::string& list) {
+    auto* data = new QMimeData;
+    data->setData(kMimeUriList, QByteArray::fromStdString(list));
+    return data;
+  }
+  TGridDropTarget* target = nullptr;
+  testing_support::TempDir dir;
+};
+
+TEST_F(GridDrop, ADroppedCsvFileLoadsTwoFilesDoNothing) {
+  const std::string csv = dir.write("DATA.CSV", "x;y;z\n1;2;3\n").string();
+  std::unique_ptr<QMimeData> two(uris("file://" + csv + "\r\nfile://" + csv + "\r\n"));
+  const vcl::TPoint at = centre(1, 2);
+  EXPECT_EQ(drop(*two, at.X, at.Y), Qt::MoveAction);
+  EXPECT_EQ(g->GetCellEx(0, 0), "Head 0");
+  std::unique_ptr<QMimeData> one(uris("file://" + csv + "\r\n"));
+  std::vector<std::string> dropped;
+  g->OnOleDrop = [&](vcl::TObject*, int row, int col, const std::string& name, bool&) {
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(col, -1);
+    dropped.push_back(name);
+  };
+  EXPECT_EQ(drop(*one, at.X, at.Y, Qt::ControlModifier), Qt::CopyAction);
+  EXPECT_EQ(dropped, std::vector<std::string>{csv});
+  EXPECT_EQ(g->GetCellEx(0, 0), "x");
+  EXPECT_EQ(g->GetCellEx(2, 1), "3");
+  EXPECT_EQ(g->RowCount(), 2);
+}
+
+TEST_F(GridDrop, ASpreadsheetSaysThereIsNoServer) {
+  const std::string xls = dir.write("Book.xls", "not a book").string();
+  std::unique_ptr<QMimeData> one(uris("file://" + xls + "\r\n"));
+  ExpectMessageBox("Excel OLE server not found", vcl::mrOk);
+  const vcl::TPoint at = centre(1, 2);
+  drop(*one, at.X, at.Y);
+  EXPECT_EQ(ShownBoxes().size(), 1u);
+}
+
+TEST_F(GridDrop, ArrowsShowWhereTheDropGoes) {
+  QMimeData text;
+  text.setData(kMimeText, "a\tb");
+  const vcl::TPoint at = centre(2, 3);
+  EXPECT_EQ(drop(text, at.X, at.Y, Qt::NoModifier, false), Qt::MoveAction);
+  ASSERT_TRUE(g->ArwL->Visible());
+  const vcl::TRect cell = g->CellRect(2, 3);
+  const vcl::TPoint expected = g->ClientToScreen({cell.Left - 12, cell.Top});
+  EXPECT_EQ(g->ArwL->Left(), expected.X);
+  EXPECT_EQ(g->ArwL->Top(), expected.Y);
+  // A fixed row takes no text.
+  const vcl::TPoint header = centre(2, 0);
+  EXPECT_EQ(drop(text, header.X, header.Y, Qt::NoModifier, false), Qt::IgnoreAction);
+  EXPECT_FALSE(g->ArwL->Visible());
+  // A column drag shows its arrows over and under a header of a data column.
+  g->DragDropSettings()->OleDropTarget = true;
+  target->AcceptCols = true;
+  QMimeData column;
+  column.setData(kMimeGridColumn, QByteArray("\x02\0\0\0", 4));
+  EXPECT_EQ(drop(column, header.X, header.Y, Qt::NoModifier, false), Qt::MoveAction);
+  const vcl::TRect head = g->CellRect(2, 0);
+  EXPECT_TRUE(g->ArwD->Visible());
+  EXPECT_EQ(g->ArwD->Top(), g->ClientToScreen({head.Left, head.Top - 8}).Y);
+  EXPECT_EQ(g->ArwU->Top(), g->ClientToScreen({head.Left, head.Bottom}).Y);
+  RenderToPng(*form, "grid_drop_column_arrows");
+  std::vector<int> cols;
+  g->OnOleDropCol = [&](vcl::TObject*, int, int col, int dropCol) { cols = {col, dropCol}; };
+  drop(column, header.X, header.Y);
+  EXPECT_EQ(cols, (std::vector<int>{2, 2}));
+  EXPECT_FALSE(g->ArwD->Visible());
+}
+
+TEST_F(GridDrop, TextIsPastedIntoInsertedRows) {
+  std::vector<std::tuple<int, int, std::string>> pastes;
+  target->PasteSize = [](const std::string&) { return vcl::TPoint{2, 1}; };
+  target->PasteText = [&](int col, int row, const std::string& text) {
+    pastes.emplace_back(col, row, text);
+    return 2;
+  };
+  g->DragDropSettings()->OleInsertRows = true;
+  vcl::TGridRect reported{};
+  g->OnOleDropped = [&](vcl::TObject*, vcl::TGridRect r) { reported = r; };
+  QMimeData text;
+  text.setData(kMimeText, "a\tb\r\n");
+  const vcl::TPoint at = centre(1, 5);
+  drop(text, at.X, at.Y);
+  EXPECT_EQ(g->RowCount(), 41);
+  EXPECT_EQ(g->GetCellEx(1, 6), "r5c1");  // moved down by the inserted row
+  ASSERT_EQ(pastes.size(), 1u);
+  EXPECT_EQ(pastes[0], std::make_tuple(1, 5, std::string("a\tb\r\n")));
+  EXPECT_EQ(reported, (vcl::TGridRect{1, 5, 2, 5}));
+  // A handler that refuses: nothing pasted.
+  g->OnOleDrop = [](vcl::TObject*, int, int, const std::string&, bool& allow) { allow = false; };
+  drop(text, at.X, at.Y);
+  EXPECT_EQ(pastes.size(), 1u);
+  EXPECT_EQ(g->RowCount(), 41);
+}
+
+}  // namespace
