@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "grid/smart_grid.h"
+#include "grid/smart_rich_edit.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/clipboard.h"
@@ -314,6 +315,16 @@ void TSmartGrid::smartSeries(vcl::TGridRect s, bool down) {
     for (int r = s.Top; r <= s.Bottom; ++r, ++n)
       if (IsEditable(c, r)) SetCellEx(RemapCol(c), r, values[n]);
   EndUpdate();
+}
+
+void TSmartGrid::CellToRich(int col, int row, TSmartRichEdit* richEdit) {
+  if (!richEdit) return;
+  // A plain cell loads as plain lines; an empty one empties the control.
+  richEdit->LoadRichText(GetCellEx(col, row));
+}
+
+void TSmartGrid::RichToCell(int col, int row, TSmartRichEdit* richEdit) {
+  if (richEdit) SetCellEx(col, row, richEdit->RichText());
 }
 
 }  // namespace grid

@@ -10,6 +10,7 @@
 #include "platform/runtime/paths.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/clipboard.h"
 
 namespace grid {
 namespace {
@@ -194,6 +195,45 @@ void THTMLPicture::SetFrame(int frame) {
   if (data_.empty()) return;
   loadPicture();
   if (OnFrameChange) OnFrameChange(this);
+}
+
+// ---- clipboard ----------------------------------------------------------------------
+
+const std::vector<std::string>& THTMLPicture::ClipboardImageTypes() {
+  static const std::vector<std::string> types = {"image/gif", "image/png", "image/jpeg",
+                                                 "image/bmp", "image/x-bmp"};
+  return types;
+}
+
+void THTMLPicture::SaveToClipboardFormat() const {
+  if (isEmpty_ || !image_) return;
+  vcl::TClipboard::Formats formats;
+  QByteArray original(data_.data(), static_cast<qsizetype>(data_.size()));
+  QBuffer source(&original);
+  source.open(QIODevice::ReadOnly);
+  const QByteArray kind = QImageReader::imageFormat(&source);
+  if (kind == "gif" || kind == "jpeg" || kind == "bmp")
+    formats.emplace_back("image/" + kind.toStdString(), data_);
+  QByteArray png;
+  QBuffer target(&png);
+  target.open(QIODevice::WriteOnly);
+  image_->save(&target, "PNG");
+  formats.emplace_back("image/png", std::string(png.constData(), static_cast<size_t>(png.size())));
+  vcl::Clipboard()->SetFormats(formats);
+}
+
+bool THTMLPicture::LoadFromClipboardFormat() {
+  vcl::TClipboard* clipboard = vcl::Clipboard();
+  for (const std::string& type : ClipboardImageTypes()) {
+    if (!clipboard->HasFormat(type)) continue;
+    std::string bytes = clipboard->GetData(type);
+    if (bytes.empty()) continue;
+    LoadFromData(bytes);
+    id_.clear();
+    url_.clear();
+    return true;
+  }
+  return false;
 }
 
 // ---- cache and container ------------------------------------------------------------

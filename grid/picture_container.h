@@ -65,6 +65,15 @@ class THTMLPicture : public vcl::TGraphic {
   // "RES://name" and "FILE://path" (upper-cased; the path mapping finds
   // the file whatever its case). Other addresses load nothing.
   void LoadFromURL(const std::string& url);
+  // Copies the picture to the forms' clipboard: its file's bytes under the
+  // file's image type (an animated GIF keeps its frames) and the frame shown
+  // as "image/png". An empty picture copies nothing.
+  void SaveToClipboardFormat() const;
+  // Takes the first picture the clipboard holds (GIF, PNG, JPEG, BMP, in
+  // that order of preference); false, and the picture unchanged, when it
+  // holds none. Raises EInvalidGraphic for bytes no image reader takes.
+  bool LoadFromClipboardFormat();
+  static const std::vector<std::string>& ClipboardImageTypes();
 
   const std::string& Data() const { return data_; }
   const std::string& ID() const { return id_; }

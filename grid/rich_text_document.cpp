@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QTextCharFormat>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFragment>
+#include <cmath>
 
 namespace grid::rtf {
 
@@ -31,6 +34,41 @@ void FillTextDocument(QTextDocument& document, const TRichDocument& rich, const 
       cursor.insertText(text, format);
     }
   }
+}
+
+TRichDocument ReadTextDocument(const QTextDocument& document) {
+  TRichDocument rich;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    TRichParagraph& paragraph = rich.Paragraphs.emplace_back();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const QTextCharFormat format = fragment.charFormat();
+      const QFont font = format.font();
+      TRichRun run;
+      QString text = fragment.text();
+      text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+      text.replace(QChar::Nbsp, QLatin1Char(' '));
+      run.Text = text.toStdString();
+      run.Font = font.family().toStdString();
+      const double points = format.fontPointSize() > 0 ? format.fontPointSize() : font.pointSizeF();
+      run.Size = points > 0 ? static_cast<int>(std::lround(points)) : 12;
+      run.Bold = font.weight() >= QFont::DemiBold;
+      run.Italic = font.italic();
+      run.Underline = font.underline();
+      run.StrikeOut = font.strikeOut();
+      if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+        const QColor c = format.foreground().color();
+        run.HasColor = true;
+        run.Color = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+                    (static_cast<uint32_t>(c.blue()) << 16);
+      }
+      paragraph.Runs.push_back(std::move(run));
+    }
+  }
+  // An empty document is no paragraph at all.
+  if (rich.Paragraphs.size() == 1 && rich.Paragraphs[0].Runs.empty()) rich.Paragraphs.clear();
+  return rich;
 }
 
 }  // namespace grid::rtf

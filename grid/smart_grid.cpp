@@ -8,6 +8,7 @@
 
 #include "grid/grid_bitmaps.h"
 #include "grid/rich_text_document.h"
+#include "grid/smart_rich_edit.h"
 #include "platform/messages/timers.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
@@ -51,16 +52,22 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   lookupItems_ = std::make_unique<vcl::TStringList>();
   sortList_ = std::make_unique<vcl::TStringList>();
   SearchGoto = [this](const std::string& upperText) { return Search(upperText); };
-  RichTextToPlain = [](const std::string& rtf) { return rtf::RTFToPlainText(rtf); };
+  // The hidden rich edit: no widget, no size, never shown.
+  FRichEdit = new TSmartRichEdit(this, this);
+  FRichEdit->SetVisible(false);
+  FRichEdit->SetBounds(0, 0, 0, 0);
+  RichTextToPlain = [this](const std::string& rtf) {
+    FRichEdit->LoadRichText(rtf);
+    return FRichEdit->PlainText();
+  };
   RichTextSize = [this](int col, int row, vcl::TSize& size) {
-    const std::string text = GetCellEx(col, row);
-    if (!rtf::IsRichText(text) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!rtf::IsRichText(GetCellEx(col, row)) ||
+        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       return false;
-    QTextDocument document;
-    rtf::FillTextDocument(document, rtf::ReadRTF(text), vcl::ToQFont(Font()->Snapshot()));
-    const QSizeF extent = document.size();
-    size.cx = static_cast<int>(std::ceil(extent.width()));
-    size.cy = static_cast<int>(std::ceil(extent.height()));
+    FRichEdit->Font()->Assign(*Font());
+    CellToRich(col, row, FRichEdit);
+    size.cx = FRichEdit->ReqWidth();
+    size.cy = FRichEdit->ReqHeight();
     return true;
   };
   rowIndicator_ = std::make_unique<vcl::TBitmap>();

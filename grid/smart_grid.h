@@ -43,6 +43,8 @@ class TCustomImageList;
 
 namespace grid {
 
+class TSmartRichEdit;
+
 // One condition of the row filter: the text of Column tested with
 // MatchStrEx.
 struct TFilterData {
@@ -407,6 +409,12 @@ class TSmartGrid : public TBaseGrid {
   // Rich text's plain text for copying; the stored text until rich text is
   // read.
   std::function<std::string(const std::string& rtf)> RichTextToPlain;
+  // The cell's text loaded into the rich edit as rich text (an empty cell
+  // empties it); the rich edit's content saved as the cell's rich text.
+  void CellToRich(int col, int row, TSmartRichEdit* richEdit);
+  void RichToCell(int col, int row, TSmartRichEdit* richEdit);
+  // The hidden rich edit that reads and measures rich cells.
+  TSmartRichEdit* RichEdit() const { return FRichEdit; }
 
 
   // ---- auto-sizing, column statistics, rotated text (grid_autosize.cpp) ----
@@ -946,6 +954,7 @@ class TSmartGrid : public TBaseGrid {
   std::unique_ptr<vcl::TStringList> lookupItems_;
   std::unique_ptr<vcl::TStringList> sortList_;
   std::unique_ptr<vcl::TBitmap> rowIndicator_;
+  TSmartRichEdit* FRichEdit = nullptr;  // owned as a component
 
   std::vector<std::unique_ptr<TGridItem>> gridItems_;  // hidden rows, in hiding order
   std::vector<bool> visibleCol_ = std::vector<bool>(257, true);

@@ -1,5 +1,5 @@
 // Pictures of the mini-HTML renderer: GIF frames, "RES://" and "FILE://"
-// sources, the cache and the container.
+// sources, the clipboard, the cache and the container.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "grid/picture_container.h"
+#include "platform/vcl/clipboard.h"
 #include "platform/vcl/core/prop_access.h"
 #include "platform/runtime/strings.h"
 #include "tests/support/temp_dir.h"
@@ -125,6 +126,45 @@ TEST(HTMLPicture, ResourceAndFileSourcesAndTheCache) {
   std::string big;
   dir.write("big.bin", std::string(kMaxPictureFileSize + 1, 'x'));
   EXPECT_FALSE(ReadRegularFile(dir.str() + "/big.bin", kMaxPictureFileSize, big));
+}
+
+// Copied, a picture is its file (an animated GIF keeps its frames) and the
+// frame shown as PNG; a paste takes the first picture held, whoever put it.
+TEST(HTMLPicture, CopiedAndPastedThroughTheClipboard) {
+  vcl::TClipboard& clipboard = *vcl::Clipboard();
+  THTMLPicture gif;
+  gif.LoadFromData(animatedGif(3));
+  gif.SaveToClipboardFormat();
+  EXPECT_EQ(clipboard.GetData("image/gif"), animatedGif(3));
+  QImage shown;
+  const std::string png = clipboard.GetData("image/png");
+  ASSERT_TRUE(shown.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                 static_cast<int>(png.size()), "PNG"));
+  EXPECT_EQ(shown.size(), QSize(4, 4));
+
+  THTMLPicture pasted;
+  ASSERT_TRUE(pasted.LoadFromClipboardFormat());
+  EXPECT_EQ(pasted.Data(), animatedGif(3));
+  EXPECT_EQ(pasted.FrameCount(), 3);
+
+  // Another program's PNG alone.
+  clipboard.SetFormats({{"text/plain", "a picture"}, {"image/png", pngBytes("PNG")}});
+  ASSERT_TRUE(pasted.LoadFromClipboardFormat());
+  EXPECT_EQ(pasted.Width(), 6);
+  EXPECT_EQ(pasted.Height(), 3);
+  EXPECT_FALSE(pasted.IsGIFFile());
+
+  // No picture held: nothing changes; bytes no reader takes raise.
+  clipboard.SetAsText("no picture");
+  EXPECT_FALSE(pasted.LoadFromClipboardFormat());
+  EXPECT_EQ(pasted.Width(), 6);
+  clipboard.SetFormats({{"image/png", "not a png at all"}});
+  EXPECT_THROW(pasted.LoadFromClipboardFormat(), vcl::EInvalidGraphic);
+
+  // An empty picture copies nothing.
+  clipboard.SetAsText("kept");
+  THTMLPicture().SaveToClipboardFormat();
+  EXPECT_EQ(clipboard.AsText(), "kept");
 }
 
 TEST(PictureContainer, NamesAreFoundWhateverTheirCase) {
