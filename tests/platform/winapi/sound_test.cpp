@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -160,13 +161,20 @@ TEST_F(SoundTest, PlayerWaitsRestartsNoSoonerThanTheLengthAndStopsLeaveNoChild) 
 
   // A long play ended by a stop from another thread: no child is left.
   usePlayer("30");
-  std::thread stopper([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    PlaySoundA(nullptr, nullptr, 0);
+  // The stop is repeated until the play returns: one sent before the
+  // player has started (a loaded machine) has nothing to stop.
+  std::atomic<bool> played{false};
+  std::thread stopper([&played] {
+    while (!played) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      PlaySoundA(nullptr, nullptr, 0);
+    }
   });
   started = Clock::now();
-  ASSERT_TRUE(PlaySoundA(tone.c_str(), nullptr, SND_FILENAME));
+  const bool ok = PlaySoundA(tone.c_str(), nullptr, SND_FILENAME);
+  played = true;
   stopper.join();
+  ASSERT_TRUE(ok);
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
