@@ -209,14 +209,17 @@ void TSgEditBtn::SetBounds(int left, int top, int width, int height) {
   placeParts();
 }
 
+void PlaceEditButton(vcl::TControl& button, int editWidth, int editHeight, bool bordered) {
+  const int bw = button.Width();
+  if (bordered)
+    button.SetBounds(editWidth - bw - 3, 2, bw, editHeight - 5);
+  else
+    button.SetBounds(editWidth - bw - 1, 0, bw, editHeight - 1);
+}
+
 void TSgEditBtn::placeParts() {
   if (!button_) return;
-  const int bw = button_->Width();
-  // The frame of a bordered edit lies inside its view here.
-  if (BorderStyle() == vcl::TBorderStyle::bsSingle)
-    button_->SetBounds(Width() - bw - 3, 2, bw, Height() - 5);
-  else
-    button_->SetBounds(Width() - bw - 1, 0, bw, Height() - 1);
+  PlaceEditButton(*button_, Width(), Height(), BorderStyle() == vcl::TBorderStyle::bsSingle);
   Changed(vcl::aspect::State);
 }
 

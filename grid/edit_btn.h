@@ -18,6 +18,10 @@
 
 namespace grid {
 
+// Puts the button part of an edit at the edit's right edge, inside its frame
+// when bordered (the frame of a bordered edit lies inside its view here).
+void PlaceEditButton(vcl::TControl& button, int editWidth, int editHeight, bool bordered);
+
 // A speed button that knows the mouse is over it and draws itself: a soft
 // edge when flat (raised up, sunken down), else a push-button frame; the
 // glyph centred, the caption at (2, 2) (3, 3 while down).

@@ -225,21 +225,22 @@ int pivotRow(int l, int r, Less less) {
   return b;
 }
 
-// Each partition recurses into its smaller part and loops on the larger,
-// so the depth stays logarithmic whatever the order of the rows.
-void TSmartGrid::QuickSortRows(int col, int l, int r) {
-  SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
-  const int scratch = TStringGrid::RowCount() - 2;
+// One quicksort of rows l..r through the scratch row. compare(a, b) is the
+// line comparison, and rows compare as `after` when a sorts below b; rows
+// comparing equal are swapped only with swapEqual. Each partition hands its
+// smaller part to sortPart (a recursion) and loops on the larger, so the
+// depth stays logarithmic whatever the order of the rows.
+template <typename Compare, typename ToScratch, typename Swap, typename SortPart>
+void quickSortLoop(int l, int r, int scratch, int after, bool swapEqual, Compare compare,
+                   ToScratch toScratch, Swap swap, SortPart sortPart) {
   for (;;) {
-    const int pivot =
-        pivotRow(l, r, [&](int x, int y) { return CompareLine(col, x, y) == -SortDir; });
-    copyToScratch(pivot, scratch, static_cast<bool>(OnGetDisplText));
+    toScratch(pivotRow(l, r, [&](int x, int y) { return compare(x, y) == -after; }));
     int i = l, j = r;
     do {
-      while (CompareLine(col, scratch, i) == SortDir && i < r) ++i;
-      while (CompareLine(col, j, scratch) == SortDir && j > l) --j;
+      while (compare(scratch, i) == after && i < r) ++i;
+      while (compare(j, scratch) == after && j > l) --j;
       if (i <= j) {
-        if (i != j && CompareLine(col, i, j) != 0) SortSwapRows(i, j);
+        if (i != j && (swapEqual || compare(i, j) != 0)) swap(i, j);
         ++i;
         --j;
       }
@@ -247,10 +248,10 @@ void TSmartGrid::QuickSortRows(int col, int l, int r) {
     const bool left = l < j, right = i < r;
     if (left && right) {
       if (j - l < r - i) {
-        QuickSortRows(col, l, j);
+        sortPart(l, j);
         l = i;
       } else {
-        QuickSortRows(col, i, r);
+        sortPart(i, r);
         r = j;
       }
     } else if (left) {
@@ -263,40 +264,24 @@ void TSmartGrid::QuickSortRows(int col, int l, int r) {
   }
 }
 
+void TSmartGrid::QuickSortRows(int col, int l, int r) {
+  SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
+  const int scratch = TStringGrid::RowCount() - 2;
+  quickSortLoop(
+      l, r, scratch, SortDir, false, [&](int a, int b) { return CompareLine(col, a, b); },
+      [&](int pivot) { copyToScratch(pivot, scratch, static_cast<bool>(OnGetDisplText)); },
+      [&](int a, int b) { SortSwapRows(a, b); },
+      [&](int from, int to) { QuickSortRows(col, from, to); });
+}
+
 void TSmartGrid::QuickSortRowsIndexed(int idx, int l, int r) {
   SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
   const int scratch = TStringGrid::RowCount() - 2;
-  for (;;) {
-    const int pivot =
-        pivotRow(l, r, [&](int x, int y) { return CompareLineIndexed(idx, x, y) == -1; });
-    copyToScratch(pivot, scratch, false);
-    int i = l, j = r;
-    do {
-      while (CompareLineIndexed(idx, scratch, i) == 1 && i < r) ++i;
-      while (CompareLineIndexed(idx, j, scratch) == 1 && j > l) --j;
-      if (i <= j) {
-        if (i != j) SortSwapRows(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    const bool left = l < j, right = i < r;
-    if (left && right) {
-      if (j - l < r - i) {
-        QuickSortRowsIndexed(idx, l, j);
-        l = i;
-      } else {
-        QuickSortRowsIndexed(idx, i, r);
-        r = j;
-      }
-    } else if (left) {
-      r = j;
-    } else if (right) {
-      l = i;
-    } else {
-      return;
-    }
-  }
+  quickSortLoop(
+      l, r, scratch, 1, true, [&](int a, int b) { return CompareLineIndexed(idx, a, b); },
+      [&](int pivot) { copyToScratch(pivot, scratch, false); },
+      [&](int a, int b) { SortSwapRows(a, b); },
+      [&](int from, int to) { QuickSortRowsIndexed(idx, from, to); });
 }
 
 void TSmartGrid::SortSwapRows(int row1, int row2) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "grid/edit_btn.h"
 #include "platform/runtime/convert.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -528,14 +529,8 @@ void TSgSpinEdit::SetBounds(int left, int top, int width, int height) {
 }
 
 void TSgSpinEdit::placeButton() {
-  if (!button_) return;
-  const int bw = button_->Width();
-  // The frame of a bordered edit lies inside its view here: the button
-  // stands inside it.
-  if (BorderStyle() == vcl::TBorderStyle::bsSingle)
-    button_->SetBounds(Width() - bw - 3, 2, bw, Height() - 5);
-  else
-    button_->SetBounds(Width() - bw - 1, 0, bw, Height() - 1);
+  if (button_)
+    PlaceEditButton(*button_, Width(), Height(), BorderStyle() == vcl::TBorderStyle::bsSingle);
 }
 
 }  // namespace grid

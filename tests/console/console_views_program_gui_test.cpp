@@ -15,7 +15,7 @@
 #include "engine/monitor_thread.h"
 #include "platform/vcl/drag.h"
 #include "platform/winapi/wnet.h"
-#include "tests/engine/engine_program_fixture.h"
+#include "tests/console/console_end_to_end_fixture.h"
 #include "tests/peers/peer_process.h"
 #include "tests/support/winhost_model.h"
 #include "winadmin/api_binding.h"
@@ -24,11 +24,10 @@ namespace {
 
 using console::Form1;
 
-class ConsoleViewsProgram : public engine_testing::EngineProgram {
+class ConsoleViewsProgram : public console_testing::ConsoleEndToEnd {
  protected:
   void SetUp() override {
-    EngineProgram::SetUp();
-    winapi::wnet::resetForTests();
+    ConsoleEndToEnd::SetUp();
     testing_support::WinHostModel model;
     model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
     model.addDomain("OFFICE", "ALPHA");
@@ -42,30 +41,9 @@ class ConsoleViewsProgram : public engine_testing::EngineProgram {
     srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
                         {{"Hostname", "localhost"}, {"Domain", ""}}}};
     model.write();
-    winadmin::BindAll();
-    // Not a first run, setup done: no filler, no wizard.
-    reg::TRegistry registry;
-    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(
-        registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
-    ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
-    ASSERT_TRUE(registry.WriteString("CheckBox2.Checked", "False"));
-    // No trap listener on this machine's ports.
-    engine::Seams.CheckSNMPTrapService = [] {};
-    engine::Seams.CreateTrapListener = [] {};
-  }
-  void TearDown() override {
-    if (engine::Engine) PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; });
-    winadmin::ReleaseAll();
-    EngineProgram::TearDown();
-    winapi::wnet::resetForTests();
+    ASSERT_NO_FATAL_FAILURE(StartAsSetUp());
   }
 
-  static vcl::TListItem* entry(vcl::TListView* view, const std::string& caption) {
-    for (int i = 0; i < view->Items()->Count(); ++i)
-      if (view->Items()->Item(i)->Caption() == caption) return view->Items()->Item(i);
-    return nullptr;
-  }
   static void doubleClick(const std::string& caption) {
     vcl::TListItem* e = entry(Form1->serverview, caption);
     ASSERT_NE(e, nullptr) << caption;

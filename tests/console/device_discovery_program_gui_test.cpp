@@ -16,7 +16,7 @@
 #include "console/system_discovery_wizard.h"
 #include "kits/thumbnail_list.h"
 #include "platform/winapi/wnet.h"
-#include "tests/engine/engine_program_fixture.h"
+#include "tests/console/console_end_to_end_fixture.h"
 #include "tests/peers/peer_process.h"
 #include "tests/support/winhost_model.h"
 #include "winadmin/api_binding.h"
@@ -25,11 +25,10 @@ namespace {
 
 using console::Form1;
 
-class DeviceDiscoveryProgram : public engine_testing::EngineProgram {
+class DeviceDiscoveryProgram : public console_testing::ConsoleEndToEnd {
  protected:
   void SetUp() override {
-    EngineProgram::SetUp();
-    winapi::wnet::resetForTests();
+    ConsoleEndToEnd::SetUp();
     testing_support::WinHostModel model;
     model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
     model.addDomain("OFFICE", "LONER");
@@ -38,26 +37,7 @@ class DeviceDiscoveryProgram : public engine_testing::EngineProgram {
     testing_support::WinHostModel::addAccount(loner, "svc", "secret", false);
     loner["server_info"] = {{"type", 0x10 | 0x8000 | 0x1}, {"major", 5}, {"minor", 0}};
     model.write();
-    winadmin::BindAll();
-    reg::TRegistry registry;
-    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(
-        registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
-    ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
-    ASSERT_TRUE(registry.WriteString("CheckBox2.Checked", "False"));
-    engine::Seams.CheckSNMPTrapService = [] {};
-    engine::Seams.CreateTrapListener = [] {};
-  }
-  void TearDown() override {
-    if (engine::Engine) PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; });
-    winadmin::ReleaseAll();
-    EngineProgram::TearDown();
-    winapi::wnet::resetForTests();
-  }
-  static vcl::TListItem* entry(vcl::TListView* view, const std::string& caption) {
-    for (int i = 0; i < view->Items()->Count(); ++i)
-      if (view->Items()->Item(i)->Caption() == caption) return view->Items()->Item(i);
-    return nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAsSetUp());
   }
   static int icon(vcl::TListView* view, const std::string& caption) {
     vcl::TListItem* e = entry(view, caption);

@@ -15,7 +15,7 @@
 #include "platform/db/table.h"
 #include "platform/vcl/data/data_controls.h"
 #include "platform/winapi/wnet.h"
-#include "tests/engine/engine_program_fixture.h"
+#include "tests/console/console_end_to_end_fixture.h"
 #include "tests/support/winhost_model.h"
 #include "winadmin/api_binding.h"
 
@@ -24,34 +24,21 @@ namespace {
 using console::Form1;
 using console::Form2;
 
-class ItemsManagerProgram : public engine_testing::EngineProgram {
+class ItemsManagerProgram : public console_testing::ConsoleEndToEnd {
  protected:
   void SetUp() override {
-    EngineProgram::SetUp();
-    winapi::wnet::resetForTests();
+    ConsoleEndToEnd::SetUp();
     testing_support::WinHostModel model;
     model.addDomain("DOM", "DC1");
     auto& srv = model.addHost("SRV1", "DOM");
     srv["trust_current_user"] = "admin";
     model.write();
-    winadmin::BindAll();
-    // Not a first run, setup done: no filler, no wizard.
-    reg::TRegistry registry;
-    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(
-        registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
-    ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
-    ASSERT_TRUE(registry.WriteString("CheckBox2.Checked", "False"));
-    engine::Seams.CheckSNMPTrapService = [] {};
-    engine::Seams.CreateTrapListener = [] {};
+    ASSERT_NO_FATAL_FAILURE(StartAsSetUp());
   }
   void TearDown() override {
     if (Form2) Form2->Close();
     PumpUntil([] { return Form2 == nullptr; });
-    if (engine::Engine) PumpUntil([] { return !engine::Engine->CurrentlyMonitoring; });
-    winadmin::ReleaseAll();
-    EngineProgram::TearDown();
-    winapi::wnet::resetForTests();
+    ConsoleEndToEnd::TearDown();
   }
   static void addItem(const std::vector<std::string>& fields) {
     db::TTable& items = *engine::Form20->CurrentMonitoringItems;
