@@ -8,8 +8,10 @@ namespace console {
 
 std::vector<engine::NotificationRow> loadNotificationSet(db::TTable& notifications,
                                                          const NotificationSetKey& key) {
+  // The database picks the rows of the server; the domain is compared here.
   std::vector<engine::NotificationRow> rows;
-  for (engine::NotificationRow& row : engine::notificationRows(notifications))
+  for (engine::NotificationRow& row : engine::notificationRows(
+           notifications, "NotServer", {key.isDefault ? std::string("Default") : key.system}))
     if (key.loads(row)) rows.push_back(std::move(row));
   return rows;
 }

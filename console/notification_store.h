@@ -17,7 +17,7 @@ class TTable;
 
 namespace console {
 
-// The rows of the set, in table order (one read of the whole table).
+// The rows of the set, in table order (one read of the set's rows).
 std::vector<engine::NotificationRow> loadNotificationSet(db::TTable& notifications,
                                                          const NotificationSetKey& key);
 

@@ -52,6 +52,15 @@ NotificationRow notificationRow(std::vector<std::string>&& fields) {
 
 }  // namespace
 
+std::vector<NotificationRow> notificationRows(db::TTable& notifications, std::string_view field,
+                                              const std::vector<std::string>& values) {
+  std::vector<NotificationRow> rows;
+  for (std::vector<std::string>& fields :
+       notifications.RowsWhere(notificationFields(), field, values))
+    rows.push_back(notificationRow(std::move(fields)));
+  return rows;
+}
+
 std::vector<NotificationRow> notificationRows(db::TTable& notifications) {
   std::vector<NotificationRow> rows;
   for (std::vector<std::string>& fields : notifications.Rows(notificationFields()))
@@ -65,11 +74,7 @@ std::vector<NotificationRow> applyingNotifications(db::TTable& notifications,
   // table cannot move the walk; and they are read in one statement, so a
   // set that the notification manager replaces meanwhile is found whole,
   // old or new.
-  std::vector<NotificationRow> rows;
-  for (NotificationRow& row : notificationRows(notifications))
-    if (row.domainServer == domainServer || row.domainServer == "Default")
-      rows.push_back(std::move(row));
-  return rows;
+  return notificationRows(notifications, "NotDomainServer", {domainServer, "Default"});
 }
 
 int runNotifications(const std::vector<NotificationRow>& rows, const AlertInfo& alert,

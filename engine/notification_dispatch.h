@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -76,9 +77,13 @@ void registerBuiltInActions(NotificationTable& table);
     table.Register(type, action);                                  \
   }
 
-// Every row of `notifications` in table order, read by field position (1
+// The rows of `notifications` whose field (by name) holds one of the
+// values exactly, in table order, read by field position (1
 // NotDomainServer, 2 NotServer, 3 NotDomain, 4 NotType, 5-14 NotDef1-10) in
 // one statement: one committed state of the table.
+std::vector<NotificationRow> notificationRows(db::TTable& notifications, std::string_view field,
+                                              const std::vector<std::string>& values);
+// Every row, alike.
 std::vector<NotificationRow> notificationRows(db::TTable& notifications);
 
 // The rows of `notifications` that apply to the system key (exactly, or

@@ -214,6 +214,12 @@ class TTable : public vcl::TComponent {
   // are one consistent view of the table, at the cost of one Locate rather
   // than one per row. The calling thread's cursor does not move.
   std::vector<std::vector<std::string>> Rows(const std::vector<int>& fields);
+  // As Rows, of the rows whose key field equals one of the values (texts
+  // exactly; an integer field as equalsCondition reads the text): the
+  // database picks them, so a few rows of a large table cost a few rows.
+  std::vector<std::vector<std::string>> RowsWhere(const std::vector<int>& fields,
+                                                  std::string_view keyField,
+                                                  const std::vector<std::string>& values);
   // Whether a row passing the filter holds, in the text field, a text whose
   // first byte is none of firstBytes (an empty text counts: it has none).
   // Asked as ranges of the field, so an index on it spares the rows that

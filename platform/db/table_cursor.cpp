@@ -235,19 +235,27 @@ int TTable::RecordCount() {
   return count;
 }
 
-std::vector<std::vector<std::string>> TTable::Rows(const std::vector<int>& fields) {
-  Ctx ctx = TableOps::activeContext(this);
-  const TableConfig& c = *ctx.cfg;
+namespace {
+
+// The fields at the given positions of the rows the conditions (and the
+// filter) let through, in order, as AsString reads them.
+std::vector<std::vector<std::string>> readRows(TTable* t, detail::Ctx& ctx,
+                                               const std::vector<int>& fields,
+                                               std::vector<std::string> conds,
+                                               std::vector<detail::Value> binds) {
+  using detail::TableOps;
+  const detail::TableConfig& c = *ctx.cfg;
   for (int field : fields) TableOps::checkIndex(c, field);
-  std::vector<Value> binds;
-  std::string where = c.filtersInSql() ? " WHERE " + detail::filterCondition(c, binds) : "";
-  auto st = ctx.connection().prepare(c.selectFrom + where + c.orderAsc);
+  if (c.filtersInSql()) conds.push_back(detail::filterCondition(c, binds));
+  std::string sql = c.selectFrom;
+  for (size_t i = 0; i < conds.size(); ++i) sql += (i ? " AND " : " WHERE ") + conds[i];
+  auto st = ctx.connection().prepare(sql + c.orderAsc);
   st.bindAll(binds);
   const bool inCode = c.filtersInCode();
   const int n = static_cast<int>(c.fields.size());
   std::vector<std::vector<std::string>> rows;
   while (st.step()) {
-    if (inCode && !TableOps::accepts(this, ctx, st.row(n))) continue;
+    if (inCode && !TableOps::accepts(t, ctx, st.row(n))) continue;
     std::vector<std::string>& out = rows.emplace_back();
     out.reserve(fields.size());
     for (int field : fields) {
@@ -264,6 +272,30 @@ std::vector<std::vector<std::string>> TTable::Rows(const std::vector<int>& field
     }
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> TTable::Rows(const std::vector<int>& fields) {
+  Ctx ctx = TableOps::activeContext(this);
+  return readRows(this, ctx, fields, {}, {});
+}
+
+std::vector<std::vector<std::string>> TTable::RowsWhere(const std::vector<int>& fields,
+                                                        std::string_view keyField,
+                                                        const std::vector<std::string>& values) {
+  Ctx ctx = TableOps::activeContext(this);
+  if (values.empty()) {
+    for (int field : fields) TableOps::checkIndex(*ctx.cfg, field);
+    detail::fieldIndex(*ctx.cfg, keyField);
+    return {};
+  }
+  const int key = detail::fieldIndex(*ctx.cfg, keyField);
+  std::vector<detail::Value> binds;
+  std::string any;
+  for (const std::string& value : values)
+    any += (any.empty() ? "(" : " OR ") + detail::equalsCondition(*ctx.cfg, key, value, false, binds);
+  return readRows(this, ctx, fields, {any + ")"}, std::move(binds));
 }
 
 bool TTable::HasRowNotStartingWith(std::string_view field, std::string_view firstBytes) {

@@ -288,6 +288,34 @@ TEST_F(TableTest, ARowNotStartingWithGivenBytesIsFoundByRanges) {
   EXPECT_THROW(alerts.HasRowNotStartingWith("NoField", "T"), EDatabaseError);
 }
 
+// The rows whose field holds one of the values: exactly (case and a
+// quote kept), in order, within the filter, none for no values.
+TEST_F(TableTest, RowsWhereAFieldHoldsOneOfTheValues) {
+  TTable alerts;
+  openTable(alerts, "AlertingServers");
+  addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", "1"});
+  addRow(alerts, {"D\\\\B", "\\\\B", "D", "", "", "", "", "2"});
+  addRow(alerts, {"d\\\\a", "\\\\a", "d", "", "", "", "", "3"});
+  addRow(alerts, {"D\\\\A", "\\\\A", "E", "", "", "", "", "4"});
+  addRow(alerts, {"D'Q", "'Q", "D", "", "", "", "", "5"});
+  const auto marks = [&](std::vector<std::string> values) {
+    std::vector<std::string> out;
+    for (const auto& row : alerts.RowsWhere({8}, "ConectDomainServer", values))
+      out.push_back(row[0]);
+    return out;
+  };
+  EXPECT_THAT(marks({"D\\\\A"}), ElementsAre("1", "4"));
+  EXPECT_THAT(marks({"D'Q", "D\\\\B"}), ElementsAre("2", "5"));
+  EXPECT_THAT(marks({}), ElementsAre());
+  EXPECT_THAT(marks({"none"}), ElementsAre());
+  alerts.SetFilter("ConnectDomain = 'E'");
+  alerts.SetFiltered(true);
+  EXPECT_THAT(marks({"D\\\\A"}), ElementsAre("4"));
+  alerts.SetFiltered(false);
+  EXPECT_THROW(alerts.RowsWhere({8}, "NoField", {"x"}), EDatabaseError);
+  EXPECT_THROW(alerts.RowsWhere({8}, "NoField", {}), EDatabaseError);
+}
+
 TEST_F(TableTest, FilterEventReadsALiveValueAtEveryRow) {
   TTable items, view;
   openTable(items, "CurrentMonitoringItems");
