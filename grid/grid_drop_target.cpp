@@ -190,9 +190,11 @@ class DropFilter : public QObject {
         const vcl::TShiftState shift = shiftOf(d->modifiers());
         int effect = vcl::DROPEFFECT_NONE;
         msg::guarded("grid drop", [&] {
+          // An enter taking the data is accepted wherever it happens: Qt
+          // sends the moves that follow (the first at once) only then,
+          // and they say where a drop may go.
           if (e->type() == QEvent::DragEnter) {
             target.DragEnter(d->mimeData(), shift, pt, effect);
-            if (effect != vcl::DROPEFFECT_NONE) target.DragOver(shift, pt, effect);
           } else if (e->type() == QEvent::DragMove) {
             target.DragOver(shift, pt, effect);
           } else {
