@@ -55,6 +55,13 @@ class GridDragOut : public GridOnForm {
     SetRTFAware(false);
     GridOnForm::TearDown();
   }
+  // A fresh grid and service for the next case of a table.
+  void restart() {
+    TearDown();
+    SetUp();
+    service = RecordingService{};
+    stops.clear();
+  }
   // Presses on the cell and moves the held mouse: the drag starts.
   void dragFrom(int col, int row) {
     const vcl::TPoint at = centre(col, row);
@@ -95,10 +102,7 @@ TEST_F(GridDragOut, WhatTheDropsEffectLeavesBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    service = RecordingService{};
-    stops.clear();
+    restart();
     service.answer = c.answer;
     g->DragDropSettings()->OleRemoveRows = c.removeRows;
     std::vector<int> starts;
@@ -179,10 +183,7 @@ TEST_F(GridDragOut, MoveDragWithinTheGrid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    service = RecordingService{};
-    stops.clear();
+    restart();
     g->SetOptions(g->Options() + vcl::TGridOptions{vcl::TGridOption::goRowSelect});
     g->Navigation()->AllowClipboardAlways = true;
     g->DragDropSettings()->OleRemoveRows = true;
