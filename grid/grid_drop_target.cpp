@@ -86,12 +86,16 @@ void TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
   if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, row, col, text, allow);
   vcl::TGridRect pasted{-1, -1, -1, -1};
   if (allow && row >= 0 && col >= 0) {
-    if (DropSelection.Left >= 0 && DropSelection.Top >= row) {
-      DropSelection.Top += size.Y;
-      DropSelection.Bottom += size.Y;
-    }
     if (row == 0 && grid_->FixedRows() == 1 && grid_->FixedRowAlways()) row = 1;
     if (grid_->DragDropSettings()->OleInsertRows && size.Y > 0) {
+      // This grid's cells being dragged out move down with the inserted
+      // rows. (Written over, they stay where they are: moving them would
+      // have the move-drag remove rows that were never dragged.)
+      vcl::TGridRect& dragged = grid_->DropSelection;
+      if (dragged.Left >= 0 && dragged.Top >= row) {
+        dragged.Top += size.Y;
+        dragged.Bottom += size.Y;
+      }
       grid_->InsertRows(row, size.Y);
       if (grid_->TopRow() > grid_->FixedRows()) grid_->SetTopRow(grid_->TopRow() + 1);
     }
@@ -186,9 +190,11 @@ class DropFilter : public QObject {
         const vcl::TShiftState shift = shiftOf(d->modifiers());
         int effect = vcl::DROPEFFECT_NONE;
         msg::guarded("grid drop", [&] {
+          // An enter taking the data is accepted wherever it happens: Qt
+          // sends the moves that follow (the first at once) only then,
+          // and they say where a drop may go.
           if (e->type() == QEvent::DragEnter) {
             target.DragEnter(d->mimeData(), shift, pt, effect);
-            if (effect != vcl::DROPEFFECT_NONE) target.DragOver(shift, pt, effect);
           } else if (e->type() == QEvent::DragMove) {
             target.DragOver(shift, pt, effect);
           } else {
@@ -236,6 +242,11 @@ void RevokeGridDropTarget(TSmartGrid& grid) {
     delete existing;
     view->setAcceptDrops(false);
   }
+}
+
+void TSmartGrid::CreateViewTree() {
+  TBaseGrid::CreateViewTree();
+  if (View() && DragDropSettings()->OleDropTarget()) RegisterGridDropTarget(*this);
 }
 
 }  // namespace grid

@@ -4,7 +4,8 @@
 // the view's drag events go to it, and it goes with the view.
 //
 // Text drops paste through PasteSize and PasteText, the grid's own (the
-// clipboard's paste) unless replaced.
+// clipboard's paste) unless replaced. A drop above the grid's own cells
+// being dragged out (TSmartGrid::DropSelection) moves them down.
 
 #include <functional>
 #include <string>
@@ -23,9 +24,6 @@ class TGridDropTarget : public TSGDropTarget {
   // Columns and rows of a text, and its paste at (col, row).
   std::function<vcl::TPoint(const std::string& text)> PasteSize;
   std::function<int(int col, int row, const std::string& text)> PasteText;
-  // The selection of a drag out of this grid, moved when the drop lands
-  // above it; Left -1 when none.
-  vcl::TGridRect DropSelection{-1, -1, -1, -1};
 
  protected:
   void DropText(vcl::TPoint pt, const std::string& text) override;

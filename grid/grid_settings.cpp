@@ -1,7 +1,9 @@
 #include "grid/grid_settings.h"
 
+#include "grid/grid_drop_target.h"
 #include "grid/grid_error.h"
 #include "grid/smart_grid.h"
+#include "platform/vcl/main_thread.h"
 
 namespace grid {
 
@@ -225,17 +227,32 @@ const TClassInfo& TFloatingFooter::StaticClass() {
   return info;
 }
 
+void TDragDropSettings::SetOleDropTarget(bool value) {
+  VCL_RUN_ON_MAIN_THREAD(SetOleDropTarget(value));
+  oleDropTarget_ = value;
+  if (!grid_) return;
+  if (value)
+    RegisterGridDropTarget(*grid_);
+  else
+    RevokeGridDropTarget(*grid_);
+}
+
+void TDragDropSettings::SetOleDropRTF(bool value) {
+  oleDropRTF_ = value;
+  SetRTFAware(value);
+}
+
 const TClassInfo& TDragDropSettings::StaticClass() {
   using T = TDragDropSettings;
   static const TClassInfo info =
       TClassBuilder<T>("TDragDropSettings", &vcl::TPersistent::StaticClass())
           .Property("OleAcceptFiles", &T::OleAcceptFiles)
           .Property("OleAcceptText", &T::OleAcceptText)
-          .Property("OleDropRTF", &T::OleDropRTF)
+          .Property("OleDropRTF", &T::OleDropRTF, &T::SetOleDropRTF)
           .Property("OleEntireRows", &T::OleEntireRows)
           .Property("OleDropSource", &T::OleDropSource)
           .Property("OleRemoveRows", &T::OleRemoveRows)
-          .Property("OleDropTarget", &T::OleDropTarget)
+          .Property("OleDropTarget", &T::OleDropTarget, &T::SetOleDropTarget)
           .Property("OleInsertRows", &T::OleInsertRows)
           .Build();
   return info;

@@ -226,9 +226,21 @@ class TFloatingFooter : public vcl::TPersistent {
 class TDragDropSettings : public vcl::TPersistent {
   VCL_CLASS(TDragDropSettings)
  public:
+  explicit TDragDropSettings(TSmartGrid* grid = nullptr) : grid_(grid) {}
+  // The grid's view takes drops of other programs while set (revoked with
+  // the view); a grid without a view yet takes them once it has one.
+  bool OleDropTarget() const { return oleDropTarget_; }
+  void SetOleDropTarget(bool value);
+  // Rich text is offered and taken, by every grid (SetRTFAware).
+  bool OleDropRTF() const { return oleDropRTF_; }
+  void SetOleDropRTF(bool value);
+
   bool OleAcceptFiles = true, OleAcceptText = true;
-  bool OleDropRTF = false, OleEntireRows = false, OleDropSource = false, OleRemoveRows = false,
-       OleDropTarget = false, OleInsertRows = false;
+  bool OleEntireRows = false, OleDropSource = false, OleRemoveRows = false, OleInsertRows = false;
+
+ private:
+  TSmartGrid* grid_;
+  bool oleDropTarget_ = false, oleDropRTF_ = false;
 };
 
 // Stored values only: the program exports no HTML.

@@ -31,7 +31,7 @@ TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
   controlLook_ = std::make_unique<TControlLook>(this);
   sortSettings_ = std::make_unique<TSortSettings>(this);
   floatingFooter_ = std::make_unique<TFloatingFooter>();
-  dragDropSettings_ = std::make_unique<TDragDropSettings>();
+  dragDropSettings_ = std::make_unique<TDragDropSettings>(this);
   htmlSettings_ = std::make_unique<THTMLSettings>();
   printSettings_ = std::make_unique<TPrintSettings>();
   bands_ = std::make_unique<TBands>(this);

@@ -464,6 +464,11 @@ class TSmartGrid : public TBaseGrid {
   // Lines that are not UTF-8 are code page 437 (else Windows-1252).
   bool OemConvert = false;
 
+  // ---- drag and drop with other programs (grid_drag_source.cpp) ----
+  // The selection being dragged out (Left -1 when none); a drop into this
+  // grid at or above it moves it down by the rows dropped.
+  vcl::TGridRect DropSelection{-1, -1, -1, -1};
+
   // ---- mouse (grid_mouse.cpp) ----
   // Not for fixed cells; with DisjunctRowSelect whether the row is marked,
   // otherwise whether the cell lies in the selection.
@@ -848,8 +853,10 @@ class TSmartGrid : public TBaseGrid {
   virtual void HeaderClickSort(int col, int row, int downCol, int downRow);
   // the drag of selected cells (or of a header) to other programs, started
   // once OnOleDrag allowed it: the drop source, OnOleDragStart, the drop's
-  // effect and OnOleDragStop.
-  virtual void StartOleDrag(int row, int col) { (void)row, (void)col; }
+  // effect and OnOleDragStop (grid_drag_source.cpp).
+  virtual void StartOleDrag(int row, int col);
+  // With DragDropSettings.OleDropTarget the new view takes drops.
+  void CreateViewTree() override;
 
  private:
   // The canvas font (and brush) of the cell as the painting sets it, the

@@ -31,7 +31,10 @@ class QtDragService : public TOleDragService {
     if (!source) return DROPEFFECT_NONE;
     auto* drag = new QDrag(source);
     drag->setMimeData(data.release());
-    return effectOf(drag->exec(actionsOf(okEffects)));
+    // Move unless Ctrl (copy) or the allowed effects say otherwise.
+    const Qt::DropAction preferred =
+        (okEffects & DROPEFFECT_MOVE) ? Qt::MoveAction : Qt::IgnoreAction;
+    return effectOf(drag->exec(actionsOf(okEffects), preferred));
   }
 };
 

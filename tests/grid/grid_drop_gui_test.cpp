@@ -93,7 +93,7 @@ TEST_F(GridDrop, ArrowsShowWhereTheDropGoes) {
   EXPECT_EQ(drop(text, header.X, header.Y, Qt::NoModifier, false), Qt::IgnoreAction);
   EXPECT_FALSE(g->ArwL->Visible());
   // A column drag shows its arrows over and under a header of a data column.
-  g->DragDropSettings()->OleDropTarget = true;
+  g->DragDropSettings()->SetOleDropTarget(true);
   target->AcceptCols = true;
   QMimeData column;
   column.setData(kMimeGridColumn, QByteArray("\x02\0\0\0", 4));

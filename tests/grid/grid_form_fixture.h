@@ -19,14 +19,21 @@ struct RecordingGrid : grid::TSmartGrid {
   using TSmartGrid::TSmartGrid;
   // (col, row, downCol, downRow) of each header-click sort asked for.
   std::vector<std::array<int, 4>> sorts;
-  // (row, col) of each drag to other programs started.
+  // (row, col) of each drag to other programs started; with recordDrags
+  // off the grid runs the drag itself.
   std::vector<std::pair<int, int>> drags;
+  bool recordDrags = true;
 
  protected:
   void HeaderClickSort(int col, int row, int downCol, int downRow) override {
     sorts.push_back({col, row, downCol, downRow});
   }
-  void StartOleDrag(int row, int col) override { drags.emplace_back(row, col); }
+  void StartOleDrag(int row, int col) override {
+    if (recordDrags)
+      drags.emplace_back(row, col);
+    else
+      TSmartGrid::StartOleDrag(row, col);
+  }
 };
 
 // Six columns (one header row, "Head c") and forty rows ("r<row>c<col>").
