@@ -55,16 +55,16 @@ vcl::TGroupBox* caption(TForm2* f, const char* name, vcl::TWinControl* parent, i
 
 void TForm2::buildEventLogTab() {
   vcl::TTabSheet* sheet = Tabs[kEventLog].Sheet;
-  GroupBox11 = parts::group(this, "GroupBox11", sheet, 4, 4, 608, 228, " Event Log Details ");
+  GroupBox40 = parts::group(this, "GroupBox40", sheet, 4, 4, 608, 228, " Event Log Details ");
   // The frame put the log's label and list on the sheet: they belong here.
   if (auto* label = dynamic_cast<vcl::TControl*>(FindComponent("Label6"))) {
-    label->SetParent(GroupBox11);
+    label->SetParent(GroupBox40);
     label->SetBounds(8, 22, label->Width(), label->Height());
   }
-  EventLogCombi->SetParent(GroupBox11);
+  EventLogCombi->SetParent(GroupBox40);
   EventLogCombi->SetBounds(72, 18, 160, 21);
 
-  SmartGrid5 = parts::make<grid::TSmartGrid>(this, "SmartGrid5", GroupBox11, 8, 46, 372, 174);
+  SmartGrid5 = parts::make<grid::TSmartGrid>(this, "SmartGrid5", GroupBox40, 8, 46, 410, 174);
   grid::TSmartGrid& g = *SmartGrid5;
   g.EnableHTML = false;
   g.SetColCount(7);
@@ -75,8 +75,8 @@ void TForm2::buildEventLogTab() {
   g.SetGridImages(imlTree);
   const std::pair<int, const char*> columns[] = {{2, ""},       {104, "Type"},
                                                  {70, "Date"},  {56, "Time"},
-                                                 {90, "Source"}, {52, "Event ID"},
-                                                 {40, ""}};
+                                                 {80, "Source"}, {52, "Event ID"},
+                                                 {26, ""}};
   for (int c = 0; c < 7; ++c) {
     g.SetColWidths(c, columns[c].first);
     g.SetCells(c, 0, columns[c].second);
@@ -90,45 +90,45 @@ void TForm2::buildEventLogTab() {
   };
   g.OnClickCell = [this](TObject*, int row, int col) { SmartGrid5ClickCell(row, col); };
   g.OnDblClickCell = [this](TObject*, int, int) { EventAdd(); };
-  Panel9 = parts::make<vcl::TPanel>(this, "Panel9", GroupBox11, 40, 110, 300, 40);
+  Panel9 = parts::make<vcl::TPanel>(this, "Panel9", GroupBox40, 40, 110, 300, 40);
   Panel9->SetCaption("Retreiving Event Log. Please Wait...");
   Panel9->SetVisible(false);
 
-  parts::label(this, "Label34", GroupBox11, 388, 22, "Description:");
-  Memo2 = parts::make<vcl::TMemo>(this, "Memo2", GroupBox11, 388, 40, 212, 146);
+  parts::label(this, "Label83", GroupBox40, 424, 22, "Description:");
+  Memo2 = parts::make<vcl::TMemo>(this, "Memo2", GroupBox40, 424, 40, 176, 146);
   Memo2->SetReadOnly(true);
   Memo2->SetScrollBars(vcl::TScrollStyle::ssVertical);
-  Button7 = parts::button(this, "Button7", GroupBox11, 388, 194, 75, "Add");
+  Button7 = parts::button(this, "Button7", GroupBox40, 424, 194, 60, "Add");
   Button7->OnClick = [this](TObject*) { EventAdd(); };
-  Button16 = parts::button(this, "Button16", GroupBox11, 470, 194, 100, "Manual Entry");
+  Button16 = parts::button(this, "Button16", GroupBox40, 490, 194, 110, "Manual Entry");
   Button16->OnClick = [this](TObject*) { Button16Click(); };
-  ProgressBar1 = parts::make<vcl::TProgressBar>(this, "ProgressBar1", GroupBox11, 240, 22, 140, 14);
+  ProgressBar1 = parts::make<vcl::TProgressBar>(this, "ProgressBar1", GroupBox40, 240, 22, 140, 14);
   ProgressBar1->SetVisible(false);
 
   NTEventLog1 = new winadmin::TNTEventLog(this);
   NTEventLog1->SetName("NTEventLog1");
 
   // The manual entry panel over the records.
-  Panel6 = parts::make<vcl::TPanel>(this, "Panel6", GroupBox11, 4, 44, 600, 180);
+  Panel6 = parts::make<vcl::TPanel>(this, "Panel6", GroupBox40, 4, 44, 600, 180);
   Panel6->SetCaption("");
   Panel6->SetVisible(false);
-  parts::label(this, "Label35", Panel6, 8, 6, "Enter * for Wildcard.");
-  auto* log = caption(this, "GroupBox13", Panel6, 8, 24, 180, 46, " Event Log ");
+  parts::label(this, "Label84", Panel6, 8, 6, "Enter * for Wildcard.");
+  auto* log = caption(this, "GroupBox42", Panel6, 8, 24, 180, 46, " Event Log ");
   ComboBoxEx2 = parts::make<vcl::TComboBoxEx>(this, "ComboBoxEx2", log, 8, 16, 164, 22);
   ComboBoxEx2->SetStyle(vcl::TComboBoxExStyle::csExDropDownList);
   for (const char* name : kLogNames) ComboBoxEx2->ItemsEx()->AddItem(name);
-  auto* type = caption(this, "GroupBox14", Panel6, 196, 24, 180, 46, " Type ");
+  auto* type = caption(this, "GroupBox43", Panel6, 196, 24, 180, 46, " Type ");
   ComboBoxEx1 = parts::make<vcl::TComboBoxEx>(this, "ComboBoxEx1", type, 8, 16, 164, 22);
   ComboBoxEx1->SetStyle(vcl::TComboBoxExStyle::csExDropDown);
   FillEventTypes(*ComboBoxEx1);
-  auto* id = caption(this, "GroupBox15", Panel6, 384, 24, 100, 46, " Event ID ");
+  auto* id = caption(this, "GroupBox44", Panel6, 384, 24, 100, 46, " Event ID ");
   Edit3 = parts::edit(this, "Edit3", id, 8, 16, 84);
   Edit3->OnKeyPress = [](TObject*, char& key) {
     if (key != '*') parts::digitKeyPress(key);
   };
-  auto* source = caption(this, "GroupBox16", Panel6, 8, 74, 180, 46, " Source ");
+  auto* source = caption(this, "GroupBox45", Panel6, 8, 74, 180, 46, " Source ");
   Edit1 = parts::edit(this, "Edit1", source, 8, 16, 164);
-  auto* text = caption(this, "GroupBox17", Panel6, 196, 74, 396, 70, " Description Contains ");
+  auto* text = caption(this, "GroupBox46", Panel6, 196, 74, 396, 70, " Description Contains ");
   Memo3 = parts::make<vcl::TMemo>(this, "Memo3", text, 8, 16, 380, 46);
   Button15 = parts::button(this, "Button15", Panel6, 8, 150, 75, "View Log");
   Button15->OnClick = [this](TObject*) { Panel6->SetVisible(false); };
@@ -147,8 +147,11 @@ void TForm2::RereadEventLog() {
   Panel9->Repaint();
   g.SetColor(vcl::clBtnFace);
   g.Repaint();
-  if (g.RowCount() > 2) g.RemoveRows(1, g.RowCount() - 1);
-  g.SetRowCount(g.RowCount() + 1);
+  // The header and one empty row, whatever the log read before left.
+  if (g.RowCount() > 1) g.RemoveRows(1, g.RowCount() - 1);
+  g.SetRowCount(2);
+  g.ClearRows(1, 1);
+  for (int c = 0; c < g.ColCount(); ++c) g.FreeCellGraphic(c, 1);
   g.SetFixedRowsEx(1);
   bool updating = false;
   // Every way out of the reading ends at the common end below.
@@ -185,7 +188,7 @@ void TForm2::RereadEventLog() {
     g.BeginUpdate();
     updating = true;
     Panel6->SetVisible(false);
-    GroupBox11->SetVisible(true);
+    GroupBox40->SetVisible(true);
     ProgressBar1->SetPosition(1);
     ProgressBar1->SetVisible(true);
     ProgressBar1->SetMax(count);
@@ -199,7 +202,8 @@ void TForm2::RereadEventLog() {
         int image = -1;
         g.SetCells(1, r, typeCell(copy.EventType(), image));
         if (image >= 0)
-          g.AddImageIdx(1, r, image, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaCenter);
+          g.AddImageIdx(1, r, image, grid::TCellHAlign::haBeforeText,
+                        grid::TCellVAlign::vaCenter);
         g.SetCells(4, r, copy.SourceName());
         g.SetCells(5, r, std::to_string(copy.EventID() & 0xFFFF));
         g.SetCells(6, r, std::to_string(copy.RecordIndex()));

@@ -245,7 +245,7 @@ class TForm2 : public vcl::TForm {
   vcl::TPanel* Panel8;
   vcl::TButton* Button9;  // "Add"
   // Event Log: the records of the chosen log, and the manual entry panel.
-  vcl::TGroupBox* GroupBox11;  // " Event Log Details "
+  vcl::TGroupBox* GroupBox40;  // " Event Log Details "
   grid::TSmartGrid* SmartGrid5;
   vcl::TMemo* Memo2;
   vcl::TButton* Button7;   // "Add"

@@ -147,16 +147,16 @@ void TForm2::buildInventoryTabs() {
   onInsert(TreeView1, [this] { CounterAdd(); });
   Panel7 = waitPanel(this, "Panel7", performance, *TreeView1,
                      "Retreiving Performance Counters. Please Wait...");
-  parts::label(this, "Label31", performance, 312, 8, "Object:");
+  parts::label(this, "Label80", performance, 312, 8, "Object:");
   stObject = parts::label(this, "stObject", performance, 372, 8, "");
-  parts::label(this, "Label32", performance, 312, 28, "Instance:");
+  parts::label(this, "Label81", performance, 312, 28, "Instance:");
   stInstance = parts::label(this, "stInstance", performance, 372, 28, "");
-  parts::label(this, "Label33", performance, 312, 48, "Counter:");
+  parts::label(this, "Label82", performance, 312, 48, "Counter:");
   stCounter = parts::label(this, "stCounter", performance, 372, 48, "");
   Button8 = parts::button(this, "Button8", performance, 532, 4, 75, "Add");
   Button8->OnClick = [this](TObject*) { CounterAdd(); };
   auto* description =
-      parts::group(this, "GroupBox12", performance, 312, 72, 296, 158, " Description ");
+      parts::group(this, "GroupBox41", performance, 312, 72, 296, 158, " Description ");
   Memo1 = parts::make<vcl::TMemo>(this, "Memo1", description, 8, 18, 280, 132);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(vcl::TScrollStyle::ssVertical);
