@@ -26,7 +26,9 @@ void TAddItemDialog::BeginFrame(const char* caption, const char* groupCaption, i
                       [this] { AddClick(); });
 }
 
-void TAddItemDialog::EndFrame(vcl::TFormLoader& loading) { loading.Finish(); }
+void TAddItemDialog::EndFrame(vcl::TFormLoader& loading) {
+  loading.Finish();
+}
 
 bool TAddItemDialog::Refuse(vcl::TWinControl* field, const std::string& text) {
   vcl::MessageDlg(text, vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});
@@ -40,7 +42,9 @@ void TAddItemDialog::WriteRow(const std::string& monitorType,
   Close();
 }
 
-void TAddItemDialog::DigitKeyPress(char& key) { parts::digitKeyPress(key); }
+void TAddItemDialog::DigitKeyPress(char& key) {
+  parts::digitKeyPress(key);
+}
 
 void TAddItemDialog::DigitOrStarKeyPress(char& key) {
   if (key == '*') return;
@@ -142,9 +146,8 @@ void TForm4::AddClick() {
   if (ComboBox1->Text().empty() && Refuse(ComboBox1, "You must select an operator and a value"))
     return;
   if (Edit1->Text().empty() && Refuse(Edit1, "You must select an operator and a value.")) return;
-  WriteRow("Performance",
-           {Label2->Caption(), Label3->Caption(), Label1->Caption(), ComboBox1->Text(),
-            Edit1->Text()});
+  WriteRow("Performance", {Label2->Caption(), Label3->Caption(), Label1->Caption(),
+                           ComboBox1->Text(), Edit1->Text()});
 }
 
 // ---- TForm5: a process -------------------------------------------------------------------
@@ -165,7 +168,9 @@ TForm5::TForm5(vcl::TComponent* owner) : TAddItemDialog(owner) {
   EndFrame(loading);
 }
 
-void TForm5::Fill() { Label3->SetCaption(SelectedProcessName); }
+void TForm5::Fill() {
+  Label3->SetCaption(SelectedProcessName);
+}
 
 void TForm5::AddClick() {
   if (ComboBox1->Text().empty() && Refuse(ComboBox1, "You must select an operator and a value"))
@@ -202,8 +207,7 @@ void TForm6::Fill() {
   Edit3->SetText(SelectedEventId);
   // The grid's type texts begin with a blank; an unknown one picks nothing.
   for (int i = 0; i < 4; ++i)
-    if (SelectedEventType == std::string(" ") + kEventTypeNames[i])
-      ComboBoxEx1->SetItemIndex(i);
+    if (SelectedEventType == std::string(" ") + kEventTypeNames[i]) ComboBoxEx1->SetItemIndex(i);
   Memo1->SetText(SelectedEventDescription);
 }
 

@@ -43,8 +43,7 @@ class TAddItemDialog : public vcl::TForm {
 
   // The frame: caption, the group (its caption) filling the window above
   // the two buttons, which sit at its bottom right.
-  void BeginFrame(const char* caption, const char* groupCaption, int clientWidth,
-                  int clientHeight);
+  void BeginFrame(const char* caption, const char* groupCaption, int clientWidth, int clientHeight);
   // Ends the loading: the creation handler fills the dialog and shows it.
   void EndFrame(vcl::TFormLoader& loading);
 
@@ -109,10 +108,10 @@ class TForm5 : public TAddItemDialog {
 class TForm6 : public TAddItemDialog {
  public:
   explicit TForm6(vcl::TComponent* owner);
-  vcl::TEdit* Edit1;  // " Source "
-  vcl::TEdit* Edit3;  // " Event ID "
+  vcl::TEdit* Edit1;              // " Source "
+  vcl::TEdit* Edit3;              // " Event ID "
   vcl::TComboBoxEx* ComboBoxEx1;  // " Type "
-  vcl::TMemo* Memo1;  // " Description Contains "
+  vcl::TMemo* Memo1;              // " Description Contains "
 
  private:
   void Fill() override;

@@ -73,9 +73,8 @@ void TForm2::buildEventLogTab() {
   g.SetFixedColsEx(0);
   g.SetDefaultRowHeight(18);
   g.SetGridImages(imlTree);
-  const std::pair<int, const char*> columns[] = {{2, ""},       {104, "Type"},
-                                                 {70, "Date"},  {56, "Time"},
-                                                 {80, "Source"}, {52, "Event ID"},
+  const std::pair<int, const char*> columns[] = {{2, ""},      {104, "Type"},  {70, "Date"},
+                                                 {56, "Time"}, {80, "Source"}, {52, "Event ID"},
                                                  {26, ""}};
   for (int c = 0; c < 7; ++c) {
     g.SetColWidths(c, columns[c].first);
@@ -202,8 +201,7 @@ void TForm2::RereadEventLog() {
         int image = -1;
         g.SetCells(1, r, typeCell(copy.EventType(), image));
         if (image >= 0)
-          g.AddImageIdx(1, r, image, grid::TCellHAlign::haBeforeText,
-                        grid::TCellVAlign::vaCenter);
+          g.AddImageIdx(1, r, image, grid::TCellHAlign::haBeforeText, grid::TCellVAlign::vaCenter);
         g.SetCells(4, r, copy.SourceName());
         g.SetCells(5, r, std::to_string(copy.EventID() & 0xFFFF));
         g.SetCells(6, r, std::to_string(copy.RecordIndex()));
@@ -218,8 +216,7 @@ void TForm2::RereadEventLog() {
   try {
     read();
   } catch (const std::exception& e) {
-    rtl::log::swallowed("reading the " + SelectedEventLogName + " log of " + Label24->Caption(),
-                        e);
+    rtl::log::swallowed("reading the " + SelectedEventLogName + " log of " + Label24->Caption(), e);
   }
   NTEventLog1->SetActive(false);
   ProgressBar1->SetVisible(false);
@@ -283,8 +280,8 @@ void TForm2::Button11Click() {
   if (Edit1->Text().empty()) return refuse(Edit1, "You must Enter an Event Source or Enter *");
   if (Edit3->Text().empty()) return refuse(Edit3, "You must Enter an Event ID or Enter *");
   if (Memo3->Text().empty()) return refuse(Memo3, "You must Enter a Description or Enter *");
-  AddItemRow("EventLog", {kLogNames[ComboBoxEx2->ItemIndex()], ComboBoxEx1->Text(),
-                          Edit1->Text(), Edit3->Text(), Memo3->Text()});
+  AddItemRow("EventLog", {kLogNames[ComboBoxEx2->ItemIndex()], ComboBoxEx1->Text(), Edit1->Text(),
+                          Edit3->Text(), Memo3->Text()});
 }
 
 }  // namespace console

@@ -35,8 +35,8 @@ namespace {
 constexpr const char* kPlaceholder = "...";
 
 // A grid of an inventory: a header row, its texts drawn as they are.
-grid::TSmartGrid* inventoryGrid(TForm2* form, const char* name, vcl::TWinControl* parent,
-                                int left, int top, int width, int height,
+grid::TSmartGrid* inventoryGrid(TForm2* form, const char* name, vcl::TWinControl* parent, int left,
+                                int top, int width, int height,
                                 const std::vector<std::pair<int, const char*>>& columns) {
   auto* g = parts::make<grid::TSmartGrid>(form, name, parent, left, top, width, height);
   g->EnableHTML = false;
@@ -121,15 +121,15 @@ void TForm2::buildInventoryTabs() {
 
   // Services.
   vcl::TTabSheet* services = Tabs[kServices].Sheet;
-  serviceslist1 = inventoryGrid(this, "serviceslist1", services, 4, 4, 520, 226,
-                                {{22, ""}, {180, "Service Name"}, {110, "Internal Name"},
-                                 {80, "Status"}, {100, "Startup"}});
+  serviceslist1 = inventoryGrid(
+      this, "serviceslist1", services, 4, 4, 520, 226,
+      {{22, ""}, {180, "Service Name"}, {110, "Internal Name"}, {80, "Status"}, {100, "Startup"}});
   serviceslist1->SetOptions(serviceslist1->Options() +
                             vcl::TGridOptions{vcl::TGridOption::goRowSelect});
   serviceslist1->OnDblClickCell = [this](TObject*, int, int) { ServiceAdd(); };
   onInsert(serviceslist1, [this] { ServiceAdd(); });
-  Panel10 = waitPanel(this, "Panel10", services, *serviceslist1,
-                      "Retreiving Services. Please Wait...");
+  Panel10 =
+      waitPanel(this, "Panel10", services, *serviceslist1, "Retreiving Services. Please Wait...");
   Button10 = parts::button(this, "Button10", services, 532, 4, 75, "Add");
   Button10->OnClick = [this](TObject*) { ServiceAdd(); };
   NTService1 = new winadmin::TNTService(this);
@@ -168,11 +168,11 @@ void TForm2::buildInventoryTabs() {
   SmartGrid3 = inventoryGrid(this, "SmartGrid3", processes, 4, 4, 520, 226,
                              {{22, ""}, {300, "Running Processes"}});
   SmartGrid3->SetOptions(SmartGrid3->Options() + vcl::TGridOptions{vcl::TGridOption::goColMoving,
-                                                                  vcl::TGridOption::goRowSelect});
+                                                                   vcl::TGridOption::goRowSelect});
   SmartGrid3->OnDblClickCell = [this](TObject*, int, int) { ProcessAdd(); };
   onInsert(SmartGrid3, [this] { ProcessAdd(); });
-  Panel8 = waitPanel(this, "Panel8", processes, *SmartGrid3,
-                     "Retreiving Processes. Please Wait...");
+  Panel8 =
+      waitPanel(this, "Panel8", processes, *SmartGrid3, "Retreiving Processes. Please Wait...");
   Button9 = parts::button(this, "Button9", processes, 532, 4, 75, "Add");
   Button9->OnClick = [this](TObject*) { ProcessAdd(); };
 

@@ -93,8 +93,8 @@ bool eventPasses(const EventRecord& record, const std::string& type, const std::
   const bool typePasses =
       passes(type, eventTypeText(record.type)) ||
       (record.type == winapi::EVENTLOG_AUDIT_SUCCESS && type == "Success Audit");
-  const bool idPasses = passes(id, std::to_string(record.eventId)) ||
-                        id == std::to_string(record.eventId & 0xFFFF);
+  const bool idPasses =
+      passes(id, std::to_string(record.eventId)) || id == std::to_string(record.eventId & 0xFFFF);
   const bool textPasses =
       passes(description, eventDescription(record.strings)) ||
       (!record.message.empty() && lineEndsAsLF(description) == lineEndsAsLF(record.message));

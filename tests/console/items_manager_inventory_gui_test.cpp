@@ -10,6 +10,7 @@
 #include "console/add_item_dialogs.h"
 #include "grid/smart_grid.h"
 #include "platform/db/table.h"
+#include "platform/vcl/keys.h"
 #include "tests/console/items_manager_fixture.h"
 #include "tests/platform/db/sqlite_tool.h"
 #include "winadmin/nt_service.h"
@@ -23,13 +24,16 @@ using Json = testing_support::WinHostModel::Json;
 
 Json service(const std::string& name, const std::string& display, int state, int start = 3,
              int type = 16) {
-  return Json{{"name", name}, {"display", display}, {"state", state}, {"start", start},
-              {"type", type}};
+  return Json{
+      {"name", name}, {"display", display}, {"state", state}, {"start", start}, {"type", type}};
 }
 
 Json record(int type, const std::string& source, std::uint32_t id,
             std::vector<std::string> strings = {}) {
-  return Json{{"time", 1700000000}, {"type", type}, {"source", source}, {"event_id", id},
+  return Json{{"time", 1700000000},
+              {"type", type},
+              {"source", source},
+              {"event_id", id},
               {"strings", strings}};
 }
 
@@ -59,7 +63,8 @@ class Inventory : public ItemsManagerProgram {
     return db_test::sqliteTool(engine::Form20->Database1->FileName(),
                                "SELECT ServerDomainName, ServerName, DomainName, MonitorType, "
                                "Def1, Def2, Def3, Def4, Def5 FROM CurrentMonitoringItems WHERE "
-                               "MonitorType = '" + type + "' ORDER BY MonitorRef;");
+                               "MonitorType = '" +
+                                   type + "' ORDER BY MonitorRef;");
   }
   // Selects the grid's data row r and presses the tab's add button.
   template <class Dialog>
@@ -79,8 +84,7 @@ class Inventory : public ItemsManagerProgram {
 TEST_F(Inventory, ServicesOneRowEachWithStateAndStartUp) {
   srv()["services"] = Json::array({
       service("W3SVC", "World Wide Web Publishing", 4, 2),
-      service("Spooler", "Print Spooler", 1, 3),
-      service("Paused", "Paused One", 7, 4),
+      service("Spooler", "Print Spooler", 1, 3), service("Paused", "Paused One", 7, 4),
       service("Pending", "Starting One", 2, 0),
       service("Tcpip", "TCP/IP driver", 4, 1, 1),  // a driver: not listed
   });
@@ -98,12 +102,11 @@ TEST_F(Inventory, ServicesOneRowEachWithStateAndStartUp) {
     images.push_back(imageOf(g, 0, r));
   }
   std::sort(shown.begin(), shown.end(), [](auto& a, auto& b) { return a[2] < b[2]; });
-  EXPECT_THAT(shown,
-              ElementsAre(ElementsAre("", "Paused One", "Paused", "", "Disabled"),
-                          ElementsAre("", "Starting One", "Pending", "", "System Boot"),
-                          ElementsAre("", "Print Spooler", "Spooler", " ", "Manual"),
-                          ElementsAre("", "World Wide Web Publishing", "W3SVC", "Started",
-                                      "Automatic")));
+  EXPECT_THAT(shown, ElementsAre(ElementsAre("", "Paused One", "Paused", "", "Disabled"),
+                                 ElementsAre("", "Starting One", "Pending", "", "System Boot"),
+                                 ElementsAre("", "Print Spooler", "Spooler", " ", "Manual"),
+                                 ElementsAre("", "World Wide Web Publishing", "W3SVC", "Started",
+                                             "Automatic")));
   std::sort(images.begin(), images.end());
   EXPECT_THAT(images, ElementsAre(4, 5, 6, 6));
   EXPECT_TRUE(f.services_current);
@@ -129,7 +132,8 @@ TEST_F(Inventory, OneServiceOneRowAndNamesAsTheSystemGaveThem) {
     EXPECT_FALSE(d.RadioButton1->Checked());
     d.Button1->Click();
   });
-  EXPECT_EQ(rows("Service"), "DOM\\\\SRV1|\\\\SRV1|DOM|Service|" + markup + "|Odd|Not Started|-|-\n");
+  EXPECT_EQ(rows("Service"),
+            "DOM\\\\SRV1|\\\\SRV1|DOM|Service|" + markup + "|Odd|Not Started|-|-\n");
 }
 
 TEST_F(Inventory, TheServiceDialogProposesTheChangeAndWritesEachAdd) {
@@ -170,6 +174,36 @@ TEST_F(Inventory, TheServiceDialogProposesTheChangeAndWritesEachAdd) {
   EXPECT_THAT(out, ::testing::HasSubstr("|Service|Paused|Paused|Started|-|-\n"));
   EXPECT_TRUE(PumpUntil([&] { return f.Tabs[console::kServices].Grid->RowCount() == 4; }));
   RenderToPng(f, "items_manager_services");
+}
+
+// A double click on a row and Insert on the list open the dialog too; before
+// the tab's reading nothing opens.
+TEST_F(Inventory, DoubleClickAndInsertOpenTheDialogs) {
+  srv()["services"] = Json::array({service("W3SVC", "Web", 4)});
+  srv()["performance"] = {{"processes", {{"w3wp", 1}}}};
+  model.write();
+  TForm2& f = openSystem();
+  PressKey(*f.serviceslist1, vcl::VK_INSERT);
+  PressKey(*f.SmartGrid3, vcl::VK_INSERT);
+  for (auto [tab, grid] : {std::pair{console::kServices, f.serviceslist1},
+                           std::pair{console::kProcesses, f.SmartGrid3}}) {
+    show(f, tab);
+    const vcl::TRect cell = grid->CellRect(1, 1);
+    int opened = 0;
+    for (int way = 0; way < 2; ++way) {
+      ExpectModal([&opened](vcl::TCustomForm& form) {
+        ++opened;
+        form.Close();
+      });
+      if (way == 0)
+        DblClickAt(*grid, cell.Left + 4, cell.Top + 4);
+      else
+        PressKey(*grid, vcl::VK_INSERT);
+      ProcessMessages();
+    }
+    EXPECT_EQ(opened, 2) << grid->Name();
+  }
+  EXPECT_EQ(engine::Form20->CurrentMonitoringItems->RecordCount(), 0);
 }
 
 // ---- Performance ---------------------------------------------------------------------------
@@ -327,15 +361,14 @@ TEST_F(Inventory, EventRowsTheirTypesAndIds) {
   const std::time_t t = 1700000000;
   std::tm tm{};
   localtime_r(&t, &tm);
-  const rtl::TDateTime generated =
-      rtl::EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
-      rtl::EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
+  const rtl::TDateTime generated = rtl::EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
+                                   rtl::EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
   const struct {
     const char* type;
     int image;
     const char* source;
     const char* id;
-  } expected[] = {{" Error", 8, "Disk", "33"},          {" Warning", 10, "Srv", "7"},
+  } expected[] = {{" Error", 8, "Disk", "33"},         {" Warning", 10, "Srv", "7"},
                   {" Information", 9, "Browser", "8"}, {" Success Audit", 11, "Security", "528"},
                   {"", -1, "Security", "529"},         {"", -1, "<B>Odd</B>", "1"}};
   for (int r = 1; r <= 6; ++r) {
@@ -356,8 +389,11 @@ TEST_F(Inventory, EventRowsTheirTypesAndIds) {
 
   // Any column sized: column 0 goes back to 2 pixels.
   g.SetColWidths(0, 30);
-  ASSERT_TRUE(g.OnEndColumnSize);
-  g.OnEndColumnSize(&g, 3);
+  const vcl::TRect header = g.CellRect(3, 0);
+  const int width = g.ColWidths(3);
+  DragTo(g, header.Right, header.Top + 5, header.Right + 20, header.Top + 5);
+  ProcessMessages();
+  EXPECT_GT(g.ColWidths(3), width);
   EXPECT_EQ(g.ColWidths(0), 2);
   RenderToPng(f, "items_manager_event_log");
 }
@@ -376,9 +412,10 @@ TEST_F(Inventory, LogsAboveFifteenHundredRecordsAskFirstAndEmptyLogsSaySo) {
   EXPECT_EQ(f.SmartGrid5->RowCount(), 1501);
   EXPECT_TRUE(ShownBoxes().empty());
   // 1501: asked; No leaves no log chosen and shows the manual entry.
-  ExpectMessageBox("The selected Event Log contains 1501 items. It may take some time to open "
-                   "this log.\rAre you sure you wish to view this log?",
-                   vcl::mrNo);
+  ExpectMessageBox(
+      "The selected Event Log contains 1501 items. It may take some time to open "
+      "this log.\rAre you sure you wish to view this log?",
+      vcl::mrNo);
   chooseLog(f, 2);
   EXPECT_EQ(f.EventLogCombi->ItemIndex(), -1);
   EXPECT_TRUE(f.Panel6->Visible());
@@ -413,7 +450,8 @@ TEST_F(Inventory, AnEventItemFromARecordAndByHand) {
   const vcl::TRect cell = g.CellRect(4, 1);
   ClickAt(g, cell.Left + 4, cell.Top + 4);
   ProcessMessages();
-  EXPECT_THAT(f.Memo2->Text(), ::testing::HasSubstr("The device \\Device\\Harddisk0 has a bad block."));
+  EXPECT_THAT(f.Memo2->Text(),
+              ::testing::HasSubstr("The device \\Device\\Harddisk0 has a bad block."));
   g.SetRow(1);
   addThrough<console::TForm6>(*f.Button7, [](console::TForm6& d) {
     EXPECT_EQ(d.Caption(), "Monitored Eventlog Status");
@@ -441,27 +479,37 @@ TEST_F(Inventory, AnEventItemFromARecordAndByHand) {
   f.Button16->Click();
   EXPECT_TRUE(f.Panel6->Visible());
   EXPECT_EQ(f.EventLogCombi->ItemIndex(), -1);
-  const char* refusals[] = {"You must select an Event Log to monitor.",
-                            "You must select an Event Type or Enter *.",
-                            "You must Enter an Event Source or Enter *",
-                            "You must Enter an Event ID or Enter *",
-                            "You must Enter a Description or Enter *"};
+  const char* refusals[] = {
+      "You must select an Event Log to monitor.", "You must select an Event Type or Enter *.",
+      "You must Enter an Event Source or Enter *", "You must Enter an Event ID or Enter *",
+      "You must Enter a Description or Enter *"};
   for (int step = 0; step < 5; ++step) {
     ExpectMessageBox(refusals[step], vcl::mrOk);
     f.Button11->Click();
     switch (step) {
-      case 0: f.ComboBoxEx2->SetItemIndex(1); break;
-      case 1: f.ComboBoxEx1->SetItemIndex(2); break;
-      case 2: f.Edit1->SetText("Security"); break;
-      case 3: TypeText(*f.Edit3, "a528"); break;
-      default: f.Memo3->SetText("*"); break;
+      case 0:
+        f.ComboBoxEx2->SetItemIndex(1);
+        break;
+      case 1:
+        f.ComboBoxEx1->SetItemIndex(2);
+        break;
+      case 2:
+        f.Edit1->SetText("Security");
+        break;
+      case 3:
+        TypeText(*f.Edit3, "a528");
+        break;
+      default:
+        f.Memo3->SetText("*");
+        break;
     }
   }
   f.Button11->Click();
   EXPECT_EQ(rows("EventLog"),
-            "DOM\\\\SRV1|\\\\SRV1|DOM|EventLog|System|Error|Disk|33|" + f.Memo2->Text() + "\n"
-            "DOM\\\\SRV1|\\\\SRV1|DOM|EventLog|System|*|*|*|*\n"
-            "DOM\\\\SRV1|\\\\SRV1|DOM|EventLog|Security|Success Audit|Security|528|*\n");
+            "DOM\\\\SRV1|\\\\SRV1|DOM|EventLog|System|Error|Disk|33|" + f.Memo2->Text() +
+                "\n"
+                "DOM\\\\SRV1|\\\\SRV1|DOM|EventLog|System|*|*|*|*\n"
+                "DOM\\\\SRV1|\\\\SRV1|DOM|EventLog|Security|Success Audit|Security|528|*\n");
   f.Button15->Click();
   EXPECT_FALSE(f.Panel6->Visible());
 }

@@ -46,8 +46,10 @@ class InventoryProgram : public console_testing::ConsoleEndToEnd {
     ConsoleEndToEnd::TearDown();
   }
   static Json errorRecord(const std::string& time) {
-    return Json{{"time", time},           {"type", 1},
-                {"source", "Disk"},       {"event_id", 0xC0000021u},
+    return Json{{"time", time},
+                {"type", 1},
+                {"source", "Disk"},
+                {"event_id", 0xC0000021u},
                 {"strings", {"Harddisk0"}}};
   }
   template <class Dialog>
