@@ -211,11 +211,10 @@ TEST_F(Inventory, DoubleClickAndInsertOpenTheDialogs) {
 TEST_F(Inventory, CountersUnderObjectsAndInstances) {
   srv()["performance"] = {
       {"objects",
-       {{{"name", "Memory"},
-         {"help", "Memory."},
+       {{{"name", "Memory"},  // no help of its own: the counters' still read right
          {"counters",
           {{{"name", "Available Bytes"}, {"value", 5}, {"help", "Free memory."}},
-           {{"name", "Pages/sec"}, {"value", 1}, {"help", "Pages."}}}}},
+           {{"name", "Pages/sec"}, {"value", 1}}}}},
         {{"name", "MSExchangeMTA"},
          {"help", "Mail."},
          {"counters", {{{"name", "Work Queue Length"}, {"value", 3}, {"help", "Queued."}}}},
