@@ -7,8 +7,18 @@ namespace engine {
 
 namespace {
 
+// A time to the second, built as a stored limit reads back (date plus time
+// of day), so a record at the limit compares equal to it, not a hair after.
+rtl::TDateTime toTheSecond(rtl::TDateTime t) {
+  t += 0.5 / 86400;  // the nearest second, not the one before
+  int year, month, day, hour, minute, second, ms;
+  rtl::DecodeDate(t, year, month, day);
+  rtl::DecodeTime(t, hour, minute, second, ms);
+  return rtl::EncodeDate(year, month, day) + rtl::EncodeTime(hour, minute, second, 0);
+}
+
 bool readWithComponent(winadmin::TNTEventLog& reader, const std::string& log,
-                       std::vector<EventRecord>& records) {
+                       rtl::TDateTime messagesAfter, std::vector<EventRecord>& records) {
   reader.SetActive(false);
   reader.SetSourceName(log);
   reader.SetActive(true);
@@ -22,12 +32,12 @@ bool readWithComponent(winadmin::TNTEventLog& reader, const std::string& log,
       break;
     }
     EventRecord r;
-    r.generated = item->TimeGenerated();
+    r.generated = toTheSecond(item->TimeGenerated());
     r.type = winadmin::EventTypeToWord(item->EventType());
     r.source = item->SourceName();
     r.eventId = item->EventID();
     for (int s = 0; s < item->Strings()->Count(); ++s) r.strings.push_back(item->Strings()->Get(s));
-    r.message = reader.Items(i);
+    if (r.generated > messagesAfter) r.message = reader.Items(i);
     records.push_back(std::move(r));
   }
   reader.SetActive(false);
@@ -57,7 +67,8 @@ std::string lineEndsAsLF(const std::string& text) {
 
 }  // namespace
 
-std::function<bool(winadmin::TNTEventLog&, const std::string&, std::vector<EventRecord>&)>
+std::function<bool(winadmin::TNTEventLog&, const std::string&, rtl::TDateTime,
+                   std::vector<EventRecord>&)>
     ReadEventRecords = readWithComponent;
 
 std::string eventTypeText(std::uint16_t type) {

@@ -28,9 +28,11 @@ struct EventRecord {
 };
 
 // Every record of log, oldest first, read through reader (which is left
-// inactive); false when the log cannot be opened or read.
+// inactive), with the message of those generated after messagesAfter (a
+// message costs a look at the source's message file); false when the log
+// cannot be opened or read.
 extern std::function<bool(winadmin::TNTEventLog& reader, const std::string& log,
-                          std::vector<EventRecord>& records)>
+                          rtl::TDateTime messagesAfter, std::vector<EventRecord>& records)>
     ReadEventRecords;
 
 // The type text the check compares: "Audit Success " keeps its trailing

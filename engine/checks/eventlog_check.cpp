@@ -8,6 +8,7 @@
 // the newest record's time.
 
 #include <exception>
+#include <limits>
 
 #include "engine/check_dispatch.h"
 #include "engine/checks/event_log_reading.h"
@@ -22,6 +23,15 @@
 namespace engine {
 
 namespace {
+
+// The item's limit as stored; false before its first check.
+bool storedLimit(MonitoringHost& host, const MonitoringItem& item, rtl::TDateTime& limit) {
+  db::TTable& checked = *host.Tables().EventLogChecked;
+  if (!checked.Locate("EvnDomainServer", item.serverDomainName + ";" + item.monitorRef))
+    return false;
+  if (!rtl::TryStrToDateTime(checked.FieldByName("EvnLastChecked").AsString(), limit)) limit = 0;
+  return true;
+}
 
 // The item's limit, replaced by newest; false at the item's first check.
 bool moveLimit(MonitoringHost& host, const MonitoringItem& item, rtl::TDateTime newest,
@@ -59,9 +69,14 @@ void eventLogCheck(CheckContext& context) {
   winadmin::TNTEventLog& session = *components.NTEventLog1;
   PointAt(session, item.serverName, item.domainName,
           SetLogonDetails(host, item.serverName, item.domainName));
+  // Messages are formatted only where a description filter compares them,
+  // for the records the item has not seen.
+  rtl::TDateTime messagesAfter = std::numeric_limits<double>::max();
+  if (item.def[4] != "*" && !storedLimit(host, item, messagesAfter))
+    messagesAfter = std::numeric_limits<double>::max();
   std::vector<EventRecord> records;
   if (SessionRefused(session.ConnectIPC()) || !ReadEventRecords ||
-      !ReadEventRecords(session, item.def[0], records)) {
+      !ReadEventRecords(session, item.def[0], messagesAfter, records)) {
     context.RaiseAlert("Event Log", "Unable to connect to event log");
     return;
   }
