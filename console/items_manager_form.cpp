@@ -17,6 +17,7 @@
 #include "platform/db/table.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/data/data_controls.h"
+#include "winadmin/nt_service.h"
 #include "winadmin/server_info.h"
 
 namespace console {
@@ -59,6 +60,7 @@ TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner) {
 
   buildTabs();
   buildTcpipFields();
+  buildInventoryTabs();
   buildDetails();
   buildButtonsAndTimers();
   pagecontrol1->SetActivePage(Frontpage);

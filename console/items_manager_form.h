@@ -38,7 +38,11 @@ class TSmartGrid;
 }
 namespace winadmin {
 class TNTServerInfo;
-}
+class TNTService;
+class TEnumList;
+class TPerformanceData;
+class TNTEventLog;
+}  // namespace winadmin
 
 namespace console {
 
@@ -212,6 +216,66 @@ class TForm2 : public vcl::TForm {
   void GetDrives();
   // Opens the repository dialog (modal).
   void SaveToRepository();
+
+  // ---- Services, Performance, Processes and Event Log tabs ----
+  // (items_manager_inventory.cpp; the pictures: inventory_images.cpp)
+  // Pictures of imlTree (0 to 3 are blank).
+  static constexpr int kServiceRunningImage = 4, kServiceStoppedImage = 5,
+                       kServiceOtherImage = 6, kProcessImage = 7, kEventErrorImage = 8,
+                       kEventInformationImage = 9, kEventWarningImage = 10,
+                       kEventSuccessAuditImage = 11;
+  // More records than this ask before the log is read.
+  static constexpr int kEventLogAskAbove = 1500;
+  vcl::TImageList* imlTree;
+  // Services: state picture, display name, internal name, status, start-up.
+  grid::TSmartGrid* serviceslist1;
+  vcl::TPanel* Panel10;
+  vcl::TButton* Button10;  // "Add"
+  winadmin::TNTService* NTService1;
+  std::unique_ptr<winadmin::TEnumList> List;  // the service list fetched last
+  // Performance: objects, their instances, the counters.
+  vcl::TTreeView* TreeView1;
+  vcl::TLabel *stObject, *stInstance, *stCounter;
+  vcl::TButton* Button8;  // "Add"
+  vcl::TMemo* Memo1;
+  vcl::TPanel* Panel7;
+  winadmin::TPerformanceData* PerformanceData1;
+  // Processes.
+  grid::TSmartGrid* SmartGrid3;
+  vcl::TPanel* Panel8;
+  vcl::TButton* Button9;  // "Add"
+  // Event Log: the records of the chosen log, and the manual entry panel.
+  vcl::TGroupBox* GroupBox40;  // " Event Log Details "
+  grid::TSmartGrid* SmartGrid5;
+  vcl::TMemo* Memo2;
+  vcl::TButton* Button7;   // "Add"
+  vcl::TButton* Button16;  // "Manual Entry"
+  vcl::TProgressBar* ProgressBar1;
+  vcl::TPanel* Panel9;
+  winadmin::TNTEventLog* NTEventLog1;
+  vcl::TPanel* Panel6;
+  vcl::TComboBoxEx* ComboBoxEx2;  // " Event Log "
+  vcl::TComboBoxEx* ComboBoxEx1;  // " Type "
+  vcl::TEdit* Edit3;              // " Event ID "
+  vcl::TEdit* Edit1;              // " Source "
+  vcl::TMemo* Memo3;              // " Description Contains "
+  vcl::TButton* Button15;         // "View Log"
+  vcl::TButton* Button11;         // "Add"
+  // The counter under the selected node: true when there is one; -1 in
+  // each index that does not apply.
+  bool GetSelectedCounter(int& objectIndex, int& counterIndex, int& instanceIndex);
+  // The add triggers (each does nothing before its tab's reading).
+  void ServiceAdd();
+  void CounterAdd();
+  void ProcessAdd();
+  void EventAdd();
+  void SmartGrid5ClickCell(int row, int col);
+  void Button16Click();
+  void Button11Click();
+  void TreeView1Expanding(vcl::TTreeNode* node, bool& allow);
+  void TreeView1Change(vcl::TTreeNode* node);
+  void buildInventoryTabs();
+  void buildEventLogTab();
 
   // ---- handlers (public for the counter host and tests) ----
   void Button2Click();

@@ -12,10 +12,6 @@ void TForm2::GetSNMP() {}
 void TForm2::PingItemFound() {}
 void TForm2::WritePingItem() {}
 void TForm2::ResolveDeviceAddress() {}
-void TForm2::EnumerateServices() {}
-void TForm2::Refresh() {}
-void TForm2::GetProcesses() {}
-void TForm2::RereadEventLog() {}
 void TForm2::GetDrives() {}
 void TForm2::SaveToRepository() {}
 

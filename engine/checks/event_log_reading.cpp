@@ -1,68 +1,75 @@
 #include "engine/checks/event_log_reading.h"
 
-#include <ctime>
-
 #include "platform/winapi/event_log.h"
-#include "platform/winapi/last_error.h"
+#include "winadmin/event_log.h"
 
 namespace engine {
 
 namespace {
 
-rtl::TDateTime localTime(std::uint32_t secondsSince1970) {
-  const std::time_t t = static_cast<std::time_t>(secondsSince1970);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return rtl::EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
-         rtl::EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
+// A time to the second, built as a stored limit reads back (date plus time
+// of day), so a record at the limit compares equal to it, not a hair after.
+rtl::TDateTime toTheSecond(rtl::TDateTime t) {
+  t += 0.5 / 86400;  // the nearest second, not the one before
+  int year, month, day, hour, minute, second, ms;
+  rtl::DecodeDate(t, year, month, day);
+  rtl::DecodeTime(t, hour, minute, second, ms);
+  return rtl::EncodeDate(year, month, day) + rtl::EncodeTime(hour, minute, second, 0);
 }
 
-bool readWithLayer(const std::string& server, const std::string& log,
-                   std::vector<EventRecord>& records) {
-  winapi::HANDLE handle = winapi::OpenEventLogA(server.c_str(), log.c_str());
-  if (!handle) return false;
-  std::vector<std::uint8_t> buffer(64 * 1024);
+bool readWithComponent(winadmin::TNTEventLog& reader, const std::string& log,
+                       rtl::TDateTime messagesAfter, std::vector<EventRecord>& records) {
+  reader.SetActive(false);
+  reader.SetSourceName(log);
+  reader.SetActive(true);
+  if (!reader.Active()) return false;
   bool sound = true;
-  for (;;) {
-    winapi::DWORD read = 0, needed = 0;
-    if (!winapi::ReadEventLogA(handle,
-                               winapi::EVENTLOG_SEQUENTIAL_READ | winapi::EVENTLOG_FORWARDS_READ, 0,
-                               buffer.data(), static_cast<winapi::DWORD>(buffer.size()), &read,
-                               &needed)) {
-      const winapi::DWORD error = winapi::GetLastError();
-      if (error == 122 && needed > buffer.size()) {
-        buffer.resize(needed);
-        continue;
-      }
-      sound = error == 38;  // the end of the log
+  const int count = reader.Count();
+  for (int i = 0; i < count; ++i) {
+    const winadmin::TEventItem* item = reader.Objects(i);
+    if (!item) {
+      sound = false;
       break;
     }
-    std::size_t at = 0;
-    while (at < read) {
-      winapi::evt::Record r;
-      if (!winapi::evt::checkAnsiRecord(buffer.data() + at, read - at) ||
-          !winapi::evt::decodeAnsiRecord(buffer.data() + at, read - at, r)) {
-        sound = false;
-        break;
-      }
-      const std::uint32_t length = static_cast<std::uint32_t>(buffer[at]) |
-                                   static_cast<std::uint32_t>(buffer[at + 1]) << 8 |
-                                   static_cast<std::uint32_t>(buffer[at + 2]) << 16 |
-                                   static_cast<std::uint32_t>(buffer[at + 3]) << 24;
-      records.push_back(
-          {localTime(r.timeGenerated), r.type, r.source, r.eventId, std::move(r.strings)});
-      at += length;
-    }
-    if (!sound) break;
+    EventRecord r;
+    r.generated = toTheSecond(item->TimeGenerated());
+    r.type = winadmin::EventTypeToWord(item->EventType());
+    r.source = item->SourceName();
+    r.eventId = item->EventID();
+    for (int s = 0; s < item->Strings()->Count(); ++s) r.strings.push_back(item->Strings()->Get(s));
+    if (r.generated > messagesAfter) r.message = reader.Items(i);
+    records.push_back(std::move(r));
   }
-  winapi::CloseEventLog(handle);
+  reader.SetActive(false);
   return sound;
+}
+
+bool passes(const std::string& filter, const std::string& value) {
+  return filter == "*" || filter == value;
+}
+
+// A text with its line ends as one character and none at its end: a memo
+// may hand back CR LF as LF, and a message ends with a line end.
+std::string lineEndsAsLF(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 }  // namespace
 
-std::function<bool(const std::string&, const std::string&, std::vector<EventRecord>&)>
-    ReadEventRecords = readWithLayer;
+std::function<bool(winadmin::TNTEventLog&, const std::string&, rtl::TDateTime,
+                   std::vector<EventRecord>&)>
+    ReadEventRecords = readWithComponent;
 
 std::string eventTypeText(std::uint16_t type) {
   switch (type) {
@@ -90,6 +97,19 @@ std::string eventDescription(const std::vector<std::string>& strings) {
     text += strings[i];
   }
   return text;
+}
+
+bool eventPasses(const EventRecord& record, const std::string& type, const std::string& source,
+                 const std::string& id, const std::string& description) {
+  const bool typePasses =
+      passes(type, eventTypeText(record.type)) ||
+      (record.type == winapi::EVENTLOG_AUDIT_SUCCESS && type == "Success Audit");
+  const bool idPasses =
+      passes(id, std::to_string(record.eventId)) || id == std::to_string(record.eventId & 0xFFFF);
+  const bool textPasses =
+      passes(description, eventDescription(record.strings)) ||
+      (!record.message.empty() && lineEndsAsLF(description) == lineEndsAsLF(record.message));
+  return typePasses && passes(source, record.source) && idPasses && textPasses;
 }
 
 }  // namespace engine

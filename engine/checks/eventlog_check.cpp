@@ -1,12 +1,14 @@
 // EventLog: the records of log Def1 written since the item last looked
 // are matched against four filters, "*" for any: Def2 the type text, Def3
-// the source, Def4 the event id, Def5 the description. Each item keeps its
+// the source, Def4 the event id, Def5 the description (eventPasses, which
+// also takes the forms the console writes from a record). Each item keeps its
 // own limit (the newest record's time it has seen) in "EventLogChecked",
 // under the system key, ";" and its MonitorRef, so two items of one system
 // never take each other's records away. An item's first check only notes
 // the newest record's time.
 
 #include <exception>
+#include <limits>
 
 #include "engine/check_dispatch.h"
 #include "engine/checks/event_log_reading.h"
@@ -16,14 +18,19 @@
 #include "engine/monitoring_pass.h"
 #include "platform/db/table.h"
 #include "platform/runtime/log.h"
-#include "winadmin/nt_common.h"
+#include "winadmin/event_log.h"
 
 namespace engine {
 
 namespace {
 
-bool passes(const std::string& filter, const std::string& value) {
-  return filter == "*" || filter == value;
+// The item's limit as stored; false before its first check.
+bool storedLimit(MonitoringHost& host, const MonitoringItem& item, rtl::TDateTime& limit) {
+  db::TTable& checked = *host.Tables().EventLogChecked;
+  if (!checked.Locate("EvnDomainServer", item.serverDomainName + ";" + item.monitorRef))
+    return false;
+  if (!rtl::TryStrToDateTime(checked.FieldByName("EvnLastChecked").AsString(), limit)) limit = 0;
+  return true;
 }
 
 // The item's limit, replaced by newest; false at the item's first check.
@@ -59,12 +66,17 @@ void eventLogCheck(CheckContext& context) {
     return;
   }
   host.SetStatusText(checkStatusText(item.serverDomainName, "Event Log: " + item.def[0]));
-  winadmin::TNTPersistent& session = *components.NTEventLog1;
+  winadmin::TNTEventLog& session = *components.NTEventLog1;
   PointAt(session, item.serverName, item.domainName,
           SetLogonDetails(host, item.serverName, item.domainName));
+  // Messages are formatted only where a description filter compares them,
+  // for the records the item has not seen.
+  rtl::TDateTime messagesAfter = std::numeric_limits<double>::max();
+  if (item.def[4] != "*" && !storedLimit(host, item, messagesAfter))
+    messagesAfter = std::numeric_limits<double>::max();
   std::vector<EventRecord> records;
   if (SessionRefused(session.ConnectIPC()) || !ReadEventRecords ||
-      !ReadEventRecords(item.serverName, item.def[0], records)) {
+      !ReadEventRecords(session, item.def[0], messagesAfter, records)) {
     context.RaiseAlert("Event Log", "Unable to connect to event log");
     return;
   }
@@ -77,9 +89,7 @@ void eventLogCheck(CheckContext& context) {
   if (!moveLimit(host, item, newest, limit)) return;
   for (const EventRecord& r : records) {
     if (!(r.generated > limit)) continue;
-    if (passes(item.def[1], eventTypeText(r.type)) && passes(item.def[2], r.source) &&
-        passes(item.def[3], std::to_string(r.eventId)) &&
-        passes(item.def[4], eventDescription(r.strings)))
+    if (eventPasses(r, item.def[1], item.def[2], item.def[3], item.def[4]))
       context.RaiseAlert("Event Log", item.def[0] + " Log, " + item.def[1] + ", " + item.def[2] +
                                           ", " + item.def[3]);
   }

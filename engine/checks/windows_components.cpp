@@ -6,6 +6,7 @@
 #include "platform/runtime/log.h"
 #include "winadmin/console_command.h"
 #include "winadmin/disk_info.h"
+#include "winadmin/event_log.h"
 #include "winadmin/nt_common.h"
 #include "winadmin/nt_service.h"
 #include "winadmin/server_info.h"
@@ -33,7 +34,7 @@ WindowsComponents::WindowsComponents()
     : NTServerInfo1(std::make_unique<winadmin::TNTServerInfo>(nullptr)),
       NTServerInfo3(std::make_unique<winadmin::TNTServerInfo>(nullptr)),
       NTService1(std::make_unique<winadmin::TNTService>(nullptr)),
-      NTEventLog1(std::make_unique<winadmin::TNTPersistent>(nullptr)),
+      NTEventLog1(std::make_unique<winadmin::TNTEventLog>(nullptr)),
       NTShare1(std::make_unique<winadmin::TNTShare>(nullptr)),
       DiskInfo1(std::make_unique<winadmin::TDiskInfo>(nullptr)),
       ConsoleCommand1(std::make_unique<winadmin::TConsoleCommand>(nullptr)) {}

@@ -22,6 +22,7 @@ namespace winadmin {
 class TNTPersistent;
 class TNTServerInfo;
 class TNTService;
+class TNTEventLog;
 class TNTShare;
 class TDiskInfo;
 class TConsoleCommand;
@@ -47,9 +48,9 @@ class WindowsComponents {
   std::unique_ptr<winadmin::TNTServerInfo> NTServerInfo1;
   std::unique_ptr<winadmin::TNTServerInfo> NTServerInfo3;
   std::unique_ptr<winadmin::TNTService> NTService1;
-  // The EventLog check's session; the records are read through
-  // ReadEventRecords (event_log_reading.h).
-  std::unique_ptr<winadmin::TNTPersistent> NTEventLog1;
+  // The EventLog check's session and reader (ReadEventRecords,
+  // event_log_reading.h).
+  std::unique_ptr<winadmin::TNTEventLog> NTEventLog1;
   std::unique_ptr<winadmin::TNTShare> NTShare1;
   std::unique_ptr<winadmin::TDiskInfo> DiskInfo1;
   std::unique_ptr<winadmin::TConsoleCommand> ConsoleCommand1;

@@ -72,9 +72,13 @@ DWORD TitleTable::index(std::string_view name, std::string_view help) {
 }
 
 namespace {
+// An empty text would end the list early (a REG_MULTI_SZ ends at its first
+// empty string) and shift every later help: a title without text is left
+// out, as the platform's tables have none.
 std::string multiSz(const std::vector<std::pair<DWORD, std::string>>& lines) {
   std::string out;
   for (const auto& [i, text] : lines) {
+    if (text.empty()) continue;
     out += std::to_string(i);
     out += '\0';
     out += text;

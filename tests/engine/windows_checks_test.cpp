@@ -331,6 +331,7 @@ TEST_F(WindowsChecksTest, EventLogRecordsSinceEachItemsLastLook) {
   // before it saw.
   EXPECT_EQ(pass(), (Alerts{"Event Log: Application Log, Error, App, 1000",
                             "Event Log: Application Log, Error, App, 1000",
+                            "Event Log: Application Log, Success Audit, *, *",
                             "Event Log: Application Log, Audit Success , *, *",
                             "Event Log: Application Log, Success, *, *",
                             "Event Log: Unable to check status of Application"}));
@@ -351,6 +352,49 @@ TEST_F(WindowsChecksTest, EventLogRecordsSinceEachItemsLastLook) {
   engine::RemoteTimeOfDay = saved;
   EXPECT_EQ(refused.size(), 7u);
   EXPECT_EQ(refused.front(), "Event Log: Unable to connect to event log");
+}
+
+// What the items manager writes from a record: the id's low 16 bits, the
+// type "Success Audit" and the message as its memo showed it, each beside
+// the forms stored items already hold.
+TEST_F(WindowsChecksTest, EventLogItemsAsTheConsoleWritesThem) {
+  Json& srv = model.host("SRV1");
+  srv["eventlogs"] = {{"System", Json::array()}};
+  srv["event_sources"] = {
+      {"System", {{"Disk", {{"EventMessageFile", "%SystemRoot%\\System32\\iologmsg.dll"}}}}}};
+  srv["registry"] = {
+      {"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", {{"SystemRoot", "C:\\WINNT"}}}};
+  srv["message_files"] = {
+      {"C:\\WINNT\\system32\\iologmsg.dll", {{"3221225505", "The device %1 has a bad block."}}}};
+  model.write();
+  const struct {
+    std::vector<std::string> item;  // type, source, id, description
+    bool alerts;
+  } cases[] = {
+      {{"Error", "Disk", "33", "*"}, true},
+      {{"Error", "Disk", "3221225505", "*"}, true},
+      {{"Error", "Disk", "34", "*"}, false},
+      {{"Error", "Disk", "*", "The device \\Device\\Harddisk0 has a bad block."}, true},
+      {{"Error", "Disk", "*", "\\Device\\Harddisk0"}, true},
+      {{"Error", "Disk", "*", "The device has a bad block."}, false},
+      {{"Success Audit", "*", "*", "*"}, true},
+      {{"Audit Success ", "*", "*", "*"}, true},
+      {{"Success Audit", "Disk", "*", "*"}, false},
+  };
+  Alerts expected;
+  for (const auto& c : cases) {
+    add("SRV1", "EventLog", {"System", c.item[0], c.item[1], c.item[2], c.item[3]});
+    if (c.alerts)
+      expected.push_back("Event Log: System Log, " + c.item[0] + ", " + c.item[1] + ", " +
+                         c.item[2]);
+  }
+  EXPECT_EQ(pass(), Alerts{});
+  auto& log = srv["eventlogs"]["System"];
+  log.push_back({{"time", "now"}, {"type", 1}, {"source", "Disk"}, {"event_id", 0xC0000021u},
+                 {"strings", {"\\Device\\Harddisk0"}}});
+  log.push_back({{"time", "now"}, {"type", 8}, {"source", "Security"}, {"event_id", 528}});
+  model.write();
+  EXPECT_EQ(pass(), expected);
 }
 
 }  // namespace

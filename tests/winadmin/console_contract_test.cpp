@@ -14,6 +14,7 @@
 #include "winadmin/api_binding.h"
 #include "winadmin/console_command.h"
 #include "winadmin/disk_info.h"
+#include "winadmin/event_log.h"
 #include "winadmin/nt_service.h"
 #include "winadmin/nt_share.h"
 #include "winadmin/performance_data.h"
@@ -43,6 +44,11 @@ class ConsoleContractTest : public ::testing::Test {
          Json::array({{{"name", "Memory"},
                        {"counters", Json::array({{{"name", "Available MBytes"}, {"value", 5}}})}}})},
         {"processes", {{"w3wp", 2}}}};
+    srv["eventlogs"] = {
+        {"System", Json::array({{{"time", 1700000000}, {"type", 1}, {"source", "Disk"},
+                                  {"event_id", 0xC0000021u}, {"strings", {"Harddisk0"}}},
+                                 {{"time", 1700000060}, {"type", 8}, {"source", "Security"},
+                                  {"event_id", 528}}})}};
     srv["remote_registry"] = true;
     srv["trust_current_user"] = "user";
     model.write();
@@ -137,6 +143,38 @@ TEST_F(ConsoleContractTest, PerformanceDataPathsFoundWithoutCaseOrTrimming) {
   EXPECT_TRUE(data.FindObject("memory\\available mbytes", object, instance, counter));
   EXPECT_TRUE(data.FindObject("Process\\w3wp#1\\Thread Count", object, instance, counter));
   EXPECT_FALSE(data.FindObject("Memory\\ Available MBytes", object, instance, counter));
+}
+
+TEST_F(ConsoleContractTest, EventLogRecordsCopiedAndTheirMessages) {
+  TNTEventLog log(nullptr);
+  target(log);
+  log.SetSourceName("System");
+  log.SetActive(true);
+  ASSERT_TRUE(log.Active());
+  ASSERT_EQ(log.Count(), 2);
+  TEventItem* first = log.Objects(0);
+  ASSERT_NE(first, nullptr);
+  TEventItem copy(&log);
+  copy.Assign(*first);
+  EXPECT_EQ(copy.EventType(), TEventType::EVT_ERROR);
+  EXPECT_EQ(copy.SourceName(), "Disk");
+  EXPECT_EQ(copy.EventID(), 0xC0000021u);
+  EXPECT_EQ(copy.RecordIndex(), 0u);
+  EXPECT_GT(copy.TimeGenerated(), 40000.0);
+  EXPECT_EQ(log.Objects(1)->EventType(), TEventType::EVT_AUDIT_SUCCESS);
+  EXPECT_EQ(log.Objects(1)->RecordIndex(), 1u);
+  // No message file: the text says so and carries the strings.
+  EXPECT_NE(log.Items(0).find("Harddisk0"), std::string::npos);
+  log.SetActive(false);
+  EXPECT_EQ(log.Count(), 0);
+
+  // A host that does not answer: inactive, no records, no exception.
+  TNTEventLog far(nullptr);
+  far.SetMachineName("\\\\NOWHERE");
+  far.SetSourceName("System");
+  far.SetActive(true);
+  EXPECT_FALSE(far.Active());
+  EXPECT_EQ(far.Count(), 0);
 }
 
 TEST_F(ConsoleContractTest, ConsoleCommandLinesAndEnd) {
