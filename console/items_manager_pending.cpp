@@ -7,11 +7,6 @@
 
 namespace console {
 
-void TForm2::IPinfo() {}
-void TForm2::GetSNMP() {}
-void TForm2::PingItemFound() {}
-void TForm2::WritePingItem() {}
-void TForm2::ResolveDeviceAddress() {}
 void TForm2::EnumerateServices() {}
 void TForm2::Refresh() {}
 void TForm2::GetProcesses() {}
