@@ -309,6 +309,25 @@ TEST_F(NetworkTabs, UrlRowsAndTheirRefusals) {
                              "DOM\\\\SRV1|\\\\SRV1|DOM|www.example.test/|Welcome|-|-|-\n");
 }
 
+// A probe or a fetch that raises still lets the window close and puts the
+// captions back.
+TEST_F(NetworkTabs, AFailingProbeOrFetchReleasesTheWindow) {
+  TForm2& f = openSystem();
+  show(f, console::kTcpip);
+  f.IPHostAddress = "";  // the connect refuses to start
+  f.IPPorts();
+  EXPECT_TRUE(f.OKToClose());
+  EXPECT_EQ(f.GroupBox8->Caption(), " Common Ports in Use  on Server ");
+  show(f, console::kUrl);
+  f.txtURL->SetText("");  // no server to fetch from
+  f.Button3->Click();
+  EXPECT_TRUE(f.OKToClose());
+  EXPECT_FALSE(f.Memowebtext->Text().empty());
+  EXPECT_EQ(f.GroupBoxWebResponce->Caption(), " Web Site Responce ");
+  f.Button2->Click();
+  EXPECT_TRUE(PumpUntil([] { return Form2 == nullptr; }, 1000));
+}
+
 TEST_F(NetworkTabs, Pictures) {
   mibfill::refillTrapTable(*engine::Form20->SNMPData);
   TForm2& f = openSystem();
