@@ -289,10 +289,12 @@ void TForm2::IPinfo() {
     }
     lookup->done.set();
   };
+  bool answered = false;
   try {
     kitThreadComponent1->Execute();
-    if (!waitUntil([&] { return lookup->done.isSet(); }, networkTabLimits().addressWaitMs.load()))
-      rtl::log::warning("Items manager: no address for " + name + " in time");
+    answered =
+        waitUntil([&] { return lookup->done.isSet(); }, networkTabLimits().addressWaitMs.load());
+    if (!answered) rtl::log::warning("Items manager: no address for " + name + " in time");
   } catch (const std::exception& error) {
     rtl::log::swallowed("Items manager, address of " + name, error);
   }
@@ -324,6 +326,12 @@ void TForm2::IPinfo() {
     }
   }
 
+  if (!answered) {
+    // A lookup that never ended: no second lookup and no scan.
+    GroupBox7->SetCaption(kDetailsCaption);
+    vcl::Screen->SetCursor(vcl::crDefault);
+    return;
+  }
   if (HoldsAddress(IPaddtxt->Text())) {
     IPHostAddress = IPaddtxt->Text();
     GroupBox7->SetCaption(kDetailsCaption);

@@ -62,6 +62,55 @@ class NetworkTabs : public ItemsManagerProgram {
   }
 };
 
+// The controls as the window is made, before any tab is shown.
+TEST_F(NetworkTabs, ControlsAsMade) {
+  TForm2& f = openSystem();
+  const struct {
+    const char* name;
+    const char* caption;
+  } captions[] = {{"GroupBox7", " Server TCP/IP Details "},
+                  {"GroupBox8", " Common Ports in Use  on Server "},
+                  {"GroupBoxPorts", " Ports To Monitor "},
+                  {"GroupBox10", " Ping  "},
+                  {"GroupBoxSNMPStatus", " SNMP Status "},
+                  {"GroupBoxSNMPTrap", " SNMP Trap "},
+                  {"GroupBoxWebAddress", " Web Site Address "},
+                  {"GroupBoxWebResponce", " Web Site Reposnce "},
+                  {"LEDftp", "FTP (port 21)"},
+                  {"LEDtelnet", "Telnet (port 23)"},
+                  {"LEDsmtp", "SMTP (port 25)"},
+                  {"LEDhttp", "HTTP (port 80)"},
+                  {"LEDpop3", "POP 3 (port110)"},
+                  {"LEDnntp", "NNTP (port119)"},
+                  {"LEDecho", "Echo (port 7)"},
+                  {"LEDdns", "DNS (port 53)"},
+                  {"LEDgopher", "Gopher (port 70)"},
+                  {"IvLED6", "SNMP Agent Detected"},
+                  {"RadioButton1", "Common Ports"},
+                  {"RadioButton2", "Custom Port"},
+                  {"CheckBox1", "Ping Responce Test"},
+                  {"Button6", "Add"},
+                  {"Button13", "Add"},
+                  {"Button3", "Retrive"},
+                  {"Button5", "Add"},
+                  {"TabSheetText", "Text"},
+                  {"TabSheetBrowser", "Browser"}};
+  for (const auto& c : captions) {
+    auto* control = dynamic_cast<vcl::TControl*>(f.FindComponent(c.name));
+    ASSERT_NE(control, nullptr) << c.name;
+    EXPECT_EQ(control->Caption(), c.caption) << c.name;
+  }
+  EXPECT_EQ(f.portlistcombo->Items()->Count(), 255);
+  EXPECT_FALSE(f.portlistcombo->Enabled());
+  EXPECT_TRUE(f.RadioButton1->Checked());
+  EXPECT_FALSE(f.RadioButton1->Enabled() || f.RadioButton2->Enabled() || f.Porttxt->Enabled());
+  EXPECT_FALSE(f.ComboBox1->Enabled() || f.ListBox1->Enabled());
+  EXPECT_TRUE(f.Memo4->ReadOnly() && f.ODItxt->ReadOnly() && f.SNMPtraptxt->ReadOnly());
+  EXPECT_EQ(f.ODItxt->Hint(), "Enterprise OID");
+  EXPECT_EQ(f.SNMPtraptxt->Hint(), "Trap");
+  EXPECT_TRUE(f.Button6->Default() && f.Button13->Default());
+}
+
 TEST_F(NetworkTabs, ThePortListInStoredOrder) {
   const auto& ports = console::WellKnownPorts();
   ASSERT_EQ(ports.size(), 255u);
