@@ -539,10 +539,7 @@ void TForm2::WritePingRow() {
 // ---- SNMP -------------------------------------------------------------------------------------
 
 void TForm2::GetSNMP() {
-  if (!HoldsAddress(IPaddtxt->Text())) {
-    IPinfo();
-    ipinfo_current = true;
-  }
+  if (!HoldsAddress(IPaddtxt->Text())) IPinfo();
   SNMPIP->SetCaption(IPaddtxt->Text());
   SNMPStatus->SetCaption("Checking for SNMP agent");
   SNMPStatus->Repaint();
