@@ -173,6 +173,8 @@ TEST_F(SnmpTab, TheAgentAnswersTheNameProbe) {
   EXPECT_EQ(f.SNMPResult->Caption(), "1.3.6.1.2.1.1.5.0");
   EXPECT_TRUE(f.IvLED6->Checked());
   EXPECT_TRUE(f.ComboBox1->Enabled());
+  ProcessMessages();
+  RenderToPng(f, "items_manager_snmp_agent");
 }
 
 TEST_F(SnmpTab, NoAgentLeavesTheStatus) {
