@@ -11,7 +11,7 @@
 #include "kits/instrument_led.h"
 #include "net/snmp.h"
 #include "tests/console/items_manager_fixture.h"
-#include "tests/engine/trap_listener_fixture.h"
+#include "tests/console/items_manager_snmp_fixture.h"
 #include "tests/peers/net_snmp.h"
 #include "tests/peers/peer_process.h"
 #include "tests/peers/silent_listener.h"
@@ -102,67 +102,6 @@ TEST_F(UrlTab, ASilentServerEndsAtTheLimitAndClosingInterrupts) {
 }
 
 // ---- SNMP ------------------------------------------------------------------------------------
-
-class SnmpTab : public engine_testing::TrapListenerProgram {
- protected:
-  void SetUp() override {
-    TrapListenerProgram::SetUp();
-    console::Form9 = new console::TForm9(vcl::Application);
-    console::Form9->CheckBox3->SetChecked(false);
-    console::Form1 = new console::TForm1(vcl::Application);
-    console::Form1->timer1->SetEnabled(false);
-    console::Form1->SetEnabled(true);
-    model.addDomain("DOM", "DC1");
-    Json& srv = model.addHost("SRV1", "DOM");
-    srv["trust_current_user"] = "admin";
-    srv["address"] = "127.0.0.1";
-    srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
-                        {{"Hostname", "srv1"}, {"Domain", ""}}}};
-    model.write();
-    agentPort_ = testing_support::freeUdpPort();
-    startTrapMonitoring();
-    ASSERT_NE(engine::Form30, nullptr);
-    engine::Form30->inetSNMP1->OnPDUTrace = [this, trace = engine::Form30->inetSNMP1->OnPDUTrace](
-                                                vcl::TObject* sender, const std::string& pdu,
-                                                const std::string& from) {
-      trace(sender, pdu, from);
-      if (!from.empty()) ++answers_;
-    };
-  }
-  void TearDown() override {
-    if (Form2) {
-      Form2->Button2->Click();
-      PumpUntil([] { return Form2 == nullptr; });
-    }
-    console::Seams = {};
-    TrapListenerProgram::TearDown();
-  }
-  using Json = testing_support::WinHostModel::Json;
-
-  TForm2& openSnmpTab(int agentPort) {
-    engine::Form30->inetSNMP1->SetRemotePort(static_cast<uint16_t>(agentPort));
-    select(console::kEntireNetwork, "\\\\SRV1");
-    console::Form1->Domaintxt->SetCaption("DOM");
-    engine::Engine->GenericDevice = false;
-    console::Form1->SetEnabled(false);
-    console::Seams.Dialogs.ItemsManager(false, "\\\\SRV1", "DOM");
-    ProcessMessages();
-    TForm2& f = *Form2;
-    f.pagecontrol1->SetActivePage(f.Tabs[console::kSnmp].Sheet);
-    return f;
-  }
-  static void select(const char* mode, const std::string& caption) {
-    console::TForm1& c = *console::Form1;
-    c.ActiveView = mode;
-    vcl::TListView* view = c.ActiveListView();
-    vcl::TListItem* item = view->Items()->Add();
-    item->SetCaption(caption);
-    view->SetSelected(item);
-  }
-
-  int agentPort_ = 0;
-  int answers_ = 0;
-};
 
 TEST_F(SnmpTab, TheAgentAnswersTheNameProbe) {
   auto agent = testing_support::startSnmpd(folder_.path(), agentPort_);

@@ -1,7 +1,8 @@
 // The TCP/IP tab's port scan for real, inside network namespaces of the
 // test's own (ports below 1024 and routes need root): socat on port 80
 // alone, port 143 probed without a lamp, OK or the close box during the
-// scan, and a blackhole route whose probes end at the limit.
+// scan, and a blackhole route whose probes end at the limit; and the SNMP
+// name probe to an agent on the standard port 161.
 
 #include <signal.h>
 #include <spawn.h>
@@ -17,7 +18,9 @@
 #include "console/items_manager_network.h"
 #include "kits/instrument_led.h"
 #include "tests/console/items_manager_fixture.h"
+#include "tests/console/items_manager_snmp_fixture.h"
 #include "tests/peers/net_namespace.h"
+#include "tests/peers/net_snmp.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,6 +152,31 @@ TEST_F(NetworkTabsRoot, ClosingDuringTheScanEndsItAfterTheCurrentPort) {
         << closeBox;
     EXPECT_TRUE(PumpUntil([] { return Form2 == nullptr; }, 3000)) << closeBox;
   }
+}
+
+// The agent on port 161 of a namespace of the test's own, the request sent
+// with the component's standard port.
+class SnmpTabRoot : public SnmpTab {
+ protected:
+  void SetUp() override {
+    inside_ = std::make_unique<peers::EnterNamespace>(ns_);
+    SnmpTab::SetUp();
+  }
+  void TearDown() override {
+    SnmpTab::TearDown();
+    inside_.reset();
+  }
+  peers::NetNamespace ns_{"snmp"};
+  std::unique_ptr<peers::EnterNamespace> inside_;
+};
+
+TEST_F(SnmpTabRoot, TheAgentOnItsStandardPortAnswers) {
+  auto agent = testing_support::startSnmpd(folder_.path(), 161);
+  TForm2& f = openSnmpTab(0);
+  ASSERT_TRUE(PumpUntil([&] { return f.SNMPStatus->Caption() == "OK"; }))
+      << f.SNMPStatus->Caption();
+  EXPECT_EQ(f.SNMPResult->Caption(), "1.3.6.1.2.1.1.5.0");
+  EXPECT_TRUE(f.IvLED6->Checked());
 }
 
 }  // namespace
