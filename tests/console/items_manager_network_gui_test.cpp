@@ -341,7 +341,8 @@ TEST_F(NetworkTabs, UrlRowsAndTheirRefusals) {
   f.txtURL->SetText("");
   expectRefusal([&] { f.Button5->Click(); }, "You must Enter a URL address.",
                 vcl::TMsgDlgType::mtError, f.txtURL);
-  f.txtURL->SetText("www.example.test/");
+  f.txtURL->SetText("https://www.example.test/");
+  f.txtURL->OnExit(f.txtURL);
   expectRefusal([&] { f.Button5->Click(); }, "You must Enter a search text.",
                 vcl::TMsgDlgType::mtInformation, f.Edit6);
   f.Edit6->SetText(std::string(255, 'a'));
