@@ -6,6 +6,7 @@
 
 #include "console/counter_host_form.h"
 #include "console/form_parts.h"
+#include "console/items_manager_network.h"
 #include "console/items_manager_rows.h"
 #include "console/main_window.h"
 #include "console/main_window_seams.h"
@@ -61,6 +62,7 @@ TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildTabs();
   buildTcpipFields();
   buildInventoryTabs();
+  buildNetworkTabs();
   buildDetails();
   buildButtonsAndTimers();
   pagecontrol1->SetActivePage(Frontpage);
@@ -452,6 +454,7 @@ void TForm2::FormDestroy() {
 // ---- the seam --------------------------------------------------------------------------
 
 void connectItemsManager() {
+  connectNetworkTabs();
   Seams.Dialogs.ItemsManager = [](bool genericDevice, const std::string& caption,
                                   const std::string& domain) {
     auto* form = new TForm2(vcl::Application);

@@ -43,6 +43,17 @@ class TEnumList;
 class TPerformanceData;
 class TNTEventLog;
 }  // namespace winadmin
+namespace net {
+class TinetIPInfo;
+class TinetIPPort;
+class TinetHTTP;
+}  // namespace net
+namespace kits {
+class TkitThreadComponent;
+}
+namespace vcl {
+class TWebBrowser;
+}
 
 namespace console {
 
@@ -285,6 +296,74 @@ class TForm2 : public vcl::TForm {
   void CheckBox4Click();
   void CheckBox5Click();
   void Button4Click();
+
+  // TCP/IP, SNMP and URL tabs (items_manager_network.cpp)
+  // -- TCP/IP: the details group, the port LEDs, the ports to monitor.
+  vcl::TGroupBox* GroupBox7;  // " Server TCP/IP Details "
+  kits::TIvLED *LEDftp, *LEDtelnet, *LEDsmtp, *LEDhttp, *LEDpop3, *LEDnntp, *LEDecho, *LEDdns,
+      *LEDgopher;
+  vcl::TRadioButton* RadioButton1;  // "Common Ports"
+  vcl::TRadioButton* RadioButton2;  // "Custom Port"
+  vcl::TListBox* portlistcombo;
+  vcl::TEdit* Porttxt;
+  vcl::TButton* Button6;  // "Add"
+  // -- SNMP
+  kits::TIvLED* IvLED6;  // "SNMP Agent Detected"
+  vcl::TLabel *SNMPIP, *SNMPResult, *SNMPStatus;
+  vcl::TComboBox* ComboBox1;  // platform
+  vcl::TListBox* ListBox1;    // the platform's alerts
+  vcl::TMemo* Memo4;
+  vcl::TEdit* ODItxt;
+  vcl::TEdit* SNMPtraptxt;
+  vcl::TButton* Button13;  // "Add"
+  // -- URL
+  vcl::TEdit* txtURL;
+  vcl::TButton* Button3;  // "Retrive"
+  vcl::TGroupBox* GroupBoxWebResponce;  // " Web Site Reposnce "
+  vcl::TPageControl* PageControl2;
+  vcl::TMemo* Memowebtext;
+  vcl::TWebBrowser* WebBrowser1;
+  vcl::TEdit* Edit6;      // search text
+  vcl::TButton* Button5;  // "Add"
+  // -- components, all on the main thread but the worker.
+  net::TinetIPInfo* inetIPInfo1;  // the system's name, when the address is not known
+  net::TinetIPInfo* inetIPInfo2;  // a generic device's name
+  net::TinetIPPort* inetIPPort1;  // the port scan
+  net::TinetHTTP* inetHTTP1;      // "Retrive"
+  kits::TkitThreadComponent* kitThreadComponent1;  // the address lookup
+  vcl::TTimer* FetchWatch;  // interrupts a fetch once the window closes
+  // The worker's answer, shared with it so that it outlives the window.
+  struct AddressLookup;
+  std::shared_ptr<AddressLookup> addressLookup_;
+  // One entry of ListBox1: its own SNMPData row.
+  struct TrapChoice {
+    std::string enterprise, trap, description;
+  };
+  std::vector<TrapChoice> trapChoices_;
+  bool fetchFailed_ = false;  // the fetch reported its error
+
+  void buildNetworkTabs();
+  void IPPorts();
+  void inetIPPort1Connected(const std::string& description);
+  void inetIPInfo1RequestComplete(int status);
+  void inetIPInfo2RequestComplete(int status);
+  void IPaddtxtChange();
+  void IPaddtxtExit();
+  void Button6Click();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void CheckBox1Click();
+  void ResponcetxtExit();
+  void WritePingRow();
+  void ComboBox1Change();
+  void ListBox1Click();
+  void Button13Click();
+  void ShowSNMPResponse(const std::string& host, const std::string& oid,
+                        const std::string& status);
+  void txtURLExit();
+  void Button3Click();
+  void Button5Click();
+  // End of TCP/IP, SNMP and URL tabs
 
  private:
   void buildTabs();

@@ -7,11 +7,6 @@
 
 namespace console {
 
-void TForm2::IPinfo() {}
-void TForm2::GetSNMP() {}
-void TForm2::PingItemFound() {}
-void TForm2::WritePingItem() {}
-void TForm2::ResolveDeviceAddress() {}
 void TForm2::GetDrives() {}
 void TForm2::SaveToRepository() {}
 

@@ -3,6 +3,10 @@
 // `ps -e -o pid=,nlwp=` and `free -b`, which read the same /proc files for
 // the process and memory figures. The goal: a tick costs at most the two
 // tools' sum. The window runs headless on the benchmark's thread.
+//
+// Also the TCP/IP tab's scan of the ten common ports on loopback, where all
+// are refused, beside ten plain blocking connects to the same ports: the
+// scan's waits should add at most 2 ms to the ten.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +14,9 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +63,33 @@ void BM_GaugeTickThisComputer(benchmark::State& state) {
   manager->Free();
 }
 BENCHMARK(BM_GaugeTickThisComputer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kScanPorts[] = {21, 23, 25, 80, 110, 119, 7, 53, 70, 143};
+
+void BM_PortScanLoopbackAllRefused(benchmark::State& state) {
+  useLinuxFacts();
+  auto* manager = new console::TForm2(nullptr);
+  manager->IPaddtxt->SetText("127.0.0.1");
+  manager->IPHostAddress = "127.0.0.1";
+  for (auto _ : state) manager->IPPorts();
+  manager->Free();
+}
+BENCHMARK(BM_PortScanLoopbackAllRefused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TenBlockingConnectsLoopback(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int port : kScanPorts) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      benchmark::DoNotOptimize(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+      ::close(fd);
+    }
+  }
+}
+BENCHMARK(BM_TenBlockingConnectsLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void runTool(benchmark::State& state, const char* const* argv) {
   posix_spawn_file_actions_t actions;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "console/items_manager_rows.h"
+#include "console/resolving_window.h"
 #include "grid/smart_grid.h"
 #include "kits/instrument_led.h"
 #include "platform/db/table.h"
@@ -188,13 +189,16 @@ TEST_F(ItemsManager, AGenericDevice) {
   closeManager();
   EXPECT_FALSE(engine::Engine->GenericDevice);
 
-  // Without a row: the entry's caption and the console's domain.
-  select(console::kMonitoredOnly, "switch1");
-  TForm2& g = open(true, "switch1", "DOM");
+  // Without a row: the entry's caption and the console's domain; the
+  // address is looked up (a name the hosts file knows).
+  select(console::kMonitoredOnly, "localhost");
+  TForm2& g = open(true, "localhost", "DOM");
   EXPECT_EQ(g.Label23->Caption(), "DOM");
-  EXPECT_EQ(g.Label24->Caption(), "switch1");
-  EXPECT_EQ(g.Hosttxt->Text(), "switch1");
-  EXPECT_EQ(g.IPaddtxt->Text(), "0.0.0.0");
+  EXPECT_EQ(g.Label24->Caption(), "localhost");
+  EXPECT_EQ(g.Hosttxt->Text(), "localhost");
+  EXPECT_TRUE(PumpUntil([&] { return g.IPaddtxt->Text() == "127.0.0.1"; })) << g.IPaddtxt->Text();
+  EXPECT_EQ(g.IPHostAddress, "127.0.0.1");
+  EXPECT_TRUE(PumpUntil([] { return console::Form34 == nullptr; }));
 }
 
 TEST_F(ItemsManager, TheRemoteClockRunsOnlyOnTheDetailsTab) {
