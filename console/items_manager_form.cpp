@@ -61,6 +61,7 @@ TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildTcpipFields();
   buildDetails();
   buildButtonsAndTimers();
+  buildDiskLogExternalTabs();
   pagecontrol1->SetActivePage(Frontpage);
   SetVisible(true);
   loading.Finish();
@@ -410,6 +411,7 @@ void TForm2::Timer3Timer() {
   Timer1->SetEnabled(false);
   Timer2->SetEnabled(false);
   Timer4->SetEnabled(false);
+  StopExternalTest();
   if (engine::Engine) engine::Engine->Form2Visible = false;
   Hide();
   if (Form1) Form1->SetEnabled(true);

@@ -38,7 +38,10 @@ class TSmartGrid;
 }
 namespace winadmin {
 class TNTServerInfo;
-}
+class TNTShare;
+class TDiskInfo;
+class TConsoleCommand;
+}  // namespace winadmin
 
 namespace console {
 
@@ -221,6 +224,56 @@ class TForm2 : public vcl::TForm {
   void CheckBox4Click();
   void CheckBox5Click();
   void Button4Click();
+
+  // Disk Space, Log File and External Tests tabs
+  // (items_manager_disk_log_external.cpp).
+  grid::TSmartGrid* SmartGrid9;  // the system's drives
+  vcl::TButton* Button12;        // "Add" under the drives
+  winadmin::TNTShare* NTShare1;
+  winadmin::TDiskInfo* DiskInfo1;
+  vcl::TOpenDialog* OpenDialog1;
+  vcl::TEdit* logfileTxt;
+  vcl::TSpeedButton* SpeedButton1;  // "..." of the log file
+  vcl::TMemo* FileContainsTxt;
+  vcl::TEdit* LogSearchTxt;
+  vcl::TButton* Button14;  // "Add" a log file item
+  vcl::TEdit* Edit2;       // the command line
+  vcl::TSpeedButton* SpeedButton2;
+  vcl::TEdit* Edit4;  // the timeout, counted down while a test runs
+  kits::TIvLED* IvLED7;
+  vcl::TButton* Button17;  // "Test"
+  vcl::TButton* Button19;  // "Stop"
+  vcl::TListBox* ListBox2;
+  vcl::TEdit* Edit5;
+  vcl::TButton* Button18;  // "Add" an external test item
+  winadmin::TConsoleCommand* ConsoleCommand1;
+  // The share names and connection local names fetched last.
+  std::vector<std::string> ResourceList, ConnectionList;
+  void Button12Click();
+  void SpeedButton1Click();
+  void Button14Click();
+  void SpeedButton2Click();
+  void Edit4Exit();
+  void Button17Click();
+  void Button19Click();
+  void Timer4Timer();
+  void ListBox2DblClick();
+  void Button18Click();
+  // Loads a file into FileContainsTxt; a file it refuses leaves a message.
+  void LoadLogFile(const std::string& path);
+
+ private:
+  void buildDiskLogExternalTabs();
+  // Closing: a running test is stopped (its end reported) first.
+  void StopExternalTest();
+  void ExternalTestLine(int run, const std::string& line);
+  void ExternalTestEnded(int run);
+  // Each test run has a number; what a finished run posts late is dropped.
+  // (shared with the reader thread's handlers, which outlive no run).
+  std::shared_ptr<std::atomic<int>> testRun_ = std::make_shared<std::atomic<int>>(0);
+  // Alive while the window is: what the test's reader thread posts runs
+  // only while it is.
+  std::shared_ptr<TForm2*> alive_ = std::make_shared<TForm2*>(this);
 
  private:
   void buildTabs();

@@ -16,7 +16,5 @@ void TForm2::EnumerateServices() {}
 void TForm2::Refresh() {}
 void TForm2::GetProcesses() {}
 void TForm2::RereadEventLog() {}
-void TForm2::GetDrives() {}
-void TForm2::SaveToRepository() {}
 
 }  // namespace console
