@@ -170,6 +170,9 @@ void TForm21::FormCreate() {
     return;
   }
   templateRef_ = repository->Fields[0].AsString();
+  // The items are kept under the stored name: found under another letter
+  // case, the template would show none and Update would leave them behind.
+  SelectedTemplateName = repository->Fields[1].AsString();
   Edit1->SetText(repository->Fields[1].AsString());
   Edit2->SetText(repository->Fields[2].AsString());
   for (const std::vector<std::string>& item :
@@ -188,9 +191,10 @@ void TForm21::FormCreate() {
 
 void TForm21::RemoveItem() {
   if (SmartGrid1->RowCount() < 2) return;
-  if (SmartGrid1->RowCount() == 2) SmartGrid1->SetRowCount(3);
   const int row = SmartGrid1->Row();
   if (row < 1) return;
+  // The last item goes, an empty one stays.
+  if (SmartGrid1->RowCount() == 2) SmartGrid1->SetRowCount(3);
   SmartGrid1->RemoveRows(row, 1);
   Button1->SetEnabled(true);
 }
