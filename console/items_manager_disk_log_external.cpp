@@ -89,11 +89,12 @@ void TForm2::buildDiskLogExternalTabs() {
   std::weak_ptr<TForm2*> alive = alive_;
   std::shared_ptr<std::atomic<int>> current = testRun_;
   ConsoleCommand1->OnNewLine = [alive, current](TObject*, const std::string& line,
-                                                winadmin::TOutputType) {
+                                                winadmin::TOutputType type) {
     if (line.empty()) return;
     const int run = current->load();
-    vcl::PostToMainLoop([alive, run, line] {
-      if (auto form = alive.lock()) (*form)->ExternalTestLine(run, line);
+    const bool open = type == winadmin::TOutputType::otBeginningOfLine;
+    vcl::PostToMainLoop([alive, run, line, open] {
+      if (auto form = alive.lock()) (*form)->ExternalTestLine(run, line, open);
     });
   };
   ConsoleCommand1->OnTerminated = [alive, current](TObject*) {
@@ -312,6 +313,7 @@ void TForm2::Edit4Exit() {
 void TForm2::Button17Click() {
   Button17->SetEnabled(false);
   ListBox2->Items()->Clear();
+  lastLineOpen_ = false;
   IvLED7->SetChecked(true);
   Timer4->SetEnabled(true);
   TermTime = Edit4->Text();
@@ -324,8 +326,16 @@ void TForm2::Button17Click() {
   ConsoleCommand1->Execute();
 }
 
-void TForm2::ExternalTestLine(int run, const std::string& line) {
-  if (run == testRun_->load()) ListBox2->Items()->Add(line);
+void TForm2::ExternalTestLine(int run, const std::string& line, bool open) {
+  if (run != testRun_->load()) return;
+  // A line still open is shown as it grows, in one entry, which its
+  // complete text replaces.
+  vcl::TStrings& items = *ListBox2->Items();
+  if (lastLineOpen_ && items.Count() > 0)
+    items.Put(items.Count() - 1, line);
+  else
+    items.Add(line);
+  lastLineOpen_ = open;
 }
 
 void TForm2::ExternalTestEnded(int run) {

@@ -266,11 +266,12 @@ class TForm2 : public vcl::TForm {
   void buildDiskLogExternalTabs();
   // Closing: a running test is stopped (its end reported) first.
   void StopExternalTest();
-  void ExternalTestLine(int run, const std::string& line);
+  void ExternalTestLine(int run, const std::string& line, bool open);
   void ExternalTestEnded(int run);
   // Each test run has a number; what a finished run posts late is dropped.
   // (shared with the reader thread's handlers, which outlive no run).
   std::shared_ptr<std::atomic<int>> testRun_ = std::make_shared<std::atomic<int>>(0);
+  bool lastLineOpen_ = false;  // ListBox2's last entry is a line still open
   // Alive while the window is: what the test's reader thread posts runs
   // only while it is.
   std::shared_ptr<TForm2*> alive_ = std::make_shared<TForm2*>(this);

@@ -281,9 +281,14 @@ TEST_F(DiskLogExternalTabs, TestCommandListsItsLinesAndEndsWithSixty) {
   EXPECT_FALSE(f.Button19->Enabled());
   EXPECT_FALSE(f.IvLED7->Checked());
   EXPECT_FALSE(f.Timer4->Enabled());
+  // A line that arrives in pieces is one entry.
+  f.Edit2->SetText("/bin/sh -c \"printf PART; sleep 0.3; echo IAL; echo NEXT\"");
+  f.Button17->Click();
+  ASSERT_TRUE(PumpUntil([&] { return f.Button17->Enabled(); }));
+  EXPECT_THAT(f.ListBox2->Items()->ToVector(), ElementsAre("PARTIAL", "NEXT"));
   f.ListBox2->SetItemIndex(1);
   f.ListBox2DblClick();
-  EXPECT_EQ(f.Edit5->Text(), "TWO");
+  EXPECT_EQ(f.Edit5->Text(), "NEXT");
   RenderToPng(f, "items_manager_external_tests");
 
   // The timeout box: digits only; below 1 becomes 1 on leaving it.
@@ -295,8 +300,8 @@ TEST_F(DiskLogExternalTabs, TestCommandListsItsLinesAndEndsWithSixty) {
 
   const struct {
     const char *command, *timeout, *output, *message;
-  } refused[] = {{"", "60", "TWO", "You must enter a Command Line."},
-                 {"cmd", "", "TWO", "You must enter a Terminate Time."},
+  } refused[] = {{"", "60", "NEXT", "You must enter a Command Line."},
+                 {"cmd", "", "NEXT", "You must enter a Terminate Time."},
                  {"cmd", "60", "", "You must enter an output to monitor for."}};
   for (const auto& r : refused) {
     f.Edit2->SetText(r.command);
