@@ -112,7 +112,13 @@ TEST_F(ItemDetailsAndRepository, DetailsMakeTheFieldsOfTheItemsTypeEditable) {
     // Entering edit mode counts as a change.
     EXPECT_TRUE(engine::bMonItemsChanged) << c.type;
     EXPECT_EQ(d->DBEdit4->Color(), c.details ? vcl::clWindow : vcl::clBtnFace);
-    if (std::string(c.type) == "Disk") RenderToPng(*d, "item_details_dialog");
+    if (std::string(c.type) == "Disk") {
+      EXPECT_EQ(d->Caption(), "Monitoring Item Details ");
+      EXPECT_EQ(d->GroupBox1->Caption(), " Monitoring Item Details ");
+      EXPECT_EQ(d->Button1->Caption() + d->Button2->Caption() + d->Button3->Caption(),
+                "CancelOKDelete");
+      RenderToPng(*d, "item_details_dialog");
+    }
     d->Button1->Click();
     ASSERT_TRUE(PumpUntil([] { return openForm<TForm11>() == nullptr; }));
   }
@@ -231,6 +237,10 @@ TEST_F(ItemDetailsAndRepository, DetailsRenameRemoveAndRefuse) {
   ExpectModal([&](vcl::TCustomForm& form) {
     auto& t = dynamic_cast<TForm21&>(form);
     EXPECT_EQ(t.Caption(), "Monitored Items Repository Details ");
+    EXPECT_EQ(t.GroupBox1->Caption(), " Name && Description ");
+    EXPECT_EQ(t.GroupBox2->Caption(), " Details ");
+    EXPECT_EQ(t.RemoveItem1->Caption(), "Remove Item From Respository");
+    EXPECT_EQ(t.SmartGrid1->ColCount(), 8);
     EXPECT_EQ(t.Edit1->Text(), "Web");
     EXPECT_EQ(t.Edit2->Text(), "IIS");
     EXPECT_FALSE(t.Button1->Enabled());

@@ -220,6 +220,8 @@ TEST_F(DiskLogExternalTabs, LogFileChosenShownAndAdded) {
   EXPECT_THAT(f.FileContainsTxt->Lines()->ToVector(),
               ElementsAre("started", "FATAL: disk gone", "last"));
   EXPECT_EQ(ShownFileDialogs().at(0).Filter, "");
+  EXPECT_EQ(f.Button14->Caption(), "Add");
+  EXPECT_EQ(f.SpeedButton1->Caption(), "...");
 
   const struct {
     std::string name, search, message;
@@ -275,6 +277,7 @@ TEST_F(DiskLogExternalTabs, TestCommandListsItsLinesAndEndsWithSixty) {
   EXPECT_TRUE(f.Button19->Enabled());
   EXPECT_TRUE(f.IvLED7->Checked());
   EXPECT_EQ(f.TermTime, "5");
+  EXPECT_EQ(f.Button17->Caption() + f.Button19->Caption() + f.Button18->Caption(), "TestStopAdd");
   ASSERT_TRUE(PumpUntil([&] { return f.Button17->Enabled(); }));
   EXPECT_THAT(f.ListBox2->Items()->ToVector(), ElementsAre("ONE", "TWO"));
   EXPECT_EQ(f.Edit4->Text(), "60");
