@@ -65,6 +65,7 @@ TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner) {
   buildNetworkTabs();
   buildDetails();
   buildButtonsAndTimers();
+  buildDiskLogExternalTabs();
   pagecontrol1->SetActivePage(Frontpage);
   SetVisible(true);
   loading.Finish();
@@ -414,6 +415,7 @@ void TForm2::Timer3Timer() {
   Timer1->SetEnabled(false);
   Timer2->SetEnabled(false);
   Timer4->SetEnabled(false);
+  StopExternalTest();
   if (engine::Engine) engine::Engine->Form2Visible = false;
   Hide();
   if (Form1) Form1->SetEnabled(true);

@@ -6,8 +6,10 @@
 // Files: items_manager_form.cpp (the frame: creation, tabs, OK and the
 // closing sequence, the seam that opens it), items_manager_details.cpp (the
 // Details tab: facts, clock, shutdown, gauges), items_manager_rows.* (the
-// one way every add writes an item row), items_manager_pending.cpp (the
-// hooks the item tabs fill). docs/console.md says how a tab builds on them.
+// one way every add writes an item row), items_manager_network.cpp,
+// items_manager_inventory.cpp, items_manager_event_log.cpp and
+// items_manager_disk_log_external.cpp (the item tabs, on the frame's hooks).
+// docs/console.md says how a tab builds on them.
 //
 // Threads: everything runs on the main thread. The window is freed only by
 // its close timer, once no wait holds it (HoldWait).
@@ -42,6 +44,9 @@ class TNTService;
 class TEnumList;
 class TPerformanceData;
 class TNTEventLog;
+class TNTShare;
+class TDiskInfo;
+class TConsoleCommand;
 }  // namespace winadmin
 namespace net {
 class TinetIPInfo;
@@ -205,7 +210,7 @@ class TForm2 : public vcl::TForm {
   // GenericDevice row of the monitored view's selection (or of host).
   void GetGenericDevice();
 
-  // ---- hooks the item tabs fill (items_manager_pending.cpp) ----
+  // ---- hooks the frame calls, each in its tab's file ----
   // TCP/IP tab, first show: host name, domain, address, port scan.
   void IPinfo();
   // SNMP tab, first show: the name probe and the platform list.
@@ -364,6 +369,57 @@ class TForm2 : public vcl::TForm {
   void Button3Click();
   void Button5Click();
   // End of TCP/IP, SNMP and URL tabs
+
+  // Disk Space, Log File and External Tests tabs
+  // (items_manager_disk_log_external.cpp).
+  grid::TSmartGrid* SmartGrid9;  // the system's drives
+  vcl::TButton* Button12;        // "Add" under the drives
+  winadmin::TNTShare* NTShare1;
+  winadmin::TDiskInfo* DiskInfo1;
+  vcl::TOpenDialog* OpenDialog1;
+  vcl::TEdit* logfileTxt;
+  vcl::TSpeedButton* SpeedButton1;  // "..." of the log file
+  vcl::TMemo* FileContainsTxt;
+  vcl::TEdit* LogSearchTxt;
+  vcl::TButton* Button14;  // "Add" a log file item
+  vcl::TEdit* Edit2;       // the command line
+  vcl::TSpeedButton* SpeedButton2;
+  vcl::TEdit* Edit4;  // the timeout, counted down while a test runs
+  kits::TIvLED* IvLED7;
+  vcl::TButton* Button17;  // "Test"
+  vcl::TButton* Button19;  // "Stop"
+  vcl::TListBox* ListBox2;
+  vcl::TEdit* Edit5;
+  vcl::TButton* Button18;  // "Add" an external test item
+  winadmin::TConsoleCommand* ConsoleCommand1;
+  // The share names and connection local names fetched last.
+  std::vector<std::string> ResourceList, ConnectionList;
+  void Button12Click();
+  void SpeedButton1Click();
+  void Button14Click();
+  void SpeedButton2Click();
+  void Edit4Exit();
+  void Button17Click();
+  void Button19Click();
+  void Timer4Timer();
+  void ListBox2DblClick();
+  void Button18Click();
+  // Loads a file into FileContainsTxt; a file it refuses leaves a message.
+  void LoadLogFile(const std::string& path);
+
+ private:
+  void buildDiskLogExternalTabs();
+  // Closing: a running test is stopped (its end reported) first.
+  void StopExternalTest();
+  void ExternalTestLine(int run, const std::string& line, bool open);
+  void ExternalTestEnded(int run);
+  // Each test run has a number; what a finished run posts late is dropped.
+  // (shared with the reader thread's handlers, which outlive no run).
+  std::shared_ptr<std::atomic<int>> testRun_ = std::make_shared<std::atomic<int>>(0);
+  bool lastLineOpen_ = false;  // ListBox2's last entry is a line still open
+  // Alive while the window is: what the test's reader thread posts runs
+  // only while it is.
+  std::shared_ptr<TForm2*> alive_ = std::make_shared<TForm2*>(this);
 
  private:
   void buildTabs();

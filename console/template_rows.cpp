@@ -59,6 +59,25 @@ std::optional<ItemDefs> droppedItemDefs(const std::string& type, const ItemDefs&
   return std::nullopt;
 }
 
+std::optional<ItemDefs> templateItemDefs(const std::string& type, const ItemDefs& itemDefs) {
+  // Per parameter: 'V' the system's own, 'x' kept, '-' unused.
+  static const struct {
+    const char* type;
+    const char* kept;
+  } kRules[] = {{"PING", "Vx---"},        {"TCP/IP", "VVx--"},  {"SNMP", "Vxxx-"},
+                {"Service", "xxx--"},     {"Process", "xxx--"}, {"External", "xxx--"},
+                {"Performance", "xxxxx"}, {"EventLog", "xxxxx"}, {"URL", "xx---"},
+                {"Disk", "xx---"},        {"LogFile", "xx---"}};
+  for (const auto& rule : kRules) {
+    if (type != rule.type) continue;
+    ItemDefs defs;
+    for (size_t i = 0; i < defs.size(); ++i)
+      defs[i] = rule.kept[i] == 'V' ? kVariable : rule.kept[i] == 'x' ? itemDefs[i] : kUnused;
+    return defs;
+  }
+  return std::nullopt;
+}
+
 std::optional<ActionDefs> droppedActionDefs(const std::string& type,
                                             const ActionDefs& templateDefs) {
   for (const ActionRule& rule : kActionRules) {

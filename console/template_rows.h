@@ -24,6 +24,13 @@ bool itemNeedsAddress(const std::string& type);
 std::optional<ItemDefs> droppedItemDefs(const std::string& type, const ItemDefs& templateDefs,
                                         const std::string& address, const std::string& hostName);
 
+// The template's MonRepDef1-5 from an item's Def1-5: what belongs to the
+// system (the address of PING, TCP/IP and SNMP items, the host name of
+// TCP/IP items) becomes "Variable", what the type does not use "-".
+// Nothing for a type a template does not keep.
+std::optional<ItemDefs> templateItemDefs(const std::string& type, const ItemDefs& itemDefs);
+inline constexpr const char* kVariable = "Variable";
+
 // The action's NotDef1-10 from the template's NotRepDef1-10; the parameters
 // a type does not copy stay empty. Nothing for a type a drop does not copy
 // ("MAPI", "Run" or any other).

@@ -6,11 +6,13 @@
 #include "console/connect_as_form.h"
 #include "console/find_system_form.h"
 #include "console/generic_device_wizard.h"
+#include "console/item_details_form.h"
 #include "console/items_manager_form.h"
 #include "console/items_wizard_form.h"
 #include "console/main_window.h"
 #include "console/notification_manager_form.h"
 #include "console/preferences_form.h"
+#include "console/repository_dialogs.h"
 #include "console/setup_wizard_form.h"
 #include "console/system_alerts_form.h"
 #include "console/system_discovery_wizard.h"
@@ -140,6 +142,10 @@ void connectProgramForms() {
   // itself when closed.
   dialogs.MonitoringItemsWizard = [] { new console::TForm36(vcl::Application); };
   console::connectItemsManager();
+  // The item details (modeless) and the template details (modal) show
+  // themselves at creation and are freed when closed.
+  console::connectItemDetails();
+  console::connectRepositoryDialogs();
   // It disables the console while it exists, so one is enough: a second
   // showing of the console while it is open brings it forward.
   dialogs.SetupWizard = [] {

@@ -84,3 +84,6 @@ vantorel_fuzz_target(fuzz_grid_csv
   SOURCES grid/csv_reader.cpp grid/smart_util.cpp LIBS fuzz_runtime)
 # The text/uri-list of a drop onto a grid.
 vantorel_fuzz_target(fuzz_grid_uri_list SOURCES grid/uri_list.cpp LIBS fuzz_runtime)
+
+# The items manager's log view: a file's bytes split into the lines shown.
+vantorel_fuzz_target(fuzz_log_view SOURCES console/log_view.cpp LIBS fuzz_runtime)
