@@ -360,8 +360,8 @@ class TSmartGrid : public TBaseGrid {
   void DoneInplaceEdit(uint16_t& key, vcl::TShiftState shift);
   void DoneEditing();
   virtual void EllipsClick(const std::string& s, std::string& result);
-  std::string GetEditText(int col, int row);
-  void SetEditText(int col, int row, const std::string& value);
+  std::string GetEditText(int col, int row) override;
+  void SetEditText(int col, int row, const std::string& value) override;
   // The text of the current cell through the real column.
   std::string CurrentCell() const;
   void SetCurrentCell(const std::string& text);
@@ -814,6 +814,8 @@ class TSmartGrid : public TBaseGrid {
  protected:
   void Loaded() override;
   void KeyPress(char& key) override;
+  // Characters start edits through ShowInplaceEditor.
+  bool TypingStartsEditor() const override { return false; }
   void ColWidthsChanged() override;
   void RowHeightsChanged() override;
   void SizeChanged(int oldWidth, int oldHeight) override;
