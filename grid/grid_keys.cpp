@@ -300,6 +300,10 @@ void TSmartGrid::DoEnter() {
 
 void TSmartGrid::DoExit() {
   TBaseGrid::DoExit();
+  // The focus going to the grid's own editor leaves the edit open.
+  vcl::TCustomForm* form = vcl::GetParentForm(this);
+  vcl::TWinControl* next = form ? form->ActiveControl() : nullptr;
+  if (next && next->Parent() == this) return;
   if (!Options().Contains(TGridOption::goAlwaysShowEditor)) HideInplaceEdit();
 }
 

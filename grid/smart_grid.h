@@ -375,6 +375,28 @@ class TSmartGrid : public TBaseGrid {
   TEditorType EditControl = TEditorType::edNormal;
   bool InvokedFocusChange = false;  // the grid itself moves the focus
 
+  // ---- cell editing (grid_editing.cpp) ----
+  // The kind of the current cell's editor chosen, the special editor shown
+  // over it (CanEditShow then answers false) or the in-place editor used.
+  bool CanEditShow() override;
+  vcl::TInplaceEdit* CreateEditor() override;
+  // The special editor of EditControl placed over the cell and filled;
+  // its value written back (only when the user changed it) and hidden.
+  void ShowEditControl(int col, int row);
+  void HideEditControl(int col, int row);
+  // CellCache back into the current cell (an edit cancelled).
+  void RestoreCache();
+  // The cell's text when its edit started.
+  std::string CellCache;
+  bool SpecialEditor = false;  // a special editor is shown
+  int ComboIdx = -1;           // the pick-list item for a text not in the list
+  bool EditChange = false;
+  TEditLink* EditLink = nullptr;
+  bool Lookup = false;
+  bool LookupCaseSensitive = false;
+  bool LookupHistory = false;
+  void ClearStartEditChar() { startEditText_.clear(); }
+
   // ---- the clipboard (grid_clipboard.cpp) ----
   // A range as TAB-separated text, CR LF after every row when it spans
   // more than one; with AllowRTFClipboard a single rich cell adds its rich
@@ -816,6 +838,10 @@ class TSmartGrid : public TBaseGrid {
   void KeyPress(char& key) override;
   // Characters start edits through ShowInplaceEditor.
   bool TypingStartsEditor() const override { return false; }
+  // Read-only cells switch editing off while selected; a special editor
+  // validates before the selection leaves (grid_editing.cpp).
+  bool SelectCell(int col, int row) override;
+  void EditorHidden() override;
   void ColWidthsChanged() override;
   void RowHeightsChanged() override;
   void SizeChanged(int oldWidth, int oldHeight) override;
@@ -909,6 +935,11 @@ class TSmartGrid : public TBaseGrid {
   void growSearch(char key);
   bool blockFocus_ = false;
   bool validating_ = false;
+  // Editing (grid_editing.cpp): the seams filled, the first character
+  // typed into the editor shown.
+  void installEditing();
+  void showInplaceEditor();
+  void restoreEdit();
   std::string startEditText_;
   // Clipboard (grid_clipboard.cpp).
   std::string clipboardCellText(int col, int row, bool htmlRule);

@@ -74,6 +74,7 @@ void TCustomGrid::HideEditor() {
   inplaceEdit_->SetVisible(false);
   if (hadFocus && GetParentForm(this) && CanFocus()) SetFocus();
   Invalidate();
+  EditorHidden();
 }
 
 void TCustomGrid::UpdateText() {

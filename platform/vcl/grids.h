@@ -240,6 +240,8 @@ class TCustomGrid : public TCustomControl {
   // (unless the grid starts its edits itself: TypingStartsEditor false).
   void KeyPress(char& key) override;
   virtual bool TypingStartsEditor() const { return true; }
+  // The editor was hidden (its text stored).
+  virtual void EditorHidden() {}
   // The wheel: one call per step of 120; true when used. The base moves the
   // current row by one.
   virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
