@@ -44,6 +44,12 @@ class TCustomImageList;
 namespace grid {
 
 class TSmartRichEdit;
+class TGridSpin;
+class TGridCombo;
+class TGridCheckBox;
+class TGridEditBtn;
+class TGridUnitEditBtn;
+class TGridButton;
 
 // One condition of the row filter: the text of Column tested with
 // MatchStrEx.
@@ -396,6 +402,19 @@ class TSmartGrid : public TBaseGrid {
   bool LookupCaseSensitive = false;
   bool LookupHistory = false;
   void ClearStartEditChar() { startEditText_.clear(); }
+  // The hidden special editors, each made once, on first use.
+  TGridSpin* EditSpin();
+  TGridCombo* EditCombo();
+  TGridCheckBox* EditCheck();
+  TGridEditBtn* EditBtn();
+  TGridUnitEditBtn* UnitEditBtn();
+  TGridButton* GridButton();
+  // Whether the special editor's value (as cell text) is no longer what it
+  // was filled with; a value stored becomes the one it was filled with.
+  bool EditorChanged(const std::string& text) const { return text != filledEditorText_; }
+  void EditorStored(const std::string& text) { filledEditorText_ = text; }
+  // The unit editor shows the cell's text again.
+  void RestoreUnitEditor();
 
   // ---- the clipboard (grid_clipboard.cpp) ----
   // A range as TAB-separated text, CR LF after every row when it spans
@@ -940,6 +959,16 @@ class TSmartGrid : public TBaseGrid {
   void installEditing();
   void showInplaceEditor();
   void restoreEdit();
+  // Places a special editor on the cell and shows it with the focus.
+  void showSpecial(vcl::TWinControl* editor, vcl::TRect bounds);
+  std::string filledEditorText_;
+  vcl::TWinControl* shownEditor_ = nullptr;
+  TGridSpin* editSpin_ = nullptr;
+  TGridCombo* editCombo_ = nullptr;
+  TGridCheckBox* editCheck_ = nullptr;
+  TGridEditBtn* editBtn_ = nullptr;
+  TGridUnitEditBtn* unitEditBtn_ = nullptr;
+  TGridButton* gridButton_ = nullptr;
   std::string startEditText_;
   // Clipboard (grid_clipboard.cpp).
   std::string clipboardCellText(int col, int row, bool htmlRule);
