@@ -426,9 +426,11 @@ void TEditLink::HideEditor() {
 void TEditLink::EditExit() {
   HideEditor();
   if (FEditStyle == TEditStyle::esPopup && FPopupForm) {
+    // Freed once its running handlers (its own deactivation among them)
+    // have returned.
     vcl::TCustomForm* form = FPopupForm;
     FPopupForm = nullptr;
-    form->Free();
+    form->Release();
   }
 }
 

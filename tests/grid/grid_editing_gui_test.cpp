@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/edit_link.h"
 #include "grid/inplace_edit.h"
 #include "platform/vcl/beep_count.h"
 #include "platform/vcl/clipboard.h"
@@ -259,6 +260,28 @@ TEST_F(Editing, PasswordEditorShowsTheMask) {
   EXPECT_EQ(editor()->Text(), "scret");
   ProcessMessages();
   RenderToPng(*form, "grid_password_editor");
+}
+
+// A pop-up editor's form closed from its own handler (as its deactivation
+// does) is freed once that handler has returned, and only once.
+TEST_F(Editing, PopupEditorFormFreedAfterItsHandler) {
+  TEditLink& link = *new TEditLink(g);  // the grid frees it
+  link.FOwner = g;
+  link.FEditStyle = TEditStyle::esPopup;
+  auto* popup = new vcl::TForm(vcl::Application);
+  link.FPopupForm = popup;
+  int destroyed = 0;
+  bool aliveInHandler = false;
+  popup->OnDestroy = [&](vcl::TObject*) { ++destroyed; };
+  popup->OnResize = [&](vcl::TObject*) {
+    link.FormExit(popup);
+    aliveInHandler = destroyed == 0 && popup->Width() > 0;
+  };
+  popup->SetWidth(popup->Width() + 10);
+  EXPECT_TRUE(aliveInHandler);
+  EXPECT_EQ(link.FPopupForm, nullptr);
+  ProcessMessages();
+  EXPECT_EQ(destroyed, 1);
 }
 
 }  // namespace
