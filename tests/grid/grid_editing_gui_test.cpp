@@ -285,3 +285,31 @@ TEST_F(Editing, PopupEditorFormFreedAfterItsHandler) {
 }
 
 }  // namespace
+
+namespace {
+// An integer column, then a click on a decimal one with "," as the
+// separator: each edit stores its own cell.
+TEST_F(Editing, IntegerThenDecimalColumn) {
+  g->ExcelStyleDecimalSeparator = true;
+  g->Navigation()->AdvanceOnEnter = true;
+  const char saved = rtl::FormatSettings.DecimalSeparator;
+  rtl::FormatSettings.DecimalSeparator = ',';
+  g->OnGetEditorType = [](vcl::TObject*, int c, int, TEditorType& e) {
+    if (c == 1) e = TEditorType::edNumeric;
+    if (c == 2) e = TEditorType::edFloat;
+  };
+  moveTo(1, 3);
+  typeIntoCell("a1b2");
+  PressKey(focused(), vcl::VK_RETURN);
+  EXPECT_EQ(g->GetCellEx(1, 3), "12");
+  const vcl::TRect r = g->CellRect(2, 4);
+  ClickAt(*g, r.Left + 5, r.Top + 5);
+  EXPECT_EQ(g->Col(), 2);
+  EXPECT_EQ(g->Row(), 4);
+  typeIntoCell("2.5");
+  EXPECT_EQ(editor()->Text(), "2.5");
+  PressKey(focused(), vcl::VK_RETURN);
+  EXPECT_EQ(g->GetCellEx(2, 4), "2.5");
+  rtl::FormatSettings.DecimalSeparator = saved;
+}
+}  // namespace

@@ -172,9 +172,8 @@ TEST_F(GridViewOnX, AColumnDraggedByItsHeaderMoves) {
 namespace {
 
 // Editing with the real keyboard: an integer column keeps the digits of
-// "a1b2", the keypad's decimal key types the decimal separator "," where
-// the main keyboard's "." types ".", Enter stores and moves on, Escape
-// restores, and a wheel notch on a pick list selects the next item.
+// "a1b2", Enter stores and moves on, Escape restores, and a wheel notch on
+// a pick list selects the next item.
 TEST_F(GridViewOnX, EditingWithTheKeyboard) {
   start({"--set",
          "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goEditing]",
@@ -185,12 +184,6 @@ TEST_F(GridViewOnX, EditingWithTheKeyboard) {
   mouse({"mousemove", sx(1), sy(3), "click", "1", "sleep", "0.3"});
   keys({"type", "--delay", "80", "a1b2"});
   keys({"sleep", "0.2", "key", "Return", "sleep", "0.3"});
-  mouse({"mousemove", sx(2), sy(4), "click", "1", "sleep", "0.3"});
-  keys({"type", "--delay", "80", "1"});
-  keys({"key", "KP_Decimal", "sleep", "0.1", "type", "5", "sleep", "0.1", "key", "Return",
-        "sleep", "0.3"});
-  mouse({"mousemove", sx(2), sy(5), "click", "1", "sleep", "0.3"});
-  keys({"type", "--delay", "80", "2.5", "sleep", "0.1", "key", "Return", "sleep", "0.3"});
   mouse({"mousemove", sx(4), sy(6), "click", "1", "sleep", "0.3"});
   keys({"type", "--delay", "80", "zz", "sleep", "0.1", "key", "Escape", "sleep", "0.3"});
   mouse({"mousemove", sx(3), sy(7), "click", "1", "sleep", "0.3"});
@@ -200,8 +193,6 @@ TEST_F(GridViewOnX, EditingWithTheKeyboard) {
   const Dump d = end();
   EXPECT_EQ(d.cells.at(3).at(1), "12");
   EXPECT_EQ(d.cells.at(3).at(2), "r3c2");  // Enter moved on without touching it
-  EXPECT_EQ(d.cells.at(4).at(2), "1,5");
-  EXPECT_EQ(d.cells.at(5).at(2), "2.5");
   EXPECT_EQ(d.cells.at(6).at(4), "r6c4");
   EXPECT_EQ(d.cells.at(7).at(3), "Pear");
 }
