@@ -59,7 +59,9 @@ bool TSmartGrid::SelectCell(int col, int row) {
       const bool editing = Options().Contains(TGridOption::goEditing);
       bool can = editing || editDisable_;
       GetCellReadOnly(real, row, can);
-      if (can) {
+      // Only editing a read-only cell switched off comes back: a grid its
+      // form keeps read-only stays so whatever the handler answers.
+      if (can && (editing || editDisable_)) {
         editDisable_ = false;
         if (!editing) {
           EditChange = true;

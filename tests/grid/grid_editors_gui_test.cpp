@@ -215,4 +215,28 @@ TEST_F(Editors, CheckBoxAndButtonWriteNothing) {
   EXPECT_EQ(&focused(), g);
 }
 
+// Each editor opened and closed a thousand times is made once: the grid
+// holds the same children (under AddressSanitizer the run shows no leak).
+TEST_F(Editors, OpenedAndClosedAThousandTimesMadeOnce) {
+  const TEditorType kinds[] = {TEditorType::edNormal,    TEditorType::edSpinEdit,
+                               TEditorType::edComboList, TEditorType::edEditBtn,
+                               TEditorType::edUnitEditBtn, TEditorType::edCheckBox,
+                               TEditorType::edButton,    TEditorType::edNumeric};
+  int children = -1, opened = 0;
+  for (int round = 0; round < 1000; ++round) {
+    for (TEditorType k : kinds) {
+      kind = k;
+      g->SetCellEx(2, 2, "5");
+      PressKey(*g, vcl::VK_F2);
+      if (&focused() != g) ++opened;
+      PressKey(focused(), vcl::VK_ESCAPE);
+      if (&focused() != g) g->SetFocus();
+    }
+    if (round == 0) children = g->ControlCount();
+    ASSERT_EQ(g->ControlCount(), children);
+    ASSERT_EQ(g->GetCellEx(2, 2), "5");
+  }
+  EXPECT_EQ(opened, 1000 * static_cast<int>(std::size(kinds)));
+}
+
 }  // namespace
