@@ -300,6 +300,10 @@ void TSmartGrid::DoEnter() {
 
 void TSmartGrid::DoExit() {
   TBaseGrid::DoExit();
+  // The focus going to the grid's own editor leaves the edit open.
+  vcl::TCustomForm* form = vcl::GetParentForm(this);
+  vcl::TWinControl* next = form ? form->ActiveControl() : nullptr;
+  if (next && next->Parent() == this) return;
   if (!Options().Contains(TGridOption::goAlwaysShowEditor)) HideInplaceEdit();
 }
 
@@ -422,9 +426,11 @@ void TEditLink::HideEditor() {
 void TEditLink::EditExit() {
   HideEditor();
   if (FEditStyle == TEditStyle::esPopup && FPopupForm) {
+    // Freed once its running handlers (its own deactivation among them)
+    // have returned.
     vcl::TCustomForm* form = FPopupForm;
     FPopupForm = nullptr;
-    form->Free();
+    form->Release();
   }
 }
 

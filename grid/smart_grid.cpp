@@ -21,6 +21,7 @@ namespace grid {
 using vcl::TStringGrid;
 
 TSmartGrid::TSmartGrid(vcl::TComponent* owner) : TBaseGrid(owner) {
+  installEditing();
   navigation_ = std::make_unique<TNavigation>();
   mergedColumns_ = std::make_unique<TIntList>(-1, -1);
   mergedColumns_->OnChange = [this](TIntList*, int, int) { MergedColumnsChanged(); };

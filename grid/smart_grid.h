@@ -44,6 +44,12 @@ class TCustomImageList;
 namespace grid {
 
 class TSmartRichEdit;
+class TGridSpin;
+class TGridCombo;
+class TGridCheckBox;
+class TGridEditBtn;
+class TGridUnitEditBtn;
+class TGridButton;
 
 // One condition of the row filter: the text of Column tested with
 // MatchStrEx.
@@ -360,8 +366,8 @@ class TSmartGrid : public TBaseGrid {
   void DoneInplaceEdit(uint16_t& key, vcl::TShiftState shift);
   void DoneEditing();
   virtual void EllipsClick(const std::string& s, std::string& result);
-  std::string GetEditText(int col, int row);
-  void SetEditText(int col, int row, const std::string& value);
+  std::string GetEditText(int col, int row) override;
+  void SetEditText(int col, int row, const std::string& value) override;
   // The text of the current cell through the real column.
   std::string CurrentCell() const;
   void SetCurrentCell(const std::string& text);
@@ -374,6 +380,41 @@ class TSmartGrid : public TBaseGrid {
   bool EditMode = false;          // an edit is open with its editor kind chosen
   TEditorType EditControl = TEditorType::edNormal;
   bool InvokedFocusChange = false;  // the grid itself moves the focus
+
+  // ---- cell editing (grid_editing.cpp) ----
+  // The kind of the current cell's editor chosen, the special editor shown
+  // over it (CanEditShow then answers false) or the in-place editor used.
+  bool CanEditShow() override;
+  vcl::TInplaceEdit* CreateEditor() override;
+  // The special editor of EditControl placed over the cell and filled;
+  // its value written back (only when the user changed it) and hidden.
+  void ShowEditControl(int col, int row);
+  void HideEditControl(int col, int row);
+  // CellCache back into the current cell (an edit cancelled).
+  void RestoreCache();
+  // The cell's text when its edit started.
+  std::string CellCache;
+  bool SpecialEditor = false;  // a special editor is shown
+  int ComboIdx = -1;           // the pick-list item for a text not in the list
+  bool EditChange = false;
+  TEditLink* EditLink = nullptr;
+  bool Lookup = false;
+  bool LookupCaseSensitive = false;
+  bool LookupHistory = false;
+  void ClearStartEditChar() { startEditText_.clear(); }
+  // The hidden special editors, each made once, on first use.
+  TGridSpin* EditSpin();
+  TGridCombo* EditCombo();
+  TGridCheckBox* EditCheck();
+  TGridEditBtn* EditBtn();
+  TGridUnitEditBtn* UnitEditBtn();
+  TGridButton* GridButton();
+  // Whether the special editor's value (as cell text) is no longer what it
+  // was filled with; a value stored becomes the one it was filled with.
+  bool EditorChanged(const std::string& text) const { return text != filledEditorText_; }
+  void EditorStored(const std::string& text) { filledEditorText_ = text; }
+  // The unit editor shows the cell's text again.
+  void RestoreUnitEditor();
 
   // ---- the clipboard (grid_clipboard.cpp) ----
   // A range as TAB-separated text, CR LF after every row when it spans
@@ -819,6 +860,12 @@ class TSmartGrid : public TBaseGrid {
  protected:
   void Loaded() override;
   void KeyPress(char& key) override;
+  // Characters start edits through ShowInplaceEditor.
+  bool TypingStartsEditor() const override { return false; }
+  // Read-only cells switch editing off while selected; a special editor
+  // validates before the selection leaves (grid_editing.cpp).
+  bool SelectCell(int col, int row) override;
+  void EditorHidden() override;
   void ColWidthsChanged() override;
   void RowHeightsChanged() override;
   void SizeChanged(int oldWidth, int oldHeight) override;
@@ -914,6 +961,21 @@ class TSmartGrid : public TBaseGrid {
   void growSearch(char key);
   bool blockFocus_ = false;
   bool validating_ = false;
+  // Editing (grid_editing.cpp): the seams filled, the first character
+  // typed into the editor shown.
+  void installEditing();
+  void showInplaceEditor();
+  void restoreEdit();
+  // Places a special editor on the cell and shows it with the focus.
+  void showSpecial(vcl::TWinControl* editor, vcl::TRect bounds);
+  std::string filledEditorText_;
+  vcl::TWinControl* shownEditor_ = nullptr;
+  TGridSpin* editSpin_ = nullptr;
+  TGridCombo* editCombo_ = nullptr;
+  TGridCheckBox* editCheck_ = nullptr;
+  TGridEditBtn* editBtn_ = nullptr;
+  TGridUnitEditBtn* unitEditBtn_ = nullptr;
+  TGridButton* gridButton_ = nullptr;
   std::string startEditText_;
   // Clipboard (grid_clipboard.cpp).
   std::string clipboardCellText(int col, int row, bool htmlRule);

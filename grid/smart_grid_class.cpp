@@ -77,6 +77,10 @@ const vcl::TClassInfo& TSmartGrid::StaticClass() {
           .Property("HTMLHint", &T::HTMLHint)
           .Property("AnchorHint", &T::AnchorHint)
           .Property("URLEdit", &T::URLEdit)
+          .Property("ExcelStyleDecimalSeparator", &T::ExcelStyleDecimalSeparator)
+          .Property("Lookup", &T::Lookup)
+          .Property("LookupCaseSensitive", &T::LookupCaseSensitive)
+          .Property("LookupHistory", &T::LookupHistory)
           .Property("CellChecker", &T::CellChecker, &T::SetCellChecker)
           .Build();
   return info;

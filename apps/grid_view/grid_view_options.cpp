@@ -4,6 +4,7 @@
 
 #include "apps/grid_view/grid_text.h"
 #include "grid/gif_frames.h"
+#include "grid/grid_editors.h"
 #include "grid/smart_grid.h"
 #include "kits/property_saver.h"
 #include "platform/runtime/convert.h"
@@ -67,6 +68,83 @@ std::string takeDelimiter(Request& request, const std::string& value) {
   return {};
 }
 
+// The editor kinds by their names.
+constexpr std::string_view kEditorNames[] = {
+    "edNormal",         "edSpinEdit",       "edComboEdit",    "edComboList",
+    "edEditBtn",        "edCheckBox",       "edDateEdit",     "edDateEditUpDown",
+    "edTimeEdit",       "edButton",         "edDataCheckBox", "edNumeric",
+    "edPositiveNumeric", "edFloat",         "edCapital",      "edMixedCase",
+    "edPassword",       "edUnitEditBtn",    "edLowerCase",    "edUpperCase",
+    "edFloatSpinEdit",  "edTimeSpinEdit",   "edDateSpinEdit", "edNumericEditBtn",
+    "edFloatEditBtn",   "edCustom",         "edRichEdit"};
+
+// COL=REST: the column and the rest; false for a bad column.
+bool columnAndRest(const std::string& value, int& col, std::string& rest) {
+  const size_t eq = value.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  int32_t parsed = 0;
+  if (!rtl::TryStrToInt(value.substr(0, eq), parsed)) return false;
+  col = parsed;
+  rest = value.substr(eq + 1);
+  return col >= 0;
+}
+
+std::string takeEditor(Request& request, const std::string& value) {
+  int col = 0;
+  std::string name;
+  if (!columnAndRest(value, col, name)) return "--editor takes COL=KIND, not \"" + value + "\"";
+  const auto* found = std::find(std::begin(kEditorNames), std::end(kEditorNames), name);
+  if (found == std::end(kEditorNames)) return "--editor: no editor kind \"" + name + "\"";
+  const auto kind = static_cast<grid::TEditorType>(found - std::begin(kEditorNames));
+  request.loads.push_back([col, kind](grid::TSmartGrid& g) {
+    grid::TGetEditorTypeEvent before = g.OnGetEditorType;
+    g.OnGetEditorType = [before, col, kind](vcl::TObject* sender, int c, int r,
+                                            grid::TEditorType& editor) {
+      if (before) before(sender, c, r, editor);
+      if (c == col) editor = kind;
+    };
+    return std::string();
+  });
+  return {};
+}
+
+std::string takeItems(Request& request, const std::string& value) {
+  int col = 0;
+  std::string list;
+  if (!columnAndRest(value, col, list)) return "--items takes COL=a,b,c, not \"" + value + "\"";
+  std::vector<std::string> items;
+  for (size_t start = 0;;) {
+    const size_t comma = list.find(',', start);
+    items.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  request.loads.push_back([col, items](grid::TSmartGrid& g) {
+    grid::TGetEditorTypeEvent before = g.OnGetEditorType;
+    grid::TSmartGrid* grid = &g;
+    g.OnGetEditorType = [before, col, items, grid](vcl::TObject* sender, int c, int r,
+                                                   grid::TEditorType& editor) {
+      if (before) before(sender, c, r, editor);
+      if (c != col) return;
+      vcl::TStrings* list = grid->EditCombo()->Items();
+      list->Clear();
+      for (const std::string& item : items) list->Add(item);
+    };
+    return std::string();
+  });
+  return {};
+}
+
+std::string takeDecimal(Request& request, const std::string& value) {
+  if (value.size() != 1) return "--decimal takes one character, not \"" + value + "\"";
+  const char separator = value[0];
+  request.loads.push_back([separator](grid::TSmartGrid&) {
+    rtl::FormatSettings.DecimalSeparator = separator;
+    return std::string();
+  });
+  return {};
+}
+
 std::string takeDump(Request& request, const std::string& path) {
   request.dumpPath = path;
   return {};
@@ -98,6 +176,12 @@ const std::vector<OptionRow>& OptionTable() {
        takeDelimiter},
       {"--csv", "FILE", "the cells of a delimited text file (LoadFromCSV)", takeCsv},
       {"--xls", "FILE", "the cells of a spreadsheet file (LoadFromXLS)", takeXls},
+      {"--editor", "COL=KIND",
+       "the editor kind of a column's cells (edNumeric, edComboList...);\n"
+       "editing itself: --set Options=[...,goEditing]",
+       takeEditor},
+      {"--items", "COL=a,b,c", "the items of a column's combo editor", takeItems},
+      {"--decimal", "C", "the decimal separator of numbers", takeDecimal},
       {"--dump", "FILE",
        "at the end, the counts, the current cell, the sizes\n"
        "and the cells are written there",

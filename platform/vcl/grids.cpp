@@ -267,6 +267,7 @@ void TCustomGrid::setTopLeft(int left, int top) {
   updateScrollBars();
   Invalidate();
   Changed(aspect::State);
+  UpdateEditorPlace();
   TopLeftChanged();
 }
 
@@ -382,6 +383,7 @@ void TCustomGrid::geometryChanged() {
   updateScrollBars();
   Invalidate();
   Changed(aspect::State);
+  UpdateEditorPlace();
 }
 
 void TCustomGrid::SizeChanged(int oldWidth, int oldHeight) {
@@ -451,11 +453,16 @@ void TCustomGrid::FocusCell(int col, int row, bool extend) {
   col = std::clamp(col, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
   row = std::clamp(row, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
   if (!SelectCell(col, row)) return;
+  const bool moved = !(current_ == TGridCoord{col, row});
+  // Leaving the cell ends its edit; an editor always shown moves along.
+  const bool reopen = moved && editorMode_ && options_.Contains(TGridOption::goAlwaysShowEditor);
+  if (moved && editorMode_) HideEditor();
   current_ = TGridCoord{col, row};
   if (!extend || !options_.Contains(TGridOption::goRangeSelect)) anchor_ = current_;
   scrollInView(col, row);
   Invalidate();
   Changed(aspect::State);
+  if (reopen) ShowEditor();
 }
 
 bool TCustomGrid::SelectCell(int col, int row) {
@@ -786,6 +793,12 @@ void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift) {
       setTopLeft(topLeft_.X, topLeft_.Y + page);
       row += page;
       break;
+    case VK_F2:
+      if (options_.Contains(TGridOption::goEditing)) {
+        key = 0;
+        ShowEditor();
+      }
+      return;
     case VK_TAB:
       if (!options_.Contains(TGridOption::goTabs)) return;
       extend = false;

@@ -95,8 +95,7 @@ using TDrawCellEvent =
     std::function<void(TObject* sender, int col, int row, TRect rect, TGridDrawState state)>;
 using TMovedEvent = std::function<void(TObject* sender, int fromIndex, int toIndex)>;
 
-// The in-place editor of a grid; grids that edit cells in place make one in
-// CreateEditor.
+// The in-place editor of a grid (below); CreateEditor makes it.
 class TInplaceEdit;
 
 class TCustomGrid : public TCustomControl {
@@ -180,6 +179,21 @@ class TCustomGrid : public TCustomControl {
   void InvalidateCol(int col);
   void InvalidateGrid();
 
+  // In-place editing (goEditing): F2 or a typed character opens the editor
+  // on the current cell, Escape or leaving the cell ends it. The editor's
+  // text goes to the cell (SetEditText) when the edit ends or the cell is
+  // left, and only when the user changed it. With goAlwaysShowEditor the
+  // editor stays open and follows the current cell.
+  bool EditorMode() const { return editorMode_; }
+  void SetEditorMode(bool value);
+  void ShowEditor();
+  // Stores the editor's text (when changed) and hides the editor.
+  void HideEditor();
+  TInplaceEdit* InplaceEditor() const { return inplaceEdit_; }
+  // The text the editor starts from, and where its text goes.
+  virtual std::string GetEditText(int col, int row);
+  virtual void SetEditText(int col, int row, const std::string& value);
+
   TSelectCellEvent OnSelectCell;
   TNotifyEvent OnTopLeftChanged;
   TMovedEvent OnColumnMoved;
@@ -212,10 +226,22 @@ class TCustomGrid : public TCustomControl {
   // Sizes changed by the user or code.
   virtual void ColWidthsChanged() {}
   virtual void RowHeightsChanged() {}
-  // In-place editing: the grid has no editor of its own; a grid that
-  // edits makes one here and says when it may show.
-  virtual TInplaceEdit* CreateEditor() { return nullptr; }
-  virtual bool CanEditShow() const { return false; }
+  // In-place editing: the editor made once (a TInplaceEdit owned by the
+  // grid) and whether it may show now (goEditing, no row selection, a
+  // scrolling cell).
+  virtual TInplaceEdit* CreateEditor();
+  virtual bool CanEditShow();
+  // The editor's text to its cell when the user changed it.
+  void UpdateText();
+  // Puts the editor on its cell's rectangle (hidden while the cell is out
+  // of view).
+  void UpdateEditorPlace();
+  // A character typed on the grid opens the editor and types into it
+  // (unless the grid starts its edits itself: TypingStartsEditor false).
+  void KeyPress(char& key) override;
+  virtual bool TypingStartsEditor() const { return true; }
+  // The editor was hidden (its text stored).
+  virtual void EditorHidden() {}
   // The wheel: one call per step of 120; true when used. The base moves the
   // current row by one.
   virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
@@ -309,6 +335,52 @@ class TCustomGrid : public TCustomControl {
   int sizingOrigin_ = 0;  // pixel where the sized column (row) starts
   int moveIndex_ = -1;
   int movePos_ = -1;
+
+  friend class TInplaceEdit;
+  TInplaceEdit* inplaceEdit_ = nullptr;  // owned as a component
+  bool editorMode_ = false;
+  bool hidingEditor_ = false;
+  TGridCoord inplaceCell_{-1, -1};  // the cell the editor edits
+};
+
+// The grid's in-place editor: a multi-line edit without a border over the
+// current cell. Enter, Escape, Tab (with goTabs) and the vertical keys on
+// the first (last) line go to the grid; Ctrl+Enter breaks the line.
+class TInplaceEdit : public TMemo {
+  VCL_CLASS(TInplaceEdit)
+ public:
+  explicit TInplaceEdit(TCustomGrid* grid);
+
+  TCustomGrid* Grid() const { return grid_; }
+  // The text the editor was filled with: the edit changed nothing while
+  // its text equals it.
+  const std::string& FilledText() const { return filledText_; }
+  void SetFilledText(const std::string& text) { filledText_ = text; }
+  // Loads the cell's editor text (all of it selected).
+  virtual void UpdateContents();
+  // Placed on the cell's rectangle.
+  virtual void BoundsChanged(const TRect& cellRect);
+
+ protected:
+  bool WantsKey(uint16_t key) const override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void DoExit() override;
+  // Hands a key (a character) to the grid's own handling.
+  void SendToGrid(uint16_t& key, TShiftState shift);
+  void SendCharToGrid(char& key);
+  // The whole character of the key stroke whose byte key is.
+  static std::string TypedCharacter(char key);
+  // Types a character (UTF-8) at the caret.
+  void TypeCharacter(const std::string& character);
+  // The caret's line is the first (last) of the text.
+  bool OnFirstLine() const;
+  bool OnLastLine() const;
+
+ private:
+  TCustomGrid* grid_;
+  std::string filledText_;
+  bool ctrlEnter_ = false;
 };
 
 // The view's scroll bar (a QScrollBar) beside the client area, nullptr
@@ -351,6 +423,11 @@ class TStringGrid : public TDrawGrid {
 
   void DeleteRow(int row) override;
   void DeleteColumn(int col) override;
+  // The editor edits the cell's text.
+  std::string GetEditText(int col, int row) override { return Cells(col, row); }
+  void SetEditText(int col, int row, const std::string& value) override {
+    SetCells(col, row, value);
+  }
 
  protected:
   // Texts, then the base's drawing (OnDrawCell).

@@ -84,9 +84,9 @@ class GridViewOnX : public ::testing::Test {
   }
   std::vector<std::string> env() const { return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"}; }
   // Starts GridView on the display and waits for "ready X Y".
-  void start() {
-    program =
-        std::make_unique<testing_support::PeerProcess>(args({}), dir.str() + "/out.txt", env());
+  void start(std::vector<std::string> more = {}) {
+    program = std::make_unique<testing_support::PeerProcess>(args(std::move(more)),
+                                                             dir.str() + "/out.txt", env());
     ASSERT_TRUE(program->waitForOutput("ready ", 20s)) << program->output();
     std::istringstream(program->output().substr(program->output().find("ready "))) >> word >> ox >>
         oy;
@@ -165,6 +165,36 @@ TEST_F(GridViewOnX, AColumnDraggedByItsHeaderMoves) {
             (std::vector<std::string>{"Head0", "Head2", "Head3", "Head4", "Head1", "Head5"}));
   EXPECT_EQ(d.cells[7][4], "r7c1");
   EXPECT_EQ(d.cells[7][1], "a much longer text than the others");
+}
+
+}  // namespace
+
+namespace {
+
+// Editing with the real keyboard: an integer column keeps the digits of
+// "a1b2", Enter stores and moves on, Escape restores, and a wheel notch on
+// a pick list selects the next item.
+TEST_F(GridViewOnX, EditingWithTheKeyboard) {
+  start({"--set",
+         "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goEditing]",
+         "--set", "ExcelStyleDecimalSeparator=True", "--set", "Navigation.AdvanceOnEnter=True",
+         "--editor", "1=edNumeric", "--editor", "2=edFloat", "--editor", "3=edComboList",
+         "--items", "3=Apple,Pear,Plum", "--decimal", ","});
+  auto keys = [&](const std::vector<std::string>& words) { ASSERT_EQ(x.xdotool(words), 0); };
+  mouse({"mousemove", sx(1), sy(3), "click", "1", "sleep", "0.3"});
+  keys({"type", "--delay", "80", "a1b2"});
+  keys({"sleep", "0.2", "key", "Return", "sleep", "0.3"});
+  mouse({"mousemove", sx(4), sy(6), "click", "1", "sleep", "0.3"});
+  keys({"type", "--delay", "80", "zz", "sleep", "0.1", "key", "Escape", "sleep", "0.3"});
+  mouse({"mousemove", sx(3), sy(7), "click", "1", "sleep", "0.3"});
+  keys({"key", "F2", "sleep", "0.3"});
+  mouse({"mousemove", sx(3), sy(7), "click", "5", "sleep", "0.3"});
+  keys({"key", "Return", "sleep", "0.3"});
+  const Dump d = end();
+  EXPECT_EQ(d.cells.at(3).at(1), "12");
+  EXPECT_EQ(d.cells.at(3).at(2), "r3c2");  // Enter moved on without touching it
+  EXPECT_EQ(d.cells.at(6).at(4), "r6c4");
+  EXPECT_EQ(d.cells.at(7).at(3), "Pear");
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ TEST_F(GridViewProgram, Refusals) {
       {{"--tsv", dir.str() + "/missing.tsv", "--exit"}, 1, "cannot read"},
       {{"--tsv", "/dev/zero", "--exit"}, 1, "cannot read"},
       {{"--tsv", wide, "--exit"}, 2, "2001 columns"},
+      {{"--editor", "1=edBogus"}, 2, "no editor kind \"edBogus\""},
+      {{"--editor", "x=edNumeric"}, 2, "--editor takes COL=KIND"},
+      {{"--items", "=a,b"}, 2, "--items takes COL=a,b,c"},
+      {{"--decimal", ",,"}, 2, "--decimal takes one character"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);

@@ -1,0 +1,355 @@
+// Editing a cell: which cells may be edited (read-only cells switch the
+// grid's editing off while selected), the editor kind chosen when an edit
+// starts, the in-place editor for the text kinds, the special editors
+// shown over the cell and written back, and the editor seams of the keys
+// and the mouse.
+
+#include "grid/edit_link.h"
+#include "grid/grid_editors.h"
+#include "grid/inplace_edit.h"
+#include "grid/smart_grid.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/key_stroke.h"
+
+namespace grid {
+
+using vcl::TGridOption;
+using vcl::TStringGrid;
+
+namespace {
+
+// Kinds edited in the in-place text editor; edDataCheckBox gets no editor.
+bool inplaceKind(TEditorType kind) {
+  switch (kind) {
+    case TEditorType::edNormal:
+    case TEditorType::edNumeric:
+    case TEditorType::edPositiveNumeric:
+    case TEditorType::edFloat:
+    case TEditorType::edCapital:
+    case TEditorType::edMixedCase:
+    case TEditorType::edPassword:
+    case TEditorType::edLowerCase:
+    case TEditorType::edUpperCase:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TSmartGrid::installEditing() {
+  ShowInplaceEditor = [this] { showInplaceEditor(); };
+  HideInplaceEditor = [this] {
+    if (EditMode) HideEditControl(Col(), Row());
+  };
+  RestoreEdit = [this] { restoreEdit(); };
+  GridHasFocus = [this] { return Focused(); };
+}
+
+vcl::TInplaceEdit* TSmartGrid::CreateEditor() { return new TSmartInplaceEdit(this); }
+
+// ---- selecting a cell ----------------------------------------------------------------
+
+bool TSmartGrid::SelectCell(int col, int row) {
+  if (col >= 0 && row >= 0 && col < ColCount() && row < RowCount()) {
+    const int real = RemapCol(col);
+    CellCache = GetCellEx(real, row);
+    if (!HasStaticEdit(col, row)) {
+      const bool editing = Options().Contains(TGridOption::goEditing);
+      bool can = editing || editDisable_;
+      GetCellReadOnly(real, row, can);
+      // Only editing a read-only cell switched off comes back: a grid its
+      // form keeps read-only stays so whatever the handler answers.
+      if (can && (editing || editDisable_)) {
+        editDisable_ = false;
+        if (!editing) {
+          EditChange = true;
+          InitValidate(col, row);
+          SetOptions(Options() + vcl::TGridOptions{TGridOption::goEditing});
+        }
+        if (Editing && EditMode && !(col == Col() && row == Row())) {
+          HideInplaceEdit();
+          CellCache = GetCellEx(real, row);
+        }
+      } else if (editing) {
+        editDisable_ = true;
+        EditChange = true;
+        if (EditMode) HideInplaceEdit();
+        SetOptions(Options() - vcl::TGridOptions{TGridOption::goEditing});
+      }
+    }
+  }
+  // A special editor with the focus validates the cell before it is left.
+  if (SpecialEditor && !(col == Col() && row == Row()) && !ValidateCell(CurrentCell()))
+    return false;
+  return TBaseGrid::SelectCell(col, row);
+}
+
+// ---- starting and ending an edit -------------------------------------------------------
+
+bool TSmartGrid::CanEditShow() {
+  if (validating_) return false;
+  if (EditMode && SpecialEditor) return false;
+  if (!TBaseGrid::CanEditShow()) return false;
+  const TCellPos base = BaseCell(RemapCol(Col()), Row());
+  if (!EditMode) {
+    if (HasStaticEdit(RemapColInv(base.Col), base.Row)) return false;
+    CellCache = CurrentCell();
+    EditControl = TEditorType::edNormal;
+    GetCellEditor(base.Col, base.Row, EditControl);
+    EditMode = true;
+    InitValidate(Col(), Row());
+    if (EditControl == TEditorType::edDataCheckBox) {
+      EditMode = false;
+      return false;
+    }
+    if (!inplaceKind(EditControl)) {
+      ShowEditControl(RemapColInv(base.Col), base.Row);
+      entered_ = true;
+      return false;
+    }
+  }
+  entered_ = true;
+  Editing = true;
+  return true;
+}
+
+void TSmartGrid::showInplaceEditor() {
+  ShowEditor();
+  const std::string typed = startEditText_;
+  startEditText_.clear();
+  if (typed.empty() || !EditorMode() || !InplaceEditor()->Visible()) return;
+  InplaceEditor()->SelectAll();
+  vcl::SendCharacter(*InplaceEditor(), 0, {}, typed);
+}
+
+void TSmartGrid::EditorHidden() {
+  if (inplaceKind(EditControl)) EditMode = false;
+}
+
+void TSmartGrid::restoreEdit() {
+  if (!EditMode && !EditorMode()) return;
+  RestoreCache();
+  Editing = false;
+}
+
+void TSmartGrid::RestoreCache() {
+  if (CurrentCell() != CellCache) SetCurrentCell(CellCache);
+  InvalidateCell(Col(), Row());
+}
+
+// ---- special editors -------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T* made(T*& editor, TSmartGrid* grid) {
+  if (!editor) {
+    editor = new T(grid);
+    editor->SetVisible(false);
+    editor->SetEnabled(false);
+    editor->SetParent(grid);
+  }
+  return editor;
+}
+
+}  // namespace
+
+TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this); }
+TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this); }
+TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this); }
+TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this); }
+TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this); }
+TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this); }
+
+void TSmartGrid::showSpecial(vcl::TWinControl* editor, vcl::TRect bounds) {
+  shownEditor_ = editor;
+  editor->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  editor->SetEnabled(true);
+  editor->SetVisible(true);
+  if (vcl::GetParentForm(editor) && editor->CanFocus()) editor->SetFocus();
+}
+
+void TSmartGrid::RestoreUnitEditor() {
+  TGridUnitEditBtn* unit = UnitEditBtn();
+  std::string number, rest;
+  for (char c : CurrentCell()) {
+    if ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.')
+      number += c;
+    else
+      rest += c;
+  }
+  unit->SetText(number);
+  unit->SetUnitID(rest);
+}
+
+void TSmartGrid::ShowEditControl(int col, int row) {
+  Editing = true;
+  SpecialEditor = true;
+  const vcl::TRect r = CellRect(col, row);
+  const int w = r.Width() - 1, h = r.Height() - 1;
+  const vcl::TRect placed = vcl::Rect(r.Left, r.Top, r.Left + w, r.Top + h);
+  const int real = RemapCol(col);
+  const std::string text = GetEditText(col, row);
+  CancelMouseMode();
+  vcl::TWinControl* editor = nullptr;
+  auto abandon = [this] {
+    SpecialEditor = false;
+    EditMode = false;
+    startEditText_.clear();
+  };
+  switch (EditControl) {
+    case TEditorType::edSpinEdit:
+    case TEditorType::edFloatSpinEdit:
+    case TEditorType::edTimeSpinEdit:
+    case TEditorType::edDateSpinEdit: {
+      TGridSpin* spin = EditSpin();
+      try {
+        switch (EditControl) {
+          case TEditorType::edSpinEdit:
+            spin->SetSpinType(TSgSpinType::sptNormal);
+            spin->SetValue(Ints(real, row));
+            break;
+          case TEditorType::edFloatSpinEdit:
+            spin->SetSpinType(TSgSpinType::sptFloat);
+            spin->SetFloatValue(Floats(real, row));
+            break;
+          case TEditorType::edTimeSpinEdit:
+            spin->SetSpinType(TSgSpinType::sptTime);
+            spin->SetText(GetCellEx(real, row));
+            break;
+          default:
+            spin->SetSpinType(TSgSpinType::sptDate);
+            spin->SetDateValue(Dates(real, row));
+            break;
+        }
+      } catch (...) {
+        // A cell of another type: the edit does not open.
+        abandon();
+        throw;
+      }
+      filledEditorText_ = spin->Text();
+      editor = spin;
+      break;
+    }
+    case TEditorType::edComboEdit:
+    case TEditorType::edComboList: {
+      TGridCombo* combo = EditCombo();
+      const bool list = EditControl == TEditorType::edComboList;
+      combo->SetStyle(list ? vcl::TComboBoxStyle::csDropDownList
+                           : vcl::TComboBoxStyle::csDropDown);
+      combo->SetFlat(Look() == TGridLook::glSoft);
+      combo->SetEtched(Look() == TGridLook::glSoft);
+      if (list) {
+        combo->SetDropDownCount(8);
+        int index = combo->Items()->IndexOf(text);
+        // Not in the list: the chosen item, else the first; none in an empty list.
+        if (index < 0) index = ComboIdx >= 0 ? ComboIdx : 0;
+        combo->SetItemIndex(index < combo->Items()->Count() ? index : -1);
+      } else {
+        combo->SetText(text);
+      }
+      if (Navigation()->AutoComboDropSize) combo->SizeDropDownWidth();
+      // A pick list left as opened keeps the cell's text, in the list or not.
+      filledEditorText_ = combo->Text();
+      editor = combo;
+      break;
+    }
+    case TEditorType::edEditBtn:
+    case TEditorType::edNumericEditBtn:
+    case TEditorType::edFloatEditBtn: {
+      TGridEditBtn* btn = EditBtn();
+      btn->SetMaxLength(MaxEditLength());
+      btn->SetText(text);
+      filledEditorText_ = btn->Text();
+      editor = btn;
+      break;
+    }
+    case TEditorType::edUnitEditBtn: {
+      TGridUnitEditBtn* unit = UnitEditBtn();
+      unit->SetMaxLength(MaxEditLength());
+      RestoreUnitEditor();
+      filledEditorText_ = unit->Text() + unit->UnitID();
+      editor = unit;
+      break;
+    }
+    case TEditorType::edCheckBox: {
+      TGridCheckBox* check = EditCheck();
+      check->SetCaption(text);
+      check->SetChecked(false);
+      editor = check;
+      break;
+    }
+    case TEditorType::edButton: {
+      TGridButton* button = GridButton();
+      button->SetCaption(text);
+      showSpecial(button, vcl::Rect(r.Left - 1, r.Top - 1, r.Left + w + 1, r.Top + h + 1));
+      editor = nullptr;
+      break;
+    }
+    default:
+      // The date pickers, custom links and rich text: not here yet.
+      abandon();
+      return;
+  }
+  if (editor) showSpecial(editor, placed);
+  EditMode = true;
+  const std::string typed = startEditText_;
+  startEditText_.clear();
+  if (!typed.empty() && shownEditor_) vcl::SendCharacter(*shownEditor_, 0, {}, typed);
+}
+
+void TSmartGrid::HideEditControl(int col, int row) {
+  (void)row;
+  const bool special = SpecialEditor;
+  SpecialEditor = false;
+  startEditText_.clear();
+  const int real = RemapCol(col);
+  if (special && shownEditor_) {
+    vcl::TWinControl* editor = shownEditor_;
+    shownEditor_ = nullptr;
+    switch (EditControl) {
+      case TEditorType::edSpinEdit:
+      case TEditorType::edTimeSpinEdit:
+      case TEditorType::edFloatSpinEdit:
+      case TEditorType::edDateSpinEdit: {
+        TGridSpin* spin = EditSpin();
+        if (EditorChanged(spin->Text())) {
+          if (EditControl == TEditorType::edFloatSpinEdit)
+            SetFloats(real, Row(), spin->FloatValue());
+          else if (EditControl == TEditorType::edDateSpinEdit)
+            SetDates(real, Row(), spin->DateValue());
+          else
+            SetCellEx(real, Row(), spin->Text());
+        }
+        break;
+      }
+      case TEditorType::edComboEdit:
+      case TEditorType::edComboList:
+        if (EditorChanged(EditCombo()->Text())) SetCellEx(real, Row(), EditCombo()->Text());
+        break;
+      case TEditorType::edEditBtn:
+      case TEditorType::edNumericEditBtn:
+      case TEditorType::edFloatEditBtn:
+        if (EditorChanged(EditBtn()->Text())) SetCellEx(real, Row(), EditBtn()->Text());
+        break;
+      case TEditorType::edUnitEditBtn: {
+        const std::string value = UnitEditBtn()->Text() + UnitEditBtn()->UnitID();
+        if (EditorChanged(value)) SetCellEx(real, Row(), value);
+        break;
+      }
+      default:
+        break;
+    }
+    const bool hadFocus = editor->Focused();
+    editor->SetEnabled(false);
+    editor->SetVisible(false);
+    EditMode = false;
+    if (hadFocus && vcl::GetParentForm(this) && CanFocus()) SetFocus();
+  }
+  if (inplaceKind(EditControl)) TStringGrid::HideEditor();
+  DoneEditing();
+}
+
+}  // namespace grid

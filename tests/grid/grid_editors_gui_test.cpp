@@ -1,0 +1,242 @@
+// The special cell editors on a shown form: for each kind on a cell holding
+// a typical text, the editor shown and what it was filled with, the cell
+// untouched after closing without a change (byte for byte) and written
+// after one; the spin's paging keys; the pick list's wheel; placements.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "grid/grid_editors.h"
+#include "platform/vcl/keys.h"
+#include "tests/grid/grid_form_fixture.h"
+
+namespace {
+
+using namespace grid;
+using grid_test::GridOnForm;
+
+class Editors : public GridOnForm {
+ protected:
+  void SetUp() override {
+    GridOnForm::SetUp();
+    g->SetOptions(g->Options() + vcl::TGridOptions{vcl::TGridOption::goEditing});
+    g->OnGetEditorType = [this](vcl::TObject*, int, int, TEditorType& e) { e = kind; };
+    g->SetFocus();
+    moveTo(2, 2);
+  }
+  void moveTo(int col, int row) {
+    g->SetCol(col);
+    g->SetRow(row);
+  }
+  vcl::TWinControl& focused() { return *form->ActiveControl(); }
+  // The text the focused editor shows.
+  std::string shown() {
+    vcl::TWinControl& f = focused();
+    if (auto* unit = dynamic_cast<TGridUnitEditBtn*>(&f)) return unit->Text() + "|" + unit->UnitID();
+    if (auto* combo = dynamic_cast<TGridCombo*>(&f))
+      return combo->Text() + "#" + std::to_string(combo->ItemIndex());
+    return f.GetText();
+  }
+
+  TEditorType kind = TEditorType::edNormal;
+};
+
+TEST_F(Editors, EachKindFilledUntouchedAndChanged) {
+  struct Case {
+    TEditorType kind;
+    std::string cell;
+    std::string filled;  // shown(): text, "|unit" or "#item index"
+    std::function<void()> change;
+    std::string changed;  // the cell after the change and Enter
+  };
+  auto typeAll = [this](const std::string& text) {
+    return [this, text] { TypeText(focused(), text); };
+  };
+  const Case cases[] = {
+      {TEditorType::edSpinEdit, "7", "7",
+       [this] { PressKey(focused(), vcl::VK_UP); }, "8"},
+      {TEditorType::edFloatSpinEdit, "1.50", "1.5",
+       [this] { g->EditSpin()->SetFloatValue(2.25); }, "2.25"},
+      {TEditorType::edTimeSpinEdit, "10:30:00", "10:30:00", nullptr, ""},
+      {TEditorType::edComboEdit, "Pear", "Pear#1", typeAll("s"), "Pears"},
+      {TEditorType::edComboList, "Kiwi", "Apple#0",
+       [this] { g->EditCombo()->SetItemIndex(1); }, "Pear"},
+      {TEditorType::edEditBtn, "abc", "abc", typeAll("xyz"), "xyz"},
+      {TEditorType::edNumericEditBtn, "12", "12", typeAll("3a4"), "34"},
+      {TEditorType::edFloatEditBtn, "1.50", "1.50", typeAll("2,5x"), "2,5"},
+      {TEditorType::edUnitEditBtn, "1e3 m", "13|e m", typeAll("42"), "42e m"},
+      {TEditorType::edUnitEditBtn, "12.5 kg", "12.5| kg", nullptr, ""},
+      {TEditorType::edCheckBox, "label", "label", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    kind = c.kind;
+    g->EditCombo()->Items()->Clear();
+    g->EditCombo()->Items()->Add("Apple");
+    g->EditCombo()->Items()->Add("Pear");
+    g->SetCellEx(2, 2, c.cell);
+    moveTo(2, 2);
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    ASSERT_NE(&focused(), g);
+    ASSERT_EQ(focused().Parent(), g);
+    EXPECT_EQ(shown(), c.filled);
+    EXPECT_TRUE(g->EditMode);
+    PressKey(focused(), vcl::VK_RETURN);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.cell);  // untouched: byte for byte
+    EXPECT_FALSE(g->EditMode);
+    if (!c.change) continue;
+    moveTo(2, 2);
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    c.change();
+    PressKey(focused(), vcl::VK_RETURN);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.changed);
+  }
+}
+
+TEST_F(Editors, EmptyPickListOpensWithNoItemChosen) {
+  kind = TEditorType::edComboList;
+  g->EditCombo()->Items()->Clear();
+  g->SetCellEx(2, 2, "x");
+  PressKey(*g, vcl::VK_F2);
+  EXPECT_EQ(g->EditCombo()->ItemIndex(), -1);
+  PressKey(focused(), vcl::VK_ESCAPE);
+  EXPECT_EQ(g->GetCellEx(2, 2), "x");
+}
+
+TEST_F(Editors, TypingOpensTheSpinWithTheCharacter) {
+  kind = TEditorType::edSpinEdit;
+  g->SetCellEx(2, 2, "5");
+  TypeText(*g, "9");
+  EXPECT_EQ(&focused(), g->EditSpin());
+  EXPECT_NE(g->EditSpin()->Text().find('9'), std::string::npos);
+}
+
+TEST_F(Editors, SpinPagingKeys) {
+  kind = TEditorType::edSpinEdit;
+  struct Case {
+    std::string cell;
+    uint16_t key;
+    std::string after;
+    bool up;
+  };
+  const Case cases[] = {
+      {"95", vcl::VK_PRIOR, "95", true}, {"90", vcl::VK_PRIOR, "100", true},
+      {"5", vcl::VK_NEXT, "5", false},   {"50", vcl::VK_END, "0", false},
+      {"50", vcl::VK_HOME, "100", true},
+  };
+  g->EditSpin()->Increment = 10;
+  std::vector<bool> clicks;
+  g->OnSpinClick = [&](vcl::TObject*, int, int, int, bool up) { clicks.push_back(up); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell + " " + std::to_string(c.key));
+    clicks.clear();
+    g->SetCellEx(2, 2, c.cell);
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    PressKey(focused(), c.key);
+    EXPECT_EQ(g->EditSpin()->Text(), c.after);
+    EXPECT_EQ(clicks, std::vector<bool>{c.up});
+    PressKey(focused(), vcl::VK_ESCAPE);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.cell);
+  }
+}
+
+TEST_F(Editors, PickListWheelRaisesComboChangeOnTheLastItemToo) {
+  kind = TEditorType::edComboList;
+  g->EditCombo()->Items()->Clear();
+  g->EditCombo()->Items()->Add("Apple");
+  g->EditCombo()->Items()->Add("Pear");
+  g->SetCellEx(2, 2, "Apple");
+  std::vector<int> changes;
+  g->OnComboChange = [&](vcl::TObject*, int col, int row, int index, std::string) {
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(row, 2);
+    changes.push_back(index);
+  };
+  PressKey(*g, vcl::VK_F2);
+  const vcl::TRect r = g->EditCombo()->ClientRect();
+  WheelAt(*g->EditCombo(), r.Width() / 2, r.Height() / 2, -120);
+  WheelAt(*g->EditCombo(), r.Width() / 2, r.Height() / 2, -120);
+  EXPECT_EQ(changes, (std::vector<int>{1, 1}));
+  PressKey(focused(), vcl::VK_RETURN);
+  EXPECT_EQ(g->GetCellEx(2, 2), "Pear");
+}
+
+TEST_F(Editors, PlacementOnTheCell) {
+  const vcl::TRect cell = g->CellRect(2, 2);
+  struct Case {
+    TEditorType kind;
+    int grow;  // pixels beyond the cell's rectangle less one on each side
+  };
+  for (const Case& c : {Case{TEditorType::edSpinEdit, 0}, Case{TEditorType::edComboList, 0},
+                        Case{TEditorType::edEditBtn, 0}, Case{TEditorType::edButton, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    kind = c.kind;
+    g->SetCellEx(2, 2, "1");
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    vcl::TWinControl& e = focused();
+    EXPECT_EQ(e.Left(), cell.Left - c.grow);
+    EXPECT_EQ(e.Top(), cell.Top - c.grow);
+    EXPECT_EQ(e.Width(), cell.Width() - 1 + 2 * c.grow);
+    if (c.kind != TEditorType::edComboList) EXPECT_EQ(e.Height(), cell.Height() - 1 + 2 * c.grow);
+    ProcessMessages();
+    RenderToPng(*form, "grid_editor_" + std::to_string(static_cast<int>(c.kind)));
+    PressKey(focused(), vcl::VK_ESCAPE);
+    EXPECT_EQ(g->GetCellEx(2, 2), "1");
+  }
+}
+
+TEST_F(Editors, CheckBoxAndButtonWriteNothing) {
+  for (TEditorType k : {TEditorType::edCheckBox, TEditorType::edButton}) {
+    kind = k;
+    g->SetCellEx(2, 2, "cap");
+    g->SetFocus();
+    moveTo(2, 2);
+    PressKey(*g, vcl::VK_F2);
+    PressKey(focused(), vcl::VK_ESCAPE);
+    EXPECT_EQ(g->GetCellEx(2, 2), "cap");
+    EXPECT_EQ(&focused(), g);
+    EXPECT_FALSE(g->EditMode);
+  }
+  // The button: an arrow hides it and moves the selection.
+  kind = TEditorType::edButton;
+  PressKey(*g, vcl::VK_F2);
+  PressKey(focused(), vcl::VK_DOWN);
+  EXPECT_EQ(g->Row(), 3);
+  EXPECT_FALSE(g->GridButton()->Visible());
+  // No editor for a data check box.
+  kind = TEditorType::edDataCheckBox;
+  PressKey(*g, vcl::VK_F2);
+  EXPECT_EQ(&focused(), g);
+}
+
+// Each editor opened and closed a thousand times is made once: the grid
+// holds the same children (under AddressSanitizer the run shows no leak).
+TEST_F(Editors, OpenedAndClosedAThousandTimesMadeOnce) {
+  const TEditorType kinds[] = {TEditorType::edNormal,    TEditorType::edSpinEdit,
+                               TEditorType::edComboList, TEditorType::edEditBtn,
+                               TEditorType::edUnitEditBtn, TEditorType::edCheckBox,
+                               TEditorType::edButton,    TEditorType::edNumeric};
+  int children = -1, opened = 0;
+  for (int round = 0; round < 1000; ++round) {
+    for (TEditorType k : kinds) {
+      kind = k;
+      g->SetCellEx(2, 2, "5");
+      PressKey(*g, vcl::VK_F2);
+      if (&focused() != g) ++opened;
+      PressKey(focused(), vcl::VK_ESCAPE);
+      if (&focused() != g) g->SetFocus();
+    }
+    if (round == 0) children = g->ControlCount();
+    ASSERT_EQ(g->ControlCount(), children);
+    ASSERT_EQ(g->GetCellEx(2, 2), "5");
+  }
+  EXPECT_EQ(opened, 1000 * static_cast<int>(std::size(kinds)));
+}
+
+}  // namespace
