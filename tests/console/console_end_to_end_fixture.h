@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "console/items_manager_form.h"
+#include "console/main_window.h"
+#include "console/main_window_seams.h"
+#include "console/preferences_form.h"
 #include "platform/registry/tregistry.h"
 #include "platform/vcl/list_view.h"
 #include "platform/winapi/wnet.h"
@@ -38,6 +42,28 @@ class ConsoleEndToEnd : public engine_testing::EngineProgram {
     winadmin::ReleaseAll();
     EngineProgram::TearDown();
     winapi::wnet::resetForTests();
+  }
+  // The program's first tick: the console shown and enabled, with the
+  // passes checking the items (Form9's CheckBox6 ticked, CheckBox3 not).
+  static void ShowConsoleWithPasses() {
+    engine::Engine->Timer1Timer();
+    ASSERT_NE(console::Form1, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return console::Form1->Enabled(); }));
+    console::Form9->CheckBox6->SetChecked(true);
+    console::Form9->CheckBox3->SetChecked(false);
+  }
+  // The items manager of system in domain, opened as from the network
+  // view's entry for it.
+  static console::TForm2* OpenItemsManager(const std::string& system, const std::string& domain) {
+    console::TForm1& main = *console::Form1;
+    main.ActiveView = console::kEntireNetwork;
+    vcl::TListItem* item = main.serverview->Items()->Add();
+    item->SetCaption(system);
+    main.serverview->SetSelected(item);
+    main.Domaintxt->SetCaption(domain);
+    main.SetEnabled(false);
+    console::Seams.Dialogs.ItemsManager(false, system, domain);
+    return console::Form2;
   }
   static vcl::TListItem* entry(vcl::TListView* view, const std::string& caption) {
     for (int i = 0; i < view->Items()->Count(); ++i)

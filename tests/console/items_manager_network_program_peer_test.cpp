@@ -21,7 +21,6 @@
 
 namespace {
 
-using console::Form1;
 using console::Form2;
 
 class NetworkTabsProgram : public console_testing::ConsoleEndToEnd {
@@ -59,20 +58,9 @@ class NetworkTabsProgram : public console_testing::ConsoleEndToEnd {
 TEST_F(NetworkTabsProgram, PortAndUrlItemsAreWhatThePassChecks) {
   peers::SocatServer listening("SYSTEM:true");
   const int closed = testing_support::freeTcpPort();
-  engine::Engine->Timer1Timer();
-  ASSERT_NE(Form1, nullptr);
-  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  console::Form9->CheckBox6->SetChecked(true);
-  console::Form9->CheckBox3->SetChecked(false);
+  ASSERT_NO_FATAL_FAILURE(ShowConsoleWithPasses());
 
-  Form1->ActiveView = console::kEntireNetwork;
-  vcl::TListItem* entry = Form1->serverview->Items()->Add();
-  entry->SetCaption("\\\\SRV1");
-  Form1->serverview->SetSelected(entry);
-  Form1->Domaintxt->SetCaption("DOM");
-  Form1->SetEnabled(false);
-  console::Seams.Dialogs.ItemsManager(false, "\\\\SRV1", "DOM");
-  ASSERT_NE(Form2, nullptr);
+  ASSERT_NE(OpenItemsManager("\\\\SRV1", "DOM"), nullptr);
   console::TForm2& f = *Form2;
 
   f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);

@@ -57,25 +57,14 @@ class ItemsManagerProgram : public console_testing::ConsoleEndToEnd {
 };
 
 TEST_F(ItemsManagerProgram, EditedLogFileItemsAreWhatThePassChecks) {
-  engine::Engine->Timer1Timer();
-  ASSERT_NE(Form1, nullptr);
-  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  console::Form9->CheckBox6->SetChecked(true);
-  console::Form9->CheckBox3->SetChecked(false);
+  ASSERT_NO_FATAL_FAILURE(ShowConsoleWithPasses());
 
   const std::string log = installPath() + "app.log";
   std::ofstream(log) << "starting\nFATAL disk error\nPANIC no memory\n";
   addItem({"DOM\\\\SRV1", "\\\\SRV1", "DOM", "LogFile", log, "FATAL", "-", "-", "-"});
   addItem({"DOM\\\\SRV1", "\\\\SRV1", "DOM", "LogFile", log, "ABSENT", "-", "-", "-"});
 
-  Form1->ActiveView = console::kEntireNetwork;
-  vcl::TListItem* entry = Form1->serverview->Items()->Add();
-  entry->SetCaption("\\\\SRV1");
-  Form1->serverview->SetSelected(entry);
-  Form1->Domaintxt->SetCaption("DOM");
-  Form1->SetEnabled(false);
-  console::Seams.Dialogs.ItemsManager(false, "\\\\SRV1", "DOM");
-  ASSERT_NE(Form2, nullptr);
+  ASSERT_NE(OpenItemsManager("\\\\SRV1", "DOM"), nullptr);
   console::TForm2& f = *Form2;
 
   const console::TItemTab& tab = f.Tabs[console::kLogFile];
@@ -147,22 +136,11 @@ class ItemsOfThisComputer : public console_testing::ConsoleEndToEnd {
 };
 
 TEST_F(ItemsOfThisComputer, DiskLogFileAndExternalItemsRaiseTheirAlerts) {
-  engine::Engine->Timer1Timer();
-  ASSERT_NE(Form1, nullptr);
-  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
-  console::Form9->CheckBox6->SetChecked(true);
-  console::Form9->CheckBox3->SetChecked(false);
+  ASSERT_NO_FATAL_FAILURE(ShowConsoleWithPasses());
   const std::string log = installPath() + "app.log";
   std::ofstream(log) << "starting\nFATAL disk error\n";
 
-  Form1->ActiveView = console::kEntireNetwork;
-  vcl::TListItem* entry = Form1->serverview->Items()->Add();
-  entry->SetCaption("\\\\TESTPC");
-  Form1->serverview->SetSelected(entry);
-  Form1->Domaintxt->SetCaption("DOM");
-  Form1->SetEnabled(false);
-  console::Seams.Dialogs.ItemsManager(false, "\\\\TESTPC", "DOM");
-  ASSERT_NE(Form2, nullptr);
+  ASSERT_NE(OpenItemsManager("\\\\TESTPC", "DOM"), nullptr);
   console::TForm2& f = *Form2;
 
   f.pagecontrol1->SetActivePage(f.Tabs[console::kDiskSpace].Sheet);
