@@ -21,6 +21,7 @@
 #include "tests/console/items_manager_snmp_fixture.h"
 #include "tests/peers/net_namespace.h"
 #include "tests/peers/net_snmp.h"
+#include "tests/peers/socat.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,39 +32,6 @@ namespace {
 
 using console::Form2;
 using console::TForm2;
-
-// socat on 127.0.0.1:port of the calling thread's namespace, running
-// command for each connection; killed with the object.
-class PortListener {
- public:
-  PortListener(int port, const std::string& command) {
-    std::vector<std::string> words{
-        "/usr/bin/socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-        "SYSTEM:" + command};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-      throw std::runtime_error("socat cannot start");
-    for (int i = 0; i < 200 && !listening(port); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~PortListener() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  PortListener(const PortListener&) = delete;
-  PortListener& operator=(const PortListener&) = delete;
-
- private:
-  static bool listening(int port) {
-    return testing_support::runProgram({peers::systemProgram("ss"), "-ltnH"},
-                                       testing_support::environmentWithout({}),
-                                       std::chrono::seconds(5))
-               .output.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
-  }
-  pid_t pid_ = -1;
-};
 
 class NetworkTabsRoot : public ItemsManagerProgram {
  protected:
@@ -104,7 +72,7 @@ class NetworkTabsRoot : public ItemsManagerProgram {
 
 TEST_F(NetworkTabsRoot, OnlyTheListeningPortLightsAnd143IsProbedSilently) {
   const std::string touched = dir_.str() + "/143";
-  PortListener http(80, "true"), imap(143, "touch " + touched);
+  peers::SocatOnPort http(80, "SYSTEM:true"), imap(143, "SYSTEM:touch " + touched);
   TForm2& f = openAt("127.0.0.1");
   f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
   ProcessMessages();

@@ -22,6 +22,7 @@
 #include "tests/console/items_wizard_fixture.h"
 #include "tests/peers/net_namespace.h"
 #include "tests/peers/private_etc.h"
+#include "tests/peers/socat.h"
 #include "tests/support/program_runner.h"
 #include "winadmin/nt_common.h"
 
@@ -35,40 +36,6 @@ using console_testing::tcpipHost;
 using console_testing::WinHostModel;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-
-// socat listening on 127.0.0.1:port of the calling thread's namespace,
-// accepting and closing; killed with the object.
-class Listener {
- public:
-  explicit Listener(int port) {
-    std::vector<std::string> words{
-        "/usr/bin/socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-        "SYSTEM:true"};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-      throw std::runtime_error("socat cannot start");
-    for (int i = 0; i < 200 && !listening(port); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~Listener() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
- private:
-  static bool listening(int port) {
-    const std::string out = testing_support::runProgram({peers::systemProgram("ss"), "-ltnH"},
-                                                        testing_support::environmentWithout({}),
-                                                        std::chrono::seconds(5))
-                                .output;
-    return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
-  }
-  pid_t pid_ = -1;
-};
 
 // The wizard in a client namespace behind a router; this thread (and so the
 // wizard's worker, and socat) works inside it.
@@ -103,7 +70,7 @@ class ItemsWizardRoot : public console_testing::ItemsWizardTest {
 };
 
 TEST_F(ItemsWizardRoot, ListenersOn21And80SetTheirFlagsAndLoopbackAnswersThePing) {
-  Listener ftp(21), http(80);
+  peers::SocatOnPort ftp(21, "SYSTEM:true"), http(80, "SYSTEM:true");
   TForm36& w = openFor("127.0.0.1");
   inspect(w);
   EXPECT_EQ(networkFlags(w), (std::vector<WizardFlag>{WizardFlag::IPPING, WizardFlag::IPPort21,

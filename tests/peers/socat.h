@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/peers/net_namespace.h"
+#include "tests/support/program_runner.h"
+
 extern char** environ;
 
 namespace peers {
@@ -77,6 +80,42 @@ class SocatServer {
 
   pid_t pid_ = -1;
   uint16_t port_ = 0;
+};
+
+// socat on 127.0.0.1:port of the calling thread's network namespace (a
+// port below 1024 needs root), serving each connection with the socat
+// address. Ready once `ss` lists it: no connection is made to find out, so
+// the command runs only for the connections of the test. Killed with the
+// object.
+class SocatOnPort {
+ public:
+  SocatOnPort(int port, const std::string& serve) {
+    std::vector<std::string> words{
+        "/usr/bin/socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+        serve};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+      throw std::runtime_error("socat cannot start");
+    for (int i = 0; i < 200 && !listening(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~SocatOnPort() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  SocatOnPort(const SocatOnPort&) = delete;
+  SocatOnPort& operator=(const SocatOnPort&) = delete;
+
+ private:
+  static bool listening(int port) {
+    return testing_support::runProgram({systemProgram("ss"), "-ltnH"},
+                                       testing_support::environmentWithout({}),
+                                       std::chrono::seconds(5))
+               .output.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
+  }
+  pid_t pid_ = -1;
 };
 
 }  // namespace peers
