@@ -298,15 +298,7 @@ void TSmartGrid::SortSwapRows(int row1, int row2) {
     return;
   }
   // Every stored cell moves, the ones beyond the column count too.
-  const int cols = std::max({TStringGrid::ColCount(), StoredColCount(row1), StoredColCount(row2)});
-  for (int c = 0; c < cols; ++c) {
-    std::string t1 = TStringGrid::Cells(c, row1);
-    vcl::TObject* o1 = Objects(c, row1);
-    TStringGrid::SetCells(c, row1, TStringGrid::Cells(c, row2));
-    SetObjects(c, row1, Objects(c, row2));
-    TStringGrid::SetCells(c, row2, t1);
-    SetObjects(c, row2, o1);
-  }
+  ExchangeRows(row1, row2);
   const int h1 = RowHeights(row1), h2 = RowHeights(row2);
   if (h1 != h2) {
     SetRowHeights(row1, h2);

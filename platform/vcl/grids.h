@@ -420,6 +420,9 @@ class TStringGrid : public TDrawGrid {
   int StoredRowCount() const;
   // The stored cells of a row, beyond the column count included.
   int StoredColCount(int row) const;
+  // Exchanges two rows' stored cells (texts and objects, beyond the column
+  // count included) without copying them; both rows are repainted.
+  void ExchangeRows(int row1, int row2);
 
   void DeleteRow(int row) override;
   void DeleteColumn(int col) override;

@@ -63,6 +63,19 @@ void TStringGrid::SetCells(int col, int row, const std::string& text) {
   InvalidateCell(col, row);
 }
 
+void TStringGrid::ExchangeRows(int row1, int row2) {
+  VCL_RUN_ON_MAIN_THREAD(ExchangeRows(row1, row2));
+  checkIndex(0, row1);
+  checkIndex(0, row2);
+  if (row1 == row2) return;
+  const size_t need = static_cast<size_t>(std::max(row1, row2)) + 1;
+  if (rows_.size() < need) rows_.resize(need);
+  if (!rows_[row1] && !rows_[row2]) return;
+  rows_[row1].swap(rows_[row2]);
+  InvalidateRow(row1);
+  InvalidateRow(row2);
+}
+
 TObject* TStringGrid::Objects(int col, int row) const {
   VCL_RUN_ON_MAIN_THREAD(Objects(col, row));
   checkIndex(col, row);
