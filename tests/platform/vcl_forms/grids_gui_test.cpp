@@ -211,6 +211,29 @@ TEST_F(GridGui, ColumnsAndRowsMoveByTheirFixedCells) {
   EXPECT_EQ(columns.back(), std::make_pair(1, last));
 }
 
+// Exchanged rows take every stored cell along (objects, and cells beyond
+// the column count), also with a row that holds nothing.
+TEST_F(GridGui, ExchangedRowsTakeAllTheirCellsAlong) {
+  TObject marker;
+  grid->SetObjects(2, 3, &marker);
+  grid->SetColCount(4);  // columns 4..7 of each row stay stored
+  grid->ExchangeRows(3, 7);
+  EXPECT_EQ(grid->Cells(0, 3), "70");
+  EXPECT_EQ(grid->Cells(0, 7), "30");
+  EXPECT_EQ(grid->Objects(2, 7), &marker);
+  EXPECT_EQ(grid->Objects(2, 3), nullptr);
+  EXPECT_EQ(grid->StoredColCount(7), 8);
+  grid->SetColCount(8);
+  EXPECT_EQ(grid->Cells(6, 7), "36");
+  grid->SetRowCount(260);
+  grid->ExchangeRows(5, 250);  // row 250 was never written
+  EXPECT_EQ(grid->Cells(1, 5), "");
+  EXPECT_EQ(grid->Cells(1, 250), "51");
+  grid->ExchangeRows(4, 4);
+  EXPECT_EQ(grid->Cells(1, 4), "41");
+  EXPECT_THROW(grid->ExchangeRows(-1, 2), EStringListError);
+}
+
 TEST_F(GridGui, AnInvalidatedCellAloneIsPaintedAgain) {
   std::set<std::pair<int, int>> drawn;
   auto* drawGrid = new TDrawGrid(form);
