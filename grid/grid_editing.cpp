@@ -157,6 +157,7 @@ T* made(T*& editor, TSmartGrid* grid) {
 }  // namespace
 
 TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this); }
+TGridDatePicker* TSmartGrid::EditDate() { return made(editDate_, this); }
 TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this); }
 TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this); }
 TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this); }
@@ -288,8 +289,24 @@ void TSmartGrid::ShowEditControl(int col, int row) {
       editor = nullptr;
       break;
     }
+    case TEditorType::edDateEdit:
+    case TEditorType::edDateEditUpDown:
+    case TEditorType::edTimeEdit: {
+      TGridDatePicker* picker = EditDate();
+      const bool time = EditControl == TEditorType::edTimeEdit;
+      picker->SetKind(time ? vcl::TDateTimeKind::dtkTime : vcl::TDateTimeKind::dtkDate);
+      picker->SetDateMode(EditControl == TEditorType::edDateEditUpDown
+                              ? vcl::TDTDateMode::dmUpDown
+                              : vcl::TDTDateMode::dmComboBox);
+      picker->Fill(text);
+      filledEditorText_ = picker->CellText();
+      // The time picker takes the cell's height too; the date picker keeps its own.
+      showSpecial(picker, vcl::Rect(r.Left, r.Top, r.Left + w, r.Top + (time ? h : picker->Height())));
+      editor = nullptr;
+      break;
+    }
     default:
-      // The date pickers, custom links and rich text: not here yet.
+      // The custom links and rich text: not here yet.
       abandon();
       return;
   }
@@ -334,6 +351,13 @@ void TSmartGrid::HideEditControl(int col, int row) {
       case TEditorType::edFloatEditBtn:
         if (EditorChanged(EditBtn()->Text())) SetCellEx(real, Row(), EditBtn()->Text());
         break;
+      case TEditorType::edDateEdit:
+      case TEditorType::edDateEditUpDown:
+      case TEditorType::edTimeEdit: {
+        const std::string value = EditDate()->CellText();
+        if (EditorChanged(value)) SetCellEx(real, Row(), value);
+        break;
+      }
       case TEditorType::edUnitEditBtn: {
         const std::string value = UnitEditBtn()->Text() + UnitEditBtn()->UnitID();
         if (EditorChanged(value)) SetCellEx(real, Row(), value);

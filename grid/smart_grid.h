@@ -45,6 +45,7 @@ namespace grid {
 
 class TSmartRichEdit;
 class TGridSpin;
+class TGridDatePicker;
 class TGridCombo;
 class TGridCheckBox;
 class TGridEditBtn;
@@ -404,6 +405,7 @@ class TSmartGrid : public TBaseGrid {
   void ClearStartEditChar() { startEditText_.clear(); }
   // The hidden special editors, each made once, on first use.
   TGridSpin* EditSpin();
+  TGridDatePicker* EditDate();
   TGridCombo* EditCombo();
   TGridCheckBox* EditCheck();
   TGridEditBtn* EditBtn();
@@ -971,6 +973,7 @@ class TSmartGrid : public TBaseGrid {
   std::string filledEditorText_;
   vcl::TWinControl* shownEditor_ = nullptr;
   TGridSpin* editSpin_ = nullptr;
+  TGridDatePicker* editDate_ = nullptr;
   TGridCombo* editCombo_ = nullptr;
   TGridCheckBox* editCheck_ = nullptr;
   TGridEditBtn* editBtn_ = nullptr;

@@ -240,3 +240,77 @@ TEST_F(Editors, OpenedAndClosedAThousandTimesMadeOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The date pickers on a cell: filled from its text (the date, the time, or
+// both when it holds both), untouched cells kept byte for byte, a changed
+// value written as the kind's text with the part the picker does not show
+// kept; Escape goes back to the cell's value.
+TEST_F(Editors, DatePickersFilledKeptAndWritten) {
+  struct Case {
+    TEditorType kind;
+    std::string cell;
+    std::string filled;   // the picker's value as a cell text
+    std::string changed;  // the cell after Up and Enter
+  };
+  const Case cases[] = {
+      {TEditorType::edDateEdit, "13/12/2026", "13/12/2026", "14/12/2026"},
+      {TEditorType::edDateEdit, "13/12/2026 10:15", "13/12/2026 10:15:00", "14/12/2026 10:15:00"},
+      {TEditorType::edDateEditUpDown, "02/01/2027", "02/01/2027", "03/01/2027"},
+      {TEditorType::edTimeEdit, "10:30:00", "10:30:00", "11:30:00"},
+      {TEditorType::edTimeEdit, "13/12/2026 23:05:00", "13/12/2026 23:05:00", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    kind = c.kind;
+    for (uint16_t close : {vcl::VK_RETURN, vcl::VK_ESCAPE}) {
+      g->SetCellEx(2, 2, c.cell);
+      moveTo(2, 2);
+      g->SetFocus();
+      PressKey(*g, vcl::VK_F2);
+      ASSERT_EQ(&focused(), g->EditDate());
+      EXPECT_EQ(g->EditDate()->CellText(), c.filled);
+      EXPECT_EQ(g->EditDate()->Kind(), c.kind == TEditorType::edTimeEdit
+                                           ? vcl::TDateTimeKind::dtkTime
+                                           : vcl::TDateTimeKind::dtkDate);
+      PressKey(focused(), close);
+      EXPECT_EQ(g->GetCellEx(2, 2), c.cell);  // untouched: byte for byte
+      EXPECT_FALSE(g->EditMode);
+      EXPECT_FALSE(g->EditDate()->Visible());
+    }
+    if (c.changed.empty()) continue;
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    PressKey(focused(), vcl::VK_UP);
+    PressKey(focused(), vcl::VK_ESCAPE);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.cell);
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    PressKey(focused(), vcl::VK_UP);
+    PressKey(focused(), vcl::VK_RETURN);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.changed);
+    EXPECT_FALSE(g->EditDate()->Visible());
+  }
+}
+
+TEST_F(Editors, DatePickerOverItsCellAndTextThatIsNoDate) {
+  EXPECT_TRUE(g->DateEditorAvailable());
+  kind = TEditorType::edDateEdit;
+  g->SetCellEx(2, 2, "soon");
+  PressKey(*g, vcl::VK_F2);
+  vcl::TWinControl& e = focused();
+  ASSERT_EQ(&e, g->EditDate());
+  const vcl::TRect cell = g->CellRect(2, 2);
+  EXPECT_EQ(e.Left(), cell.Left);
+  EXPECT_EQ(e.Top(), cell.Top);
+  EXPECT_EQ(e.Width(), cell.Width() - 1);
+  // Not a date: today's.
+  EXPECT_EQ(g->EditDate()->CellText(), rtl::DateToStr(rtl::Now()));
+  ProcessMessages();
+  RenderToPng(*form, "grid_date_editor");
+  PressKey(focused(), vcl::VK_RETURN);
+  EXPECT_EQ(g->GetCellEx(2, 2), "soon");
+}
+
+}  // namespace
