@@ -8,6 +8,7 @@
 #include "grid/grid_editors.h"
 #include "grid/inplace_edit.h"
 #include "grid/smart_grid.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/key_stroke.h"
 
@@ -305,8 +306,16 @@ void TSmartGrid::ShowEditControl(int col, int row) {
       editor = nullptr;
       break;
     }
+    case TEditorType::edCustom: {
+      if (!EditLink) {
+        abandon();
+        return;
+      }
+      showCustom(EditLink, r, real, row, text);
+      break;
+    }
     default:
-      // The custom links and rich text: not here yet.
+      // Rich text: not here yet.
       abandon();
       return;
   }
@@ -317,12 +326,55 @@ void TSmartGrid::ShowEditControl(int col, int row) {
   if (!typed.empty() && shownEditor_) vcl::SendCharacter(*shownEditor_, 0, {}, typed);
 }
 
+void TSmartGrid::showCustom(TEditLink* link, vcl::TRect r, int real, int row,
+                            const std::string& text) {
+  link->FOwner = this;
+  link->FEditCell = vcl::Point(real, row);
+  if (link->FEditStyle == TEditStyle::esPopup) {
+    auto* form = new vcl::TForm(vcl::Application);
+    form->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
+    form->OnDeactivate = [link](vcl::TObject* sender) { link->FormExit(sender); };
+    const vcl::TPoint at = ClientToScreen(vcl::Point(r.Left, r.Top));
+    form->SetBounds(at.X, at.Y, link->FPopupWidth, link->FPopupHeight);
+    link->FPopupForm = form;
+    form->Show();
+    link->CreateEditor(form);
+    link->SetRect(vcl::Rect(0, 0, link->FPopupWidth, link->FPopupHeight));
+  } else {
+    link->CreateEditor(this);
+    link->SetRect(r);
+  }
+  link->SetVisible(true);
+  link->SetCellProps(Color(), Font());
+  link->SetProperties();
+  if (OnGetEditorProp) {
+    TGetEditorPropEvent handler = OnGetEditorProp;
+    handler(this, real, row, link);
+  }
+  link->SetEditorValue(text);
+  // What the cell is compared with when the link stores its value.
+  filledEditorText_ = link->GetEditorValue();
+  link->SetFocus(true);
+  shownEditor_ = link->GetEditControl();
+}
+
 void TSmartGrid::HideEditControl(int col, int row) {
   (void)row;
   const bool special = SpecialEditor;
   SpecialEditor = false;
   startEditText_.clear();
   const int real = RemapCol(col);
+  if (special && EditControl == TEditorType::edCustom) {
+    // The link stores its value itself; a popup's form goes with the link's exit.
+    vcl::TWinControl* control = shownEditor_;
+    shownEditor_ = nullptr;
+    const bool hadFocus = control && control->Focused();
+    if (EditLink && EditLink->FEditStyle != TEditStyle::esPopup) EditLink->SetVisible(false);
+    EditMode = false;
+    if (hadFocus && vcl::GetParentForm(this) && CanFocus()) SetFocus();
+    DoneEditing();
+    return;
+  }
   if (special && shownEditor_) {
     vcl::TWinControl* editor = shownEditor_;
     shownEditor_ = nullptr;

@@ -970,6 +970,8 @@ class TSmartGrid : public TBaseGrid {
   void restoreEdit();
   // Places a special editor on the cell and shows it with the focus.
   void showSpecial(vcl::TWinControl* editor, vcl::TRect bounds);
+  // Opens the link's editor on the cell (in place) or in a popup form.
+  void showCustom(TEditLink* link, vcl::TRect r, int real, int row, const std::string& text);
   std::string filledEditorText_;
   vcl::TWinControl* shownEditor_ = nullptr;
   TGridSpin* editSpin_ = nullptr;

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "grid/edit_link.h"
 #include "grid/grid_editors.h"
+#include "platform/vcl/edit.h"
 #include "platform/vcl/keys.h"
 #include "tests/grid/grid_form_fixture.h"
 
@@ -311,6 +313,137 @@ TEST_F(Editors, DatePickerOverItsCellAndTextThatIsNoDate) {
   RenderToPng(*form, "grid_date_editor");
   PressKey(focused(), vcl::VK_RETURN);
   EXPECT_EQ(g->GetCellEx(2, 2), "soon");
+}
+
+}  // namespace
+
+namespace {
+
+// An application's editor behind an edit link: an edit field that stores
+// its value on Enter (EditExit), made once in place, anew on each popup form.
+struct EditLinkOnEdit : TEditLink {
+  using TEditLink::TEditLink;
+  vcl::TEdit* edit = nullptr;
+  vcl::TRect rect{};
+  std::vector<std::string> calls;
+
+  vcl::TWinControl* GetEditControl() override { return edit; }
+  void CreateEditor(vcl::TWinControl* parent) override {
+    calls.push_back("create");
+    if (edit && FEditStyle == TEditStyle::esInplace) return;
+    edit = new vcl::TEdit(parent);
+    edit->SetParent(parent);
+    edit->OnKeyDown = [this](vcl::TObject*, uint16_t& key, vcl::TShiftState) {
+      if (key != vcl::VK_RETURN) return;
+      key = 0;
+      EditExit();
+    };
+  }
+  void SetRect(vcl::TRect r) override {
+    rect = r;
+    edit->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  }
+  void SetVisible(bool value) override {
+    calls.push_back(value ? "show" : "hide");
+    edit->SetVisible(value);
+  }
+  void SetCellProps(vcl::TColor, vcl::TFont*) override { calls.push_back("cellprops"); }
+  void SetProperties() override { calls.push_back("properties"); }
+  std::string GetEditorValue() override { return edit->Text(); }
+  void SetEditorValue(const std::string& value) override {
+    calls.push_back("value " + value);
+    edit->SetText(value);
+  }
+  void SetFocus(bool) override {
+    calls.push_back("focus");
+    if (edit->CanFocus()) edit->SetFocus();
+  }
+};
+
+TEST_F(Editors, CustomEditorInPlace) {
+  kind = TEditorType::edCustom;
+  g->SetCellEx(2, 2, "abc");
+  PressKey(*g, vcl::VK_F2);
+  EXPECT_FALSE(g->EditMode);  // no link: no editor
+  EXPECT_EQ(&focused(), g);
+
+  auto* link = new EditLinkOnEdit(g);
+  g->EditLink = link;
+  g->OnGetEditorProp = [&](vcl::TObject*, int col, int row, TEditLink* l) {
+    EXPECT_EQ(l, link);
+    link->calls.push_back("editorprop " + std::to_string(col) + "," + std::to_string(row));
+  };
+  const vcl::TRect cell = g->CellRect(2, 2);
+  for (const std::string& typed : {std::string(), std::string("xyz")}) {
+    SCOPED_TRACE(typed);
+    link->calls.clear();
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    EXPECT_EQ(link->calls,
+              (std::vector<std::string>{"create", "show", "cellprops", "properties",
+                                        "editorprop 2,2", "value abc", "focus"}));
+    ASSERT_EQ(&focused(), link->edit);
+    EXPECT_EQ(link->edit->Parent(), g);
+    EXPECT_EQ(link->edit->BoundsRect(), cell);
+    EXPECT_EQ(link->FEditCell, vcl::Point(2, 2));
+    if (!typed.empty()) link->edit->SetText(typed);
+    PressKey(focused(), vcl::VK_RETURN);
+    EXPECT_EQ(g->GetCellEx(2, 2), typed.empty() ? "abc" : typed);
+    EXPECT_FALSE(g->EditMode);
+    EXPECT_FALSE(link->edit->Visible());
+    g->SetCellEx(2, 2, "abc");
+  }
+}
+
+// A popup editor: a frameless form at the cell's corner on the screen,
+// the editor filling it; losing the focus stores a changed value and frees
+// the form once.
+TEST_F(Editors, CustomEditorInAPopupForm) {
+  kind = TEditorType::edCustom;
+  auto* link = new EditLinkOnEdit(g);
+  link->FEditStyle = TEditStyle::esPopup;
+  link->FPopupWidth = 150;
+  link->FPopupHeight = 60;
+  g->EditLink = link;
+  g->SetCellEx(2, 2, "abc");
+  PressKey(*g, vcl::VK_F2);
+  vcl::TCustomForm* popup = link->FPopupForm;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->BorderStyle(), vcl::TFormBorderStyle::bsNone);
+  const vcl::TRect cell = g->CellRect(2, 2);
+  const vcl::TPoint corner = g->ClientToScreen(vcl::Point(cell.Left, cell.Top));
+  EXPECT_EQ(popup->Left(), corner.X);
+  EXPECT_EQ(popup->Top(), corner.Y);
+  EXPECT_EQ(popup->Width(), 150);
+  EXPECT_EQ(link->rect, vcl::Rect(0, 0, 150, 60));
+  EXPECT_EQ(link->edit->Parent(), popup);
+  EXPECT_EQ(link->edit->Text(), "abc");
+  ProcessMessages();
+  RenderToPng(*popup, "grid_custom_popup_editor");
+
+  int destroyed = 0;
+  popup->OnDestroy = [&](vcl::TObject*) { ++destroyed; };
+  link->edit->SetText("new");
+  vcl::TNotifyEvent deactivated = popup->OnDeactivate;
+  ASSERT_TRUE(deactivated);
+  deactivated(popup);
+  EXPECT_EQ(g->GetCellEx(2, 2), "new");
+  EXPECT_FALSE(g->EditMode);
+  EXPECT_EQ(link->FPopupForm, nullptr);
+  ProcessMessages();
+  EXPECT_EQ(destroyed, 1);
+
+  // Untouched: the cell stays as it was.
+  g->SetCellEx(2, 2, "<b>bold</b>");
+  g->SetFocus();
+  PressKey(*g, vcl::VK_F2);
+  ASSERT_NE(link->FPopupForm, nullptr);
+  EXPECT_EQ(link->edit->Text(), "bold");
+  popup = link->FPopupForm;
+  deactivated = popup->OnDeactivate;
+  deactivated(popup);
+  ProcessMessages();
+  EXPECT_EQ(g->GetCellEx(2, 2), "<b>bold</b>");
 }
 
 }  // namespace
