@@ -8,6 +8,7 @@
 #include "grid/grid_editors.h"
 #include "grid/inplace_edit.h"
 #include "grid/smart_grid.h"
+#include "grid/smart_rich_edit.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/key_stroke.h"
@@ -165,6 +166,24 @@ TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this); }
 TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this); }
 TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this); }
 
+TSmartRichEdit* TSmartGrid::InplaceRichEdit() {
+  if (!FInplaceRichEdit) {
+    FInplaceRichEdit = new TSmartRichEdit(this, this);
+    FInplaceRichEdit->SetVisible(false);
+    FInplaceRichEdit->SetEnabled(false);
+    FInplaceRichEdit->SetParent(this);
+    // Leaving the editor stores the text; Escape goes back to the cell's.
+    FInplaceRichEdit->OnExit = [this](vcl::TObject*) { HideInplaceEdit(); };
+    FInplaceRichEdit->OnKeyDown = [this](vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {
+      if (key != vcl::VK_ESCAPE) return;
+      CellToRich(RemapCol(Col()), Row(), FInplaceRichEdit);
+      DoneInplaceEdit(key, shift);
+      key = 0;
+    };
+  }
+  return FInplaceRichEdit;
+}
+
 void TSmartGrid::showSpecial(vcl::TWinControl* editor, vcl::TRect bounds) {
   shownEditor_ = editor;
   editor->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
@@ -314,8 +333,17 @@ void TSmartGrid::ShowEditControl(int col, int row) {
       showCustom(EditLink, r, real, row, text);
       break;
     }
+    case TEditorType::edRichEdit: {
+      TSmartRichEdit* rich = InplaceRichEdit();
+      rich->Font()->Assign(*Font());
+      rich->Lock();
+      CellToRich(real, row, rich);
+      rich->Unlock();
+      filledEditorText_ = rich->RichText();
+      editor = rich;
+      break;
+    }
     default:
-      // Rich text: not here yet.
       abandon();
       return;
   }
@@ -410,6 +438,9 @@ void TSmartGrid::HideEditControl(int col, int row) {
         if (EditorChanged(value)) SetCellEx(real, Row(), value);
         break;
       }
+      case TEditorType::edRichEdit:
+        if (EditorChanged(InplaceRichEdit()->RichText())) RichToCell(real, Row(), InplaceRichEdit());
+        break;
       case TEditorType::edUnitEditBtn: {
         const std::string value = UnitEditBtn()->Text() + UnitEditBtn()->UnitID();
         if (EditorChanged(value)) SetCellEx(real, Row(), value);

@@ -411,6 +411,8 @@ class TSmartGrid : public TBaseGrid {
   TGridEditBtn* EditBtn();
   TGridUnitEditBtn* UnitEditBtn();
   TGridButton* GridButton();
+  // The in-place rich text editor (edRichEdit).
+  TSmartRichEdit* InplaceRichEdit();
   // Whether the special editor's value (as cell text) is no longer what it
   // was filled with; a value stored becomes the one it was filled with.
   bool EditorChanged(const std::string& text) const { return text != filledEditorText_; }
@@ -975,6 +977,7 @@ class TSmartGrid : public TBaseGrid {
   std::string filledEditorText_;
   vcl::TWinControl* shownEditor_ = nullptr;
   TGridSpin* editSpin_ = nullptr;
+  TSmartRichEdit* FInplaceRichEdit = nullptr;
   TGridDatePicker* editDate_ = nullptr;
   TGridCombo* editCombo_ = nullptr;
   TGridCheckBox* editCheck_ = nullptr;

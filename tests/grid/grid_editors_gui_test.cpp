@@ -10,6 +10,7 @@
 
 #include "grid/edit_link.h"
 #include "grid/grid_editors.h"
+#include "grid/smart_rich_edit.h"
 #include "platform/vcl/edit.h"
 #include "platform/vcl/keys.h"
 #include "tests/grid/grid_form_fixture.h"
@@ -444,6 +445,52 @@ TEST_F(Editors, CustomEditorInAPopupForm) {
   deactivated(popup);
   ProcessMessages();
   EXPECT_EQ(g->GetCellEx(2, 2), "<b>bold</b>");
+}
+
+}  // namespace
+
+namespace {
+
+// Rich text in place: filled from the cell, the cell kept byte for byte
+// when left untouched or on Escape, rich text written after a change.
+TEST_F(Editors, RichTextEditorInPlace) {
+  kind = TEditorType::edRichEdit;
+  g->SetCellEx(2, 2, "plain");
+  struct Case {
+    std::string typed;
+    uint16_t close;  // 0: the focus goes back to the grid
+  };
+  for (const Case& c : {Case{"", 0}, Case{"X", vcl::VK_ESCAPE}, Case{"X", 0}}) {
+    SCOPED_TRACE(c.typed + std::to_string(c.close));
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    TSmartRichEdit* rich = g->InplaceRichEdit();
+    ASSERT_EQ(&focused(), rich);
+    EXPECT_EQ(rich->PlainText(), "plain");
+    const vcl::TRect cell = g->CellRect(2, 2);
+    EXPECT_EQ(rich->Left(), cell.Left);
+    EXPECT_EQ(rich->Width(), cell.Width() - 1);
+    if (!c.typed.empty()) TypeText(focused(), c.typed);
+    if (c.typed.empty()) {
+      ProcessMessages();
+      RenderToPng(*form, "grid_rich_editor");
+    }
+    if (c.close)
+      PressKey(focused(), c.close);
+    else
+      g->SetFocus();
+    EXPECT_FALSE(g->EditMode);
+    EXPECT_FALSE(rich->Visible());
+    if (c.typed.empty() || c.close) {
+      EXPECT_EQ(g->GetCellEx(2, 2), "plain");
+    } else {
+      const std::string cellText = g->GetCellEx(2, 2);
+      EXPECT_EQ(cellText.rfind("{\\", 0), 0u) << cellText;
+      TSmartRichEdit probe(nullptr);
+      probe.LoadRichText(cellText);
+      EXPECT_NE(probe.PlainText().find('X'), std::string::npos) << probe.PlainText();
+    }
+  }
 }
 
 }  // namespace
