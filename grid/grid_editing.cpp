@@ -172,6 +172,7 @@ TSmartRichEdit* TSmartGrid::InplaceRichEdit() {
     FInplaceRichEdit->SetVisible(false);
     FInplaceRichEdit->SetEnabled(false);
     FInplaceRichEdit->SetParent(this);
+    FInplaceRichEdit->SetBorderless(true);
     // Leaving the editor stores the text; Escape goes back to the cell's.
     FInplaceRichEdit->OnExit = [this](vcl::TObject*) { HideInplaceEdit(); };
     FInplaceRichEdit->OnKeyDown = [this](vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {
