@@ -224,7 +224,9 @@ TEST_F(Editors, OpenedAndClosedAThousandTimesMadeOnce) {
   const TEditorType kinds[] = {TEditorType::edNormal,    TEditorType::edSpinEdit,
                                TEditorType::edComboList, TEditorType::edEditBtn,
                                TEditorType::edUnitEditBtn, TEditorType::edCheckBox,
-                               TEditorType::edButton,    TEditorType::edNumeric};
+                               TEditorType::edButton,    TEditorType::edNumeric,
+                               TEditorType::edDateEdit,  TEditorType::edTimeEdit,
+                               TEditorType::edRichEdit};
   int children = -1, opened = 0;
   for (int round = 0; round < 1000; ++round) {
     for (TEditorType k : kinds) {
