@@ -8,6 +8,8 @@
 #include "grid/grid_editors.h"
 #include "grid/inplace_edit.h"
 #include "grid/smart_grid.h"
+#include "grid/smart_rich_edit.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/key_stroke.h"
 
@@ -157,11 +159,31 @@ T* made(T*& editor, TSmartGrid* grid) {
 }  // namespace
 
 TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this); }
+TGridDatePicker* TSmartGrid::EditDate() { return made(editDate_, this); }
 TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this); }
 TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this); }
 TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this); }
 TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this); }
 TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this); }
+
+TSmartRichEdit* TSmartGrid::InplaceRichEdit() {
+  if (!FInplaceRichEdit) {
+    FInplaceRichEdit = new TSmartRichEdit(this, this);
+    FInplaceRichEdit->SetVisible(false);
+    FInplaceRichEdit->SetEnabled(false);
+    FInplaceRichEdit->SetParent(this);
+    FInplaceRichEdit->SetBorderless(true);
+    // Leaving the editor stores the text; Escape goes back to the cell's.
+    FInplaceRichEdit->OnExit = [this](vcl::TObject*) { HideInplaceEdit(); };
+    FInplaceRichEdit->OnKeyDown = [this](vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {
+      if (key != vcl::VK_ESCAPE) return;
+      CellToRich(RemapCol(Col()), Row(), FInplaceRichEdit);
+      DoneInplaceEdit(key, shift);
+      key = 0;
+    };
+  }
+  return FInplaceRichEdit;
+}
 
 void TSmartGrid::showSpecial(vcl::TWinControl* editor, vcl::TRect bounds) {
   shownEditor_ = editor;
@@ -288,8 +310,41 @@ void TSmartGrid::ShowEditControl(int col, int row) {
       editor = nullptr;
       break;
     }
+    case TEditorType::edDateEdit:
+    case TEditorType::edDateEditUpDown:
+    case TEditorType::edTimeEdit: {
+      TGridDatePicker* picker = EditDate();
+      const bool time = EditControl == TEditorType::edTimeEdit;
+      picker->SetKind(time ? vcl::TDateTimeKind::dtkTime : vcl::TDateTimeKind::dtkDate);
+      picker->SetDateMode(EditControl == TEditorType::edDateEditUpDown
+                              ? vcl::TDTDateMode::dmUpDown
+                              : vcl::TDTDateMode::dmComboBox);
+      picker->Fill(text);
+      filledEditorText_ = picker->CellText();
+      // The time picker takes the cell's height too; the date picker keeps its own.
+      showSpecial(picker, vcl::Rect(r.Left, r.Top, r.Left + w, r.Top + (time ? h : picker->Height())));
+      editor = nullptr;
+      break;
+    }
+    case TEditorType::edCustom: {
+      if (!EditLink) {
+        abandon();
+        return;
+      }
+      showCustom(EditLink, r, real, row, text);
+      break;
+    }
+    case TEditorType::edRichEdit: {
+      TSmartRichEdit* rich = InplaceRichEdit();
+      rich->Font()->Assign(*Font());
+      rich->Lock();
+      CellToRich(real, row, rich);
+      rich->Unlock();
+      filledEditorText_ = rich->RichText();
+      editor = rich;
+      break;
+    }
     default:
-      // The date pickers, custom links and rich text: not here yet.
       abandon();
       return;
   }
@@ -300,12 +355,55 @@ void TSmartGrid::ShowEditControl(int col, int row) {
   if (!typed.empty() && shownEditor_) vcl::SendCharacter(*shownEditor_, 0, {}, typed);
 }
 
+void TSmartGrid::showCustom(TEditLink* link, vcl::TRect r, int real, int row,
+                            const std::string& text) {
+  link->FOwner = this;
+  link->FEditCell = vcl::Point(real, row);
+  if (link->FEditStyle == TEditStyle::esPopup) {
+    auto* form = new vcl::TForm(vcl::Application);
+    form->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
+    form->OnDeactivate = [link](vcl::TObject* sender) { link->FormExit(sender); };
+    const vcl::TPoint at = ClientToScreen(vcl::Point(r.Left, r.Top));
+    form->SetBounds(at.X, at.Y, link->FPopupWidth, link->FPopupHeight);
+    link->FPopupForm = form;
+    form->Show();
+    link->CreateEditor(form);
+    link->SetRect(vcl::Rect(0, 0, link->FPopupWidth, link->FPopupHeight));
+  } else {
+    link->CreateEditor(this);
+    link->SetRect(r);
+  }
+  link->SetVisible(true);
+  link->SetCellProps(Color(), Font());
+  link->SetProperties();
+  if (OnGetEditorProp) {
+    TGetEditorPropEvent handler = OnGetEditorProp;
+    handler(this, real, row, link);
+  }
+  link->SetEditorValue(text);
+  // What the cell is compared with when the link stores its value.
+  filledEditorText_ = link->GetEditorValue();
+  link->SetFocus(true);
+  shownEditor_ = link->GetEditControl();
+}
+
 void TSmartGrid::HideEditControl(int col, int row) {
   (void)row;
   const bool special = SpecialEditor;
   SpecialEditor = false;
   startEditText_.clear();
   const int real = RemapCol(col);
+  if (special && EditControl == TEditorType::edCustom) {
+    // The link stores its value itself; a popup's form goes with the link's exit.
+    vcl::TWinControl* control = shownEditor_;
+    shownEditor_ = nullptr;
+    const bool hadFocus = control && control->Focused();
+    if (EditLink && EditLink->FEditStyle != TEditStyle::esPopup) EditLink->SetVisible(false);
+    EditMode = false;
+    if (hadFocus && vcl::GetParentForm(this) && CanFocus()) SetFocus();
+    DoneEditing();
+    return;
+  }
   if (special && shownEditor_) {
     vcl::TWinControl* editor = shownEditor_;
     shownEditor_ = nullptr;
@@ -333,6 +431,16 @@ void TSmartGrid::HideEditControl(int col, int row) {
       case TEditorType::edNumericEditBtn:
       case TEditorType::edFloatEditBtn:
         if (EditorChanged(EditBtn()->Text())) SetCellEx(real, Row(), EditBtn()->Text());
+        break;
+      case TEditorType::edDateEdit:
+      case TEditorType::edDateEditUpDown:
+      case TEditorType::edTimeEdit: {
+        const std::string value = EditDate()->CellText();
+        if (EditorChanged(value)) SetCellEx(real, Row(), value);
+        break;
+      }
+      case TEditorType::edRichEdit:
+        if (EditorChanged(InplaceRichEdit()->RichText())) RichToCell(real, Row(), InplaceRichEdit());
         break;
       case TEditorType::edUnitEditBtn: {
         const std::string value = UnitEditBtn()->Text() + UnitEditBtn()->UnitID();

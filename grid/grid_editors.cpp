@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 #include "grid/smart_grid.h"
 #include "platform/runtime/exceptions.h"
@@ -199,6 +200,66 @@ void TGridSpin::KeyPress(char& key) {
     return;
   }
   TSgSpinEdit::KeyPress(key);
+}
+
+// ---- TGridDatePicker --------------------------------------------------------------------
+
+const vcl::TClassInfo& TGridDatePicker::StaticClass() {
+  static const vcl::TClassInfo info =
+      vcl::TClassBuilder<TGridDatePicker>("TGridDatePicker", &vcl::TDateTimePicker::StaticClass())
+          .Build();
+  return info;
+}
+
+TGridDatePicker::TGridDatePicker(vcl::TComponent* owner)
+    : vcl::TDateTimePicker(owner), FGrid(gridOf(owner)) {}
+
+void TGridDatePicker::Fill(const std::string& cell) {
+  const bool time = Kind() == vcl::TDateTimeKind::dtkTime;
+  rtl::TDateTime value = 0;
+  bool read = false;
+  if (time) {
+    read = rtl::TryStrToTime(cell, value);
+    if (!read && rtl::TryStrToDateTime(cell, value)) read = bothParts_ = true;
+    else bothParts_ = false;
+  } else {
+    read = rtl::TryStrToDateTime(cell, value);
+    bothParts_ = read && value != std::trunc(value);
+  }
+  if (!read) {
+    value = rtl::Now();
+    bothParts_ = false;
+  }
+  SetDateTime(value);
+}
+
+std::string TGridDatePicker::CellText() const {
+  if (bothParts_) return rtl::DateTimeToStr(DateTime());
+  return Kind() == vcl::TDateTimeKind::dtkTime ? rtl::TimeToStr(DateTime())
+                                               : rtl::DateToStr(DateTime());
+}
+
+void TGridDatePicker::DoExit() {
+  FGrid->HideInplaceEdit();
+  vcl::TDateTimePicker::DoExit();
+}
+
+bool TGridDatePicker::WantsKey(uint16_t key) const {
+  return key == vcl::VK_RETURN || key == vcl::VK_ESCAPE || key == vcl::VK_PRIOR ||
+         key == vcl::VK_NEXT || key == vcl::VK_END || vcl::TDateTimePicker::WantsKey(key);
+}
+
+void TGridDatePicker::KeyDown(uint16_t& key, TShiftState shift) {
+  if (key == vcl::VK_RETURN || key == vcl::VK_ESCAPE || key == vcl::VK_PRIOR ||
+      key == vcl::VK_NEXT || key == vcl::VK_END) {
+    if (key == vcl::VK_ESCAPE) Fill(FGrid->CurrentCell());
+    if (!DroppedDown()) {
+      FGrid->DoneInplaceEdit(key, shift);
+      key = 0;
+      return;
+    }
+  }
+  vcl::TDateTimePicker::KeyDown(key, shift);
 }
 
 // ---- TGridCombo -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "grid/flat_combo.h"
 #include "grid/spin_edit.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/date_time_picker.h"
 
 namespace grid {
 
@@ -98,6 +99,29 @@ class TGridUnitEditBtn : public TSgUnitEditBtn {
   void KeyDown(uint16_t& key, vcl::TShiftState shift) override;
   void KeyPress(char& key) override;
   bool WantsKey(uint16_t key) const override;
+};
+
+// edDateEdit, edDateEditUpDown, edTimeEdit: Enter, Escape and the paging
+// keys end the edit while the calendar is closed.
+class TGridDatePicker : public vcl::TDateTimePicker {
+  VCL_CLASS(TGridDatePicker)
+ public:
+  explicit TGridDatePicker(vcl::TComponent* owner);
+  TSmartGrid* FGrid;
+  // The picker's value as a cell's text: the kind's own text, or date and
+  // time when the cell it was filled from held both.
+  std::string CellText() const;
+  // Fills the picker from a cell's text (the current date and time when it
+  // reads as none).
+  void Fill(const std::string& cell);
+
+ protected:
+  void DoExit() override;
+  void KeyDown(uint16_t& key, vcl::TShiftState shift) override;
+  bool WantsKey(uint16_t key) const override;
+
+ private:
+  bool bothParts_ = false;
 };
 
 // edButton: a push button one pixel larger than the cell.

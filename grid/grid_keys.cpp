@@ -418,7 +418,9 @@ void TEditLink::SetCellValue(const std::string& s) {
 }
 
 void TEditLink::HideEditor() {
-  SetCellValue(GetEditorValue());
+  // Only a value the user changed reaches the cell.
+  const std::string value = GetEditorValue();
+  if (FOwner && FOwner->EditorChanged(value)) SetCellValue(value);
   if (FOwner) FOwner->HideInplaceEdit();
   if (vcl::TWinControl* control = GetEditControl()) control->Hide();
 }
@@ -435,8 +437,10 @@ void TEditLink::EditExit() {
 }
 
 void TEditLink::FormExit(vcl::TObject*) {
-  if (FForcedExit)
-    SetCellValue(GetEditorValue());
+  if (FForcedExit) {
+    const std::string value = GetEditorValue();
+    if (FOwner && FOwner->EditorChanged(value)) SetCellValue(value);
+  }
   else
     EditExit();
 }

@@ -45,6 +45,7 @@ namespace grid {
 
 class TSmartRichEdit;
 class TGridSpin;
+class TGridDatePicker;
 class TGridCombo;
 class TGridCheckBox;
 class TGridEditBtn;
@@ -404,11 +405,14 @@ class TSmartGrid : public TBaseGrid {
   void ClearStartEditChar() { startEditText_.clear(); }
   // The hidden special editors, each made once, on first use.
   TGridSpin* EditSpin();
+  TGridDatePicker* EditDate();
   TGridCombo* EditCombo();
   TGridCheckBox* EditCheck();
   TGridEditBtn* EditBtn();
   TGridUnitEditBtn* UnitEditBtn();
   TGridButton* GridButton();
+  // The in-place rich text editor (edRichEdit).
+  TSmartRichEdit* InplaceRichEdit();
   // Whether the special editor's value (as cell text) is no longer what it
   // was filled with; a value stored becomes the one it was filled with.
   bool EditorChanged(const std::string& text) const { return text != filledEditorText_; }
@@ -968,9 +972,13 @@ class TSmartGrid : public TBaseGrid {
   void restoreEdit();
   // Places a special editor on the cell and shows it with the focus.
   void showSpecial(vcl::TWinControl* editor, vcl::TRect bounds);
+  // Opens the link's editor on the cell (in place) or in a popup form.
+  void showCustom(TEditLink* link, vcl::TRect r, int real, int row, const std::string& text);
   std::string filledEditorText_;
   vcl::TWinControl* shownEditor_ = nullptr;
   TGridSpin* editSpin_ = nullptr;
+  TSmartRichEdit* FInplaceRichEdit = nullptr;
+  TGridDatePicker* editDate_ = nullptr;
   TGridCombo* editCombo_ = nullptr;
   TGridCheckBox* editCheck_ = nullptr;
   TGridEditBtn* editBtn_ = nullptr;

@@ -93,6 +93,11 @@ void TSmartRichEdit::ViewDocumentEdited(const rtf::TRichDocument& document) {
   fromView_ = false;
 }
 
+bool TSmartRichEdit::Borderless() const { return Get(borderless_); }
+void TSmartRichEdit::SetBorderless(bool value) {
+  if (Put(borderless_, value)) Changed(vcl::aspect::State);
+}
+
 QWidget* TSmartRichEdit::CreateView(QWidget* parent) {
   auto* edit = new vcl::TView<QTextEdit>(this, parent);
   edit->setAcceptRichText(true);
@@ -108,6 +113,12 @@ QWidget* TSmartRichEdit::CreateView(QWidget* parent) {
 void TSmartRichEdit::UpdateView(uint32_t aspects) {
   vcl::TWinControl::UpdateView(aspects);
   auto* edit = static_cast<QTextEdit*>(View());
+  if (aspects & vcl::aspect::State) {
+    const bool bare = Borderless();
+    edit->setFrameShape(bare ? QFrame::NoFrame : QFrame::StyledPanel);
+    edit->setVerticalScrollBarPolicy(bare ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    edit->setHorizontalScrollBarPolicy(bare ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  }
   if (aspects & (vcl::aspect::Text | vcl::aspect::Font)) {
     const rtf::TRichDocument document = Document();
     if (rtf::WriteRTF(rtf::ReadTextDocument(*edit->document())) != rtf::WriteRTF(document)) {

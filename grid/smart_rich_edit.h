@@ -41,6 +41,10 @@ class TSmartRichEdit : public vcl::TWinControl {
   int ReqWidth() const;
   int ReqHeight() const;
 
+  // In a cell: no frame and no scroll bars.
+  bool Borderless() const;
+  void SetBorderless(bool value);
+
   // While locked, the content asks for no new size.
   void Lock();
   void Unlock();
@@ -60,6 +64,7 @@ class TSmartRichEdit : public vcl::TWinControl {
   int FReqHeight = 0;
   int FReqWidth = 0;
   bool FLocked = false;
+  bool borderless_ = false;
   rtf::TRichDocument document_;
   bool fromView_ = false;  // the view's own edit: not written back to it
 };

@@ -27,6 +27,7 @@
 #include "platform/vcl/picture.h"
 #include "platform/vcl/progress_bar.h"
 #include "platform/vcl/speed_button.h"
+#include "platform/vcl/date_time_picker.h"
 #include "platform/vcl/spin_edit.h"
 #include "platform/vcl/splitter.h"
 #include "platform/vcl/status_bar.h"

@@ -8,7 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "grid/edit_link.h"
 #include "grid/grid_editors.h"
+#include "grid/smart_rich_edit.h"
+#include "platform/vcl/edit.h"
 #include "platform/vcl/keys.h"
 #include "tests/grid/grid_form_fixture.h"
 
@@ -221,7 +224,9 @@ TEST_F(Editors, OpenedAndClosedAThousandTimesMadeOnce) {
   const TEditorType kinds[] = {TEditorType::edNormal,    TEditorType::edSpinEdit,
                                TEditorType::edComboList, TEditorType::edEditBtn,
                                TEditorType::edUnitEditBtn, TEditorType::edCheckBox,
-                               TEditorType::edButton,    TEditorType::edNumeric};
+                               TEditorType::edButton,    TEditorType::edNumeric,
+                               TEditorType::edDateEdit,  TEditorType::edTimeEdit,
+                               TEditorType::edRichEdit};
   int children = -1, opened = 0;
   for (int round = 0; round < 1000; ++round) {
     for (TEditorType k : kinds) {
@@ -237,6 +242,257 @@ TEST_F(Editors, OpenedAndClosedAThousandTimesMadeOnce) {
     ASSERT_EQ(g->GetCellEx(2, 2), "5");
   }
   EXPECT_EQ(opened, 1000 * static_cast<int>(std::size(kinds)));
+}
+
+}  // namespace
+
+namespace {
+
+// The date pickers on a cell: filled from its text (the date, the time, or
+// both when it holds both), untouched cells kept byte for byte, a changed
+// value written as the kind's text with the part the picker does not show
+// kept; Escape goes back to the cell's value.
+TEST_F(Editors, DatePickersFilledKeptAndWritten) {
+  struct Case {
+    TEditorType kind;
+    std::string cell;
+    std::string filled;   // the picker's value as a cell text
+    std::string changed;  // the cell after Up and Enter
+  };
+  const Case cases[] = {
+      {TEditorType::edDateEdit, "13/12/2026", "13/12/2026", "14/12/2026"},
+      {TEditorType::edDateEdit, "13/12/2026 10:15", "13/12/2026 10:15:00", "14/12/2026 10:15:00"},
+      {TEditorType::edDateEditUpDown, "02/01/2027", "02/01/2027", "03/01/2027"},
+      {TEditorType::edTimeEdit, "10:30:00", "10:30:00", "11:30:00"},
+      {TEditorType::edTimeEdit, "13/12/2026 23:05:00", "13/12/2026 23:05:00", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    kind = c.kind;
+    for (uint16_t close : {vcl::VK_RETURN, vcl::VK_ESCAPE}) {
+      g->SetCellEx(2, 2, c.cell);
+      moveTo(2, 2);
+      g->SetFocus();
+      PressKey(*g, vcl::VK_F2);
+      ASSERT_EQ(&focused(), g->EditDate());
+      EXPECT_EQ(g->EditDate()->CellText(), c.filled);
+      EXPECT_EQ(g->EditDate()->Kind(), c.kind == TEditorType::edTimeEdit
+                                           ? vcl::TDateTimeKind::dtkTime
+                                           : vcl::TDateTimeKind::dtkDate);
+      PressKey(focused(), close);
+      EXPECT_EQ(g->GetCellEx(2, 2), c.cell);  // untouched: byte for byte
+      EXPECT_FALSE(g->EditMode);
+      EXPECT_FALSE(g->EditDate()->Visible());
+    }
+    if (c.changed.empty()) continue;
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    PressKey(focused(), vcl::VK_UP);
+    PressKey(focused(), vcl::VK_ESCAPE);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.cell);
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    PressKey(focused(), vcl::VK_UP);
+    PressKey(focused(), vcl::VK_RETURN);
+    EXPECT_EQ(g->GetCellEx(2, 2), c.changed);
+    EXPECT_FALSE(g->EditDate()->Visible());
+  }
+}
+
+TEST_F(Editors, DatePickerOverItsCellAndTextThatIsNoDate) {
+  EXPECT_TRUE(g->DateEditorAvailable());
+  kind = TEditorType::edDateEdit;
+  g->SetCellEx(2, 2, "soon");
+  PressKey(*g, vcl::VK_F2);
+  vcl::TWinControl& e = focused();
+  ASSERT_EQ(&e, g->EditDate());
+  const vcl::TRect cell = g->CellRect(2, 2);
+  EXPECT_EQ(e.Left(), cell.Left);
+  EXPECT_EQ(e.Top(), cell.Top);
+  EXPECT_EQ(e.Width(), cell.Width() - 1);
+  // Not a date: today's.
+  EXPECT_EQ(g->EditDate()->CellText(), rtl::DateToStr(rtl::Now()));
+  ProcessMessages();
+  RenderToPng(*form, "grid_date_editor");
+  PressKey(focused(), vcl::VK_RETURN);
+  EXPECT_EQ(g->GetCellEx(2, 2), "soon");
+}
+
+}  // namespace
+
+namespace {
+
+// An application's editor behind an edit link: an edit field that stores
+// its value on Enter (EditExit), made once in place, anew on each popup form.
+struct EditLinkOnEdit : TEditLink {
+  using TEditLink::TEditLink;
+  vcl::TEdit* edit = nullptr;
+  vcl::TRect rect{};
+  std::vector<std::string> calls;
+
+  vcl::TWinControl* GetEditControl() override { return edit; }
+  void CreateEditor(vcl::TWinControl* parent) override {
+    calls.push_back("create");
+    if (edit && FEditStyle == TEditStyle::esInplace) return;
+    edit = new vcl::TEdit(parent);
+    edit->SetParent(parent);
+    edit->OnKeyDown = [this](vcl::TObject*, uint16_t& key, vcl::TShiftState) {
+      if (key != vcl::VK_RETURN) return;
+      key = 0;
+      EditExit();
+    };
+  }
+  void SetRect(vcl::TRect r) override {
+    rect = r;
+    edit->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  }
+  void SetVisible(bool value) override {
+    calls.push_back(value ? "show" : "hide");
+    edit->SetVisible(value);
+  }
+  void SetCellProps(vcl::TColor, vcl::TFont*) override { calls.push_back("cellprops"); }
+  void SetProperties() override { calls.push_back("properties"); }
+  std::string GetEditorValue() override { return edit->Text(); }
+  void SetEditorValue(const std::string& value) override {
+    calls.push_back("value " + value);
+    edit->SetText(value);
+  }
+  void SetFocus(bool) override {
+    calls.push_back("focus");
+    if (edit->CanFocus()) edit->SetFocus();
+  }
+};
+
+TEST_F(Editors, CustomEditorInPlace) {
+  kind = TEditorType::edCustom;
+  g->SetCellEx(2, 2, "abc");
+  PressKey(*g, vcl::VK_F2);
+  EXPECT_FALSE(g->EditMode);  // no link: no editor
+  EXPECT_EQ(&focused(), g);
+
+  auto* link = new EditLinkOnEdit(g);
+  g->EditLink = link;
+  g->OnGetEditorProp = [&](vcl::TObject*, int col, int row, TEditLink* l) {
+    EXPECT_EQ(l, link);
+    link->calls.push_back("editorprop " + std::to_string(col) + "," + std::to_string(row));
+  };
+  const vcl::TRect cell = g->CellRect(2, 2);
+  for (const std::string& typed : {std::string(), std::string("xyz")}) {
+    SCOPED_TRACE(typed);
+    link->calls.clear();
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    EXPECT_EQ(link->calls,
+              (std::vector<std::string>{"create", "show", "cellprops", "properties",
+                                        "editorprop 2,2", "value abc", "focus"}));
+    ASSERT_EQ(&focused(), link->edit);
+    EXPECT_EQ(link->edit->Parent(), g);
+    EXPECT_EQ(link->edit->BoundsRect(), cell);
+    EXPECT_EQ(link->FEditCell, vcl::Point(2, 2));
+    if (!typed.empty()) link->edit->SetText(typed);
+    PressKey(focused(), vcl::VK_RETURN);
+    EXPECT_EQ(g->GetCellEx(2, 2), typed.empty() ? "abc" : typed);
+    EXPECT_FALSE(g->EditMode);
+    EXPECT_FALSE(link->edit->Visible());
+    g->SetCellEx(2, 2, "abc");
+  }
+}
+
+// A popup editor: a frameless form at the cell's corner on the screen,
+// the editor filling it; losing the focus stores a changed value and frees
+// the form once.
+TEST_F(Editors, CustomEditorInAPopupForm) {
+  kind = TEditorType::edCustom;
+  auto* link = new EditLinkOnEdit(g);
+  link->FEditStyle = TEditStyle::esPopup;
+  link->FPopupWidth = 150;
+  link->FPopupHeight = 60;
+  g->EditLink = link;
+  g->SetCellEx(2, 2, "abc");
+  PressKey(*g, vcl::VK_F2);
+  vcl::TCustomForm* popup = link->FPopupForm;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->BorderStyle(), vcl::TFormBorderStyle::bsNone);
+  const vcl::TRect cell = g->CellRect(2, 2);
+  const vcl::TPoint corner = g->ClientToScreen(vcl::Point(cell.Left, cell.Top));
+  EXPECT_EQ(popup->Left(), corner.X);
+  EXPECT_EQ(popup->Top(), corner.Y);
+  EXPECT_EQ(popup->Width(), 150);
+  EXPECT_EQ(link->rect, vcl::Rect(0, 0, 150, 60));
+  EXPECT_EQ(link->edit->Parent(), popup);
+  EXPECT_EQ(link->edit->Text(), "abc");
+  ProcessMessages();
+  RenderToPng(*popup, "grid_custom_popup_editor");
+
+  int destroyed = 0;
+  popup->OnDestroy = [&](vcl::TObject*) { ++destroyed; };
+  link->edit->SetText("new");
+  vcl::TNotifyEvent deactivated = popup->OnDeactivate;
+  ASSERT_TRUE(deactivated);
+  deactivated(popup);
+  EXPECT_EQ(g->GetCellEx(2, 2), "new");
+  EXPECT_FALSE(g->EditMode);
+  EXPECT_EQ(link->FPopupForm, nullptr);
+  ProcessMessages();
+  EXPECT_EQ(destroyed, 1);
+
+  // Untouched: the cell stays as it was.
+  g->SetCellEx(2, 2, "<b>bold</b>");
+  g->SetFocus();
+  PressKey(*g, vcl::VK_F2);
+  ASSERT_NE(link->FPopupForm, nullptr);
+  EXPECT_EQ(link->edit->Text(), "bold");
+  popup = link->FPopupForm;
+  deactivated = popup->OnDeactivate;
+  deactivated(popup);
+  ProcessMessages();
+  EXPECT_EQ(g->GetCellEx(2, 2), "<b>bold</b>");
+}
+
+}  // namespace
+
+namespace {
+
+// Rich text in place: filled from the cell, the cell kept byte for byte
+// when left untouched or on Escape, rich text written after a change.
+TEST_F(Editors, RichTextEditorInPlace) {
+  kind = TEditorType::edRichEdit;
+  g->SetCellEx(2, 2, "plain");
+  struct Case {
+    std::string typed;
+    uint16_t close;  // 0: the focus goes back to the grid
+  };
+  for (const Case& c : {Case{"", 0}, Case{"X", vcl::VK_ESCAPE}, Case{"X", 0}}) {
+    SCOPED_TRACE(c.typed + std::to_string(c.close));
+    g->SetFocus();
+    PressKey(*g, vcl::VK_F2);
+    TSmartRichEdit* rich = g->InplaceRichEdit();
+    ASSERT_EQ(&focused(), rich);
+    EXPECT_EQ(rich->PlainText(), "plain");
+    const vcl::TRect cell = g->CellRect(2, 2);
+    EXPECT_EQ(rich->Left(), cell.Left);
+    EXPECT_EQ(rich->Width(), cell.Width() - 1);
+    if (!c.typed.empty()) TypeText(focused(), c.typed);
+    if (c.typed.empty()) {
+      ProcessMessages();
+      RenderToPng(*form, "grid_rich_editor");
+    }
+    if (c.close)
+      PressKey(focused(), c.close);
+    else
+      g->SetFocus();
+    EXPECT_FALSE(g->EditMode);
+    EXPECT_FALSE(rich->Visible());
+    if (c.typed.empty() || c.close) {
+      EXPECT_EQ(g->GetCellEx(2, 2), "plain");
+    } else {
+      const std::string cellText = g->GetCellEx(2, 2);
+      EXPECT_EQ(cellText.rfind("{\\", 0), 0u) << cellText;
+      TSmartRichEdit probe(nullptr);
+      probe.LoadRichText(cellText);
+      EXPECT_NE(probe.PlainText().find('X'), std::string::npos) << probe.PlainText();
+    }
+  }
 }
 
 }  // namespace
