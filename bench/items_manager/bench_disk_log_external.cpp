@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/run_tool.h"
 #include "console/items_manager_form.h"
 #include "grid/smart_grid.h"
 #include "platform/messages/wait.h"
@@ -77,19 +78,7 @@ BENCHMARK(BM_GetDrivesThisComputer)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_DfSizeAvail(benchmark::State& state) {
   const char* argv[] = {"df", "-B1", "--output=size,avail", "/", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("df did not start");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  bench_support::runTool(state, argv);
 }
 BENCHMARK(BM_DfSizeAvail)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/run_tool.h"
 #include "console/counter_host_form.h"
 #include "console/items_manager_form.h"
 
@@ -91,21 +92,7 @@ void BM_TenBlockingConnectsLoopback(benchmark::State& state) {
 }
 BENCHMARK(BM_TenBlockingConnectsLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void runTool(benchmark::State& state, const char* const* argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("the tool did not start");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
+using bench_support::runTool;
 
 void BM_PsProcessesAndThreads(benchmark::State& state) {
   const char* argv[] = {"ps", "-e", "-o", "pid=,nlwp=", nullptr};

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/run_tool.h"
 #include "platform/winapi/counter_query.h"
 #include "platform/winapi/perf_source.h"
 
@@ -43,19 +44,7 @@ BENCHMARK(BM_GlobalBlockThisComputer)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_PsPeer(benchmark::State& state) {
   const char* argv[] = {"ps", "-e", "-o", "pid,comm,nlwp", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ps", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("ps did not start");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  bench_support::runTool(state, argv);
 }
 BENCHMARK(BM_PsPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/run_tool.h"
 #include "winadmin/api_binding.h"
 #include "winadmin/nt_service.h"
 
@@ -83,19 +84,7 @@ void BM_SystemctlListUnits(benchmark::State& state) {
   }
   const char* argv[] = {"systemctl", "list-units", "--type=service", "--all", "--plain",
                         "--no-legend", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "systemctl", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("systemctl cannot start");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  bench_support::runTool(state, argv);
 }
 BENCHMARK(BM_SystemctlListUnits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
