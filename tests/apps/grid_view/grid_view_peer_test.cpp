@@ -197,4 +197,27 @@ TEST_F(GridViewOnX, EditingWithTheKeyboard) {
   EXPECT_EQ(d.cells.at(7).at(3), "Pear");
 }
 
+// The keypad's decimal key types the runtime's decimal separator (",")
+// into a decimal column when ExcelStyleDecimalSeparator is set; the main
+// keyboard's "." types ".".
+TEST_F(GridViewOnX, KeypadDecimalKeyTypesTheDecimalSeparator) {
+  const struct {
+    const char* key;
+    const char* stored;
+  } cases[] = {{"KP_Decimal", "1,5"}, {"period", "1.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    start({"--set", "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goEditing]",
+           "--set", "ExcelStyleDecimalSeparator=True", "--editor", "1=edFloat", "--decimal", ","});
+    mouse({"mousemove", sx(1), sy(3), "click", "1", "sleep", "0.3"});
+    // "type" takes every word after it as text: one call per step.
+    ASSERT_EQ(x.xdotool({"type", "1"}), 0);
+    ASSERT_EQ(x.xdotool({"key", c.key}), 0);
+    ASSERT_EQ(x.xdotool({"type", "5"}), 0);
+    ASSERT_EQ(x.xdotool({"sleep", "0.2", "key", "Return", "sleep", "0.3"}), 0);
+    const Dump d = end();
+    EXPECT_EQ(d.cells.at(3).at(1), c.stored);
+  }
+}
+
 }  // namespace
