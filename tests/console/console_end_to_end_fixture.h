@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/items_manager_form.h"
 #include "console/main_window.h"
 #include "console/main_window_seams.h"
 #include "console/preferences_form.h"
+#include "platform/db/table.h"
 #include "platform/registry/tregistry.h"
 #include "platform/vcl/list_view.h"
 #include "platform/winapi/wnet.h"
@@ -69,6 +71,26 @@ class ConsoleEndToEnd : public engine_testing::EngineProgram {
     for (int i = 0; i < view->Items()->Count(); ++i)
       if (view->Items()->Item(i)->Caption() == caption) return view->Items()->Item(i);
     return nullptr;
+  }
+  // The picture of the entry with the caption, -1 when there is none.
+  static int icon(vcl::TListView* view, const std::string& caption) {
+    vcl::TListItem* e = entry(view, caption);
+    return e ? e->ImageIndex() : -1;
+  }
+  // The network view's entry with the caption, selected and double-clicked.
+  static void doubleClick(const std::string& caption) {
+    vcl::TListItem* e = entry(console::Form1->serverview, caption);
+    ASSERT_NE(e, nullptr) << caption;
+    console::Form1->serverview->SetSelected(e);
+    console::Form1->serverview->DblClick();
+    ProcessMessages();
+  }
+  // A row of the values from field 1 on (field 0 is the table's counter).
+  static void addRow(db::TTable& t, const std::vector<std::string>& values) {
+    t.Append();
+    for (size_t i = 0; i < values.size(); ++i)
+      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
+    t.Post();
   }
 };
 

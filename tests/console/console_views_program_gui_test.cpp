@@ -43,24 +43,6 @@ class ConsoleViewsProgram : public console_testing::ConsoleEndToEnd {
     model.write();
     ASSERT_NO_FATAL_FAILURE(StartAsSetUp());
   }
-
-  static void doubleClick(const std::string& caption) {
-    vcl::TListItem* e = entry(Form1->serverview, caption);
-    ASSERT_NE(e, nullptr) << caption;
-    Form1->serverview->SetSelected(e);
-    Form1->serverview->DblClick();
-    ProcessMessages();
-  }
-  static void addRow(db::TTable& t, const std::vector<std::string>& values) {
-    t.Append();
-    for (size_t i = 0; i < values.size(); ++i)
-      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-    t.Post();
-  }
-  static int icon(vcl::TListView* view, const std::string& caption) {
-    vcl::TListItem* e = entry(view, caption);
-    return e ? e->ImageIndex() : -1;
-  }
 };
 
 TEST_F(ConsoleViewsProgram, MonitorNowShowsTheAlertInBothViewsAndOpensAlertDetails) {

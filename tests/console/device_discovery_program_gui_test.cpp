@@ -39,23 +39,6 @@ class DeviceDiscoveryProgram : public console_testing::ConsoleEndToEnd {
     model.write();
     ASSERT_NO_FATAL_FAILURE(StartAsSetUp());
   }
-  static int icon(vcl::TListView* view, const std::string& caption) {
-    vcl::TListItem* e = entry(view, caption);
-    return e ? e->ImageIndex() : -1;
-  }
-  static void doubleClick(const std::string& caption) {
-    vcl::TListItem* e = entry(Form1->serverview, caption);
-    ASSERT_NE(e, nullptr) << caption;
-    Form1->serverview->SetSelected(e);
-    Form1->serverview->DblClick();
-    ProcessMessages();
-  }
-  static void addRow(db::TTable& t, const std::vector<std::string>& values) {
-    t.Append();
-    for (size_t i = 0; i < values.size(); ++i)
-      t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-    t.Post();
-  }
   static console::TForm38* discoveryWizard() {
     for (int i = 0; i < vcl::Screen->FormCount(); ++i)
       if (auto* w = dynamic_cast<console::TForm38*>(vcl::Screen->Forms(i))) return w;

@@ -48,11 +48,7 @@ class ItemsManagerProgram : public console_testing::ConsoleEndToEnd {
     ConsoleEndToEnd::TearDown();
   }
   static void addItem(const std::vector<std::string>& fields) {
-    db::TTable& items = *engine::Form20->CurrentMonitoringItems;
-    items.Append();
-    for (size_t i = 0; i < fields.size(); ++i)
-      items.Fields[static_cast<int>(i) + 1].SetAsString(fields[i]);
-    items.Post();
+    addRow(*engine::Form20->CurrentMonitoringItems, fields);
   }
 };
 
