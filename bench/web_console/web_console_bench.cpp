@@ -481,7 +481,7 @@ void BM_BuildOverviewPage(benchmark::State& state) {
   for (auto _ : state) {
     engine::TWebPage page;
     s.server->CreateOverviewPage(page);
-    benchmark::DoNotOptimize(page.Text().data());
+    benchmark::DoNotOptimize(page.TakePieces());
   }
 }
 BENCHMARK(BM_BuildOverviewPage)->Unit(benchmark::kMicrosecond);
@@ -499,7 +499,7 @@ void BM_BuildOverviewPageAfterAChange(benchmark::State& state) {
     state.ResumeTiming();
     engine::TWebPage page;
     s.server->CreateOverviewPage(page);
-    benchmark::DoNotOptimize(page.Text().data());
+    benchmark::DoNotOptimize(page.TakePieces());
   }
 }
 BENCHMARK(BM_BuildOverviewPageAfterAChange)->Unit(benchmark::kMicrosecond);
