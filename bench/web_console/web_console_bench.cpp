@@ -1,9 +1,9 @@
 // Requests per second of the web console's status overview, measured by wrk
 // over loopback (wrk -t2 -c16), against the program as it runs: Kelbrook
 // started without a display (the engine window, the console's main window
-// and the web console with its refresh timer, all as a start makes them),
-// 500 systems with one Process item each (a model network answers them),
-// one pass done. Beside it in the same run: the page's very bytes as a
+// and the web console, all as a start makes them, the web console's refresh
+// rebuilding the overview every 10 s), 500 systems with one Process item
+// each (a model network answers them; one in ten alerts), one pass done. Beside it in the same run: the page's very bytes as a
 // static file of the same server, and the same bytes from nginx with a
 // configuration made here (worker_processes auto, sendfile on, access_log
 // off, keepalive_requests 1000), the best there is at sending bytes.
@@ -218,8 +218,9 @@ class Program {
   fs::path installation() const { return folder_ / "data" / "vantorel"; }
 
  private:
-  // The web console on, on a port of ours, its refresh as shipped; the
-  // console as a user left it after the first start.
+  // The web console on, on a port of ours, refreshing the overview as
+  // often as it can be set to; the console as a user left it after the
+  // first start.
   void writeSettings() {
     const char* before = getenv("VANTOREL_REGISTRY");
     const std::string saved = before ? before : "";
@@ -234,6 +235,9 @@ class Program {
       registry.OpenKey(app + "Form9.psPropSaver1", true);
       registry.WriteString("CheckBox19.Checked", "True");
       registry.WriteString("Edit4.Text", std::to_string(port_));
+      // The shortest refresh the preferences take: it rebuilds during
+      // every wrk run.
+      registry.WriteString("SpinEdit1.Text", "10");
       registry.CloseKey();
     }
     if (before)
