@@ -183,18 +183,15 @@ class Program {
     if (!start() || !stop()) return;
     if (!addSystems() || !start()) return;
     // One pass, as the web console's "Monitor Now" asks for it; done once
-    // every system shows with its status and the page holds still.
+    // it has ended, every system shows and the page holds still.
     fetch(Url("/command?monitornow"));
     std::string last;
-    for (int i = 0; i < 600; ++i) {
-      std::string page = fetch(Url("/overview"));
-      if (count(page, "serverdetail?") == kSystems && page == last &&
-          page.find("Last Scan: -<") == std::string::npos) {
-        page_ = page;
-        break;
-      }
-      last = std::move(page);
+    for (int i = 0; i < 600 && page_.empty(); ++i) {
       usleep(200000);
+      if (output().find("Monitoring pass ended") == std::string::npos) continue;
+      std::string page = fetch(Url("/overview"));
+      if (count(page, "serverdetail?") == kSystems && page == last) page_ = page;
+      last = std::move(page);
     }
     if (page_.empty()) {
       failure_ = "the pass did not end in time";
@@ -301,10 +298,10 @@ class Program {
 
   // Starts Kelbrook without a display; true once the web console listens.
   bool start() {
-    const fs::path output = folder_ / "kelbrook-output.txt";
+    const fs::path outputFile = folder_ / "kelbrook-output.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> words = {KELBROOK_PROGRAM, "--headless"};
@@ -321,19 +318,24 @@ class Program {
       return false;
     }
     for (int i = 0; i < 600; ++i) {
-      std::ifstream in(output);
-      std::stringstream text;
-      text << in.rdbuf();
-      if (text.str().find("Web console: Listening on port") != std::string::npos) return true;
+      if (output().find("Web console: Listening on port") != std::string::npos) return true;
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
-        failure_ = "Kelbrook ended: " + text.str();
+        failure_ = "Kelbrook ended: " + output();
         return false;
       }
       usleep(100000);
     }
     failure_ = "the web console did not listen";
     return false;
+  }
+
+  // What the running program has written to its standard output and error.
+  std::string output() const {
+    std::ifstream in(folder_ / "kelbrook-output.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   // SIGTERM, as a user's "Exit Vantorel"; true when the program ended by
