@@ -189,6 +189,26 @@ TEST_F(WebPages, ARequestWithoutAChangeBuildsNoTableText) {
   EXPECT_EQ(take(&engine::TfmHTTPServerMain::CreateOverviewPage).table.get(), after.table.get());
 }
 
+// A table whose changes cannot be heard (here: no table name) is never
+// taken from a kept text: the log says so once, and once it can be heard
+// again the page shows the table as it stands.
+TEST_F(WebPages, AnOverviewThatCannotFollowItsTableSaysSoOnceAndBuildsEachPage) {
+  item("HOST");
+  rebuild();
+  db::TTable& table = *engine::Form20->OverView;
+  table.Close();
+  table.SetTableName("");
+  for (int i = 0; i < 3; ++i) EXPECT_THAT(overview(), Not(HasSubstr("HOST")));
+  int warnings = 0;
+  for (const std::string& line : logLines())
+    if (line.find("cannot follow the changes of its table") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+
+  table.SetTableName("OverView");
+  table.Open();
+  EXPECT_THAT(rowWith(overview(), "&nbsp;\\\\HOST"), HasSubstr("tick.gif"));
+}
+
 TEST_F(WebPages, DatabaseTextIsEscapedOnEveryPageThatShowsIt) {
   const std::string evil = "<script>alert(1)</script>";
   addRow(*engine::Form20->OverView,
