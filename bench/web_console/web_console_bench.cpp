@@ -3,10 +3,11 @@
 // started without a display (the engine window, the console's main window
 // and the web console, all as a start makes them, the web console's refresh
 // rebuilding the overview every 10 s), 500 systems with one Process item
-// each (a model network answers them; one in ten alerts), one pass done. Beside it in the same run: the page's very bytes as a
-// static file of the same server, and the same bytes from nginx with a
-// configuration made here (worker_processes auto, sendfile on, access_log
-// off, keepalive_requests 1000), the best there is at sending bytes.
+// each (a model network answers them; one in ten alerts), one pass done.
+// Beside it in the same run: the page's very bytes as a static file of the
+// same server, and the same bytes from nginx with a configuration made here
+// (worker_processes auto, sendfile on, access_log off, keepalive_requests
+// 1000), the best there is at sending bytes.
 //
 // Also, in process: the page's building alone, from its kept text and after
 // a change of the overview table; and, with 100,000 items on 20,000 systems
