@@ -279,14 +279,16 @@ class Program {
     for (int i = 0; i < kSystems; ++i) {
       const std::string server = "\\\\SERVER" + std::to_string(i);
       const std::string process = i % 10 == 3 ? "missing" : "svchost";
-      sql += "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, DomainName, "
-             "MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES ('WORKGROUP" +
-             server + "', '" + server + "', 'WORKGROUP', 'Process', '" + process +
-             "', 'Less Than', '1', '-', '-');";
+      sql +=
+          "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, DomainName, "
+          "MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES ('WORKGROUP" +
+          server + "', '" + server + "', 'WORKGROUP', 'Process', '" + process +
+          "', 'Less Than', '1', '-', '-');";
       if (i % 50 == 7)
-        sql += "INSERT INTO MaintenanceMode (ServerDomainName, ServerName, MaintDomain) VALUES "
-               "('WORKGROUP" +
-               server + "', '" + server + "', 'WORKGROUP');";
+        sql +=
+            "INSERT INTO MaintenanceMode (ServerDomainName, ServerName, MaintDomain) VALUES "
+            "('WORKGROUP" +
+            server + "', '" + server + "', 'WORKGROUP');";
     }
     sql += "COMMIT;";
     http_test::ProcessResult done = http_test::runProcess({"sqlite3", database.string(), sql});

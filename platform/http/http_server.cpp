@@ -554,9 +554,8 @@ void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response&
 // Each piece is written to the connection from where it lies: a text kept
 // between requests is neither copied into the answer nor joined with the
 // others.
-void THTTPServer::Engine::answerPieces(
-    const std::vector<THTTPResponseInfo::TContentPiece>& pieces, const std::string& type,
-    httplib::Response& res) {
+void THTTPServer::Engine::answerPieces(const std::vector<THTTPResponseInfo::TContentPiece>& pieces,
+                                       const std::string& type, httplib::Response& res) {
   std::vector<THTTPResponseInfo::TContentPiece> body;
   size_t length = 0;
   for (const auto& piece : pieces)
@@ -569,8 +568,7 @@ void THTTPServer::Engine::answerPieces(
     return;
   }
   res.set_content_provider(
-      length, type,
-      [body = std::move(body)](size_t offset, size_t left, httplib::DataSink& sink) {
+      length, type, [body = std::move(body)](size_t offset, size_t left, httplib::DataSink& sink) {
         // The piece holding offset, and the rest of it.
         size_t start = 0;
         for (const auto& piece : body) {
