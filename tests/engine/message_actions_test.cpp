@@ -98,7 +98,8 @@ TEST_F(MessageActions, LogFileAppendsOneBlockPerAlertWithoutDateLines) {
   raise();
   // The log names each file as it was opened.
   const std::string drive = (dir.path() / "drive").string();
-  EXPECT_TRUE(log.contains("to " + drive + "/No Such Folder/Vantorel.Log: Unable to create error log file:"))
+  EXPECT_TRUE(log.contains("to " + drive +
+                           "/No Such Folder/Vantorel.Log: Unable to create error log file:"))
       << log.joined();
   EXPECT_TRUE(log.contains("carried out to " + drive + "/Alert Logs/Vantorel.Log")) << log.joined();
 }

@@ -60,9 +60,11 @@ TEST(HttpTextTest, RequestBytes) {
   EXPECT_EQ(net::BuildHttpRequest(f), "GET /a HTTP/1.0\r\nHost: S\r\nUser-Agent: Vantorel\r\n");
 
   // Host names the port unless it is the scheme's own.
-  const std::pair<const char*, const char*> hosts[] = {
-      {"http://S:8080/a", "S:8080"}, {"http://S:80/a", "S"},    {"https://S/a", "S"},
-      {"https://S:80/a", "S:80"},    {"https://S:8443/a", "S:8443"}};
+  const std::pair<const char*, const char*> hosts[] = {{"http://S:8080/a", "S:8080"},
+                                                       {"http://S:80/a", "S"},
+                                                       {"https://S/a", "S"},
+                                                       {"https://S:80/a", "S:80"},
+                                                       {"https://S:8443/a", "S:8443"}};
   for (const auto& [url, host] : hosts) {
     net::ParseHttpUrl(url, false, f.url);
     EXPECT_EQ(net::BuildHttpRequest(f),
