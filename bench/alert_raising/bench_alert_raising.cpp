@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <QApplication>
 #include <chrono>
@@ -137,16 +138,27 @@ class Program {
   fs::path folder_;
 };
 
+// CPU time of every thread of the process: the pass's threads and the main
+// thread handling what they posted.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void runPasses(benchmark::State& state, bool raise) {
   Program program(static_cast<int>(state.range(0)));
   engine::CheckRoutines().Register("PING", [raise](engine::CheckContext& c) {
     if (raise) c.RaiseAlert("PING", "Request timed out");
   });
   double seconds = 0;
+  double cpuSeconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     program.pass();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    cpuSeconds += processCpuSeconds() - cpuStart;
     state.SetIterationTime(spent.count());
     seconds += spent.count();
     if (raise) {
@@ -157,6 +169,7 @@ void runPasses(benchmark::State& state, bool raise) {
   }
   state.counters["per_item_us"] =
       seconds * 1e6 / (static_cast<double>(state.iterations()) * kItems);
+  state.counters["cpu_ms"] = cpuSeconds * 1e3 / static_cast<double>(state.iterations());
 }
 
 void BM_PassRaisingAnAlertPerItem(benchmark::State& state) {

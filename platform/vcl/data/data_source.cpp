@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/messages/clock.h"
+#include "platform/messages/timers.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/main_thread.h"
@@ -31,6 +33,9 @@ struct TDataSource::Shared {
   std::recursive_mutex mu;
   TDataSource* owner = nullptr;
   std::atomic<bool> refreshPending{false};
+  // Another thread's writes: set from the first write to the refresh that
+  // shows it, so that a burst of writes costs one post.
+  std::atomic<bool> writesPending{false};
 
   static void postRefresh(const std::shared_ptr<Shared>& shared) {
     if (shared->refreshPending.exchange(true)) return;
@@ -45,6 +50,17 @@ struct TDataSource::Shared {
       PostToMainLoop(std::move(fn));
     else
       RunOrPostToMainThread(std::move(fn));
+  }
+
+  static void postWritesRefresh(const std::shared_ptr<Shared>& shared) {
+    if (shared->writesPending.exchange(true)) return;
+    RunOrPostToMainThread([shared] {
+      std::lock_guard lock(shared->mu);
+      if (shared->owner)
+        shared->owner->refreshForWrites();
+      else
+        shared->writesPending.store(false);
+    });
   }
 };
 
@@ -98,6 +114,7 @@ TDataSource::~TDataSource() {
     std::lock_guard lock(shared_->mu);
     shared_->owner = nullptr;
   }
+  writesTimer_.reset();
   detach();
   std::lock_guard lock(linksMu_);
   for (TDataLink* link : links_) link->source_.store(nullptr);
@@ -218,7 +235,12 @@ void TDataSource::subscribe() {
   db::TChangeSubscription fresh;
   try {
     fresh = dataSet->SubscribeChanges([weak](const std::string&) {
-      if (auto shared = weak.lock()) Shared::postRefresh(shared);
+      auto shared = weak.lock();
+      if (!shared) return;
+      if (IsMainThread())
+        Shared::postRefresh(shared);
+      else
+        Shared::postWritesRefresh(shared);
     });
   } catch (const std::exception& e) {
     rtl::log::swallowed("data source subscription", e);
@@ -272,7 +294,43 @@ bool TDataSource::activeMaybeChanged() {
   return true;
 }
 
+void TDataSource::refreshForWrites() {
+  const std::int64_t now = msg::tickCount64();
+  const std::int64_t due = lastRefreshAt_ + kWritesRefreshGapMs;
+  if (now >= due) {
+    refreshNow();
+    return;
+  }
+  // Shown soon enough for a reader, and rarely enough that another thread
+  // writing row after row does not keep the main thread reading the table.
+  if (timerArmed_) return;
+  if (!writesTimer_.handle())
+    writesTimer_ = msg::Window([weak = std::weak_ptr<Shared>(shared_)](
+                                   msg::HWND hwnd, msg::UINT message, msg::WPARAM wParam,
+                                   msg::LPARAM lParam) {
+      if (message != msg::WM_TIMER) return msg::DefWindowProc(hwnd, message, wParam, lParam);
+      msg::KillTimer(hwnd, wParam);
+      if (auto shared = weak.lock()) {
+        std::lock_guard lock(shared->mu);
+        if (shared->owner) {
+          shared->owner->timerArmed_ = false;
+          shared->owner->refreshNow();
+        }
+      }
+      return msg::LRESULT{0};
+    });
+  timerArmed_ = msg::SetTimer(writesTimer_.handle(), 1, due - now);
+  if (!timerArmed_) refreshNow();
+}
+
 void TDataSource::refreshNow() {
+  // Cleared before the table is read: a write from now on asks again.
+  shared_->writesPending.store(false);
+  if (timerArmed_) {
+    msg::KillTimer(writesTimer_.handle(), 1);
+    timerArmed_ = false;
+  }
+  lastRefreshAt_ = msg::tickCount64();
   if (activeMaybeChanged() || !lastActive_) return;
   db::TTable* dataSet = DataSet();
   if (dataSet->State() != db::TDataSetState::dsBrowse) {

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -125,6 +127,49 @@ TEST_F(DataControlsGui, TheUserEditsChoosesAndSeesRowsOthersWrite) {
   buttons[4]->click();
   ASSERT_TRUE(PumpUntil([&] { return table->rowCount() == 2; }));
   EXPECT_EQ(grid->CellText(0, 1), "F$");
+}
+
+// A thread writing row after row (a pass raising alerts) while the user looks
+// at the grid: the grid is read again a few times, not once per row, and in
+// the end shows every row.
+TEST_F(DataControlsGui, AnotherThreadsBurstOfWritesIsReadAFewTimesAndShownWhole) {
+  form_ = new TForm(Application);
+  form_->SetBounds(0, 0, 360, 220);
+  auto* source = new TDataSource(form_);
+  source->SetDataSet(&items_);
+  auto* grid = new TDBGrid(form_);
+  grid->SetParent(form_);
+  grid->SetBounds(8, 8, 340, 200);
+  grid->SetDataSource(source);
+  grid->Columns()->Add()->SetFieldName("Def1");
+  form_->Show();
+  auto* table = dynamic_cast<QTableWidget*>(grid->View());
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return table->rowCount() == 2; }));
+
+  int reloads = 0;
+  TDataLink link;
+  link.OnEvent = [&](TDataLinkEvent event) {
+    if (event == TDataLinkEvent::DataSetChanged) ++reloads;
+  };
+  link.SetDataSource(source);
+
+  constexpr int kWrites = 300;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < kWrites; ++i) {
+      add("D\\\\B", "Disk", "W" + std::to_string(i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  // The main thread stays free meanwhile, as the console's is during a pass.
+  const bool shown = PumpUntil([&] { return done && table->rowCount() == 2 + kWrites; });
+  worker.join();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(grid->CellText(0, 1 + kWrites), "W" + std::to_string(kWrites - 1));
+  EXPECT_GE(reloads, 1);
+  EXPECT_LT(reloads * 10, kWrites);
 }
 
 }  // namespace
