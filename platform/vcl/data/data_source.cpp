@@ -1,9 +1,11 @@
 #include "platform/vcl/data/data_source.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/messages/clock.h"
 #include "platform/messages/timers.h"
+#include "platform/messages/window.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/main_thread.h"
@@ -18,6 +20,9 @@ std::vector<db::TTable*>& quietTables() {
   static auto* tables = new std::vector<db::TTable*>;
   return *tables;
 }
+
+constexpr std::int64_t kWritesRefreshGap = 100;
+constexpr msg::UINT_PTR kWritesTimerId = 1;
 
 bool isQuiet(db::TTable* dataSet) {
   const auto& q = quietTables();
@@ -36,6 +41,10 @@ struct TDataSource::Shared {
   // Another thread's writes: set from the first write to the refresh that
   // shows it, so that a burst of writes costs one post.
   std::atomic<bool> writesPending{false};
+  // Main thread only.
+  std::int64_t lastRefreshAt = 0;
+  msg::Window writesTimer;
+  bool timerArmed = false;
 
   static void postRefresh(const std::shared_ptr<Shared>& shared) {
     if (shared->refreshPending.exchange(true)) return;
@@ -57,10 +66,40 @@ struct TDataSource::Shared {
     RunOrPostToMainThread([shared] {
       std::lock_guard lock(shared->mu);
       if (shared->owner)
-        shared->owner->refreshForWrites();
+        refreshForWrites(shared);
       else
         shared->writesPending.store(false);
     });
+  }
+
+  // Another thread's writes are shown at most once every kWritesRefreshGap
+  // milliseconds: soon enough for a reader, and rarely enough that a thread
+  // writing row after row (a pass raising alerts) does not keep the main
+  // thread reading the whole table again for each row. The refresh comes at
+  // once when the gap has passed, else when it passes.
+  static void refreshForWrites(const std::shared_ptr<Shared>& shared) {
+    const std::int64_t now = msg::tickCount64();
+    const std::int64_t due = shared->lastRefreshAt + kWritesRefreshGap;
+    if (now >= due) {
+      shared->owner->refreshNow();
+      return;
+    }
+    if (shared->timerArmed) return;
+    if (!shared->writesTimer.handle())
+      shared->writesTimer = msg::Window([weak = std::weak_ptr<Shared>(shared)](
+                                            msg::HWND hwnd, msg::UINT message, msg::WPARAM wParam,
+                                            msg::LPARAM lParam) {
+        if (message != msg::WM_TIMER) return msg::DefWindowProc(hwnd, message, wParam, lParam);
+        msg::KillTimer(hwnd, wParam);
+        if (auto shared = weak.lock()) {
+          std::lock_guard lock(shared->mu);
+          shared->timerArmed = false;
+          if (shared->owner) shared->owner->refreshNow();
+        }
+        return msg::LRESULT{0};
+      });
+    shared->timerArmed = msg::SetTimer(shared->writesTimer.handle(), kWritesTimerId, due - now);
+    if (!shared->timerArmed) shared->owner->refreshNow();
   }
 };
 
@@ -114,7 +153,8 @@ TDataSource::~TDataSource() {
     std::lock_guard lock(shared_->mu);
     shared_->owner = nullptr;
   }
-  writesTimer_.reset();
+  // Outside the lock: destroying the window is a call to the main thread.
+  shared_->writesTimer.reset();
   detach();
   std::lock_guard lock(linksMu_);
   for (TDataLink* link : links_) link->source_.store(nullptr);
@@ -294,43 +334,14 @@ bool TDataSource::activeMaybeChanged() {
   return true;
 }
 
-void TDataSource::refreshForWrites() {
-  const std::int64_t now = msg::tickCount64();
-  const std::int64_t due = lastRefreshAt_ + kWritesRefreshGapMs;
-  if (now >= due) {
-    refreshNow();
-    return;
-  }
-  // Shown soon enough for a reader, and rarely enough that another thread
-  // writing row after row does not keep the main thread reading the table.
-  if (timerArmed_) return;
-  if (!writesTimer_.handle())
-    writesTimer_ = msg::Window([weak = std::weak_ptr<Shared>(shared_)](
-                                   msg::HWND hwnd, msg::UINT message, msg::WPARAM wParam,
-                                   msg::LPARAM lParam) {
-      if (message != msg::WM_TIMER) return msg::DefWindowProc(hwnd, message, wParam, lParam);
-      msg::KillTimer(hwnd, wParam);
-      if (auto shared = weak.lock()) {
-        std::lock_guard lock(shared->mu);
-        if (shared->owner) {
-          shared->owner->timerArmed_ = false;
-          shared->owner->refreshNow();
-        }
-      }
-      return msg::LRESULT{0};
-    });
-  timerArmed_ = msg::SetTimer(writesTimer_.handle(), 1, due - now);
-  if (!timerArmed_) refreshNow();
-}
-
 void TDataSource::refreshNow() {
   // Cleared before the table is read: a write from now on asks again.
   shared_->writesPending.store(false);
-  if (timerArmed_) {
-    msg::KillTimer(writesTimer_.handle(), 1);
-    timerArmed_ = false;
+  if (shared_->timerArmed) {
+    msg::KillTimer(shared_->writesTimer.handle(), kWritesTimerId);
+    shared_->timerArmed = false;
   }
-  lastRefreshAt_ = msg::tickCount64();
+  shared_->lastRefreshAt = msg::tickCount64();
   if (activeMaybeChanged() || !lastActive_) return;
   db::TTable* dataSet = DataSet();
   if (dataSet->State() != db::TDataSetState::dsBrowse) {

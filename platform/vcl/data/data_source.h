@@ -15,12 +15,8 @@
 // The last two arrive on the writing thread and are posted to the main thread,
 // coalesced; there the data source reads the current row again (unless the
 // main thread's cursor is editing: then once it stops) and tells its links.
-// Other threads' writes are shown at most once every kWritesRefreshGapMs: a
-// burst of them is read once it is over or the gap has passed, never later
-// than the gap after the last write.
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,7 +24,6 @@
 #include <vector>
 
 #include "platform/db/table.h"
-#include "platform/messages/window.h"
 #include "platform/vcl/core/class_builder.h"
 #include "platform/vcl/core/component.h"
 
@@ -80,8 +75,6 @@ class TDataLink {
 class TDataSource : public TComponent {
   VCL_CLASS(TDataSource)
  public:
-  static constexpr std::int64_t kWritesRefreshGapMs = 100;
-
   explicit TDataSource(TComponent* owner);
   ~TDataSource() override;
 
@@ -124,9 +117,6 @@ class TDataSource : public TComponent {
   // (Re)subscribes to the change signal of the open data set's table.
   void subscribe();
   void refreshNow();
-  // Another thread wrote the table: refreshNow at once, or when the gap
-  // since the last refresh has passed.
-  void refreshForWrites();
   // Tells the links when the source became active or inactive; true then.
   bool activeMaybeChanged();
 
@@ -144,9 +134,6 @@ class TDataSource : public TComponent {
   // Main thread only.
   bool lastActive_ = false;
   bool refreshDeferred_ = false;
-  std::int64_t lastRefreshAt_ = 0;
-  msg::Window writesTimer_;
-  bool timerArmed_ = false;
 };
 
 }  // namespace vcl
