@@ -169,7 +169,7 @@ TEST_F(DataControlsGui, AnotherThreadsBurstOfWritesIsReadAFewTimesAndShownWhole)
   ASSERT_TRUE(shown);
   EXPECT_EQ(grid->CellText(0, 1 + kWrites), "W" + std::to_string(kWrites - 1));
   EXPECT_GE(reloads, 1);
-  EXPECT_LT(reloads * 10, kWrites);
+  EXPECT_LT(reloads * 10, kWrites) << reloads << " reloads";
 }
 
 }  // namespace
