@@ -125,7 +125,10 @@ TEST_F(ThreadTimerTest, NoTickStartsAfterADisablingCallHasReturned) {
   for (int round = 0; round < 2000; ++round) {
     t->SetEnabled(true);
     const int before = ticks.load();
-    ASSERT_TRUE(spinUntil([&] { return ticks.load() != before; }));
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    while (ticks.load() == before && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    ASSERT_NE(ticks.load(), before);
     t->SetEnabled(false);
     const int atDisable = ticks.load();
     // Room for a late tick to show.
