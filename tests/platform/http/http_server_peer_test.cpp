@@ -427,7 +427,10 @@ TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
   const int slow = server_.Limits().MaxConnections + 44;  // 300 with the defaults
   // No time limit of the server frees a place while the test runs, however
   // slowly it runs: only making room answers the page (curl gives up first).
-  server_.Limits().HeadTimeoutMs = 3600 * 1000;
+  http::THTTPLimits& limits = server_.Limits();
+  for (int64_t* ms : {&limits.ReadTimeoutMs, &limits.HeadTimeoutMs, &limits.RequestTimeoutMs,
+                      &limits.KeepAliveTimeoutMs})
+    *ms = 3600 * 1000;
   start();
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < slow; ++i) {
