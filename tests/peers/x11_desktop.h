@@ -11,7 +11,8 @@
 // nothing.
 //
 //   testing_support::X11Desktop desktop;
-//   if (!desktop.started()) GTEST_SKIP() << desktop.failure();
+//   if (!desktop.hasXServer()) GTEST_SKIP() << desktop.failure();
+//   ASSERT_TRUE(desktop.started()) << desktop.failure();
 //   auto program = desktop.start({"/path/to/program"}, outputFile);
 //   const auto w = desktop.waitWindow("^Preferences$");
 //   ASSERT_TRUE(desktop.click(w, 40, 12));
@@ -50,9 +51,11 @@ class X11Desktop {
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
 
-  // False only when a part could not be started; failure() says which, for
-  // GTEST_SKIP (no X server) or a failed assertion.
+  // False when a part could not be started; failure() says which. Only a
+  // missing X server is a reason to skip (hasXServer() false): a window
+  // manager, tray or bus that does not come up is a failure.
   bool started() const { return failure_.empty(); }
+  bool hasXServer() const { return xvfb_.started(); }
   const std::string& failure() const { return failure_; }
   const std::string& Display() const { return xvfb_.Display(); }
 

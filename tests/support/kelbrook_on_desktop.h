@@ -51,7 +51,8 @@ class KelbrookOnDesktop : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    if (!desktop.started()) GTEST_SKIP() << "no desktop to run on: " << desktop.failure();
+    if (!desktop.hasXServer()) GTEST_SKIP() << "no desktop to run on: " << desktop.failure();
+    ASSERT_TRUE(desktop.started()) << desktop.failure();
     std::filesystem::create_directories(install_.path() / "database");
     reg::TRegistry registry;
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);

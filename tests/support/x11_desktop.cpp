@@ -85,7 +85,7 @@ X11Desktop::X11Desktop() {
       std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork",
                                "--config-file=" + folder_.str() + "/bus.conf"},
       folder_.str() + "/bus.log");
-  if (!waitFor([&] { return fs::exists(socket); }, std::chrono::seconds(10))) {
+  if (!waitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30))) {
     failure_ = "the session bus did not start: " + bus_->output();
     return;
   }
@@ -95,17 +95,27 @@ X11Desktop::X11Desktop() {
         return tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
                std::string::npos;
       },
-      std::chrono::seconds(15));
+      std::chrono::seconds(30));
   if (!managed) {
     failure_ = "the window manager did not start: " + windowManager_->output();
     return;
   }
-  tray_ = start({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                 "--height", "24", "--SetDockType", "true", "--transparent", "false", "--expand",
-                 "false"},
-                folder_.str() + "/trayer.log");
-  if (!waitFor([&] { return !trayerWindows().empty(); }, std::chrono::seconds(15)))
-    failure_ = "the system tray did not start: " + tray_->output();
+  // Now and then a tray started on a busy machine never maps its window:
+  // it is started again.
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    tray_ = start({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
+                   "request", "--height", "24", "--SetDockType", "true", "--transparent",
+                   "false", "--expand", "false"},
+                  folder_.str() + "/trayer.log");
+    if (waitFor([&] { return !trayerWindows().empty(); }, std::chrono::seconds(10))) {
+      failure_.clear();
+      return;
+    }
+    failure_ = "the system tray did not start (" +
+               std::string(tray_->running() ? "running" : "ended") + "): " + tray_->output() +
+               "\n" + tool({"xwininfo", "-root", "-children"}).output;
+    tray_.reset();
+  }
 }
 
 X11Desktop::~X11Desktop() {
