@@ -14,8 +14,10 @@
 // stops the start with status 1 before anything is made, and so does a
 // Kelbrook already running on the same installation (the log and standard
 // error name its process). SIGTERM and SIGINT end the program as "Exit
-// Vantorel" does: the web console stops, the tables are written and closed,
-// the console's settings saved, and the status is 0.
+// Vantorel" does: the boxes and modal windows close, the web console stops,
+// the tables are written and closed, the console's settings saved, and the
+// status is 0; a main thread that does not take the exit in time is ended
+// by the signal's watch (endUnanswered).
 // An unknown option ends it with status 2.
 
 #include <QApplication>

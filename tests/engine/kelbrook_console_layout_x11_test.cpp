@@ -21,7 +21,7 @@ TEST_F(ConsoleLayout, BarsHiddenThroughTheMenuStayHiddenAfterExitAndRestart) {
   ASSERT_NE(console, 0u) << output();
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Customise", "Progress Bar"}));
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Customise", "Status Bar"}));
-  desktop.screenshot(std::string(testing::TempDir()) + "/console-without-bars.png");
+  desktop.picture("console-without-bars");
   // Ended with the console on the screen (SIGTERM, as "Exit Vantorel").
   ASSERT_EQ(terminate(), 0) << output();
   for (const char* value :

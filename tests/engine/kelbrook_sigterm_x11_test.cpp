@@ -41,7 +41,7 @@ class SigtermWithAWindowOpen : public testing_support::KelbrookOnDesktop {
 
   // SIGTERM now: status 0, the exit's steps in the log, no window left.
   void expectSigtermEndsTheProgram(const std::string& picture) {
-    desktop.screenshot(std::string(testing::TempDir()) + "/" + picture + ".png");
+    desktop.picture(picture);
     EXPECT_EQ(terminate(), 0) << output();
     EXPECT_THAT(output(), HasSubstr("Exit: database closed"));
     EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));

@@ -66,7 +66,7 @@ TEST_F(TrapPortTaken, TheBoxIsAnsweredAndTheProgramRunsOnWithoutTraps) {
   const X11Desktop::Window box = waitForTheBox();
   ASSERT_NE(box, 0u) << output();
   ASSERT_TRUE(kelbrook->running()) << output();
-  desktop.screenshot(std::string(testing::TempDir()) + "/trap-port-box.png");
+  desktop.picture("trap-port-box");
   ASSERT_TRUE(desktop.waitOnTop(box));
   const auto where = desktop.geometry(box);
   ASSERT_TRUE(where);

@@ -38,7 +38,7 @@ TEST_F(KelbrookTray, EveryItemOfTheMenuAndExitEndsTheProgramOrderly) {
   ASSERT_TRUE(chooseFromTray("Stop Monitoring"));
   ASSERT_TRUE(chooseFromTray("Vantorel Manager..."));
   EXPECT_NE(desktop.waitWindow("^Vantorel Manager$"), 0u);
-  desktop.screenshot(std::string(testing::TempDir()) + "/tray-items.png");
+  desktop.picture("tray-items");
 
   // A value only the exit writes.
   ASSERT_EQ(registryValue(kConsoleSettingsKey, "WindowState"), "(missing)");
@@ -62,7 +62,7 @@ TEST_F(KelbrookTray, APreferenceSetInItsWindowSurvivesExitAndRestart) {
   ASSERT_TRUE(desktop.click(preferences, kSmtpTab.x, kSmtpTab.y));
   ASSERT_TRUE(desktop.click(preferences, kPrimaryServer.x, kPrimaryServer.y));
   ASSERT_TRUE(desktop.type(kServer));
-  desktop.screenshot(std::string(testing::TempDir()) + "/preferences-smtp.png");
+  desktop.picture("preferences-smtp");
   ASSERT_TRUE(desktop.click(preferences, kOk.x, kOk.y));
   ASSERT_TRUE(desktop.waitNoWindow("^Preferences$"));
 

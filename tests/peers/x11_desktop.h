@@ -93,9 +93,11 @@ class X11Desktop {
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
-  // The pop-up menu open now (Qt's menus are override-redirect windows,
-  // outside the manager's stacking); 0 after limit.
-  Window waitPopupMenu(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // The pop-up menu open now, the newest (Qt's menus are override-redirect
+  // windows, outside the manager's stacking), other than besides (the menu
+  // a submenu opens from); 0 after limit.
+  Window waitPopupMenu(std::chrono::milliseconds limit = std::chrono::seconds(10),
+                       Window besides = 0) const;
 
   // Clicks the row of caption in the open pop-up menu whose rows, top to
   // bottom, are rows ("-" for a line). The rows' places follow from the
@@ -123,6 +125,8 @@ class X11Desktop {
 
   // A PNG of the whole screen, for a developer's look.
   bool screenshot(const std::string& pngPath) const;
+  // The same, as build/test-output/x11/<name>.png; its path.
+  std::string picture(const std::string& name) const;
 
  private:
   std::vector<Window> clientStacking() const;

@@ -3,7 +3,9 @@
 // an installation folder and registry of its own (the test process's
 // sandbox), started as a user starts it, ended by the test's input or a
 // signal, its exit status and log read afterwards. Include it from a test
-// target that defines KELBROOK_PROGRAM (the executable's path).
+// target that defines KELBROOK_PROGRAM (the executable's path);
+// VANTOREL_KELBROOK_UNDER_TEST names another build's executable to run
+// instead (to see a test fail on the code before a mend).
 //
 //   class TrayMenu : public testing_support::KelbrookOnDesktop {};
 //   TEST_F(TrayMenu, ...) {
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,7 +85,9 @@ class KelbrookOnDesktop : public ::testing::Test {
                                            std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     kelbrook.reset();
     ++runs_;
-    kelbrook = desktop.start({KELBROOK_PROGRAM}, outputPath(), extraEnv);
+    // Another build's program can stand in (to show a test failing on it).
+    const char* other = std::getenv("VANTOREL_KELBROOK_UNDER_TEST");
+    kelbrook = desktop.start({other && *other ? other : KELBROOK_PROGRAM}, outputPath(), extraEnv);
     if (!kelbrook->started()) return ::testing::AssertionFailure() << "Kelbrook did not start";
     if (mark.empty() || kelbrook->waitForOutput(mark, limit)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no \"" << mark << "\" in Kelbrook's output:\n"
@@ -160,21 +165,35 @@ class KelbrookOnDesktop : public ::testing::Test {
                                   [&](const Menu& m) { return path[0] == m.caption; });
     if (bar == kBar.end()) return ::testing::AssertionFailure() << "no menu " << path[0];
     if (auto clicked = desktop.click(console, bar->x, kMenuBarMiddle); !clicked) return clicked;
-    std::vector<std::string> rows = bar->rows;
-    for (size_t i = 1; i < path.size(); ++i) {
-      const X11Desktop::Window menu = desktop.waitPopupMenu();
-      if (!menu) return ::testing::AssertionFailure() << "the menu of " << path[i - 1] << " did not open";
-      if (auto clicked = desktop.clickMenuItem(menu, rows, path[i]); !clicked) return clicked;
-      if (i + 1 < path.size()) {
-        const auto sub = std::find_if(kSubmenus.begin(), kSubmenus.end(),
-                                      [&](const auto& m) { return m.first == path[i]; });
-        if (sub == kSubmenus.end()) return ::testing::AssertionFailure() << "no submenu " << path[i];
-        rows = sub->second;
-        // The submenu opens over its menu.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      }
+    std::vector<std::vector<std::string>> rows = {bar->rows};
+    for (size_t i = 2; i < path.size(); ++i) {
+      const auto sub = std::find_if(kSubmenus.begin(), kSubmenus.end(),
+                                    [&](const auto& m) { return m.first == path[i - 1]; });
+      if (sub == kSubmenus.end()) return ::testing::AssertionFailure() << "no submenu " << path[i - 1];
+      rows.push_back(sub->second);
+    }
+    return chooseFromOpenMenu(rows, {path.begin() + 1, path.end()});
+  }
+
+  // Clicks down an open pop-up menu and its submenus: rows[i] are the rows
+  // of the menu where captions[i] is clicked.
+  ::testing::AssertionResult chooseFromOpenMenu(const std::vector<std::vector<std::string>>& rows,
+                                                const std::vector<std::string>& captions) {
+    X11Desktop::Window menu = 0;
+    for (size_t i = 0; i < captions.size() && i < rows.size(); ++i) {
+      // A submenu opens over its menu.
+      menu = desktop.waitPopupMenu(std::chrono::seconds(10), menu);
+      if (!menu) return ::testing::AssertionFailure() << "no menu opened for " << captions[i];
+      if (auto clicked = desktop.clickMenuItem(menu, rows[i], captions[i]); !clicked) return clicked;
     }
     return ::testing::AssertionSuccess();
+  }
+
+  // Runs SQL on the installation's database (sqlite3); its output.
+  std::string sql(const std::string& statements) const {
+    return runProgram({"/usr/bin/sqlite3", databaseFile(), statements},
+                      environmentWithout({}), std::chrono::seconds(30))
+        .output;
   }
 
   // With a trailing slash, as the registry holds it.

@@ -241,7 +241,8 @@ X11Desktop::Window X11Desktop::topWindow() const {
          << " \"" << (top ? title(top) : "") << "\"";
 }
 
-X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit) const {
+X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
+                                             Window besides) const {
   Window found = 0;
   waitFor(
       [&] {
@@ -251,6 +252,7 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit) co
         for (size_t at = tree.find("\n     0x"); at != std::string::npos;
              at = tree.find("\n     0x", at + 1)) {
           const Window w = std::stoul(tree.substr(at + 6), nullptr, 16);
+          if (w == besides) return false;  // the newest is still that one
           const std::string info = tool({"xwininfo", "-id", std::to_string(w)}).output;
           if (info.find("Map State: IsViewable") == std::string::npos ||
               info.find("Override Redirect State: yes") == std::string::npos)
@@ -363,6 +365,19 @@ std::optional<X11Desktop::Rect> X11Desktop::waitTrayIcon(std::chrono::millisecon
 
 bool X11Desktop::screenshot(const std::string& pngPath) const {
   return tool({"import", "-window", "root", pngPath}).status == 0;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::string X11Desktop::picture(const std::string& name) const {
+  const fs::path folder = fs::path(VANTOREL_TEST_OUTPUT_DIR) / "x11";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string file = (folder / (name + ".png")).string();
+  if (!screenshot(file)) ADD_FAILURE() << "Could not write " << file;
+  return file;
 }
 
 }  // namespace testing_support
