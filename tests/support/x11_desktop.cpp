@@ -82,7 +82,8 @@ X11Desktop::X11Desktop() {
   folder_.write("bus.conf", busConfig(socket));
   busAddress_ = "unix:path=" + socket;
   bus_ = std::make_unique<PeerProcess>(
-      std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork",
+      std::vector<std::string>{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--",
+                               "/usr/bin/dbus-daemon", "--nofork",
                                "--config-file=" + folder_.str() + "/bus.conf"},
       folder_.str() + "/bus.log");
   if (!waitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30))) {
@@ -155,7 +156,11 @@ std::unique_ptr<PeerProcess> X11Desktop::start(const std::vector<std::string>& w
     if (std::none_of(env.begin(), env.end(),
                      [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
       env.push_back(name);
-  return std::make_unique<PeerProcess>(words, outputPath, env);
+  // Killed with the test process, should that be killed before it can stop
+  // them (a test's time limit): no desktop or program is left behind.
+  std::vector<std::string> command{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
+  command.insert(command.end(), words.begin(), words.end());
+  return std::make_unique<PeerProcess>(command, outputPath, env);
 }
 
 ProgramRun X11Desktop::tool(std::vector<std::string> words) const {
