@@ -85,9 +85,9 @@ class KelbrookOnDesktop : public ::testing::Test {
                                            std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     kelbrook.reset();
     ++runs_;
-    // Another build's program can stand in (to show a test failing on it).
-    const char* other = std::getenv("VANTOREL_KELBROOK_UNDER_TEST");
-    kelbrook = desktop.start({other && *other ? other : KELBROOK_PROGRAM}, outputPath(), extraEnv);
+    std::vector<std::string> words = launcher;
+    words.push_back(program());
+    kelbrook = desktop.start(words, outputPath(), extraEnv);
     if (!kelbrook->started()) return ::testing::AssertionFailure() << "Kelbrook did not start";
     if (mark.empty() || kelbrook->waitForOutput(mark, limit)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no \"" << mark << "\" in Kelbrook's output:\n"
@@ -208,8 +208,20 @@ class KelbrookOnDesktop : public ::testing::Test {
     return registry.ReadString(name);
   }
 
+  // The executable: VANTOREL_KELBROOK_UNDER_TEST when set (another build:
+  // one under a sanitizer for long runs, or an older one to show a test
+  // failing on it), else the one built beside the tests.
+  static std::string program() {
+    const char* other = std::getenv("VANTOREL_KELBROOK_UNDER_TEST");
+    return other && *other ? other : KELBROOK_PROGRAM;
+  }
+
   X11Desktop desktop;
   std::unique_ptr<PeerProcess> kelbrook;
+  // Words put before the program's path (a command that runs it elsewhere,
+  // such as inside a network namespace); it must exec the program, so that
+  // the signals of the test reach it.
+  std::vector<std::string> launcher;
 
  private:
   std::string outputPath() const { return folder_.str() + "/kelbrook-" + std::to_string(runs_) + ".out"; }

@@ -90,7 +90,24 @@ X11Desktop::X11Desktop() {
     failure_ = "the session bus did not start: " + bus_->output();
     return;
   }
-  windowManager_ = start({"/usr/bin/openbox", "--sm-disable"}, folder_.str() + "/openbox.log");
+  // Openbox as Debian sets it up, with one desktop: a wheel turn that
+  // misses every window then switches to no other, empty desktop.
+  std::vector<std::string> manager{"/usr/bin/openbox", "--sm-disable"};
+  if (std::ifstream in("/etc/xdg/openbox/rc.xml"); in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string config = text.str();
+    const size_t desktops = config.find("<desktops>");
+    const size_t number = config.find("<number>", desktops);
+    if (desktops != std::string::npos && number != std::string::npos) {
+      const size_t end = config.find("</number>", number);
+      config.replace(number, end - number, "<number>1");
+      folder_.write("openbox.xml", config);
+      manager.push_back("--config-file");
+      manager.push_back(folder_.str() + "/openbox.xml");
+    }
+  }
+  windowManager_ = start(manager, folder_.str() + "/openbox.log");
   const bool managed = waitFor(
       [&] {
         return tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
