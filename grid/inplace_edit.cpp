@@ -11,6 +11,7 @@
 #include "platform/vcl/clipboard.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/key_stroke.h"
+#include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
 
 namespace grid {
@@ -329,7 +330,18 @@ void TSmartInplaceEdit::DoChange() {
 void TSmartInplaceEdit::PasteFromClipboard() {
   vcl::TClipboard* clipboard = vcl::Clipboard();
   if (!clipboard->HasFormat("text/plain")) return;
-  const std::string pasted = clipboard->AsText();
+  PasteText(clipboard->AsText());
+}
+
+bool TSmartInplaceEdit::ViewPaste(const std::string& text) {
+  // The widget's own paste (its menu, the middle button, a drop) obeys the
+  // rules of Ctrl+V.
+  PasteText(text);
+  return true;
+}
+
+void TSmartInplaceEdit::PasteText(const std::string& pasted) {
+  if (ReadOnly()) return;
   const std::string text = Text();
   const int start = SelStart(), length = SelLength();
   std::string result = text;
@@ -404,12 +416,25 @@ void TSmartInplaceEdit::DoExit() {
     FGrid->LookupItems()->Add(Text());
   if (FGrid->EditorMode()) {
     vcl::TCustomForm* form = vcl::GetParentForm(this);
-    if (!form || form->ActiveControl() != FGrid) {
-      validate();
+    const bool toGrid = form && form->ActiveControl() == FGrid;
+    // However the editor is left (a click on another cell, the focus going
+    // elsewhere) what was typed is validated and stored, as Enter does. A
+    // refused text keeps the edit open on its cell: the click that left it
+    // moves nothing.
+    if (!validate()) {
+      refusedLeave_ = true;
+      std::weak_ptr<char> alive = LifeToken();
+      vcl::PostToMainLoop([this, alive] {
+        if (!alive.expired()) refusedLeave_ = false;
+      });
+      vcl::TMemo::DoExit();
+      if (!Focused()) FGrid->ShowEditor();
+      return;
+    }
+    if (!toGrid) {
       FGrid->Editing = false;
       FGrid->EditMode = false;
     }
-    showCellText();
   }
   vcl::TInplaceEdit::DoExit();
   FGrid->DoneEditing();
