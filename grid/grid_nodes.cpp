@@ -19,7 +19,8 @@ const TCellGraphic* nodeGraphic(const TSmartGrid& g, int row) {
 
 void TSmartGrid::countNodes() {
   int n = 0;
-  for (int row = 0; row < RowCount(); ++row) n += nodeGraphic(*this, row) != nullptr;
+  const int rows = RowCount();
+  for (int row = 0; row < rows; ++row) n += nodeGraphic(*this, row) != nullptr;
   numNodes_ = n;
 }
 

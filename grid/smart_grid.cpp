@@ -554,7 +554,8 @@ void TSmartGrid::Notification(vcl::TComponent* component, vcl::TOperation operat
 
 void TSmartGrid::Paint() {
   if (updateCount_ > 0) return;
-  countNodes();
+  // The node count is the sort's, counted when it sorts: a paint of a long
+  // grid must not walk every row.
   TBaseGrid::Paint();
   NCPaintProc();
   // A repaint while panning keeps the origin mark.

@@ -60,8 +60,8 @@ def main():
     elif mode == "copytext":
         text = sys.argv[2]
         area.drag_source_set(Gdk.ModifierType.BUTTON1_MASK,
-                             [Gtk.TargetEntry.new("UTF8_STRING", 0, 0),
-                              Gtk.TargetEntry.new("text/plain;charset=utf-8", 0, 0)],
+                             [Gtk.TargetEntry.new(t, 0, 0)
+                              for t in ("text/plain;charset=utf-8", "UTF8_STRING", "text/plain")],
                              Gdk.DragAction.COPY)
 
         def text_get(_widget, _context, selection, _info, _time):

@@ -196,10 +196,10 @@ TEST_F(GridViewDrags, TextFromAProgramThatOnlyCopiesIsCopied) {
   drag(tx, ty, gx + kWidth + kWidth / 2, gy + 2 * kHeight + kHeight / 2);
   EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
   EXPECT_NE(gtk->output().find("ended copy\n"), std::string::npos) << gtk->output();
-  gtk->stop();
   const auto cells = endGrid();
+  gtk->stop();
   ASSERT_GE(cells.size(), 3u);
-  EXPECT_EQ(cells[2][1], "given");
+  EXPECT_EQ(cells[2][1], "given") << gtk->output() << grid->output() << ::testing::PrintToString(cells);
 }
 
 }  // namespace

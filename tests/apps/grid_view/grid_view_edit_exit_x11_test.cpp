@@ -58,20 +58,23 @@ TEST_F(GridViewEditsOnX, AnEditLeftWithoutEnterKeepsWhatWasTyped) {
   }
 }
 
-// With goAlwaysShowEditor a click shows the cell's pick list at once: a
-// wheel notch steps it to the next item instead of moving the selection.
+// With goAlwaysShowEditor the grid shows the current cell's pick list: a
+// click moving onto a cell shows it there, and a wheel notch steps it to
+// the next item instead of moving the selection.
 TEST_F(GridViewEditsOnX, AnEditorAlwaysShownOpensOnTheClickedCell) {
-  start("h\nKiwi\nnot-in-list\n",
+  start("h\nKiwi\nApple\n",
         {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
          "Options=[goEditing,goAlwaysShowEditor]", "--editor", "0=edComboList", "--items",
          "0=Apple,Kiwi,Pear"});
+  click(0, 2);
   click(0, 1);
   click(0, 1, "5");
   key("Return");
   const auto d = end();
   ASSERT_EQ(d.cells.size(), 3u);
+  EXPECT_EQ(d.row, 1);
   EXPECT_EQ(d.cells[1][0], "Pear");
-  EXPECT_EQ(d.cells[2][0], "not-in-list");
+  EXPECT_EQ(d.cells[2][0], "Apple");
 }
 
 // An integer cell refuses letters whichever way they are pasted.
