@@ -554,8 +554,7 @@ void TSmartGrid::Notification(vcl::TComponent* component, vcl::TOperation operat
 
 void TSmartGrid::Paint() {
   if (updateCount_ > 0) return;
-  // The node count is the sort's, counted when it sorts: a paint of a long
-  // grid must not walk every row.
+  countNodes();
   TBaseGrid::Paint();
   NCPaintProc();
   // A repaint while panning keeps the origin mark.
