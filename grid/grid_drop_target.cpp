@@ -171,15 +171,6 @@ Qt::DropAction actionOf(int effect) {
   }
 }
 
-// The effect the source allows: a move it does not allow is a copy (and
-// the other way round), else nothing.
-int allowedEffect(int effect, Qt::DropActions possible) {
-  if (effect == vcl::DROPEFFECT_NONE || (possible & actionOf(effect))) return effect;
-  if (effect == vcl::DROPEFFECT_MOVE && (possible & Qt::CopyAction)) return vcl::DROPEFFECT_COPY;
-  if (effect == vcl::DROPEFFECT_COPY && (possible & Qt::MoveAction)) return vcl::DROPEFFECT_MOVE;
-  return vcl::DROPEFFECT_NONE;
-}
-
 class DropFilter : public QObject {
  public:
   DropFilter(QWidget* view, TSmartGrid* grid) : QObject(view), target(grid), view_(view) {
@@ -210,7 +201,6 @@ class DropFilter : public QObject {
             target.Drop(d->mimeData(), shift, pt, effect);
           }
         });
-        effect = allowedEffect(effect, d->possibleActions());
         if (effect == vcl::DROPEFFECT_NONE) {
           d->ignore();
         } else {

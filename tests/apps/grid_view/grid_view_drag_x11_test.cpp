@@ -48,13 +48,13 @@ class GridViewDrags : public ::testing::Test {
   }
   std::vector<std::string> env() const { return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"}; }
   // GridView with its grid taking drops and giving drags; its origin.
-  void startGrid() {
-    grid = std::make_unique<testing_support::PeerProcess>(
-        std::vector<std::string>{GRID_VIEW_PROGRAM, "--set", "FixedCols=0", "--set",
-                                 "DragDropSettings.OleDropTarget=True", "--set",
-                                 "DragDropSettings.OleDropSource=True", "--tsv",
-                                 dir.str() + "/cells.tsv", "--dump", dir.str() + "/dump.txt"},
-        dir.str() + "/grid.txt", env());
+  void startGrid(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{GRID_VIEW_PROGRAM, "--set", "FixedCols=0", "--set",
+                                  "DragDropSettings.OleDropTarget=True", "--set",
+                                  "DragDropSettings.OleDropSource=True", "--tsv",
+                                  dir.str() + "/cells.tsv", "--dump", dir.str() + "/dump.txt"};
+    args.insert(args.end(), more.begin(), more.end());
+    grid = std::make_unique<testing_support::PeerProcess>(args, dir.str() + "/grid.txt", env());
     ASSERT_TRUE(grid->waitForOutput("ready ", 20s)) << grid->output();
     std::istringstream(grid->output().substr(grid->output().find("ready "))) >> word >> gx >> gy;
   }
@@ -191,7 +191,8 @@ TEST_F(GridViewDrags, TheHeaderOfAColumnDraggedOutFollowsTheMouse) {
 // A program that lets its text be copied only gets a copy as the answer
 // (a move would be its to carry out), and the text lands in the cell.
 TEST_F(GridViewDrags, TextFromAProgramThatOnlyCopiesIsCopied) {
-  startGrid();
+  // Dropped text is pasted as the clipboard's is.
+  startGrid({"--set", "Navigation.AllowClipboardAlways=True"});
   startGtk({"copytext", "given"});
   drag(tx, ty, gx + kWidth + kWidth / 2, gy + 2 * kHeight + kHeight / 2);
   EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
@@ -199,7 +200,7 @@ TEST_F(GridViewDrags, TextFromAProgramThatOnlyCopiesIsCopied) {
   const auto cells = endGrid();
   gtk->stop();
   ASSERT_GE(cells.size(), 3u);
-  EXPECT_EQ(cells[2][1], "given") << gtk->output() << grid->output() << ::testing::PrintToString(cells);
+  EXPECT_EQ(cells[2][1], "given");
 }
 
 }  // namespace
