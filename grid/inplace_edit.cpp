@@ -241,6 +241,16 @@ void TSmartInplaceEdit::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   TNavigation* nav = FGrid->Navigation();
+  if (ctrl && key == vcl::VK_RETURN && FGrid->SizeWhileTyping()->Height && FGrid->Multilinecells) {
+    // The row grows for the line Ctrl+Enter is about to break.
+    const std::string text = Text();
+    int lines = 2;
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    if (lines <= FGrid->MaxLinesInRow(FGrid->Row()))
+      FGrid->AutoSizeRow(FGrid->Row());
+    else
+      FGrid->SizeToLines(FGrid->Row(), lines, 0);
+  }
   const int size = static_cast<int>(Text().size());
   switch (key) {
     case vcl::VK_ESCAPE:

@@ -1,5 +1,6 @@
 // GridView's in-place edits ended by real input other than Enter: a click
-// on another cell or the focus leaving keeps what was typed; an editor
+// on another cell or the focus leaving keeps what was typed (a line broken
+// by Ctrl+Enter too, its row grown for it); an editor
 // always shown opens where the user clicks; the editor's own paste paths
 // (the middle button, its context menu) obey the cell's kind as Ctrl+V
 // does.
@@ -56,6 +57,27 @@ TEST_F(GridViewEditsOnX, AnEditLeftWithoutEnterKeepsWhatWasTyped) {
     // Neither cell took the other's text.
     EXPECT_EQ(d.cells[2], (std::vector<std::string>{"z", "w"}));
   }
+}
+
+// Ctrl+Enter breaks the line and, with SizeWhileTyping.Height in a grid of
+// multi-line cells, grows the row for it; a click elsewhere keeps both
+// lines.
+TEST_F(GridViewEditsOnX, CtrlEnterGrowsTheRowOfAMultiLineCell) {
+  start(kCells, {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
+                 "Options=[goEditing,goRangeSelect]", "--set", "SizeWhileTyping.Height=True",
+                 "--set", "Multilinecells=True"});
+  click(0, 1);
+  key("F2");
+  key("End");
+  type("a");
+  key("ctrl+Return");
+  type("b");
+  click(1, 2);
+  const auto d = end();
+  ASSERT_EQ(d.cells.size(), 3u);
+  EXPECT_EQ(d.cells[1][0], "xa\r\nb");
+  ASSERT_EQ(d.heights.size(), 3u);
+  EXPECT_GT(d.heights[1], d.heights[2]);
 }
 
 // With goAlwaysShowEditor the grid shows the current cell's pick list: a

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 struct Dump {
   int col = -1, row = -1;
-  std::vector<int> widths;
+  std::vector<int> widths, heights;
   std::vector<std::vector<std::string>> cells;
 };
 
@@ -38,7 +38,10 @@ inline Dump readDump(const std::string& path) {
   std::istringstream widths(line);
   widths >> word;
   for (int w; widths >> w;) d.widths.push_back(w);
-  std::getline(in, line);  // heights
+  std::getline(in, line);
+  std::istringstream heights(line);
+  heights >> word;
+  for (int h; heights >> h;) d.heights.push_back(h);
   while (std::getline(in, line)) {
     const grid_view::TsvRows fields = grid_view::SplitTsv(line + "\n");
     std::vector<std::string>& row = d.cells.emplace_back();
