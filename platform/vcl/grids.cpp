@@ -460,7 +460,7 @@ void TCustomGrid::FocusCell(int col, int row, bool extend) {
                       (editorMode_ || Focused() || (inplaceEdit_ && inplaceEdit_->Focused()));
   if (moved && editorMode_) HideEditor();
   const TGridRect before = Selection();
-  const TGridCoord shownFrom = topLeft_;
+  const TGridCoord shownFrom = topLeft_, left = current_;
   current_ = TGridCoord{col, row};
   if (!extend || !options_.Contains(TGridOption::goRangeSelect)) anchor_ = current_;
   scrollInView(col, row);
@@ -470,6 +470,9 @@ void TCustomGrid::FocusCell(int col, int row, bool extend) {
     const TGridRect after = Selection();
     invalidateRows(std::min(before.Top, after.Top), std::max(before.Bottom, after.Bottom));
     if (fixedRows_ > 0) InvalidateRect(Rect(0, 0, ClientWidth(), fixedHeight()));
+    // A cell may cover more than its row (a merged area): all of it.
+    InvalidateRect(CellRect(left.X, left.Y));
+    InvalidateRect(CellRect(col, row));
   }
   Changed(aspect::State);
   if (reopen) ShowEditor();
