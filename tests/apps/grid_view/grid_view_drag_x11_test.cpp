@@ -47,7 +47,7 @@ class GridViewDrags : public ::testing::Test {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     std::ofstream(dir.str() + "/cells.tsv") << "H0\tH1\tH2\na\tb\tc\nd\te\tf\n";
   }
-  std::vector<std::string> env() const { return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"}; }
+  std::vector<std::string> env() const { return x.ProgramEnvironment(); }
   // GridView with its grid taking drops and giving drags; its origin.
   void startGrid(std::vector<std::string> more = {}) {
     std::vector<std::string> args{GRID_VIEW_PROGRAM, "--set", "FixedCols=0", "--set",
