@@ -1,6 +1,7 @@
 #include "grid/grid_drag_source.h"
 
 #include <QCursor>
+#include <QTimer>
 
 #include "grid/grid_markers.h"
 #include "grid/smart_grid.h"
@@ -70,7 +71,14 @@ void TSmartGrid::StartOleDrag(int row, int col) {
     MoveButton->Show();
     MoveButton->BringToFront();
   }
+  // The window system's drag loop asks nothing while it runs: the header
+  // is moved to the mouse on a timer of that loop instead.
+  QTimer follow;
+  follow.setInterval(15);
+  QObject::connect(&follow, &QTimer::timeout, [&source] { source.QueryContinueDrag(false, true); });
+  follow.start();
   const int effect = StartColDoDragDrop(source, col, okEffects, View());
+  follow.stop();
   if (alive.expired()) return;
   if (effect != vcl::DROPEFFECT_NONE && OnOleDragStop) {
     TOleDragStopEvent handler = OnOleDragStop;

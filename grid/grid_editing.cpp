@@ -54,6 +54,27 @@ vcl::TInplaceEdit* TSmartGrid::CreateEditor() { return new TSmartInplaceEdit(thi
 // ---- selecting a cell ----------------------------------------------------------------
 
 bool TSmartGrid::SelectCell(int col, int row) {
+  const bool leaving = !(col == Col() && row == Row());
+  if (auto* editor = dynamic_cast<TSmartInplaceEdit*>(InplaceEditor());
+      leaving && editor && editor->RefusedLeave())
+    return false;
+  if (leaving && col >= 0 && row >= 0 && !disableChange_) {
+    bool allow = true;
+    const int oldCol = Col(), oldRow = Row();
+    if (row != oldRow && OnRowChanging) {
+      TRowChangingEvent handler = OnRowChanging;
+      handler(this, oldRow, row, allow);
+    }
+    if (col != oldCol && OnColChanging) {
+      TColChangingEvent handler = OnColChanging;
+      handler(this, oldCol, col, allow);
+    }
+    if (OnCellChanging) {
+      TCellChangingEvent handler = OnCellChanging;
+      handler(this, oldRow, oldCol, row, col, allow);
+    }
+    if (!allow) return false;
+  }
   if (col >= 0 && row >= 0 && col < ColCount() && row < RowCount()) {
     const int real = RemapCol(col);
     CellCache = GetCellEx(real, row);
@@ -83,7 +104,7 @@ bool TSmartGrid::SelectCell(int col, int row) {
     }
   }
   // A special editor with the focus validates the cell before it is left.
-  if (SpecialEditor && !(col == Col() && row == Row()) && !ValidateCell(CurrentCell()))
+  if (SpecialEditor && leaving && !ValidateCell(CurrentCell()))
     return false;
   return TBaseGrid::SelectCell(col, row);
 }

@@ -410,6 +410,7 @@ const vcl::TClassInfo& TGridEditBtn::StaticClass() {
 }
 
 TGridEditBtn::TGridEditBtn(vcl::TComponent* owner) : TSgEditBtn(owner), FGrid(gridOf(owner)) {
+  SetButtonCaption("...");
   OnClickBtn = [this](vcl::TObject*) { ExtClick(); };
 }
 

@@ -342,7 +342,10 @@ bool TSmartGrid::ValidateCell(const std::string& value) {
     } else {
       SetCellEx(col, row, s != value ? s : oldCellText_);
       modified_ = oldModifiedValue_;
+      const bool was = disableChange_;
+      disableChange_ = true;
       FocusCell(oldCol_, row, false);
+      disableChange_ = was;
       Editing = true;
       ShowInplaceEdit();
     }

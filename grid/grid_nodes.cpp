@@ -18,8 +18,12 @@ const TCellGraphic* nodeGraphic(const TSmartGrid& g, int row) {
 }  // namespace
 
 void TSmartGrid::countNodes() {
+  // Once on the main thread: the calls a row below skip the thread check
+  // (each paint walks every row).
+  VCL_RUN_ON_MAIN_THREAD(countNodes());
   int n = 0;
-  for (int row = 0; row < RowCount(); ++row) n += nodeGraphic(*this, row) != nullptr;
+  const int rows = RowCount();
+  for (int row = 0; row < rows; ++row) n += nodeGraphic(*this, row) != nullptr;
   numNodes_ = n;
 }
 

@@ -148,6 +148,11 @@ const TClassInfo& TSizeWhileTyping::StaticClass() {
   return info;
 }
 
+void TColumnSize::SetStretch(bool value) {
+  stretch_ = value;
+  if (value && grid_) grid_->StretchRightColumn();
+}
+
 const TClassInfo& TColumnSize::StaticClass() {
   using T = TColumnSize;
   static const TClassInfo info = TClassBuilder<T>("TColumnSize", &vcl::TPersistent::StaticClass())

@@ -107,9 +107,9 @@ class TColumnSize : public vcl::TPersistent {
  public:
   explicit TColumnSize(TSmartGrid* grid) : grid_(grid) {}
   bool Stretch() const { return stretch_; }
-  // Stretching the last column is the scroll bar and footer work's; the
-  // flag is kept for it.
-  void SetStretch(bool value) { stretch_ = value; }
+  // Switched on, the last column fills the client width at once (and then
+  // with every resize).
+  void SetStretch(bool value);
 
   bool Save = false;
   std::string Key;

@@ -1,7 +1,8 @@
 // Sorting the smart grid's rows: the comparison of two cells by the
 // column's sort style, ties broken by the following columns or the index
-// list, the quicksort with its pivot in a scratch row below the data, the
-// frames of QSort, QSortIndexed and QSortGroup, and the header-click sort.
+// list, the stable sort of the rows' order and the moving of the rows into
+// it, the frames of QSort, QSortIndexed and QSortGroup, and the
+// header-click sort.
 
 #include <QCollator>
 #include <QLocale>
@@ -100,15 +101,20 @@ TSortStyle automaticStyle(const std::string& text) {
 
 int TSmartGrid::Compare(int col, int row1, int row2) {
   ++Compares;
-  TSortSettings* settings = SortSettings();
   TSortStyle style =
-      settings->AutoFormat ? TSortStyle::ssAutomatic : TSortStyle::ssAlphabetic;
+      SortSettings()->AutoFormat ? TSortStyle::ssAutomatic : TSortStyle::ssAlphabetic;
   std::string prefix, suffix;
   GetColFormat(col, style, prefix, suffix);
   const std::string s1 = GetCellEx(col, row1);
   const std::string s2 = GetCellEx(col, row2);
   if (style == TSortStyle::ssAutomatic) style = automaticStyle(s1);
+  return compareCells(col, row1, row2, s1, s2, style, prefix, suffix);
+}
 
+int TSmartGrid::compareCells(int col, int row1, int row2, const std::string& s1,
+                             const std::string& s2, TSortStyle style, const std::string& prefix,
+                             const std::string& suffix) {
+  TSortSettings* settings = SortSettings();
   int res = 1;
   switch (style) {
     case TSortStyle::ssAutomatic:
@@ -196,92 +202,67 @@ int TSmartGrid::CompareLineIndexed(int idx, int row1, int row2) {
 
 // ---- the quicksort -----------------------------------------------------------------
 
-void TSmartGrid::copyToScratch(int row, int scratch, bool displayed) {
-  const int cols = TStringGrid::ColCount();
-  for (int c = 0; c < cols; ++c) {
-    if (displayed) {
-      TStringGrid::SetCells(c, scratch, GetCellEx(c, row));
-    } else {
-      TStringGrid::SetCells(c, scratch, TStringGrid::Cells(c, row));
-      SetObjects(c, scratch, Objects(c, row));
-    }
-  }
-}
+// ---- the sort --------------------------------------------------------------------
 
-// The pivot row of l..r: the middle row, and for longer ranges the median
-// of the rows at a quarter, the middle and three quarters, so that ordered,
-// reversed and organ-pipe columns split evenly instead of peeling one row
-// per partition.
-template <typename Less>
-int pivotRow(int l, int r, Less less) {
-  const int mid = l + (r - l) / 2;
-  if (r - l < 16) return mid;
-  const int a = l + (r - l) / 4, b = mid, c = r - (r - l) / 4;
-  if (less(b, a)) {
-    if (less(c, b)) return b;
-    return less(c, a) ? c : a;
-  }
-  if (less(c, b)) return less(c, a) ? a : c;
-  return b;
-}
-
-// One quicksort of rows l..r through the scratch row. compare(a, b) is the
-// line comparison, and rows compare as `after` when a sorts below b; rows
-// comparing equal are swapped only with swapEqual. Each partition hands its
-// smaller part to sortPart (a recursion) and loops on the larger, so the
-// depth stays logarithmic whatever the order of the rows.
-template <typename Compare, typename ToScratch, typename Swap, typename SortPart>
-void quickSortLoop(int l, int r, int scratch, int after, bool swapEqual, Compare compare,
-                   ToScratch toScratch, Swap swap, SortPart sortPart) {
-  for (;;) {
-    toScratch(pivotRow(l, r, [&](int x, int y) { return compare(x, y) == -after; }));
-    int i = l, j = r;
-    do {
-      while (compare(scratch, i) == after && i < r) ++i;
-      while (compare(j, scratch) == after && j > l) --j;
-      if (i <= j) {
-        if (i != j && (swapEqual || compare(i, j) != 0)) swap(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    const bool left = l < j, right = i < r;
-    if (left && right) {
-      if (j - l < r - i) {
-        sortPart(l, j);
-        l = i;
-      } else {
-        sortPart(i, r);
-        r = j;
-      }
-    } else if (left) {
-      r = j;
-    } else if (right) {
-      l = i;
-    } else {
-      return;
+void TSmartGrid::arrangeRows(int l, const std::vector<int>& order) {
+  // order[k] is the row (counted from l) that goes to l + k: each cycle of
+  // the permutation is walked with one swap per row it moves.
+  const int n = static_cast<int>(order.size());
+  std::vector<char> placed(static_cast<size_t>(n), 0);
+  for (int start = 0; start < n; ++start) {
+    if (placed[start]) continue;
+    for (int k = start;;) {
+      placed[k] = 1;
+      const int next = order[k];
+      if (next == start) break;
+      SortSwapRows(l + k, l + next);
+      k = next;
     }
   }
 }
 
 void TSmartGrid::QuickSortRows(int col, int l, int r) {
   SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
-  const int scratch = TStringGrid::RowCount() - 2;
-  quickSortLoop(
-      l, r, scratch, SortDir, false, [&](int a, int b) { return CompareLine(col, a, b); },
-      [&](int pivot) { copyToScratch(pivot, scratch, static_cast<bool>(OnGetDisplText)); },
-      [&](int a, int b) { SortSwapRows(a, b); },
-      [&](int from, int to) { QuickSortRows(col, from, to); });
+  const int n = r - l + 1;
+  if (n < 2) return;
+  // The rows stay where they are while their order is found (stably: equal
+  // rows keep their order), so each cell of the sort column is read and
+  // its style worked out once, and the handlers see the rows as they are.
+  TSortStyle style =
+      SortSettings()->AutoFormat ? TSortStyle::ssAutomatic : TSortStyle::ssAlphabetic;
+  std::string prefix, suffix;
+  GetColFormat(col, style, prefix, suffix);
+  std::vector<std::string> keys(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) keys[i] = GetCellEx(col, l + i);
+  std::vector<TSortStyle> styles;
+  if (style == TSortStyle::ssAutomatic) {
+    styles.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) styles[i] = automaticStyle(keys[i]);
+  }
+  const int last = TStringGrid::ColCount() - 2;
+  const bool full = SortSettings()->Full;
+  const int after = SortDir;
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    ++Compares;
+    int res = compareCells(col, l + a, l + b, keys[a], keys[b],
+                           styles.empty() ? style : styles[a], prefix, suffix);
+    for (int c = col; res == 0 && full && c <= last;) res = Compare(++c, l + a, l + b);
+    return res == -after;
+  });
+  arrangeRows(l, order);
 }
 
 void TSmartGrid::QuickSortRowsIndexed(int idx, int l, int r) {
   SortDir = SortSettings()->Direction == TSortDirection::sdAscending ? 1 : -1;
-  const int scratch = TStringGrid::RowCount() - 2;
-  quickSortLoop(
-      l, r, scratch, 1, true, [&](int a, int b) { return CompareLineIndexed(idx, a, b); },
-      [&](int pivot) { copyToScratch(pivot, scratch, false); },
-      [&](int a, int b) { SortSwapRows(a, b); },
-      [&](int from, int to) { QuickSortRowsIndexed(idx, from, to); });
+  const int n = r - l + 1;
+  if (n < 2) return;
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return CompareLineIndexed(idx, l + a, l + b) < 0; });
+  arrangeRows(l, order);
 }
 
 void TSmartGrid::SortSwapRows(int row1, int row2) {

@@ -11,6 +11,7 @@
 #include "platform/vcl/clipboard.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/key_stroke.h"
+#include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
 
 namespace grid {
@@ -240,6 +241,16 @@ void TSmartInplaceEdit::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   TNavigation* nav = FGrid->Navigation();
+  if (ctrl && key == vcl::VK_RETURN && FGrid->SizeWhileTyping()->Height && FGrid->Multilinecells) {
+    // The row grows for the line Ctrl+Enter is about to break.
+    const std::string text = Text();
+    int lines = 2;
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    if (lines <= FGrid->MaxLinesInRow(FGrid->Row()))
+      FGrid->AutoSizeRow(FGrid->Row());
+    else
+      FGrid->SizeToLines(FGrid->Row(), lines, 0);
+  }
   const int size = static_cast<int>(Text().size());
   switch (key) {
     case vcl::VK_ESCAPE:
@@ -329,7 +340,18 @@ void TSmartInplaceEdit::DoChange() {
 void TSmartInplaceEdit::PasteFromClipboard() {
   vcl::TClipboard* clipboard = vcl::Clipboard();
   if (!clipboard->HasFormat("text/plain")) return;
-  const std::string pasted = clipboard->AsText();
+  PasteText(clipboard->AsText());
+}
+
+bool TSmartInplaceEdit::ViewPaste(const std::string& text) {
+  // The widget's own paste (its menu, the middle button, a drop) obeys the
+  // rules of Ctrl+V.
+  PasteText(text);
+  return true;
+}
+
+void TSmartInplaceEdit::PasteText(const std::string& pasted) {
+  if (ReadOnly()) return;
   const std::string text = Text();
   const int start = SelStart(), length = SelLength();
   std::string result = text;
@@ -404,12 +426,25 @@ void TSmartInplaceEdit::DoExit() {
     FGrid->LookupItems()->Add(Text());
   if (FGrid->EditorMode()) {
     vcl::TCustomForm* form = vcl::GetParentForm(this);
-    if (!form || form->ActiveControl() != FGrid) {
-      validate();
+    const bool toGrid = form && form->ActiveControl() == FGrid;
+    // However the editor is left (a click on another cell, the focus going
+    // elsewhere) what was typed is validated and stored, as Enter does. A
+    // refused text keeps the edit open on its cell: the click that left it
+    // moves nothing.
+    if (!validate()) {
+      refusedLeave_ = true;
+      std::weak_ptr<char> alive = LifeToken();
+      vcl::PostToMainLoop([this, alive] {
+        if (!alive.expired()) refusedLeave_ = false;
+      });
+      vcl::TMemo::DoExit();
+      if (!Focused()) FGrid->ShowEditor();
+      return;
+    }
+    if (!toGrid) {
       FGrid->Editing = false;
       FGrid->EditMode = false;
     }
-    showCellText();
   }
   vcl::TInplaceEdit::DoExit();
   FGrid->DoneEditing();

@@ -31,6 +31,11 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
   // The clipboard, as Ctrl+V (Shift+Insert), Ctrl+C (Ctrl+Insert) and
   // Ctrl+X (Shift+Delete) do it.
   void PasteFromClipboard();
+  // Text pasted at the caret (over the selection) by the kind's rules: a
+  // numeric kind takes it only when the result is a number of the kind,
+  // the case kinds change its case; OnClipboardPaste may refuse it.
+  void PasteText(const std::string& text);
+  bool ViewPaste(const std::string& text) override;
   void CopyToClipboard();
   void CutToClipboard();
 
@@ -38,6 +43,10 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
   void DoChange();
 
   void UpdateContents() override;
+
+  // The editor was just left with a text its validation refused: the move
+  // that left it does not happen (until the current input event is done).
+  bool RefusedLeave() const { return refusedLeave_; }
 
   TSmartGrid* FGrid;
   bool GotKey = false;
@@ -64,6 +73,7 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
 
   int lengthLimit_ = 0;
   bool vAlign_ = false;
+  bool refusedLeave_ = false;
 };
 
 // Characters (not bytes) of a UTF-8 text, and the byte offset of character n.

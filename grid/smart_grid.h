@@ -328,8 +328,8 @@ class TSmartGrid : public TBaseGrid {
   int CompareLineIndexed(int idx, int row1, int row2);
   // The merged area's rectangle; none while a sort runs.
   vcl::TRect CellRect(int col, int row) const override;
-  // Sort the displayed rows l..r; the pivot lives in the scratch row
-  // RowCount - 2, so they run inside QSort's frame.
+  // Sort the displayed rows l..r stably (equal rows keep their order), run
+  // inside QSort's frame.
   void QuickSortRows(int col, int l, int r);
   void QuickSortRowsIndexed(int idx, int l, int r);
   // All data rows by SortSettings.Column (the index list emptied); by the
@@ -954,7 +954,13 @@ class TSmartGrid : public TBaseGrid {
   // three scratch rows, the update bracket, the selection after; the
   // scratch rows go on every way out.
   void sortFrame(bool keepColumn0, bool selectSortRow, const std::function<void()>& sort);
-  void copyToScratch(int row, int scratch, bool displayed);
+  // Compare's comparison of two cells' texts read already, by a style
+  // worked out already.
+  int compareCells(int col, int row1, int row2, const std::string& s1, const std::string& s2,
+                   TSortStyle style, const std::string& prefix, const std::string& suffix);
+  // Puts the rows l.. into the order found: order[k] is the row (counted
+  // from l) that goes to l + k.
+  void arrangeRows(int l, const std::vector<int>& order);
   // While sorting no cell has a place to repaint: the update bracket
   // repaints everything at its end, and a far row's place costs a walk.
   bool sorting_ = false;
@@ -1057,6 +1063,9 @@ class TSmartGrid : public TBaseGrid {
   bool nilObjects_ = false;
   bool entered_ = false;
   bool editDisable_ = false;
+  // The grid moves the current cell itself (an edit advancing, a refused
+  // value taken back): the cell-changing events are not asked.
+  bool disableChange_ = false;
   bool colMoveFlg_ = false;
   bool enhRowColMove_ = false;
   std::string searchInc_;

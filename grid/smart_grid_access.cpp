@@ -234,6 +234,13 @@ void TSmartGrid::AdvanceEdit(int col, int row, bool force, bool showEditor, bool
   if (!found) return;
   bool allow = true;
   if (OnCellChanging) OnCellChanging(this, r0, c0, r, c, allow);
+  // The change was asked above: the moves below ask nothing more.
+  struct Moving {
+    bool& flag;
+    bool was;
+    ~Moving() { flag = was; }
+  } moving{disableChange_, disableChange_};
+  disableChange_ = true;
   if (allow)
     FocusCell(c, r, false);
   else

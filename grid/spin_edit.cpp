@@ -1,6 +1,7 @@
 #include "grid/spin_edit.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -493,7 +494,16 @@ void TSgSpinEdit::KeyPress(char& key) {
   vcl::TCustomMaskEdit::KeyPress(key);
 }
 
-void TSgSpinEdit::DoEnter() { vcl::TCustomMaskEdit::DoEnter(); }
+void TSgSpinEdit::DoEnter() {
+  vcl::TCustomMaskEdit::DoEnter();
+  // EditorEnabled is a plain field: the widget learns it here at the latest.
+  Changed(vcl::aspect::State);
+}
+
+void TSgSpinEdit::UpdateView(uint32_t aspects) {
+  vcl::TCustomMaskEdit::UpdateView(aspects);
+  if (auto* edit = dynamic_cast<QLineEdit*>(View())) edit->setReadOnly(ReadOnly() || !EditorEnabled);
+}
 
 void TSgSpinEdit::DoExit() {
   vcl::TCustomMaskEdit::DoExit();

@@ -147,6 +147,9 @@ class TSgSpinEdit : public vcl::TCustomMaskEdit {
   void DoEnter() override;
   void DoExit() override;
   void Loaded() override;
+  // Without EditorEnabled the field takes no paste or cut either: its
+  // widget is read-only (the buttons and keys still step the value).
+  void UpdateView(uint32_t aspects) override;
 
  private:
   void step(int sign);

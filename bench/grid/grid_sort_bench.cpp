@@ -1,7 +1,9 @@
 // QSort of 100,000 rows of five columns (two numbers sorted automatically,
 // two texts alphabetically, one short EU date) against std::stable_sort of
-// the same rows with the same per-cell comparison. One run each: a sort
-// changes what it sorts. Compares and Swaps are reported as counters.
+// the same rows with the same per-cell comparison; and the same rows sorted
+// by one text column alone (equal texts keep their order), a header click's
+// sort, against std::stable_sort of them by that column. One run each: a
+// sort changes what it sorts. Compares and Swaps are reported as counters.
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +91,49 @@ void BM_GridQSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GridQSort)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The text column: "host-N", 5,000 texts over 100,000 rows.
+constexpr int kTextCol = 1;
+
+void BM_GridSortTextColumn(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* g = new grid::TSmartGrid(nullptr);
+    g->SetColCount(kCols);
+    g->SetRowCount(kRows + 1);
+    g->SetFixedRows(1);
+    g->SetFixedCols(0);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) g->SetCellEx(c, r + 1, rows()[r][c]);
+    g->SortSettings()->Column = kTextCol;
+    g->SortSettings()->Full = false;
+    g->OnGetFormat = [](vcl::TObject*, int col, grid::TSortStyle& style, std::string&,
+                        std::string&) { style = styleOf(col); };
+    state.ResumeTiming();
+    g->QSort();
+    state.PauseTiming();
+    state.counters["Compares"] = g->Compares;
+    state.counters["Swaps"] = g->Swaps;
+    g->Free();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GridSortTextColumn)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StdStableSortTextColumn(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Row> v = rows();
+    long compares = 0;
+    state.ResumeTiming();
+    std::stable_sort(v.begin(), v.end(), [&](const Row& a, const Row& b) {
+      ++compares;
+      return compareCell(kTextCol, a[kTextCol], b[kTextCol]) < 0;
+    });
+    state.counters["Compares"] = static_cast<double>(compares);
+  }
+}
+BENCHMARK(BM_StdStableSortTextColumn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_StdStableSort(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "platform/vcl/edit.h"
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -523,8 +524,30 @@ void TMemo::DefaultKeyPress(char ch) {
   TCustomEdit::DefaultKeyPress(ch);
 }
 
+namespace {
+
+// Pastes and drops go by the memo first.
+class MemoView : public TView<QPlainTextEdit> {
+ public:
+  MemoView(TMemo* owner, QWidget* parent) : TView<QPlainTextEdit>(owner, parent) {}
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    auto* self = dynamic_cast<TMemo*>(Owner());
+    if (self && source && source->hasText()) {
+      bool taken = false;
+      const std::string text = toCrLf(FromQString(source->text()));
+      msg::guarded("memo paste", [&] { taken = self->ViewPaste(text); });
+      if (taken) return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+  }
+};
+
+}  // namespace
+
 QWidget* TMemo::CreateView(QWidget* parent) {
-  auto* memo = new TView<QPlainTextEdit>(this, parent);
+  auto* memo = new MemoView(this, parent);
   QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
     auto* self = dynamic_cast<TMemo*>(memo->Owner());
     if (!self) return;

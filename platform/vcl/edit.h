@@ -114,6 +114,14 @@ class TMemo : public TCustomEdit {
 
   void DefaultKeyPress(char ch) override;
 
+  // Text put in through the widget itself (its context menu's Paste, the
+  // middle button, a drop), with line breaks as CR LF: true when the memo
+  // took care of it, else the widget inserts it. Main thread.
+  virtual bool ViewPaste(const std::string& text) {
+    (void)text;
+    return false;
+  }
+
  protected:
   QWidget* CreateView(QWidget* parent) override;
   void UpdateView(uint32_t aspects) override;

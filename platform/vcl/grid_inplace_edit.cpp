@@ -96,6 +96,16 @@ void TCustomGrid::UpdateEditorPlace() {
   inplaceEdit_->SetVisible(true);
 }
 
+void TCustomGrid::DoEnter() {
+  TCustomControl::DoEnter();
+  if (!alwaysShowsEditor() || editorMode_) return;
+  // After the focus change is done: showing the editor moves the focus on.
+  std::weak_ptr<char> alive = LifeToken();
+  PostToMainLoop([this, alive] {
+    if (!alive.expired() && Focused() && alwaysShowsEditor() && !editorMode_) ShowEditor();
+  });
+}
+
 void TCustomGrid::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
   const char ch = key;

@@ -454,15 +454,39 @@ void TCustomGrid::FocusCell(int col, int row, bool extend) {
   row = std::clamp(row, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
   if (!SelectCell(col, row)) return;
   const bool moved = !(current_ == TGridCoord{col, row});
-  // Leaving the cell ends its edit; an editor always shown moves along.
-  const bool reopen = moved && editorMode_ && options_.Contains(TGridOption::goAlwaysShowEditor);
+  // Leaving the cell ends its edit; an editor always shown moves along,
+  // and opens on the cell the grid with the focus makes current.
+  const bool reopen = alwaysShowsEditor() &&
+                      (editorMode_ || Focused() || (inplaceEdit_ && inplaceEdit_->Focused()));
   if (moved && editorMode_) HideEditor();
+  const TGridRect before = Selection();
+  const TGridCoord shownFrom = topLeft_, left = current_;
   current_ = TGridCoord{col, row};
   if (!extend || !options_.Contains(TGridOption::goRangeSelect)) anchor_ = current_;
   scrollInView(col, row);
-  Invalidate();
+  if (topLeft_ == shownFrom) {
+    // Only the rows the selection left or reached change (a scroll has
+    // repainted everything), and the header rows that may mark them.
+    const TGridRect after = Selection();
+    invalidateRows(std::min(before.Top, after.Top), std::max(before.Bottom, after.Bottom));
+    if (fixedRows_ > 0) InvalidateRect(Rect(0, 0, ClientWidth(), fixedHeight()));
+    // A cell may cover more than its row (a merged area): all of it.
+    InvalidateRect(CellRect(left.X, left.Y));
+    InvalidateRect(CellRect(col, row));
+  }
   Changed(aspect::State);
   if (reopen) ShowEditor();
+}
+
+void TCustomGrid::invalidateRows(int first, int last) {
+  // Rows out of view have no pixels (and are costly to place in a long
+  // grid).
+  first = std::max(first, topLeft_.Y);
+  last = std::min({last, topLeft_.Y + VisibleRowCount(), rowCount_ - 1});
+  if (first > last || colCount_ < 1) return;
+  const int top = UnclippedCellRect(0, first).Top;
+  const int bottom = UnclippedCellRect(0, last).Bottom + gridLineWidth_;
+  InvalidateRect(Rect(0, top, ClientWidth(), std::min(bottom, ClientHeight())));
 }
 
 bool TCustomGrid::SelectCell(int col, int row) {

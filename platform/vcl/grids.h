@@ -242,6 +242,13 @@ class TCustomGrid : public TCustomControl {
   virtual bool TypingStartsEditor() const { return true; }
   // The editor was hidden (its text stored).
   virtual void EditorHidden() {}
+  // goAlwaysShowEditor with goEditing: the grid with the focus shows the
+  // current cell's editor.
+  bool alwaysShowsEditor() const {
+    return options_.Contains(TGridOption::goAlwaysShowEditor) &&
+           options_.Contains(TGridOption::goEditing);
+  }
+  void DoEnter() override;
   // The wheel: one call per step of 120; true when used. The base moves the
   // current row by one.
   virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
@@ -294,6 +301,8 @@ class TCustomGrid : public TCustomControl {
   void clampTopLeft();
   void clampCurrent();
   void scrollInView(int col, int row);
+  // Repaints the rows first..last that are in view, the whole width.
+  void invalidateRows(int first, int last);
   void setTopLeft(int left, int top);
   void updateScrollBars();
   void geometryChanged();

@@ -4,42 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QWidget>
-#include <QWindow>
-#include <cstdlib>
 #include <string>
 
-#include "tests/grid/grid_form_fixture.h"
-#include "tests/peers/xvfb.h"
+#include "tests/grid/grid_on_x.h"
 
 namespace {
 
-using grid_test::GridOnForm;
-
-class GridOnX : public GridOnForm {
- public:
-  static void SetUpTestSuite() {
-    xvfb = new testing_support::Xvfb();
-    // The one application of this program runs on that display.
-    if (xvfb->started()) {
-      setenv("DISPLAY", xvfb->Display().c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-    GridOnForm::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    delete xvfb;
-    xvfb = nullptr;
-  }
-
- protected:
-  static bool exposed(QWidget* w) {
-    return w && w->window()->windowHandle() && w->window()->windowHandle()->isExposed();
-  }
-  static testing_support::Xvfb* xvfb;
-};
-
-testing_support::Xvfb* GridOnX::xvfb = nullptr;
+using grid_test::GridOnX;
 
 TEST_F(GridOnX, APressBesideAnArrowReachesTheGridBelow) {
   ASSERT_TRUE(xvfb->started()) << "Xvfb did not start";

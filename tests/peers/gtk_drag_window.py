@@ -2,10 +2,11 @@
 # A GTK 3 window at a fixed place on the display, the other end of drags to
 # and from another program:
 #   gtk_drag_window.py source URI...  offers the URIs as "text/uri-list"
+#   gtk_drag_window.py copytext TEXT  offers the text, to be copied only
 #   gtk_drag_window.py target         takes dropped text
 # Once shown it prints "ready X Y" (the middle of the window on the screen);
 # a drop prints "dropped ACTION REPR" (ACTION copy, move or link; REPR the
-# bytes as Python writes them).
+# bytes as Python writes them), the end of a drag of text "ended ACTION".
 
 import sys
 
@@ -56,6 +57,21 @@ def main():
         area.connect("drag-begin", lambda *_: say("drag begun"))
         area.connect("drag-failed", lambda _w, _c, result: say("drag failed %s" % result) or False)
         area.connect("drag-end", lambda *_: say("drag ended"))
+    elif mode == "copytext":
+        text = sys.argv[2]
+        area.drag_source_set(Gdk.ModifierType.BUTTON1_MASK,
+                             [Gtk.TargetEntry.new(t, 0, 0)
+                              for t in ("text/plain;charset=utf-8", "UTF8_STRING", "text/plain")],
+                             Gdk.DragAction.COPY)
+
+        def text_get(_widget, _context, selection, _info, _time):
+            selection.set_text(text, -1)
+
+        def text_end(_widget, context):
+            say("ended %s" % action_name(context.get_selected_action()))
+
+        area.connect("drag-data-get", text_get)
+        area.connect("drag-end", text_end)
     else:
         targets = [Gtk.TargetEntry.new(t, 0, 0)
                    for t in ("text/plain;charset=utf-8", "UTF8_STRING", "text/plain")]

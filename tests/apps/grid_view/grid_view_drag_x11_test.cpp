@@ -1,8 +1,10 @@
 // Drags between GridView and a GTK 3 window (tests/peers/gtk_drag_window.py)
 // on a display server of the test's own (Xvfb), with xdotool as the user's
 // mouse: a CSV file's file: URI dropped on the grid loads it (two URIs
-// change nothing), and cells dragged out of the grid reach GTK as text,
-// moved (the cells emptied) or, with Ctrl held, copied.
+// change nothing), cells dragged out of the grid reach GTK as text, moved
+// (the cells emptied) or, with Ctrl held, copied, a column's header dragged
+// out floats at the mouse, and text GTK lets be copied only is dropped as
+// a copy.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "apps/grid_view/grid_text.h"
 #include "tests/peers/peer_process.h"
 #include "tests/peers/xvfb.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -46,13 +49,13 @@ class GridViewDrags : public ::testing::Test {
   }
   std::vector<std::string> env() const { return x.ProgramEnvironment(); }
   // GridView with its grid taking drops and giving drags; its origin.
-  void startGrid() {
-    grid = std::make_unique<testing_support::PeerProcess>(
-        std::vector<std::string>{GRID_VIEW_PROGRAM, "--set", "FixedCols=0", "--set",
-                                 "DragDropSettings.OleDropTarget=True", "--set",
-                                 "DragDropSettings.OleDropSource=True", "--tsv",
-                                 dir.str() + "/cells.tsv", "--dump", dir.str() + "/dump.txt"},
-        dir.str() + "/grid.txt", env());
+  void startGrid(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{GRID_VIEW_PROGRAM, "--set", "FixedCols=0", "--set",
+                                  "DragDropSettings.OleDropTarget=True", "--set",
+                                  "DragDropSettings.OleDropSource=True", "--tsv",
+                                  dir.str() + "/cells.tsv", "--dump", dir.str() + "/dump.txt"};
+    args.insert(args.end(), more.begin(), more.end());
+    grid = std::make_unique<testing_support::PeerProcess>(args, dir.str() + "/grid.txt", env());
     ASSERT_TRUE(grid->waitForOutput("ready ", 20s)) << grid->output();
     std::istringstream(grid->output().substr(grid->output().find("ready "))) >> word >> gx >> gy;
   }
@@ -150,6 +153,58 @@ TEST_F(GridViewDrags, CellsDraggedToGtkAsLinesOfFields) {
     EXPECT_EQ(cells[1], c.row1);
     gtk->stop();
   }
+}
+
+// A column taken by its header out of the grid (to another program) has
+// its floating header at the mouse: its left at the mouse, its bottom too.
+TEST_F(GridViewDrags, TheHeaderOfAColumnDraggedOutFollowsTheMouse) {
+  startGrid();
+  const int fx = gx + kWidth + kWidth / 2, fy = gy + kHeight / 2;
+  const int toX = 820, toY = 640;  // beside GridView's window
+  // A few pixels first: the drag starts from the header cell.
+  std::vector<std::string> w{"mousemove", std::to_string(fx), std::to_string(fy), "mousedown",
+                             "1", "mousemove", std::to_string(fx + 6), std::to_string(fy + 2),
+                             "sleep", "0.1", "mousemove", std::to_string(fx + 12),
+                             std::to_string(fy + 4), "sleep", "0.1"};
+  for (int i = 1; i <= 10; ++i)
+    w.insert(w.end(), {"mousemove", std::to_string(fx + (toX - fx) * i / 10),
+                       std::to_string(fy + (toY - fy) * i / 10), "sleep", "0.1"});
+  w.insert(w.end(), {"sleep", "0.3"});
+  ASSERT_EQ(x.xdotool(w), 0);
+  // GridView's windows on the screen, the one of a header's size among them.
+  std::vector<std::string> env = testing_support::environmentWithout({"DISPLAY="});
+  env.push_back("DISPLAY=" + x.Display());
+  const auto found = testing_support::runProgram(
+      {"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "GridView"}, env, 10s);
+  std::istringstream ids(found.output);
+  std::string header;
+  for (std::string id; ids >> id;) {
+    const auto g = testing_support::runProgram(
+        {"/usr/bin/xdotool", "getwindowgeometry", "--shell", id}, env, 10s);
+    if (g.output.find("WIDTH=64\n") != std::string::npos &&
+        g.output.find("HEIGHT=21\n") != std::string::npos)
+      header = g.output;
+  }
+  ASSERT_EQ(x.xdotool({"mouseup", "1", "sleep", "0.3"}), 0);
+  endGrid();
+  ASSERT_FALSE(header.empty()) << found.output;
+  EXPECT_NE(header.find("X=" + std::to_string(toX) + "\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("Y=" + std::to_string(toY - kHeight) + "\n"), std::string::npos) << header;
+}
+
+// A program that lets its text be copied only gets a copy as the answer
+// (a move would be its to carry out), and the text lands in the cell.
+TEST_F(GridViewDrags, TextFromAProgramThatOnlyCopiesIsCopied) {
+  // Dropped text is pasted as the clipboard's is.
+  startGrid({"--set", "Navigation.AllowClipboardAlways=True"});
+  startGtk({"copytext", "given"});
+  drag(tx, ty, gx + kWidth + kWidth / 2, gy + 2 * kHeight + kHeight / 2);
+  EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
+  EXPECT_NE(gtk->output().find("ended copy\n"), std::string::npos) << gtk->output();
+  const auto cells = endGrid();
+  gtk->stop();
+  ASSERT_GE(cells.size(), 3u);
+  EXPECT_EQ(cells[2][1], "given");
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST_F(GridViewOnX, EditingWithTheKeyboard) {
   keys({"type", "--delay", "80", "a1b2"});
   keys({"sleep", "0.2", "key", "Return", "sleep", "0.3"});
   mouse({"mousemove", sx(4), sy(6), "click", "1", "sleep", "0.3"});
-  keys({"type", "--delay", "80", "zz", "sleep", "0.1", "key", "Escape", "sleep", "0.3"});
+  // "type" takes every word after it as text.
+  keys({"type", "--delay", "80", "zz"});
+  keys({"sleep", "0.1", "key", "Escape", "sleep", "0.3"});
   mouse({"mousemove", sx(3), sy(7), "click", "1", "sleep", "0.3"});
   keys({"key", "F2", "sleep", "0.3"});
   mouse({"mousemove", sx(3), sy(7), "click", "5", "sleep", "0.3"});
