@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -547,8 +548,10 @@ struct LoopProbe {
     longest = Clock::duration::zero();
     post();
   }
+  // Again a millisecond later: a probe posted at once would keep every
+  // "handle what is waiting" busy for ever.
   void post() {
-    vcl::PostToMainLoop([this, alive = running] {
+    QTimer::singleShot(1, [this, alive = running] {
       if (!*alive) return;
       const auto now = Clock::now();
       longest = std::max(longest, now - last);
