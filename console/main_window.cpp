@@ -45,8 +45,20 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner) {
 }
 
 // The clock's thread reads this window: it ends before anything goes.
+// The layout is saved as the window hides; a window still shown when the
+// program ends is freed without hiding, and saves it here (its storage
+// writes it to the registry as it goes, after this).
 TForm1::~TForm1() {
   vcl::FreeAndNil(kitThreadTimer1);
+  if (Visible()) SaveLayout();
+}
+
+void TForm1::SaveLayout() {
+  try {
+    rspropsaver1->SaveValues();
+  } catch (const std::exception& e) {
+    rtl::log::swallowed("saving the console's layout", e);
+  }
 }
 
 // ---- lifecycle ------------------------------------------------------------------------

@@ -93,6 +93,10 @@ class TForm1 : public vcl::TForm {
   explicit TForm1(vcl::TComponent* owner);
   ~TForm1() override;
 
+  // Puts the layout (the bars shown, the view, the window's place) into
+  // the settings' storage, as hiding the window does.
+  void SaveLayout();
+
   // ---- images: 66 state pictures, 32x32 and 16x16, the same indices
   vcl::TImageList* ImageList1;
   vcl::TImageList* ImageList2;

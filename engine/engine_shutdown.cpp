@@ -9,6 +9,8 @@
 #include "platform/messages/wait.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/exit_signals.h"
+#include "platform/vcl/main_thread.h"
 
 namespace engine {
 
@@ -18,7 +20,23 @@ void TEngine::Exit() {
     if (exiting_.exchange(true)) return;
     rtl::log::info("Exit requested");
   }
+  vcl::TExitSignals::ExitBegun();
   Form33 = new TForm33(vcl::Application);
+}
+
+void TEngine::RequestExit() {
+  exitRequested_.store(true);
+  // Every box and modal window gives up; the exit runs once their loops
+  // have returned, from the outermost loop, never inside a handler that
+  // the closing would pull the ground from under.
+  vcl::Application->EndModalLoops();
+  std::weak_ptr<char> alive = LifeToken();
+  vcl::PostToMainLoop([this, alive] {
+    if (alive.expired()) return;
+    vcl::Application->QueueOutsideModalLoops([this, alive] {
+      if (!alive.expired()) Exit();
+    });
+  });
 }
 
 bool TEngine::UnlessExiting(const std::function<void()>& fn) {

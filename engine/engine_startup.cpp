@@ -37,7 +37,7 @@ void guardedStep(const char* what, F&& step) {
 // came first) nothing more is made: in particular no first run, which
 // would spend the first-run mark on a filler that cannot reach its table.
 bool TEngine::startupStep(const char* what) {
-  if (vcl::Application->Terminated() || Exiting()) {
+  if (vcl::Application->Terminated() || ExitRequested()) {
     rtl::log::info(std::string("Start-up stopped before ") + what + ": the program is ending");
     return false;
   }

@@ -87,7 +87,9 @@ void TEngine::About1Click() {
 }
 
 void TEngine::CloseHaskane1Click() {
-  Exit();
+  // Not from inside the menu's handler: the closing handles messages, and
+  // the menu's own code runs on once the handler returns.
+  RequestExit();
 }
 
 void TEngine::RefreshTrayIcon() {

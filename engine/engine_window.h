@@ -238,6 +238,11 @@ class TEngine : public vcl::TForm {
   // Opens the closing window, which flushes and closes the tables and ends
   // the program; nothing when it has been asked for already. Main thread.
   void Exit();
+  // Exit as a user's command or a signal asks for it: every box and modal
+  // window is closed, and Exit runs from the message loop once their loops
+  // have returned. Main thread.
+  void RequestExit();
+  bool ExitRequested() const { return exitRequested_.load() || exiting_.load(); }
   // Switches monitoring and the start-up off, asks a running pass to stop
   // and waits up to timeoutMs for it, handling the messages it needs
   // meanwhile. True when no pass runs any more; the tables are then held
@@ -255,6 +260,7 @@ class TEngine : public vcl::TForm {
 
   std::mutex exitMutex_;  // orders the start of exit against UnlessExiting
   std::atomic<bool> exiting_{false};
+  std::atomic<bool> exitRequested_{false};
   bool tablesHeld_ = false;
   std::unique_ptr<MonitoringHost> monitoringHost_;
   std::unique_ptr<NetworkProbes> probes_;

@@ -14,8 +14,10 @@
 // stops the start with status 1 before anything is made, and so does a
 // Kelbrook already running on the same installation (the log and standard
 // error name its process). SIGTERM and SIGINT end the program as "Exit
-// Vantorel" does: the web console stops, the tables are written and closed,
-// the console's settings saved, and the status is 0.
+// Vantorel" does: the boxes and modal windows close, the web console stops,
+// the tables are written and closed, the console's settings saved, and the
+// status is 0; a main thread that does not take the exit in time is ended
+// by the signal's watch (endUnanswered).
 // An unknown option ends it with status 2.
 
 #include <QApplication>
@@ -123,6 +125,20 @@ const char* signalName(int signal) {
   return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
+// The main thread did not take the exit a signal asked for (busy in a long
+// loop, or stuck in the closing). Every row the program wrote is already
+// in the database (each change is committed as it is made), so ending here
+// loses no table; what only the main thread can gather (the windows'
+// settings of this run) is left as it was last saved. Runs on the signal
+// watch's thread.
+[[noreturn]] void endUnanswered(int signal) {
+  rtl::log::warning(std::string("Received ") + signalName(signal) +
+                    " but the main thread did not end the program in time: ending now; the "
+                    "tables are on disk, the settings of this run may not be saved");
+  rtl::log::info("Kelbrook ended");
+  std::_Exit(0);
+}
+
 // After the message loop: the forms are freed, the last made first, as the
 // application always freed them; the console's settings reach the registry
 // as its window goes.
@@ -135,6 +151,7 @@ int finish() {
     // freed under it. The settings are written and the process ends now.
     if (console::Form1) {
       try {
+        if (console::Form1->Visible()) console::Form1->SaveLayout();
         console::Form1->psStorage1->Save();
       } catch (const std::exception& e) {
         rtl::log::swallowed("saving the console's settings", e);
@@ -211,13 +228,17 @@ int main(int argc, char** argv) {
   // Simple MAPI's entries, once, as the mail client's registry keys say.
   winadmin::InitializeSMAPI();
 
-  vcl::TExitSignals exitSignals([](int signal) {
-    rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");
-    if (engine::Engine)
-      engine::Engine->Exit();
-    else
-      vcl::Application->Terminate();
-  });
+  vcl::TExitSignals exitSignals(
+      [](int signal) {
+        rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");
+        if (engine::Engine) {
+          engine::Engine->RequestExit();
+        } else {
+          vcl::TExitSignals::ExitBegun();
+          vcl::Application->Terminate();
+        }
+      },
+      [](int signal) { endUnanswered(signal); });
 
   try {
     engine::Form24 = new engine::TForm24(vcl::Application);

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -85,6 +87,38 @@ void TApplication::Terminate() {
   terminated_.store(true);
   // Wakes the main loop so that it sees the flag.
   if (!IsMainThread()) RunOrPostToMainThread([] {});
+}
+
+void TApplication::EndModalLoops() {
+  modalLoopsEnding_.store(true);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // Dialogs that run Qt's own loop (the file and folder choosers).
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+}
+
+void TApplication::QueueOutsideModalLoops(std::function<void()> work) {
+  const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+  if (modalLevel_ == 0 && (!widgets || !QApplication::activeModalWidget())) {
+    work();
+    return;
+  }
+  // The loops are leaving: look again shortly.
+  auto again = [this, work = std::move(work)]() mutable {
+    QueueOutsideModalLoops(std::move(work));
+  };
+  if (QCoreApplication::instance())
+    QTimer::singleShot(20, QCoreApplication::instance(), std::move(again));
+  else
+    PostToMainLoop(std::move(again));
+}
+
+TModalLoopScope::TModalLoopScope() {
+  ++Application->modalLevel_;
+}
+
+TModalLoopScope::~TModalLoopScope() {
+  --Application->modalLevel_;
 }
 
 void TApplication::ProcessMessages() {

@@ -99,20 +99,43 @@ class TApplication : public TComponent {
   // returning IDOK, IDYES...; see dialogs.h.
   int MessageBox(const std::string& text, const std::string& caption, int flags);
 
+  // Every modal loop (a modal form, a message box) gives up at once, as if
+  // cancelled, and so does any that opens afterwards: the program is
+  // ending. Main thread.
+  void EndModalLoops();
+  bool ModalLoopsEnding() const { return modalLoopsEnding_.load(); }
+  // Modal loops on the main thread's stack now.
+  int ModalLevel() const { return modalLevel_; }
+  // Runs work from the message loop once no modal loop is on the stack
+  // (at once when none is). Main thread.
+  void QueueOutsideModalLoops(std::function<void()> work);
+
   // Runs inside every modal loop, once it is running, with the modal form:
   // where a test harness drives a dialog. Main thread.
   std::function<void(TCustomForm& form)> ModalStartHook;
 
  private:
   friend class TCustomForm;
+  friend class TModalLoopScope;
   void formCreated(TCustomForm* form);
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> headless_{false};
+  std::atomic<bool> modalLoopsEnding_{false};
+  int modalLevel_ = 0;  // main thread
   TCustomForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   mutable std::mutex titleMutex_;
   std::string title_;
+};
+
+// Counts a modal loop for ModalLevel while it runs.
+class TModalLoopScope {
+ public:
+  TModalLoopScope();
+  ~TModalLoopScope();
+  TModalLoopScope(const TModalLoopScope&) = delete;
+  TModalLoopScope& operator=(const TModalLoopScope&) = delete;
 };
 
 class TScreen : public TComponent {

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -54,20 +56,44 @@ class BuiltInService : public TMessageBoxService {
       default:
         break;
     }
+    // The box is shown over the active form, but is not its child: the
+    // form may be freed while the box is open (by work its loop runs), and
+    // would take the box with it.
     TCustomForm* active = Screen->ActiveForm();
-    QMessageBox box(icon, ToQString(r.Caption), ToQString(r.Text), QMessageBox::NoButton,
-                    active ? active->View() : nullptr);
+    QWidget* over = active ? active->View() : nullptr;
+    QPointer<QMessageBox> box = new QMessageBox(icon, ToQString(r.Caption), ToQString(r.Text),
+                                                QMessageBox::NoButton);
+    // A text often holds names the user typed or a peer sent: shown as
+    // they are, never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
     std::map<QAbstractButton*, int> results;
     for (int result : r.Buttons) {
-      QPushButton* b = box.addButton(ToQString(ButtonCaption(result)), QMessageBox::ActionRole);
+      QPushButton* b = box->addButton(ToQString(ButtonCaption(result)), QMessageBox::ActionRole);
       results[b] = result;
-      if (result == r.DefaultButton) box.setDefaultButton(b);
-      if (result == r.CancelButton) box.setEscapeButton(b);
+      if (result == r.DefaultButton) box->setDefaultButton(b);
+      if (result == r.CancelButton) box->setEscapeButton(b);
     }
-    box.exec();
-    auto it = results.find(box.clickedButton());
-    if (it != results.end()) return it->second;
-    return r.CancelButton != mrNone ? r.CancelButton : r.DefaultButton;
+    if (over && over->window()->windowHandle()) {
+      box->winId();
+      box->windowHandle()->setTransientParent(over->window()->windowHandle());
+    }
+    bool finished = false;
+    QObject::connect(box, &QDialog::finished, box, [&finished] { finished = true; });
+    int answer = r.CancelButton != mrNone ? r.CancelButton : r.DefaultButton;
+    {
+      const TModalLoopScope modalLoop;
+      if (!Application->ModalLoopsEnding()) box->show();
+      // The program's own loop rather than exec(): an exit leaves it.
+      while (box && !finished && !Application->Terminated() && !Application->ModalLoopsEnding())
+        Application->HandleMessage();
+    }
+    if (box) {
+      auto it = results.find(box->clickedButton());
+      if (it != results.end()) answer = it->second;
+      delete box.data();
+    }
+    return answer;
   }
 
  private:

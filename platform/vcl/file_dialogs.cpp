@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 #include <mutex>
 
@@ -65,6 +66,19 @@ QWidget* activeView() {
   return active ? active->View() : nullptr;
 }
 
+// A chooser is shown over the active form but is not its child: the form
+// may be freed while the chooser is open (by work its loop runs), and would
+// take the chooser with it. Runs it; false when it was not accepted.
+bool runOverActiveForm(QDialog& dialog) {
+  if (QWidget* over = activeView(); over && over->window()->windowHandle()) {
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(over->window()->windowHandle());
+  }
+  const TModalLoopScope modalLoop;
+  if (Application->ModalLoopsEnding()) return false;
+  return dialog.exec() == QDialog::Accepted;
+}
+
 class BuiltInService : public TFileDialogService {
  public:
   bool Show(const TFileDialogRequest& r, std::string& chosen) override {
@@ -73,12 +87,12 @@ class BuiltInService : public TFileDialogService {
       return false;
     }
     if (r.Kind == TFileDialogKind::SelectFolder) {
-      std::unique_ptr<QDialog> dialog(NewFolderChooser(r, activeView()));
-      if (dialog->exec() != QDialog::Accepted) return false;
+      std::unique_ptr<QDialog> dialog(NewFolderChooser(r, nullptr));
+      if (!runOverActiveForm(*dialog)) return false;
       chosen = FromQString(dialog->findChild<QLineEdit*>("folder")->text().trimmed());
       return !chosen.empty();
     }
-    QFileDialog dialog(activeView(), ToQString(r.Title), ToQString(r.InitialDir));
+    QFileDialog dialog(nullptr, ToQString(r.Title), ToQString(r.InitialDir));
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = QtNameFilters(r.Filter);
     if (!filters.isEmpty()) {
@@ -86,7 +100,7 @@ class BuiltInService : public TFileDialogService {
       dialog.selectNameFilter(filters.value(r.FilterIndex - 1, filters.first()));
     }
     if (!r.FileName.empty()) dialog.selectFile(ToQString(r.FileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (!runOverActiveForm(dialog) || dialog.selectedFiles().isEmpty()) return false;
     chosen = FromQString(dialog.selectedFiles().first());
     return true;
   }

@@ -339,6 +339,7 @@ TModalResult TCustomForm::ShowModal() {
     setFormState(fsModal, false);
   };
 
+  const TModalLoopScope modalLoop;
   try {
     Show();
     PostToMainLoop([this, alive] {
@@ -347,12 +348,13 @@ TModalResult TCustomForm::ShowModal() {
       hook(*this);
     });
     while (!alive.expired() && modalResult_.load() == mrNone) {
-      if (Application->Terminated()) {
+      if (Application->Terminated() || Application->ModalLoopsEnding()) {
         modalResult_.store(mrCancel);
         break;
       }
       Application->HandleMessage();
-      if (!alive.expired() && !Application->Terminated() && modalResult_.load() != mrNone)
+      if (!alive.expired() && !Application->Terminated() && !Application->ModalLoopsEnding() &&
+          modalResult_.load() != mrNone)
         closeModal();
     }
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "platform/vcl/menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -31,6 +33,44 @@ std::recursive_mutex& menuMutex() {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 using enum TShiftStateItem;
+
+// Menu handlers on the main thread's stack now. A handler may open a box
+// or a modal window, whose loop runs posted work and timers; Qt's menu
+// code that called the handler goes on once it returns. So no menu widget
+// is freed, and no bar rebuilt, while any handler runs.
+int menuHandlersRunning = 0;  // main thread
+
+class HandlerScope {
+ public:
+  HandlerScope() { ++menuHandlersRunning; }
+  ~HandlerScope() { --menuHandlersRunning; }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
+// Runs work from the message loop once no menu handler is on the stack.
+void whenNoMenuHandlerRuns(std::function<void()> work) {
+  QTimer::singleShot(menuHandlersRunning > 0 ? 50 : 0, QCoreApplication::instance(),
+                     [work = std::move(work)]() mutable {
+                       if (menuHandlersRunning > 0)
+                         whenNoMenuHandlerRuns(std::move(work));
+                       else
+                         work();
+                     });
+}
+
+// A closed menu widget (or a bar taken off its form) goes once nothing of
+// it can still be running.
+void freeMenuWidget(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  if (!QCoreApplication::instance()) {
+    delete widget;
+    return;
+  }
+  QPointer<QWidget> held(widget);
+  whenNoMenuHandlerRuns([held] { delete held.data(); });
+}
 
 struct KeyName {
   uint16_t key;
@@ -432,9 +472,11 @@ void TMenu::viewChanged() {
   // Many items change together (a form builds its menu, a handler fills
   // one): the widgets follow once, from the message loop.
   PostToMainLoop([this, alive] {
-    if (alive.expired()) return;
-    rebuildPending_.store(false);
-    RebuildView();
+    whenNoMenuHandlerRuns([this, alive] {
+      if (alive.expired()) return;
+      rebuildPending_.store(false);
+      RebuildView();
+    });
   });
 }
 
@@ -470,6 +512,7 @@ void TMenu::FillMenu(QWidget* menuOrBar, TMenuItem* parent) {
       // As a menu opens, its item is clicked: handlers bring the items
       // below it up to date there.
       QObject::connect(sub, &QMenu::aboutToShow, sub, [item, itemAlive] {
+        const HandlerScope running;
         if (!itemAlive.expired()) msg::guarded("menu click", [item] { item->Click(); });
       });
       FillMenu(sub, item);
@@ -480,6 +523,7 @@ void TMenu::FillMenu(QWidget* menuOrBar, TMenuItem* parent) {
       action = menu ? menu->addAction(QString()) : bar->addAction(QString());
       QObject::connect(action, &QAction::triggered, action, [this, alive, item, itemAlive] {
         if (itemAlive.expired()) return;
+        const HandlerScope running;
         msg::guarded("menu click", [item] { item->Click(); });
         // The widget ticked or cleared its check box; the item decides.
         if (!alive.expired() && !itemAlive.expired()) UpdateAction(item);
@@ -544,7 +588,8 @@ void TMainMenu::DetachFromView() {
   QMenuBar* bar = bar_;
   bar_ = nullptr;
   barShown_.store(false);
-  delete bar;
+  if (bar) bar->setParent(nullptr);
+  freeMenuWidget(bar);
 }
 
 void TMainMenu::RebuildView() {
@@ -565,7 +610,7 @@ const TClassInfo& TPopupMenu::StaticClass() {
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
 TPopupMenu::~TPopupMenu() {
-  if (IsMainThread()) delete shown_;
+  if (IsMainThread()) freeMenuWidget(shown_);
 }
 
 bool TPopupMenu::AutoPopup() const {
@@ -617,15 +662,23 @@ void TPopupMenu::Popup(int x, int y) {
     if (alive.expired()) return;
   }
   if (!ViewsAvailable()) return;
-  delete shown_;
-  auto* menu = new QMenu(anchor_);
+  freeMenuWidget(shown_);
+  // No parent: a form freed while the menu's handler runs (from a box's
+  // loop) would take the menu with it. The menu goes by itself once closed.
+  auto* menu = new QMenu();
   menu->setWindowFlag(Qt::Popup);
   shown_ = menu;
   QObject::connect(menu, &QObject::destroyed, [this, alive, menu] {
     if (!alive.expired() && shown_ == menu) shown_ = nullptr;
   });
-  // Gone once closed; a chosen item's triggered signal comes before that.
-  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [this, alive, menu] {
+    if (!alive.expired() && shown_ == menu) shown_ = nullptr;
+    // A chosen item's handler runs after this: the widget is freed after it.
+    QPointer<QWidget> held(menu);
+    whenNoMenuHandlerRuns([held] {
+      if (held && !held->isVisible()) delete held.data();
+    });
+  });
   FillMenu(menu, Items());
   menu->popup(QPoint(x, y));
 }
@@ -634,15 +687,12 @@ void TPopupMenu::PopupFor(TControl* control, int screenX, int screenY) {
   if (!AutoPopup()) return;
   SetPopupComponent(control);
   QPoint at(screenX, screenY);
-  anchor_ = nullptr;
   if (QWidget* view = control ? control->View() : nullptr) {
     // The desktop knows where the widget really is.
     TPoint origin = control->ClientToScreen(TPoint{});
     at = view->mapToGlobal(QPoint(screenX - origin.X, screenY - origin.Y));
-    anchor_ = view->window();
   }
   Popup(at.x(), at.y());
-  anchor_ = nullptr;
 }
 
 void TPopupMenu::PopupFrom(TComponent* popupComponent, int screenX, int screenY) {

@@ -227,8 +227,7 @@ class TPopupMenu : public TMenu, public TPopupMenuSlot, public TTrayMenuSlot {
  private:
   bool autoPopup_ = true;
   TComponent* popupComponent_ = nullptr;
-  QMenu* shown_ = nullptr;     // main thread
-  QWidget* anchor_ = nullptr;  // the control's view the menu opened on
+  QMenu* shown_ = nullptr;  // main thread
 };
 
 }  // namespace vcl

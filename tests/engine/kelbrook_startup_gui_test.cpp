@@ -311,7 +311,10 @@ TEST_F(EngineStartUp, ExitWaitsForARunningPassAndThenClosesEveryTable) {
   });
   ASSERT_TRUE(PumpUntil([&] { return walks > 0; }));
 
+  // The item posts the exit: it runs from the loop, once the click's
+  // handler has returned.
   Engine->CloseHaskane1->Click();
+  ASSERT_TRUE(PumpUntil([] { return engine::Form33 != nullptr; }));
   pass.join();
 
   EXPECT_FALSE(tablesClosedUnderThePass);

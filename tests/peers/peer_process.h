@@ -31,12 +31,18 @@ namespace testing_support {
 class PeerProcess {
  public:
   // words[0] is the program's full path; env entries are added to this
-  // process's environment.
+  // process's environment, replacing those of the same names.
   PeerProcess(std::vector<std::string> words, const std::string& outputPath,
               const std::vector<std::string>& extraEnv = {})
       : outputPath_(outputPath) {
     std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const std::string& given : extraEnv) replaced = replaced || given.rfind(name, 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -85,21 +91,24 @@ class PeerProcess {
   int waitExit(std::chrono::milliseconds limit, const std::function<void()>& step = {}) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
+      if (reaped()) return status_;
       pause(step);
     }
+    if (pid_ <= 0) return status_;
     stop();
     return -1;
+  }
+
+  // Still running (an ended program's status is kept for waitExit).
+  bool running() {
+    reaped();
+    return pid_ > 0;
   }
 
   // SIGTERM to the program alone, then its exit status as waitExit gives
   // it (the program stopped and -1 after limit).
   int terminate(std::chrono::milliseconds limit) {
-    if (pid_ <= 0) return -1;
+    if (!running()) return status_;
     kill(pid_, SIGTERM);
     return waitExit(limit);
   }
@@ -127,8 +136,17 @@ class PeerProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
+  bool reaped() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
   std::string outputPath_;
   pid_t pid_ = -1;
+  int status_ = -1;  // once ended
 };
 
 // A port of 127.0.0.1 of the socket type (SOCK_DGRAM, SOCK_STREAM) that

@@ -38,8 +38,11 @@ class Xvfb {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", "3",  "-screen", "0",
-                                   "1024x768x24",   "-nolisten",  "tcp"};
+    // Killed with the test process, should that be killed before it can
+    // stop the server (a test's time limit).
+    std::vector<std::string> words{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--",
+                                   "/usr/bin/Xvfb",     "-displayfd",   "3",    "-screen",
+                                   "0",                 "1024x768x24",  "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

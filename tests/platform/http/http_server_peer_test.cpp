@@ -471,6 +471,12 @@ TEST_F(HttpServerPeer, KeepAliveServesSeveralRequestsOnOneConnection) {
 // waited longest, while a request being answered keeps its connection.
 TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
   const int slow = server_.Limits().MaxConnections + 44;  // 300 with the defaults
+  // No time limit of the server frees a place while the test runs, however
+  // slowly it runs: only making room answers the page (curl gives up first).
+  http::THTTPLimits& limits = server_.Limits();
+  for (int64_t* ms : {&limits.ReadTimeoutMs, &limits.HeadTimeoutMs, &limits.RequestTimeoutMs,
+                      &limits.KeepAliveTimeoutMs})
+    *ms = 3600 * 1000;
   start();
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < slow; ++i) {
@@ -478,13 +484,10 @@ TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
     ASSERT_TRUE(clients.back()->connected());
     clients.back()->send("GET /slow HTTP/1.1\r\nHost: x\r\nX-Slowly: ");
   }
-  const int64_t started = http_test::nowMs();
   http_test::ProcessResult page = curl({url("/page")});
   EXPECT_EQ(page.out, "echo /page") << page.err;
-  // Long before any time limit of the server could have freed a place.
-  EXPECT_LT(http_test::nowMs() - started, 5000);
   // The first ones made room; the last ones are still waiting.
-  clients.front()->readAll(5000);
+  clients.front()->readAll(30000);
   EXPECT_TRUE(clients.front()->closedByPeer());
   pollfd p{clients.back()->fd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);

@@ -1,0 +1,293 @@
+// Random mouse and keys on every family of the console's windows, sent
+// through the X server to the real Kelbrook: clicks, double clicks, right
+// clicks (and a click into the menu that opens), drags, wheel turns, keys
+// and typed text, always at the window on top. A run fails on a crash, a
+// sanitizer's report, or an end with a status other than 0; an exit that
+// the input itself reaches (the tray's or the File menu's) is orderly
+// (status 0) and a new run starts.
+//
+// The program runs inside a network namespace of the test's own with only
+// a loopback: whatever address or name the input types, nothing leaves
+// this machine, and other systems are the model host's.
+//
+// VANTOREL_RANDOM_INPUT_SECONDS (per family, default 10),
+// VANTOREL_RANDOM_INPUT_SEED (default: from the clock; printed) and
+// VANTOREL_KELBROOK_UNDER_TEST (another build, such as one under AddressSanitizer)
+// make the longer runs of docs/x11-tests.md.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/peers/net_namespace.h"
+#include "tests/support/kelbrook_on_desktop.h"
+
+namespace {
+
+using testing_support::X11Desktop;
+using Clock = std::chrono::steady_clock;
+
+long envNumber(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end && *end == '\0' ? value : fallback;
+}
+
+// Keys a user presses in a form. None of the window manager's own chords:
+// the input stays with the program.
+const std::vector<std::string> kKeys = {
+    "Tab",  "shift+Tab", "Return", "Escape", "Up",     "Down",   "Left",      "Right",
+    "Home", "End",       "Prior",  "Next",   "Delete", "BackSpace", "space",  "F2",
+    "F5",   "F9",        "ctrl+a", "ctrl+c", "ctrl+v", "ctrl+x", "alt+F4",    "shift+Down",
+    "ctrl+Return", "KP_Decimal", "Insert", "Menu"};
+
+// Texts typed into whatever field has the focus: plain words, numbers out
+// of range, markup, a formula's start, and a long run.
+const std::vector<std::string> kTexts = {
+    "a", "7", "99999", "-1", "<b>x</b>", "=1+1", "127.0.0.1", "%s%n", "\\\\SRV1", "C:\\logs",
+    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz", "0", "65535", "\"'"};
+
+class RandomInput;
+
+// One family of windows: how a user opens its window from the tray.
+struct Family {
+  const char* name;
+  std::function<X11Desktop::Window(RandomInput&)> open;
+};
+
+class RandomInput : public testing_support::KelbrookOnDesktop,
+                    public ::testing::WithParamInterface<int> {
+ public:
+  // The families' ways in, as a user takes them.
+  X11Desktop::Window console() { return openConsole(); }
+  X11Desktop::Window fromConsoleMenu(const std::vector<std::string>& path,
+                                     const std::string& title) {
+    const X11Desktop::Window window = openConsole();
+    if (!window || !chooseFromConsoleMenu(window, path)) return 0;
+    return desktop.waitWindow(title, std::chrono::seconds(10));
+  }
+  X11Desktop::Window fromTray(const std::string& caption, const std::string& title) {
+    if (!chooseFromTray(caption)) return 0;
+    return desktop.waitWindow(title, std::chrono::seconds(10));
+  }
+  // The items manager of the device the test put in the database: the
+  // monitored systems' view lists it first, and a double click opens it.
+  X11Desktop::Window itemsManager() {
+    const X11Desktop::Window window = fromConsoleMenu({"View", "Network View", "Monitored Systems"},
+                                                      "^Vantorel Manager$");
+    if (!window) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!desktop.doubleClick(window, kFirstEntry.x, kFirstEntry.y)) return 0;
+    return desktop.waitWindow("^router1$", std::chrono::seconds(10));
+  }
+
+ protected:
+  void SetUp() override {
+    KelbrookOnDesktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (geteuid() != 0) GTEST_SKIP() << "the random input runs in a network namespace: root only";
+    net_ = std::make_unique<peers::NetNamespace>("rnd");
+    net_->run({"ip", "link", "set", "lo", "up"});
+    launcher = {peers::systemProgram("ip"), "netns", "exec", net_->name()};
+  }
+
+  void TearDown() override {
+    KelbrookOnDesktop::TearDown();
+    net_.reset();
+  }
+
+  // Opens the family's window, starting the program first when it is not
+  // running; 0 when the window did not come.
+  X11Desktop::Window open(const Family& family) {
+    if (!kelbrook || !kelbrook->running()) {
+      if (!startKelbrook()) return 0;
+      ++starts_;
+    }
+    return family.open(*this);
+  }
+
+  // A batch of random events at the window on top, in as few xdotool calls
+  // as its command chains allow: "key" and "type" take every word after
+  // them, so each ends a call.
+  void sendBatch(std::mt19937& random, const X11Desktop::Rect& r, int count) {
+    std::vector<std::string> words{"xdotool"};
+    auto send = [&] {
+      if (words.size() > 1) desktop.tool(words);
+      words = {"xdotool"};
+    };
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto point = [&](int& x, int& y) {
+      x = r.x + pick(std::max(1, r.width));
+      y = r.y + pick(std::max(1, r.height));
+    };
+    auto move = [&](int x, int y) {
+      words.insert(words.end(), {"mousemove", std::to_string(x), std::to_string(y)});
+    };
+    // xdotool's click waits between its press and release; a press and a
+    // release of its own do not.
+    auto press = [&](const char* button) {
+      words.insert(words.end(), {"mousedown", button, "mouseup", button});
+    };
+    for (int i = 0; i < count; ++i) {
+      int x = 0, y = 0;
+      point(x, y);
+      const int kind = pick(100);
+      if (kind < 45) {
+        move(x, y);
+        press("1");
+      } else if (kind < 53) {
+        move(x, y);
+        press("1");
+        press("1");
+      } else if (kind < 60) {
+        // A right click, and a click where its menu's items open.
+        move(x, y);
+        press("3");
+        words.insert(words.end(), {"sleep", "0.2"});
+        move(x + 10 + pick(140), y + 8 + pick(180));
+        press("1");
+      } else if (kind < 65) {
+        int x2 = 0, y2 = 0;
+        point(x2, y2);
+        move(x, y);
+        words.insert(words.end(), {"mousedown", "1"});
+        move((x + x2) / 2, (y + y2) / 2);
+        move(x2, y2);
+        words.insert(words.end(), {"mouseup", "1"});
+      } else if (kind < 70) {
+        move(x, y);
+        press(pick(2) ? "4" : "5");
+      } else if (kind < 72) {
+        move(x, y);
+        press("2");
+      } else if (kind < 90) {
+        words.insert(words.end(), {"key", kKeys[pick(static_cast<int>(kKeys.size()))]});
+        send();
+      } else {
+        words.insert(words.end(),
+                     {"type", "--delay", "5", kTexts[pick(static_cast<int>(kTexts.size()))]});
+        send();
+      }
+      ++events_;
+    }
+    // Time for what the batch opened to come up before the next one aims.
+    words.insert(words.end(), {"sleep", "0.2"});
+    send();
+  }
+
+  // Where the views' first entry lies in the console's client area.
+  static constexpr struct {
+    int x, y;
+  } kFirstEntry{250, 110};
+
+  std::unique_ptr<peers::NetNamespace> net_;
+  long events_ = 0;
+  int starts_ = 0, exits_ = 0;
+};
+
+const std::vector<Family>& families() {
+  static const std::vector<Family> all = {
+      {"Console", [](RandomInput& k) { return k.console(); }},
+      {"Preferences",
+       [](RandomInput& k) { return k.fromConsoleMenu({"Tools", "Options..."}, "^Preferences$"); }},
+      {"NotificationManager",
+       [](RandomInput& k) {
+         return k.fromConsoleMenu({"Tools", "Default Notifications..."}, "Notifi");
+       }},
+      {"Wizards",
+       [](RandomInput& k) {
+         // Each opening takes the next wizard.
+         static int next = 0;
+         static const std::vector<std::pair<std::string, std::string>> kWizards = {
+             {"Generic Device...", "^New Gerneric Device$"},
+             {"Monitoring Items...", "^Monitoring Items Wizard$"},
+             {"Setup...", "^Setup Wizard$"},
+             {"System Discovery...", "^System Discovery Wizard$"}};
+         const auto& w = kWizards[next++ % kWizards.size()];
+         return k.fromConsoleMenu({"Wizards", w.first}, w.second);
+       }},
+      {"ItemsManager", [](RandomInput& k) { return k.itemsManager(); }},
+      {"AlertDialogs",
+       [](RandomInput& k) {
+         return k.fromTray("Show Alerting System Details...", "^All Alerting System Details$");
+       }},
+  };
+  return all;
+}
+
+TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
+  const Family& family = families()[GetParam()];
+  const unsigned seed = static_cast<unsigned>(
+      envNumber("VANTOREL_RANDOM_INPUT_SEED",
+                static_cast<long>(Clock::now().time_since_epoch().count() & 0x7fffffff)));
+  const auto length = std::chrono::seconds(envNumber("VANTOREL_RANDOM_INPUT_SECONDS", 10));
+  SCOPED_TRACE(std::string("family ") + family.name + ", VANTOREL_RANDOM_INPUT_SEED=" +
+               std::to_string(seed));
+  std::mt19937 random(seed);
+  // A generic device for the items manager: its rows go in once the first
+  // start has made the database.
+  ASSERT_TRUE(startKelbrook());
+  ASSERT_EQ(terminate(), 0) << output();
+  sql("INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, DeviceCategory, "
+      "DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', '2'); "
+      "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
+      "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');");
+  ASSERT_EQ(sql("SELECT COUNT(*) FROM GenericDevice;"), "1\n");
+
+  // The time counts from the window's first opening.
+  auto end = Clock::time_point::max();
+  int misses = 0;
+  while (Clock::now() < end) {
+    if (kelbrook && !kelbrook->running()) {
+      // The input reached an exit: it must have been an orderly one.
+      const int status = waitExit();
+      ASSERT_EQ(status, 0) << "after " << events_ << " events:\n" << output();
+      ASSERT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+      ++exits_;
+    }
+    X11Desktop::Window top = kelbrook && kelbrook->running() ? desktop.topWindow() : 0;
+    if (!top) {
+      top = open(family);
+      if (!top) {
+        // A box or a busy program may keep the window from coming; the
+        // program must still be alive, and a few tries later it must come.
+        ASSERT_LT(++misses, 5) << "the " << family.name << " window did not open:\n" << output();
+        continue;
+      }
+      misses = 0;
+      if (end == Clock::time_point::max()) end = Clock::now() + length;
+    }
+    const auto rect = desktop.geometry(top);
+    if (!rect) continue;
+    sendBatch(random, *rect, 20);
+  }
+  ASSERT_TRUE(kelbrook) << "no run";
+  // Whatever is open now, SIGTERM ends the program orderly.
+  const int status = terminate();
+  EXPECT_EQ(status, 0) << output();
+  EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+  std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
+            << " events, " << starts_ << " starts, " << exits_ << " exits reached by the input\n";
+  RecordProperty("events", static_cast<int>(events_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RandomInput,
+                         ::testing::Range(0, static_cast<int>(families().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(families()[info.param].name);
+                         });
+
+}  // namespace

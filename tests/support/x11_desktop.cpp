@@ -1,0 +1,405 @@
+#include "tests/peers/x11_desktop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void nap() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Runs check every tenth of a second until it holds or limit passes.
+template <class F>
+bool waitFor(F&& check, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (check()) return true;
+    if (Clock::now() >= end) return false;
+    nap();
+  }
+}
+
+// A session bus that listens only where the test says and activates no
+// service: whatever a program asks of it, no daemon is started behind it.
+std::string busConfig(const std::string& socket) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>session</type>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+         "    <allow eavesdrop=\"true\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+}
+
+std::vector<X11Desktop::Window> decimalIds(const std::string& text) {
+  std::vector<X11Desktop::Window> ids;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit))
+      ids.push_back(std::stoul(line));
+  return ids;
+}
+
+// The number after "label" in xwininfo's output; nullopt when missing.
+std::optional<int> field(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return std::nullopt;
+  return std::atoi(text.c_str() + at + label.size());
+}
+
+std::string hex(X11Desktop::Window w) {
+  std::ostringstream s;
+  s << "0x" << std::hex << w;
+  return s.str();
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop() {
+  if (!xvfb_.started()) {
+    failure_ = "no X server could be started (/usr/bin/Xvfb -displayfd)";
+    return;
+  }
+  const std::string socket = folder_.str() + "/bus";
+  folder_.write("bus.conf", busConfig(socket));
+  busAddress_ = "unix:path=" + socket;
+  bus_ = std::make_unique<PeerProcess>(
+      std::vector<std::string>{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--",
+                               "/usr/bin/dbus-daemon", "--nofork",
+                               "--config-file=" + folder_.str() + "/bus.conf"},
+      folder_.str() + "/bus.log");
+  if (!waitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30))) {
+    failure_ = "the session bus did not start: " + bus_->output();
+    return;
+  }
+  // Openbox as Debian sets it up, with one desktop: a wheel turn that
+  // misses every window then switches to no other, empty desktop.
+  std::vector<std::string> manager{"/usr/bin/openbox", "--sm-disable"};
+  if (std::ifstream in("/etc/xdg/openbox/rc.xml"); in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string config = text.str();
+    const size_t desktops = config.find("<desktops>");
+    const size_t number = config.find("<number>", desktops);
+    if (desktops != std::string::npos && number != std::string::npos) {
+      const size_t end = config.find("</number>", number);
+      config.replace(number, end - number, "<number>1");
+      folder_.write("openbox.xml", config);
+      manager.push_back("--config-file");
+      manager.push_back(folder_.str() + "/openbox.xml");
+    }
+  }
+  windowManager_ = start(manager, folder_.str() + "/openbox.log");
+  const bool managed = waitFor(
+      [&] {
+        return tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(30));
+  if (!managed) {
+    failure_ = "the window manager did not start: " + windowManager_->output();
+    return;
+  }
+  // Now and then a tray started on a busy machine never maps its window:
+  // it is started again.
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    tray_ = start({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
+                   "request", "--height", "24", "--SetDockType", "true", "--transparent",
+                   "false", "--expand", "false"},
+                  folder_.str() + "/trayer.log");
+    if (waitFor([&] { return !trayerWindows().empty(); }, std::chrono::seconds(10))) {
+      failure_.clear();
+      return;
+    }
+    failure_ = "the system tray did not start (" +
+               std::string(tray_->running() ? "running" : "ended") + "): " + tray_->output() +
+               "\n" + tool({"xwininfo", "-root", "-children"}).output;
+    tray_.reset();
+  }
+}
+
+X11Desktop::~X11Desktop() {
+  // The tray and the manager are clients of the server and the bus: they go
+  // first, the server last (the members' order).
+  tray_.reset();
+  windowManager_.reset();
+  bus_.reset();
+}
+
+std::vector<std::string> X11Desktop::environment() const {
+  std::vector<std::string> env = environmentWithout(
+      {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
+       "NO_AT_BRIDGE=", "QT_ACCESSIBILITY="});
+  env.push_back("DISPLAY=" + Display());
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+  // No accessibility bridge: it would look for a bus of its own.
+  env.push_back("NO_AT_BRIDGE=1");
+  env.push_back("QT_ACCESSIBILITY=0");
+  return env;
+}
+
+std::unique_ptr<PeerProcess> X11Desktop::start(const std::vector<std::string>& words,
+                                               const std::string& outputPath,
+                                               const std::vector<std::string>& extraEnv) const {
+  std::vector<std::string> env = extraEnv;
+  for (const std::string& entry : environment()) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    if (std::none_of(env.begin(), env.end(),
+                     [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+      env.push_back(entry);
+  }
+  // Entries of this process that the desktop drops are dropped for the
+  // program too: they are given empty.
+  for (const char* name : {"WAYLAND_DISPLAY="})
+    if (std::none_of(env.begin(), env.end(),
+                     [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+      env.push_back(name);
+  // Killed with the test process, should that be killed before it can stop
+  // them (a test's time limit): no desktop or program is left behind.
+  std::vector<std::string> command{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
+  command.insert(command.end(), words.begin(), words.end());
+  return std::make_unique<PeerProcess>(command, outputPath, env);
+}
+
+ProgramRun X11Desktop::tool(std::vector<std::string> words) const {
+  if (!words.empty() && words[0].find('/') == std::string::npos) words[0] = "/usr/bin/" + words[0];
+  return runProgram(words, environment(), std::chrono::seconds(30));
+}
+
+std::vector<X11Desktop::Window> X11Desktop::windows(const std::string& titlePattern) const {
+  return decimalIds(tool({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).output);
+}
+
+X11Desktop::Window X11Desktop::waitWindow(const std::string& titlePattern,
+                                          std::chrono::milliseconds limit) const {
+  Window found = 0;
+  waitFor(
+      [&] {
+        for (Window w : windows(titlePattern))
+          if (mapped(w)) {
+            found = w;
+            return true;
+          }
+        return false;
+      },
+      limit);
+  return found;
+}
+
+bool X11Desktop::waitNoWindow(const std::string& titlePattern,
+                              std::chrono::milliseconds limit) const {
+  return waitFor([&] { return windows(titlePattern).empty(); }, limit);
+}
+
+std::string X11Desktop::title(Window w) const {
+  std::string name = tool({"xdotool", "getwindowname", std::to_string(w)}).output;
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::optional<X11Desktop::Rect> X11Desktop::geometry(Window w) const {
+  const ProgramRun info = tool({"xwininfo", "-id", std::to_string(w)});
+  if (info.status != 0) return std::nullopt;
+  const auto x = field(info.output, "Absolute upper-left X:");
+  const auto y = field(info.output, "Absolute upper-left Y:");
+  const auto width = field(info.output, "Width:");
+  const auto height = field(info.output, "Height:");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return Rect{*x, *y, *width, *height};
+}
+
+bool X11Desktop::mapped(Window w) const {
+  return tool({"xwininfo", "-id", std::to_string(w)}).output.find("Map State: IsViewable") !=
+         std::string::npos;
+}
+
+std::vector<X11Desktop::Window> X11Desktop::clientStacking() const {
+  const std::string text = tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).output;
+  std::vector<Window> ids;
+  for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2))
+    ids.push_back(std::stoul(text.substr(at), nullptr, 16));
+  return ids;
+}
+
+std::vector<X11Desktop::Window> X11Desktop::trayerWindows() const {
+  return decimalIds(tool({"xdotool", "search", "--onlyvisible", "--class", "^trayer$"}).output);
+}
+
+X11Desktop::Window X11Desktop::topWindow() const {
+  const std::vector<Window> stacking = clientStacking();  // bottom to top
+  const std::vector<Window> tray = trayerWindows();
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+    if (std::find(tray.begin(), tray.end(), *it) != tray.end()) continue;
+    if (mapped(*it)) return *it;
+  }
+  return 0;
+}
+
+::testing::AssertionResult X11Desktop::waitOnTop(Window w, std::chrono::milliseconds limit) const {
+  if (waitFor([&] { return topWindow() == w; }, limit)) return ::testing::AssertionSuccess();
+  const Window top = topWindow();
+  return ::testing::AssertionFailure()
+         << "window " << hex(w) << " \"" << title(w) << "\" is "
+         << (mapped(w) ? "mapped but not on top" : "not mapped") << "; on top: " << hex(top)
+         << " \"" << (top ? title(top) : "") << "\"";
+}
+
+X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
+                                             Window besides) const {
+  Window found = 0;
+  waitFor(
+      [&] {
+        const std::string tree = tool({"xwininfo", "-root", "-children"}).output;
+        // Top to bottom: the first mapped override-redirect window is the
+        // newest pop-up (a submenu over its menu).
+        for (size_t at = tree.find("\n     0x"); at != std::string::npos;
+             at = tree.find("\n     0x", at + 1)) {
+          const Window w = std::stoul(tree.substr(at + 6), nullptr, 16);
+          if (w == besides) return false;  // the newest is still that one
+          const std::string info = tool({"xwininfo", "-id", std::to_string(w)}).output;
+          if (info.find("Map State: IsViewable") == std::string::npos ||
+              info.find("Override Redirect State: yes") == std::string::npos)
+            continue;
+          // Not a tooltip (nor a helper window of a pixel or three).
+          const auto width = field(info, "Width:");
+          const auto height = field(info, "Height:");
+          if (!width || !height || *width < 20 || *height < 20) continue;
+          const std::string type =
+              tool({"xprop", "-id", std::to_string(w), "_NET_WM_WINDOW_TYPE"}).output;
+          if (type.find("TOOLTIP") == std::string::npos) {
+            found = w;
+            return true;
+          }
+        }
+        return false;
+      },
+      limit);
+  return found;
+}
+
+::testing::AssertionResult X11Desktop::click(Window w, int x, int y, int button) const {
+  const auto where = geometry(w);
+  if (!where) return ::testing::AssertionFailure() << "no window " << hex(w);
+  if (!mapped(w))
+    return ::testing::AssertionFailure() << "window " << hex(w) << " \"" << title(w)
+                                         << "\" is not mapped";
+  const bool popup = tool({"xwininfo", "-id", std::to_string(w)})
+                         .output.find("Override Redirect State: yes") != std::string::npos;
+  if (!popup) {
+    if (auto onTop = waitOnTop(w, std::chrono::seconds(5)); !onTop) return onTop;
+  }
+  if (x < 0 || y < 0 || x >= where->width || y >= where->height)
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside window \""
+                                         << title(w) << "\" (" << where->width << "x"
+                                         << where->height << ")";
+  const ProgramRun run = tool({"xdotool", "mousemove", "--sync", std::to_string(where->x + x),
+                               std::to_string(where->y + y), "sleep", "0.1", "click",
+                               std::to_string(button)});
+  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult X11Desktop::clickMenuItem(Window menu,
+                                                     const std::vector<std::string>& rows,
+                                                     const std::string& caption) const {
+  // Qt's Fusion menus: rows from the top edge, a line row of fixed height.
+  constexpr int kFrame = 0, kLine = 2;
+  const auto where = geometry(menu);
+  if (!where) return ::testing::AssertionFailure() << "no menu " << hex(menu);
+  const int lines = static_cast<int>(std::count(rows.begin(), rows.end(), "-"));
+  const int texts = static_cast<int>(rows.size()) - lines;
+  const auto it = std::find(rows.begin(), rows.end(), caption);
+  if (it == rows.end() || texts == 0)
+    return ::testing::AssertionFailure() << "no row \"" << caption << "\" in the menu";
+  const double text = double(where->height - 2 * kFrame - lines * kLine) / texts;
+  double y = kFrame;
+  for (auto row = rows.begin(); row != it; ++row) y += *row == "-" ? kLine : text;
+  return click(menu, where->width / 2, static_cast<int>(y + text / 2));
+}
+
+::testing::AssertionResult X11Desktop::doubleClick(Window w, int x, int y) const {
+  if (auto first = click(w, x, y); !first) return first;
+  const ProgramRun run = tool({"xdotool", "click", "1"});
+  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult X11Desktop::key(const std::string& keys) const {
+  std::vector<std::string> words{"xdotool", "key", "--clearmodifiers", "--delay", "60"};
+  std::istringstream in(keys);
+  for (std::string k; in >> k;) words.push_back(k);
+  const ProgramRun run = tool(words);
+  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool key: " << run.output;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult X11Desktop::type(const std::string& text) const {
+  const ProgramRun run = tool({"xdotool", "type", "--clearmodifiers", "--delay", "30", "--", text});
+  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool type: " << run.output;
+  return ::testing::AssertionSuccess();
+}
+
+std::optional<X11Desktop::Rect> X11Desktop::waitTrayIcon(std::chrono::milliseconds limit) const {
+  std::optional<Rect> icon;
+  waitFor(
+      [&] {
+        // trayer asks for as much width as its icons take: none, a pixel.
+        for (Window w : trayerWindows())
+          if (auto g = geometry(w); g && g->width >= 16 && g->height >= 16) {
+            icon = g;
+            return true;
+          }
+        return false;
+      },
+      limit);
+  return icon;
+}
+
+::testing::AssertionResult X11Desktop::clickTrayIcon(int button) const {
+  const auto icon = waitTrayIcon();
+  if (!icon) return ::testing::AssertionFailure() << "no icon docked in the tray";
+  const ProgramRun run =
+      tool({"xdotool", "mousemove", "--sync", std::to_string(icon->x + icon->width / 2),
+            std::to_string(icon->y + icon->height / 2), "sleep", "0.1", "click",
+            std::to_string(button)});
+  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
+  return ::testing::AssertionSuccess();
+}
+
+bool X11Desktop::screenshot(const std::string& pngPath) const {
+  return tool({"import", "-window", "root", pngPath}).status == 0;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::string X11Desktop::picture(const std::string& name) const {
+  const fs::path folder = fs::path(VANTOREL_TEST_OUTPUT_DIR) / "x11";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string file = (folder / (name + ".png")).string();
+  if (!screenshot(file)) ADD_FAILURE() << "Could not write " << file;
+  return file;
+}
+
+}  // namespace testing_support
