@@ -7,8 +7,10 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/messages/exception_hook.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/view.h"
@@ -120,6 +122,31 @@ Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TForm
 }
 
 }  // namespace
+
+// ---- the opener -----------------------------------------------------------
+
+// A window opened from another (the active one) stays above it, as a dialog
+// of its owner: a window manager raises a window at a click whether the
+// program takes input there or not, so a disabled opener would otherwise
+// cover the window that disabled it. Splash-like windows (borderless, or on
+// top of everything) open nothing.
+void TCustomForm::stayAboveOpener() {
+  QWidget* v = View();
+  if (!v || QGuiApplication::platformName() == "offscreen") return;
+  TCustomForm* opener = Screen->ActiveForm();
+  if (opener == this || (opener && (!opener->Visible() || !opener->View() ||
+                                    opener->BorderStyle() == TFormBorderStyle::bsNone ||
+                                    opener->FormStyle() == TFormStyle::fsStayOnTop)))
+    opener = nullptr;
+  v->winId();
+  QWindow* window = v->windowHandle();
+  if (!window) return;
+  QWindow* above = opener ? opener->View()->windowHandle() : nullptr;
+  // Never above a window that itself stays above this one.
+  for (QWindow* w = above; w; w = w->transientParent())
+    if (w == window) above = nullptr;
+  window->setTransientParent(above);
+}
 
 // ---- the view -------------------------------------------------------------
 

@@ -157,6 +157,7 @@ void TCustomForm::showNow() {
   applyPosition();
   // The window exists (still hidden) before OnShow runs; it appears after.
   HandleNeeded();
+  stayAboveOpener();
   PutVisible(true);
   setFormState(fsVisible, true);
   ShowingChanged();

@@ -195,6 +195,7 @@ class TCustomForm : public TWinControl {
   void applyPosition();
   void showNow();
   void hideNow();
+  void stayAboveOpener();
   int frameWidth() const;
   int captionHeight() const;
 
