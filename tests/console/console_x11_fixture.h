@@ -18,11 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QListWidget>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -90,17 +94,16 @@ template <class Base>
 class OnX11 : public Base {
  public:
   static void SetUpTestSuite() {
-    desktop_ = new Desktop();
+    // One desktop for the process: its one application stays connected to
+    // the display it started on; it goes when the process ends.
+    static Desktop desktop;
+    desktop_ = &desktop;
     // The one application of this process runs on that display.
     if (desktop_->started()) {
       setenv("DISPLAY", desktop_->Display().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     Base::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
   }
 
  protected:
@@ -112,18 +115,27 @@ class OnX11 : public Base {
     vcl::Application->ModalStartHook = nullptr;
   }
 
-  static Desktop& Desktop() { return *desktop_; }
+  static Desktop& TheDesktop() { return *desktop_; }
 
   // Runs steps on the input thread while this thread handles messages, and
   // returns once they are done and the messages they caused are handled.
+  // A window the steps left open with its own loop (a box nobody
+  // answered) would keep this thread from ever seeing them done: it is
+  // escaped, and the test fails.
   static void Input(const std::function<void(X11Input&)>& steps) {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, seen{false};
     std::thread input([&] {
       X11Input x(*desktop_);
       steps(x);
       done = true;
+      for (int i = 0; i < 40 && !seen; ++i) {
+        x.Pause(500);
+        if (seen || i < 4) continue;
+        ADD_FAILURE() << "a window with a loop of its own was left open; escaped";
+        desktop_->xdotool({"key", "Escape"});
+      }
     });
-    Base::PumpUntil([&] { return done.load(); }, 60000);
+    Base::PumpUntil([&] { return seen = done.load(); }, 120000);
     input.join();
     Base::PumpUntil([] { return false; }, 200);
   }
@@ -146,6 +158,15 @@ class OnX11 : public Base {
     QWidget* v = form.View();
     const std::vector<uint64_t> order = desktop_->Stacking();
     return v && !order.empty() && order.back() == static_cast<uint64_t>(v->winId());
+  }
+
+  // The whole screen as the X server shows it, into
+  // <build>/test-output/x11/<name>.png (for a look at what a test saw).
+  static void Shot(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(VANTOREL_TEST_OUTPUT_DIR) / "x11";
+    std::filesystem::create_directories(dir);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((dir / (name + ".png")).string()));
   }
 
   // Where a click at client point p of control lands on the screen.

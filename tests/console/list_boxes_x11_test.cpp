@@ -61,8 +61,8 @@ TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
     x.Click(firstMenuItem(ann));
   });
 
-  // "Alert Type" from the subject's token list.
-  Input([&](X11Input& x) { x.Click(Center(*f.SpeedButton2)); });
+  // "Alert Type" from the message's token list ("Insert Field...").
+  Input([&](X11Input& x) { x.Click(Center(*f.SpeedButton3)); });
   ASSERT_FALSE(open<console::TForm16>(f).empty());
   console::TForm16& tokens = newest<console::TForm16>(f);
   ASSERT_TRUE(Shown(tokens));
@@ -89,8 +89,8 @@ TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
 
   Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
   EXPECT_THAT(stored(),
-              ElementsAre(defaultRow("Email", {"carl@example.test;", "Disk <%AlertType%>",
-                                               "Vantorel", "Plain"}),
+              ElementsAre(defaultRow("Email", {"carl@example.test;", "Disk ", "", "", "", "",
+                                               "", "", "", "<%AlertType%>"}),
                           defaultRow("NetMessage", {"PC1;", "down"})));
 }
 
