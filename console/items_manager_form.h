@@ -110,7 +110,10 @@ struct TItemTab {
 
 class TForm2 : public vcl::TForm {
  public:
-  explicit TForm2(vcl::TComponent* owner);
+  // The window of system (an entry's caption) in domain (the console's
+  // domain when it was opened), as the entry that was double-clicked
+  // names them: the views' selection is not read again.
+  TForm2(vcl::TComponent* owner, const std::string& system, const std::string& domain);
   ~TForm2() override;
 
   // ---- state ----
@@ -207,7 +210,7 @@ class TForm2 : public vcl::TForm {
 
   // ---- the device set-up the console runs after creating the window ----
   void SetUpGenericDevice(const std::string& caption, const std::string& domain);
-  // GenericDevice row of the monitored view's selection (or of host).
+  // The device's GenericDevice row into the host, domain and address fields.
   void GetGenericDevice();
 
   // ---- hooks the frame calls, each in its tab's file ----
@@ -446,6 +449,8 @@ class TForm2 : public vcl::TForm {
   bool Showing() const;
   void MaskEdit1KeyPress(char& key);
 
+  const std::string system_;  // the entry's caption
+  const std::string domain_;  // the console's domain at the double click
   int waits_ = 0;
   bool closing_ = false;   // the close timer runs
   bool freeing_ = false;   // the close timer asked for the close

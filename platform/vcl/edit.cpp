@@ -10,6 +10,7 @@
 #include "platform/messages/exception_hook.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/key_stroke.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
@@ -290,9 +291,36 @@ void TCustomEdit::DefaultKeyDown(uint16_t key, TShiftState) {
   }
 }
 
+bool TCustomEdit::InsertionPassesKeyFilter(const std::string& before, const std::string& after) {
+  if (!OnKeyPress) return true;
+  size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+    ++prefix;
+  size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    ++suffix;
+  const std::string inserted = after.substr(prefix, after.size() - prefix - suffix);
+  // The character of the key typed now has been through the filter already.
+  if (inserted.empty() || inserted == CurrentKeyStroke().Text) return true;
+  for (size_t i = 0; i < inserted.size(); ++i) {
+    if (isContinuation(inserted[i])) continue;
+    char key = inserted[i];
+    KeyPress(key);
+    if (key != inserted[i]) return false;
+  }
+  return true;
+}
+
 void TCustomEdit::ViewTextEdited(const std::string& text, int caret) {
   std::string normalized = NormalizeText(text);
   std::string before = GetText();
+  // A paste (Ctrl+V, the context menu, the middle button) or a drop obeys
+  // the key filter as typing does: all of it or nothing.
+  if (!InsertionPassesKeyFilter(before, normalized)) {
+    Changed(aspect::Text | aspect::State);  // back to what it was
+    return;
+  }
   int max = MaxLength();
   if (max > 0 && static_cast<int>(normalized.size()) > max && normalized.size() > before.size()) {
     Changed(aspect::Text | aspect::State);  // back to what it was

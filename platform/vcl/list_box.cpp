@@ -54,13 +54,17 @@ QWidget* TCustomListBox::CreateView(QWidget* parent) {
   auto* list = new TView<QListWidget>(this, parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setUniformItemSizes(true);
-  QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int row) {
+  // The choice is the selected line, taken when the selection changes: a
+  // mouse press makes the line current before it selects it, and a list
+  // that gets the focus makes its first line current without selecting it
+  // (no choice of the user), so the current row alone says nothing.
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
     auto* self = dynamic_cast<TCustomListBox*>(list->Owner());
-    // A list that gets the focus with nothing selected moves its current
-    // row to the first line without selecting it: no choice of the user.
-    QListWidgetItem* line = row >= 0 ? list->item(row) : nullptr;
-    if (self && line && line->isSelected())
+    const QList<QListWidgetItem*> lines = list->selectedItems();
+    if (self && lines.size() == 1) {
+      int row = list->row(lines.front());
       msg::guarded("list box selection", [&] { self->ViewSelect(row); });
+    }
   });
   return list;
 }
