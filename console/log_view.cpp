@@ -90,6 +90,14 @@ std::vector<std::string> loadLogView(const std::string& path) {
   if (dropped > 0 || from > 0) lines.push_back(logViewDroppedLine(dropped, from));
   std::vector<std::string> shown =
       logViewLines(rtl::readAt(file, from, static_cast<std::size_t>(size - from), path));
+  // A line of megabytes would take the view minutes to lay out.
+  for (std::string& line : shown) {
+    if (static_cast<std::int64_t>(line.size()) <= kLogViewMaxLineBytes) continue;
+    std::size_t cut = static_cast<std::size_t>(kLogViewMaxLineBytes);
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.resize(cut);
+    line += " [...]";
+  }
   lines.insert(lines.end(), std::make_move_iterator(shown.begin()),
                std::make_move_iterator(shown.end()));
   return lines;

@@ -4,7 +4,8 @@
 // kLogViewMaxBytes is read, opened without blocking, so a FIFO, a device or
 // a huge file never holds up or exhausts the console. Of a long file only
 // its end is shown (the newest entries of a log), at most
-// kLogViewMaxLines lines and kLogViewMaxShownBytes bytes, after a first
+// kLogViewMaxLines lines and kLogViewMaxShownBytes bytes (each line cut at
+// kLogViewMaxLineBytes), after a first
 // line that says how many lines were left out; the file is read in pieces,
 // so the console never holds more of it than it shows.
 
@@ -18,6 +19,8 @@ namespace console {
 inline constexpr std::int64_t kLogViewMaxBytes = std::int64_t{64} << 20;
 inline constexpr std::int64_t kLogViewMaxLines = 10000;
 inline constexpr std::int64_t kLogViewMaxShownBytes = std::int64_t{2} << 20;
+// A longer line shows its beginning and " [...]".
+inline constexpr std::int64_t kLogViewMaxLineBytes = 4096;
 
 // The first line of a view that leaves out the file's first `lines` lines,
 // or (when it ends inside a line) its first `bytes` bytes.

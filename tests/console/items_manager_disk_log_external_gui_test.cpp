@@ -20,6 +20,7 @@
 #include "console/log_view.h"
 #include "grid/html_literal.h"
 #include "grid/smart_grid.h"
+#include "grid/smart_util.h"
 #include "kits/instrument_led.h"
 #include "kits/instrument_slider.h"
 #include "platform/db/table.h"
@@ -230,9 +231,11 @@ TEST_F(DiskLogExternalTabs, DriveNamesShowAsTheirCharacters) {
     SCOPED_TRACE(names[i]);
     for (int col : {2, 3}) {
       const std::string& cell = rows[i][static_cast<std::size_t>(col)];
-      EXPECT_EQ(grid::HTMLLiteralSource(cell), names[i]);
       // Drawn as the text it is: plain, or markup that shows itself.
-      EXPECT_TRUE(cell == names[i] || cell.starts_with("<Z></Z>")) << cell;
+      EXPECT_TRUE(grid::TextType(cell, f.SmartGrid9->EnableHTML) == grid::TTextType::ttText ||
+                  cell == grid::HTMLLiteral(names[i]))
+          << cell;
+      EXPECT_EQ(grid::HTMLLiteralSource(cell), names[i]);
     }
   }
   RenderToPng(f, "items_manager_disk_space_odd_names");
@@ -297,7 +300,7 @@ TEST_F(DiskLogExternalTabs, LogViewRefusesDevicesFifosAndHugeFiles) {
 }
 
 // Files a log view cannot show whole: 64 MiB of line ends (just under the
-// limit), random bytes, one line of 64 MiB. The view holds the file's end,
+// limit), random bytes, one line of 63 MiB. The view holds the file's end,
 // after a line that says what was left out, and the process stays within
 // 100 MB of its size before.
 TEST_F(DiskLogExternalTabs, LogViewOfALongFileShowsItsEndWithinBoundedMemory) {
@@ -311,13 +314,13 @@ TEST_F(DiskLogExternalTabs, LogViewOfALongFileShowsItsEndWithinBoundedMemory) {
       state = state * 1103515245 + 12345;
       out.put(static_cast<char>(state >> 16));
     }
-    std::ofstream(wide) << std::string(std::size_t{64} << 20, 'w') << "\nlast";
+    std::ofstream(wide) << std::string(std::size_t{63} << 20, 'w') << "\nlast";
   }
   const struct {
     std::string path, first, last;
   } cases[] = {{ends, "[67098864 earlier lines of the file not shown]", ""},
                {noise, "earlier lines of the file not shown]", ""},
-               {wide, "[the first 65011717 bytes of the file not shown]", "last"}};
+               {wide, "[the first 63963141 bytes of the file not shown]", "last"}};
   TForm2& f = openSystem();
   show(f, console::kLogFile);
   for (const auto& c : cases) {
@@ -331,7 +334,11 @@ TEST_F(DiskLogExternalTabs, LogViewOfALongFileShowsItsEndWithinBoundedMemory) {
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), static_cast<std::size_t>(console::kLogViewMaxLines) + 1);
     EXPECT_THAT(lines.front(), HasSubstr(c.first));
-    if (!c.last.empty()) EXPECT_EQ(lines.back(), c.last);
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+    for (const std::string& line : lines)
+      EXPECT_LE(line.size(), static_cast<std::size_t>(console::kLogViewMaxLineBytes) + 6);
   }
 }
 
