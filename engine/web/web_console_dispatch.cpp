@@ -147,7 +147,7 @@ bool TfmHTTPServerMain::consolePage(const http::THTTPRequestInfo& request,
   }
   // A page that needs a query and came without one has nothing to show.
   if (HTML.Empty()) vcl::Beep();
-  response.SetContentText(HTML.Text());
+  response.SetContentPieces(HTML.TakePieces());
   return true;
 }
 

@@ -3,27 +3,43 @@
 // line, the banner, the footer, and the escaping of what comes from the
 // database or from a request.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
-// One page, built line by line. Each request builds its own.
+// One page, built line by line. Each request builds its own. A text kept
+// between requests goes in shared, not copied (AddShared), and the server
+// sends the page as its pieces (TakePieces), so it is never copied either.
 class TWebPage {
  public:
+  using Piece = std::shared_ptr<const std::string>;
+
   void Add(std::string_view line) {
     text_.append(line);
     text_.append("\r\n");
   }
   // Lines already ending with CR LF, as a whole.
   void AddLines(std::string_view lines) { text_.append(lines); }
-  void Clear() { text_.clear(); }
-  bool Empty() const { return text_.empty(); }
-  // The lines, each followed by CR LF.
-  const std::string& Text() const { return text_; }
+  // The same for lines kept elsewhere: the page holds on to them as they
+  // stand.
+  void AddShared(Piece lines);
+  void Clear() {
+    pieces_.clear();
+    text_.clear();
+  }
+  bool Empty() const { return pieces_.empty() && text_.empty(); }
+  // The lines, each followed by CR LF, as one text.
+  std::string Text() const;
+  // The page as pieces that, one after another, make Text(); the page is
+  // empty afterwards.
+  std::vector<Piece> TakePieces();
 
  private:
+  std::vector<Piece> pieces_;  // what came before text_
   std::string text_;
 };
 

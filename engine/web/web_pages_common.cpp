@@ -2,7 +2,10 @@
 // from the database and from requests from turning into markup or into
 // other links.
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/main_window.h"
 #include "engine/database_module.h"
@@ -13,6 +16,32 @@
 #include "platform/vcl/main_thread.h"
 
 namespace engine {
+
+void TWebPage::AddShared(Piece lines) {
+  if (!lines || lines->empty()) return;
+  if (!text_.empty()) {
+    pieces_.push_back(std::make_shared<const std::string>(std::move(text_)));
+    text_.clear();
+  }
+  pieces_.push_back(std::move(lines));
+}
+
+std::string TWebPage::Text() const {
+  size_t size = text_.size();
+  for (const Piece& piece : pieces_) size += piece->size();
+  std::string text;
+  text.reserve(size);
+  for (const Piece& piece : pieces_) text += *piece;
+  return text += text_;
+}
+
+std::vector<TWebPage::Piece> TWebPage::TakePieces() {
+  if (!text_.empty()) pieces_.push_back(std::make_shared<const std::string>(std::move(text_)));
+  text_.clear();
+  std::vector<Piece> pieces;
+  pieces.swap(pieces_);
+  return pieces;
+}
 
 std::string htmlEscape(std::string_view text) {
   std::string out;

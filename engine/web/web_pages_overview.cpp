@@ -10,6 +10,7 @@
 #include "console/main_window.h"
 #include "engine/database_module.h"
 #include "engine/web/web_console_form.h"
+#include "platform/runtime/log.h"
 
 namespace engine {
 
@@ -107,22 +108,30 @@ class OverviewTables {
 
   // Listens to the table of the data module in use (a new one after the
   // module has been made again, or on another database), and starts again
-  // when it is opened or closed. When it cannot listen, every request builds
-  // the text.
+  // when it is opened or closed. When it cannot listen, no kept text can be
+  // trusted: every request builds the text, and the log says why, once.
   void follow(db::TTable* table) {
     const std::string database = table ? table->DatabaseName() : std::string();
     const bool active = table && table->Active();
-    if (table == table_ && database == database_ && active == active_ && subscription_.Active())
-      return;
+    const bool same = table == table_ && database == database_ && active == active_;
+    if (same && subscription_.Active()) return;
     subscription_.Reset();
-    table_ = table;
-    database_ = database;
-    active_ = active;
     ++generation_;
+    if (!same) {
+      table_ = table;
+      database_ = database;
+      active_ = active;
+      warned_ = false;
+    }
     if (!table) return;
     try {
       subscription_ = table->SubscribeChanges([this](const std::string&) { ++generation_; });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      if (!warned_)
+        rtl::log::warning(std::string("Web console: the status overview cannot follow the "
+                                      "changes of its table, so every request builds it anew: ") +
+                          e.what());
+      warned_ = true;
     }
   }
 
@@ -130,6 +139,7 @@ class OverviewTables {
   db::TTable* table_ = nullptr;
   std::string database_;
   bool active_ = false;
+  bool warned_ = false;
   db::TChangeSubscription subscription_;
   std::atomic<uint64_t> generation_{1};
   Entry entries_[2];
@@ -141,7 +151,7 @@ OverviewTables& overviewTables() {
 }
 
 void addOverviewTable(TWebPage& HTML, bool compact) {
-  HTML.AddLines(*overviewTables().Get(compact));
+  HTML.AddShared(overviewTables().Get(compact));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -187,7 +188,10 @@ class THTTPServer::Engine final : public httplib::Server {
   void logStreamRefusal(const detail::ConnectionStream& stream);
   void dispatch(const httplib::Request& req, httplib::Response& res, bool other);
   // Takes the response's text: a page is not copied once more on its way.
-  void answer(THTTPResponseInfo& response, httplib::Response& res);
+  // compressible: the client accepts a compressed answer.
+  void answer(THTTPResponseInfo& response, httplib::Response& res, bool compressible);
+  static void answerPieces(const std::vector<THTTPResponseInfo::TContentPiece>& pieces,
+                           const std::string& type, httplib::Response& res);
   void logRefusal(const httplib::Request& req, const httplib::Response& res);
 
   EngineConfig config_;
@@ -482,10 +486,13 @@ void THTTPServer::Engine::dispatch(const httplib::Request& req, httplib::Respons
     }
   }
   if (state.closeAfter) res.set_header("Connection", "close");
-  answer(response, res);
+  // The library compresses a text answer for a client that accepts it; a
+  // body in pieces keeps that only as one text.
+  answer(response, res, req.has_header("Accept-Encoding"));
 }
 
-void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response& res) {
+void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response& res,
+                                 bool compressible) {
   int code = response.ResponseNo();
   if (code < 100 || code > 599) {
     rtl::log::warning(config_.where + ": a handler answered with status " + std::to_string(code) +
@@ -498,7 +505,16 @@ void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response&
     res.set_header("WWW-Authenticate", "Basic realm=\"" + quoted(response.AuthRealm()) + "\"");
   const std::string type = response.ContentType().empty() ? "text/html" : response.ContentType();
   const std::shared_ptr<TServedFile>& file = response.File();
-  if (!file) {
+  if (!file && !response.ContentPieces().empty() && !compressible) {
+    answerPieces(response.ContentPieces(), type, res);
+  } else if (!file && !response.ContentPieces().empty()) {
+    std::string body;
+    for (const auto& piece : response.ContentPieces())
+      if (piece) body += *piece;
+    res.body = std::move(body);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", type);
+  } else if (!file) {
     // What set_content does, without copying the text.
     res.body = response.TakeContentText();
     res.headers.erase("Content-Type");
@@ -533,6 +549,37 @@ void THTTPServer::Engine::answer(THTTPResponseInfo& response, httplib::Response&
           return sink.write(piece->data(), static_cast<size_t>(n));
         });
   }
+}
+
+// Each piece is written to the connection from where it lies: a text kept
+// between requests is neither copied into the answer nor joined with the
+// others.
+void THTTPServer::Engine::answerPieces(const std::vector<THTTPResponseInfo::TContentPiece>& pieces,
+                                       const std::string& type, httplib::Response& res) {
+  std::vector<THTTPResponseInfo::TContentPiece> body;
+  size_t length = 0;
+  for (const auto& piece : pieces)
+    if (piece && !piece->empty()) {
+      length += piece->size();
+      body.push_back(piece);
+    }
+  if (length == 0) {
+    res.set_content(std::string(), type);
+    return;
+  }
+  res.set_content_provider(
+      length, type, [body = std::move(body)](size_t offset, size_t left, httplib::DataSink& sink) {
+        // The piece holding offset, and the rest of it.
+        size_t start = 0;
+        for (const auto& piece : body) {
+          if (offset < start + piece->size()) {
+            const size_t at = offset - start;
+            return sink.write(piece->data() + at, std::min(left, piece->size() - at));
+          }
+          start += piece->size();
+        }
+        return false;
+      });
 }
 
 void THTTPServer::Engine::logRefusal(const httplib::Request& req, const httplib::Response& res) {

@@ -62,9 +62,23 @@ class THTTPResponseInfo {
   // EHTTPServerError for a text holding a line break.
   void SetContentType(std::string type);
   const std::string& ContentText() const { return contentText_; }
-  void SetContentText(std::string text) { contentText_ = std::move(text); }
+  void SetContentText(std::string text) {
+    contentText_ = std::move(text);
+    contentPieces_.clear();
+  }
   // The text, moved out (for the server once the handler has returned).
   std::string TakeContentText() { return std::move(contentText_); }
+
+  // The body as texts sent one after another as they stand, in place of
+  // ContentText: a text kept between requests and shared by the answers
+  // that send it goes out without being copied. A null piece counts as
+  // empty.
+  using TContentPiece = std::shared_ptr<const std::string>;
+  void SetContentPieces(std::vector<TContentPiece> pieces) {
+    contentPieces_ = std::move(pieces);
+    contentText_.clear();
+  }
+  const std::vector<TContentPiece>& ContentPieces() const { return contentPieces_; }
 
   // When not empty, the response carries WWW-Authenticate: Basic realm="...",
   // which asks a browser for a user name and password (with status 401).
@@ -82,8 +96,9 @@ class THTTPResponseInfo {
   // Answers with a file: opens it (EHTTPServerError when it cannot be opened
   // or is not a regular file, and nothing changes), sets ContentType from the
   // MIME table when it is empty, and returns the file's size, which goes out
-  // as Content-Length. The file replaces ContentText. For HEAD the type and
-  // length go out without the body, as for every HEAD answer.
+  // as Content-Length. The file replaces ContentText and the pieces. For
+  // HEAD the type and length go out without the body, as for every HEAD
+  // answer.
   int64_t ServeFile(const std::string& fileName);
   // The same for a file the caller has opened already; fileName gives its
   // content type.
@@ -96,6 +111,7 @@ class THTTPResponseInfo {
   std::string responseText_;
   std::string contentType_;
   std::string contentText_;
+  std::vector<TContentPiece> contentPieces_;
   std::string authRealm_;
   std::vector<std::pair<std::string, std::string>> customHeaders_;
   std::shared_ptr<TServedFile> file_;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -197,12 +198,21 @@ TEST(KelbrookExit, SIGTERMUnderConcurrentRequestsEndsCleanly) {
           ++codes[code];
         }
       });
-    // Requests are under way when the signal comes.
-    while (true) {
+    // Requests are under way when the signal comes, and a pass they asked
+    // for has ended (pages come quicker than a pass ends).
+    const fs::path log = fs::path(engine::defaultInstallFolder()) / "log" / "kelbrook.log";
+    auto passEnded = [&log] {
+      std::ifstream in(log);
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      return text.find("Monitoring pass ended") != std::string::npos;
+    };
+    for (int waited = 0; waited < 3000; ++waited) {
+      bool answered = false;
       {
         std::lock_guard lock(codesMutex);
-        if (codes[200] >= 20) break;
+        answered = codes[200] >= 20;
       }
+      if (answered && passEnded()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });

@@ -150,6 +150,65 @@ TEST_F(WebPages, TheOverviewFollowsEveryChangeOfItsTable) {
   EXPECT_THAT(overview(), Not(HasSubstr("HOST")));
 }
 
+// The table's text is built once and handed, as it stands, to every page
+// until "OverView" changes (a rebuild that finds nothing to change writes
+// nothing); the change shows at the next request, in a text built anew.
+TEST_F(WebPages, ARequestWithoutAChangeBuildsNoTableText) {
+  for (const char* system : {"ONE", "TWO"}) item(system);
+  rebuild();
+  struct Page {
+    std::string text;
+    TWebPage::Piece table;  // the piece holding the table
+  };
+  auto take = [this](void (engine::TfmHTTPServerMain::*builder)(TWebPage&)) {
+    TWebPage html;
+    (form_->*builder)(html);
+    Page page{html.Text(), nullptr};
+    for (TWebPage::Piece& piece : html.TakePieces())
+      if (piece->find("<table border=\"1\"") != std::string::npos) page.table = piece;
+    return page;
+  };
+  for (auto builder : {&engine::TfmHTTPServerMain::CreateOverviewPage,
+                       &engine::TfmHTTPServerMain::CreateOverviewPageSmall}) {
+    const Page first = take(builder);
+    ASSERT_TRUE(first.table);
+    const Page second = take(builder);
+    EXPECT_EQ(second.table.get(), first.table.get());
+    EXPECT_EQ(second.text, first.text);
+  }
+
+  const Page before = take(&engine::TfmHTTPServerMain::CreateOverviewPage);
+  rebuild();
+  EXPECT_EQ(take(&engine::TfmHTTPServerMain::CreateOverviewPage).table.get(), before.table.get());
+  alert("TWO", "no reply", "21");
+  rebuild();
+  const Page after = take(&engine::TfmHTTPServerMain::CreateOverviewPage);
+  EXPECT_NE(after.table.get(), before.table.get());
+  EXPECT_THAT(rowWith(after.text, "&nbsp;\\\\TWO"), HasSubstr("no reply"));
+  EXPECT_THAT(rowWith(before.text, "&nbsp;\\\\TWO"), Not(HasSubstr("no reply")));
+  EXPECT_EQ(take(&engine::TfmHTTPServerMain::CreateOverviewPage).table.get(), after.table.get());
+}
+
+// A table whose changes cannot be heard (here: no table name) is never
+// taken from a kept text: the log says so once, and once it can be heard
+// again the page shows the table as it stands.
+TEST_F(WebPages, AnOverviewThatCannotFollowItsTableSaysSoOnceAndBuildsEachPage) {
+  item("HOST");
+  rebuild();
+  db::TTable& table = *engine::Form20->OverView;
+  table.Close();
+  table.SetTableName("");
+  for (int i = 0; i < 3; ++i) EXPECT_THAT(overview(), Not(HasSubstr("HOST")));
+  int warnings = 0;
+  for (const std::string& line : logLines())
+    if (line.find("cannot follow the changes of its table") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+
+  table.SetTableName("OverView");
+  table.Open();
+  EXPECT_THAT(rowWith(overview(), "&nbsp;\\\\HOST"), HasSubstr("tick.gif"));
+}
+
 TEST_F(WebPages, DatabaseTextIsEscapedOnEveryPageThatShowsIt) {
   const std::string evil = "<script>alert(1)</script>";
   addRow(*engine::Form20->OverView,

@@ -96,6 +96,10 @@ class HttpServerPeer : public ::testing::Test {
       } catch (const http::EHTTPServerError&) {
         response.SetContentText("refused");
       }
+    } else if (doc == "/pieces") {
+      response.SetContentPieces({std::make_shared<const std::string>("<head>"), nullptr,
+                                 std::make_shared<const std::string>(), keptPiece_,
+                                 std::make_shared<const std::string>("<tail>")});
     } else if (doc == "/fail") {
       throw std::runtime_error("boom");
     } else if (doc == "/block") {
@@ -133,6 +137,13 @@ class HttpServerPeer : public ::testing::Test {
   int expected_ = 0;
   std::vector<Seen> seen_;
   std::unique_ptr<testing_support::LogCapture> log_;
+  // A text kept between requests, sent by each answer of /pieces.
+  std::shared_ptr<const std::string> keptPiece_ = [] {
+    std::string text(300 * 1024 + 11, '\0');
+    std::mt19937 random(11);
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    return std::make_shared<const std::string>(std::move(text));
+  }();
 };
 
 TEST_F(HttpServerPeer, GetHeadAndPostReachTheHandlerOnAConnectionThread) {
@@ -408,6 +419,41 @@ TEST_F(HttpServerPeer, OtherMethodsGoToOnCommandOther) {
   EXPECT_TRUE(seen().empty());
   std::lock_guard lock(mutex_);
   EXPECT_EQ(commands, (std::vector<std::string>{"PUT", "DELETE", "OPTIONS", "PATCH"}));
+}
+
+// A body in pieces (empty and null ones among them) goes out as their text
+// one after another, with its length, on a connection that carries further
+// requests; HEAD gets the length alone. A client that accepts compression
+// gets the same text, compressed as any text answer.
+TEST_F(HttpServerPeer, ABodyInPiecesGoesOutAsTheirTextOneAfterAnother) {
+  start();
+  const std::string expected = "<head>" + *keptPiece_ + "<tail>";
+  const std::string out = (files_.path() / "got").string();
+  const std::string again = (files_.path() / "again").string();
+  http_test::ProcessResult get =
+      curl({"-D", "-", "-o", out, url("/pieces"), "-o", again, url("/pieces")});
+  ASSERT_EQ(get.exitCode, 0) << get.err;
+  EXPECT_EQ(statusOf(get.out), 200);
+  EXPECT_THAT(get.out, HasSubstr("Content-Type: text/html\r\n"));
+  EXPECT_THAT(get.out, HasSubstr("Content-Length: " + std::to_string(expected.size()) + "\r\n"));
+  EXPECT_EQ(testing_support::readFile(out), expected);
+  EXPECT_EQ(testing_support::readFile(again), expected);
+  std::vector<Seen> s = seen();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].peerPort, s[1].peerPort);
+
+  RawClient client(port());
+  ASSERT_TRUE(client.send("HEAD /pieces HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  std::string head = client.readAll();
+  EXPECT_EQ(statusOf(head), 200);
+  EXPECT_THAT(head, HasSubstr("Content-Length: " + std::to_string(expected.size()) + "\r\n"));
+  EXPECT_EQ(head.find("\r\n\r\n") + 4, head.size()) << "HEAD answered with a body";
+
+  http_test::ProcessResult compressed =
+      curl({"--compressed", "-D", "-", "-o", out, url("/pieces")});
+  ASSERT_EQ(compressed.exitCode, 0) << compressed.err;
+  EXPECT_THAT(compressed.out, HasSubstr("Content-Encoding: "));
+  EXPECT_EQ(testing_support::readFile(out), expected);
 }
 
 TEST_F(HttpServerPeer, KeepAliveServesSeveralRequestsOnOneConnection) {
