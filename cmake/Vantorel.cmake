@@ -85,5 +85,7 @@ function(vantorel_benchmark target)
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
+  # Peers' scripts are found in the source tree, wherever the build folder is.
+  target_compile_definitions(${target} PRIVATE VANTOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()

@@ -114,10 +114,10 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
 
 TEngine::~TEngine() {
   if (Engine == this) Engine = nullptr;
-  // The ticker outlives this body (the components go with the base class)
-  // but not its handler, the host.
-  kitThreadTimer1->SetEnabled(false);
-  kitThreadTimer1->OnTimer = nullptr;
+  // The ticker's handler is the host's and counts into this window's
+  // fields: the ticker goes first, and freeing it waits for a tick under
+  // way (disabling it would not).
+  vcl::FreeAndNil(kitThreadTimer1);
   monitoringHost_.reset();
   probes_.reset();
 }

@@ -23,8 +23,11 @@
 #include "engine/engine_window.h"
 #include "engine/trap_listener_form.h"
 #include "engine/web/web_console_form.h"
+#include "kits/thread_component.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/log.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
 
 namespace engine {
 
@@ -69,6 +72,13 @@ void logMonitoringState() {
 }
 
 void connectProgramForms() {
+  // An exception that escapes a worker thread's handler is told to the
+  // user, over the application window, on the main thread (where the
+  // report is made; the worker waits until the box is closed).
+  kits::setThreadExceptionReporter([](const std::string& text) {
+    vcl::Application->MessageBox(text, vcl::Application->Title(),
+                                 vcl::MB_OK | vcl::MB_ICONERROR | vcl::MB_SETFOREGROUND);
+  });
   if (Form20) {
     Form20->EngineInstallPath = [] { return Engine ? Engine->InstallPath.get() : std::string(); };
     Form20->EnableAlertsDataSource = [] {

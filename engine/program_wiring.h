@@ -11,7 +11,9 @@ class TForm9;
 namespace engine {
 
 // Once the engine window, the database module and the all-alerts window
-// exist (program start, before the deferred start-up).
+// exist (program start, before the deferred start-up). Also points the
+// report of an exception that escapes a worker thread's handler at an
+// error box.
 void connectProgramForms();
 // Right after the preferences form is created, before its settings load.
 void connectPreferencesForm(console::TForm9& form);

@@ -106,8 +106,8 @@ QImage DecodePicture(std::string_view data, int frame, TGifFrameInfo& info) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  // Room for the largest picture taken, as 32-bit pixels (in MB).
-  reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 >> 20));
+  // Room for the largest picture taken, as 32-bit pixels (in whole MB).
+  reader.setAllocationLimit(static_cast<int>(((kMaxPicturePixels * 4) >> 20) + 1));
   const QSize size = reader.size();
   uint64_t width = size.isValid() ? static_cast<uint64_t>(size.width()) : 0;
   uint64_t height = size.isValid() ? static_cast<uint64_t>(size.height()) : 0;

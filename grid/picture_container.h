@@ -21,11 +21,11 @@ namespace grid {
 // Files a "FILE://" source may name are read only when regular and at most
 // this size: a cell's text may come from the network.
 inline constexpr size_t kMaxPictureFileSize = 32u << 20;
-// Pictures that announce more pixels than this (2048 x 2048, far beyond
-// what a cell or a hint shows) are refused before they are decoded: a few
-// bytes may announce one that takes seconds and hundreds of megabytes to
-// make.
-inline constexpr uint64_t kMaxPicturePixels = uint64_t{4} << 20;
+// Pictures that announce more pixels than this (512 x 512) are refused
+// before they are decoded: a few bytes may announce one that takes seconds
+// and hundreds of megabytes to make. The program's own pictures are icons
+// and 32 x 32 device pictures; a cell or a hint shows far less than this.
+inline constexpr uint64_t kMaxPicturePixels = uint64_t{512} * 512;
 
 // The pictures built into the program, by name (compared upper-cased):
 // what "RES://name" shows. Registered at start-up by whoever owns them.

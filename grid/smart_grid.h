@@ -191,8 +191,8 @@ class TSmartGrid : public TBaseGrid {
   void SplitColumnCells(int col);
   // Runs the column-moved (row-moved) handling: data, width with
   // EnhRowColMove, and the sort column follows.
-  void MoveColumn(int fromIndex, int toIndex);
-  void MoveRow(int fromIndex, int toIndex);
+  void MoveColumn(int fromIndex, int toIndex) override;
+  void MoveRow(int fromIndex, int toIndex) override;
   void BeginUpdate();
   void EndUpdate();
   int UpdateCount() const;

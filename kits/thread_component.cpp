@@ -165,7 +165,7 @@ void TkitEventThread::Execute() {
     DoExecute();
 }
 
-void TkitEventThread::DoExecute() {
+void TkitEventThread::DoExecute(const std::function<bool()>& mayStart) {
   vcl::TNotifyEvent handler;
   TkitCustomThreadComponent* sender = nullptr;
   {
@@ -175,6 +175,7 @@ void TkitEventThread::DoExecute() {
     sender = owner_;
   }
   if (!handler) return;
+  if (mayStart && !mayStart()) return;
   try {
     handler(sender);
   } catch (...) {

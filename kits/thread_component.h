@@ -47,9 +47,9 @@ using TkitThreadExceptionEvent =
     std::function<void(vcl::TObject* sender, const std::exception_ptr& error)>;
 
 // Where the report of an exception that left a handler goes when the
-// component has no OnException, on the GUI thread. By default the program
-// log (as an error); the forms layer points it at a message box. An empty
-// function restores the default.
+// component has no OnException, on the GUI thread, the worker waiting for
+// it. By default the program log (as an error); Kelbrook points it at an
+// error box (connectProgramForms). An empty function restores the default.
 using ThreadExceptionReporter = std::function<void(const std::string& text)>;
 void setThreadExceptionReporter(ThreadExceptionReporter reporter);
 
@@ -99,8 +99,10 @@ class TkitEventThread : public vcl::TObject, public std::enable_shared_from_this
   // The work of the worker: one run of the handler (the timer: its loop).
   virtual void Execute();
   // One call of the component's handler on the calling thread; an exception
-  // it throws is reported on the GUI thread and discarded.
-  void DoExecute();
+  // it throws is reported on the GUI thread and discarded. mayStart, when
+  // given, is asked last, right before the call, and a false answer makes
+  // no call (the thread timer: whether the tick is still due).
+  void DoExecute(const std::function<bool()>& mayStart = nullptr);
 
   // Guards the worker's state below and the timer's; cv_ is notified on
   // every change a worker may wait for.

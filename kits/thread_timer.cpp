@@ -57,8 +57,16 @@ void TkitTimerThread::SetEnabled(bool value) {
     }
     return;
   }
+  const bool wasEnabled = enabled_.exchange(false);
+  // The worker asks under this lock whether a tick may start, right before
+  // its handler is called: once we hold it, no tick starts until the timer
+  // is enabled again. A tick already under way is not waited for (it may be
+  // waiting for this very thread, or be the caller). Taken also when the
+  // timer read False already: another disabling call may still be short of
+  // the lock, and this one must not return before it has taken effect.
+  { std::lock_guard lock(m_); }
   // Wait loops that poll Enabled (until the timer stops) look again at once.
-  if (enabled_.exchange(false)) msg::wakeWaiters();
+  if (wasEnabled) msg::wakeWaiters();
 }
 
 void TkitTimerThread::SetInterval(uint32_t value) {
@@ -95,13 +103,19 @@ void TkitTimerThread::Execute() {
           return terminated_.load() || !enabled_.load() || restarts_.load() != restarts;
         }))
       continue;
-    // Decided here: a disabling call that has returned is seen.
     lock.unlock();
+    // Asked again right before the handler is called (on the GUI thread for
+    // a synchronised tick): a disabling call, or a fresh wait, since the
+    // wait ended means no tick.
+    const auto stillDue = [this, restarts] {
+      std::lock_guard relock(m_);
+      return !terminated_.load() && enabled_.load() && restarts_.load() == restarts;
+    };
     try {
       if (Synchronized())
-        Synchronize([this] { DoExecute(); });
+        Synchronize([this, &stillDue] { DoExecute(stillDue); });
       else
-        DoExecute();
+        DoExecute(stillDue);
     } catch (...) {
       rtl::log::swallowed("thread timer tick");
     }

@@ -23,12 +23,14 @@
 
 namespace kits {
 
-// Switching the timer on and off is a few atomic stores: a timer that a
-// check switches on and off for every item must not cost the switching
-// thread a lock and the worker a wake-up each time. The worker, while it
-// waits for a tick, sees a switch when that wait ends (a tick is never due
-// earlier than the wait's end: switching on again starts a later one); only
-// a worker idle for lack of an enabling call is woken.
+// Switching the timer on is a few atomic stores, and switching it off an
+// uncontended lock besides: a timer that a check switches on and off for
+// every item must not cost the worker a wake-up each time. The worker,
+// while it waits for a tick, sees a switch when that wait ends (a tick is
+// never due earlier than the wait's end: switching on again starts a later
+// one); only a worker idle for lack of an enabling call is woken. Whether a
+// tick may start is asked under the lock that switching off takes, right
+// before the handler is called.
 class TkitTimerThread : public TkitEventThread {
  public:
   TkitTimerThread() = default;

@@ -160,7 +160,13 @@ std::string BuildHttpRequest(const HttpRequestFields& f) {
     if (f.url.port != f.defaultPort) out += ":" + std::to_string(f.url.port);
   }
   out += f.url.path + " " + f.version;
-  if (!startsNoCase(f.otherHeaders, "Host:")) out += "\r\nHost: " + f.url.server;
+  if (!startsNoCase(f.otherHeaders, "Host:")) {
+    // A server naming sites by host and port tells them apart only when
+    // the port is there (RFC 9110, 7.2).
+    out += "\r\nHost: " + f.url.server;
+    const uint16_t schemePort = sameNoCase(f.url.scheme, "https") ? 443 : 80;
+    if (f.url.port != schemePort) out += ":" + std::to_string(f.url.port);
+  }
   auto add = [&](const char* name, const std::string& value) {
     if (!value.empty()) out += std::string("\r\n") + name + value;
   };

@@ -379,9 +379,8 @@ msg::LRESULT TcpConnection::WindowProc(msg::UINT message, msg::WPARAM wParam, ms
   const WinsockState& ws = Winsock();
   switch (msg::WSAGETSELECTEVENT(lParam)) {
     case msg::FD_CONNECT: {
+      // Out-of-band data inline was set when the socket was made.
       connected_ = true;
-      const int on = 1;
-      ws.setsockopt(socket_, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
       if (error == 0) {
         negotiator_.SendFirewallRequest(0);
       } else {

@@ -24,10 +24,6 @@ void reportInvalidName() {
   CreateException();
 }
 
-const char* textOrNone(const std::string& text) {
-  return rtl::Trim(text).empty() ? nullptr : text.c_str();
-}
-
 }  // namespace
 
 TServiceTypes DWORDToServiceType(DWORD value) {

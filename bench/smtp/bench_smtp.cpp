@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/smtp/smtplib_client.h"
+#include "bench/support/source_tree.h"
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 
@@ -43,9 +44,7 @@ class Peer {
   Peer() {
     char tmpl[] = "/tmp/bench_smtp.XXXXXX";
     folder_ = mkdtemp(tmpl);
-    // The build tree sits in the source tree: build/bench/bench_smtp.
-    const std::string script =
-        (std::filesystem::canonical("/proc/self/exe").parent_path() / "../../tests/peers/smtp_server.py").string();
+    const std::string script = bench_support::sourceFile("tests/peers/smtp_server.py");
     std::vector<std::string> words{"/usr/bin/python3", script, "serve", folder_};
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/source_tree.h"
+
 extern char** environ;
 
 namespace bench_mail {
@@ -63,10 +65,7 @@ class SmtpPeer {
   SmtpPeer() {
     char tmpl[] = "/tmp/bench_mail.XXXXXX";
     folder_ = mkdtemp(tmpl);
-    // The build tree sits in the source tree: build/bench/<program>.
-    const std::string script = (std::filesystem::canonical("/proc/self/exe").parent_path() /
-                                "../../tests/peers/smtp_server.py")
-                                   .string();
+    const std::string script = bench_support::sourceFile("tests/peers/smtp_server.py");
     std::filesystem::create_directories(folder_ + "/box");
     const int fd = spawnReading({"/usr/bin/python3", script, "serve", folder_ + "/box"}, pid_);
     if (fd < 0) throw std::runtime_error("aiosmtpd cannot start");

@@ -4,11 +4,21 @@
 #include "engine/actions/action_context.h"
 #include "engine/notification_dispatch.h"
 
+#include <exception>
+
+#include "platform/runtime/paths.h"
+
 namespace engine {
 
 void logFileAction(const NotificationRow& row, const AlertInfo& alert, ActionContext& context) {
   const std::string file = row.def[0] + "\\" + "Vantorel.Log";
-  ActionContext::SetTarget(file);
+  // The log names the file as it is opened here, not as the row spells it.
+  std::string opened = file;
+  try {
+    opened = rtl::mapWindowsPath(file);
+  } catch (const std::exception&) {
+  }
+  ActionContext::SetTarget(opened);
   context.Facilities().WriteTextLog(file, context.ExpandLogLines(row.def[9], alert));
 }
 

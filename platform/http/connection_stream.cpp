@@ -111,7 +111,7 @@ void ConnectionStream::BeginRequest() {
   sawLength_ = false;
   contentLength_ = 0;
   sawTransferEncoding_ = false;
-  framingError_ = false;
+  ambiguity_ = nullptr;
   refused_ = 0;
   noBody_ = false;
   bodyLeftUnread_ = false;
@@ -185,8 +185,9 @@ size_t ConnectionStream::scanHead(size_t count) {
         // the end of the connection, and skips an oversized body before
         // answering 413: here such bodies end at once (see read). A body
         // framed two ways is not read at all: the server refuses the request.
-        if (sawLength_ && sawTransferEncoding_) framingError_ = true;
-        if (framingError_) {
+        if (sawLength_ && sawTransferEncoding_)
+          ambiguous("both a Content-Length and a Transfer-Encoding");
+        if (ambiguity_) {
           refuse(400);
           return 0;
         }
@@ -220,12 +221,13 @@ size_t ConnectionStream::scanHead(size_t count) {
 // field's name and its colon ("Content-Length : 47" is no length to the
 // library, so the body would run as a request of its own).
 void ConnectionStream::scanHeadByte(char c) {
-  if (lastByte_ == '\r') framingError_ = true;
+  if (lastByte_ == '\r') ambiguous("a CR that ends no line");
   if (lineIndex_ == 0 || colonSeen_) return;
   if (c == ':') {
     colonSeen_ = true;
   } else if (c == ' ' || c == '\t') {
-    framingError_ = true;
+    ambiguous(lineLength_ == 0 ? "a header line folded onto the one before"
+                               : "blanks between a header's name and its colon");
   }
 }
 
@@ -240,7 +242,8 @@ void ConnectionStream::endOfLine() {
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     const bool cut = lineLength_ > static_cast<int64_t>(lineStart_.size());
-    if (cut || value != "chunked" || sawTransferEncoding_) framingError_ = true;
+    if (sawTransferEncoding_) ambiguous("two Transfer-Encoding headers");
+    if (cut || value != "chunked") ambiguous("a Transfer-Encoding other than chunked");
     sawTransferEncoding_ = true;
   } else if (line.rfind("content-length:", 0) == 0) {
     std::string_view value = line.substr(15);
@@ -251,7 +254,7 @@ void ConnectionStream::endOfLine() {
     // length this server takes anyway.
     const bool cut = lineLength_ > static_cast<int64_t>(lineStart_.size());
     if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
-      framingError_ = true;
+      ambiguous("a Content-Length that is not a number");
       return;
     }
     while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
@@ -259,7 +262,7 @@ void ConnectionStream::endOfLine() {
     for (char c : value.substr(0, 18)) length = length * 10 + (c - '0');
     if (cut || value.size() > 18 || length > limits_.MaxContentLength) length = -1;
     // A repeated header must repeat the same length.
-    if (sawLength_ && length != contentLength_) framingError_ = true;
+    if (sawLength_ && length != contentLength_) ambiguous("two different Content-Lengths");
     sawLength_ = true;
     contentLength_ = length;
   }
@@ -284,6 +287,10 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
   std::copy(buffer_ + pos_, buffer_ + pos_ + count, ptr);
   pos_ += count;
   return static_cast<ssize_t>(count);
+}
+
+void ConnectionStream::ambiguous(const char* why) {
+  if (!ambiguity_) ambiguity_ = why;
 }
 
 void ConnectionStream::refuse(int code) {

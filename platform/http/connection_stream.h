@@ -64,6 +64,9 @@ class ConnectionStream final : public httplib::Stream {
   // a CR that ends no line; the library would take one of the readings, a
   // proxy in front perhaps the other.
   int Refused() const { return refused_; }
+  // What made the head ambiguous (a refusal with 400), for the log:
+  // "a header line folded onto the one before", ...; null when nothing did.
+  const char* Ambiguity() const { return ambiguity_; }
   // Sends length bytes of the file fd from offset straight from the file
   // (sendfile), waiting within the write time limit; only on a connection
   // without TLS (SendsFiles). The bytes sent: length, or fewer when the
@@ -89,6 +92,7 @@ class ConnectionStream final : public httplib::Stream {
   size_t scanHead(size_t count);
   void scanHeadByte(char c);
   void endOfLine();
+  void ambiguous(const char* why);
   void refuse(int code);
   int waitFor(short events, int64_t timeoutMs) const;
 
@@ -116,7 +120,7 @@ class ConnectionStream final : public httplib::Stream {
   bool sawLength_ = false;  // Content-Length (larger than allowed: contentLength_ = -1)
   int64_t contentLength_ = 0;
   bool sawTransferEncoding_ = false;
-  bool framingError_ = false;
+  const char* ambiguity_ = nullptr;  // the first reading two ways found in the head
   int refused_ = 0;
   bool noBody_ = false;  // reads after the head find the end of the body
   bool bodyLeftUnread_ = false;

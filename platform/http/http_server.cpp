@@ -363,12 +363,14 @@ bool THTTPServer::Engine::process_and_close_socket(socket_t sock) {
 
 void THTTPServer::Engine::logStreamRefusal(const detail::ConnectionStream& stream) {
   const int code = stream.Refused();
+  std::string why = "a head that reads two ways";
+  if (code == 414)
+    why = "a request line longer than " + std::to_string(config_.limits.MaxHeaderBytes) + " bytes";
+  else if (stream.Ambiguity())
+    why = stream.Ambiguity();
   rtl::log::warning(config_.where + ": refused a request from " + stream.PeerIP() + ":" +
                     std::to_string(stream.PeerPort()) + " with " + std::to_string(code) + " " +
-                    statusText(code) +
-                    (code == 414 ? " (a request line longer than " +
-                                       std::to_string(config_.limits.MaxHeaderBytes) + " bytes)"
-                                 : " (its body is announced ambiguously)"));
+                    statusText(code) + " (" + why + ")");
 }
 
 void THTTPServer::Engine::serve(int fd) {

@@ -275,12 +275,14 @@ void removeLocked(const std::shared_ptr<Selection>& s) {
   all.byTag.erase(s->tag);
 }
 
+// inode: the socket's (inodeOf), when the caller has it already.
 std::shared_ptr<Selection> addLocked(SOCKET fd, HWND hwnd, UINT message, long events,
-                                     std::shared_ptr<ThreadQueue> owner, Phase phase) {
+                                     std::shared_ptr<ThreadQueue> owner, Phase phase,
+                                     ino_t inode = 0) {
   auto& all = selections();
   auto s = std::make_shared<Selection>();
   s->fd = fd;
-  s->inode = inodeOf(fd);
+  s->inode = inode ? inode : inodeOf(fd);
   s->tag = all.nextTag++;
   s->hwnd = hwnd;
   s->message = message;
@@ -335,9 +337,10 @@ void forgetSelectionsOf(const ThreadQueue* queue) {
 }  // namespace detail
 
 int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
-  int type = 0;
-  socklen_t len = sizeof type;
-  if (s < 0 || getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return setError(WSAENOTSOCK);
+  // One call tells a socket from anything else and names it: a check costs
+  // one call per select, and every connection is selected and deselected.
+  struct stat st {};
+  if (s < 0 || fstat(s, &st) != 0 || !S_ISSOCK(st.st_mode)) return setError(WSAENOTSOCK);
   auto owner = detail::ownerOf(hwnd);
   if (events != 0 && !owner) return setError(WSAEINVAL);
   ignoreSigpipe();
@@ -346,7 +349,7 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   std::lock_guard lock(all.mu);
   Phase phase = Phase::Idle;
   auto previous = findLocked(s);
-  if (previous && previous->inode != inodeOf(s)) {
+  if (previous && previous->inode != st.st_ino) {
     // The old socket was closed behind our back; its notifications are stale.
     previous->owner->purgeTag(previous->tag);
     removeLocked(previous);
@@ -362,6 +365,9 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   }
   if (events == 0) return 0;
   if (!previous || phase == Phase::Idle) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return setError(WSAENOTSOCK);
     int listening = 0;
     len = sizeof listening;
     if (type != SOCK_STREAM)
@@ -371,7 +377,7 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
     else if (isConnected(s))
       phase = Phase::Connected;
   }
-  addLocked(s, hwnd, message, events, std::move(owner), phase);
+  addLocked(s, hwnd, message, events, std::move(owner), phase, st.st_ino);
   return 0;
 }
 

@@ -44,6 +44,16 @@ std::string hexBytes(const std::string& hex) {
   return out;
 }
 
+// A share every Windows computer has (type: further bits beside STYPE_SPECIAL).
+Share special(std::string name, std::string remark, std::string path, DWORD type = 0) {
+  Share s;
+  s.name = std::move(name);
+  s.type = STYPE_SPECIAL | type;
+  s.remark = std::move(remark);
+  s.path = std::move(path);
+  return s;
+}
+
 }  // namespace
 
 std::vector<Share> sharesOf(const Model& model, const Host* host) {
@@ -63,13 +73,13 @@ std::vector<Share> sharesOf(const Model& model, const Host* host) {
         if (k.size() == 1 && std::isalpha(static_cast<unsigned char>(k[0])))
           letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(k[0]))));
     for (char l : letters)
-      add(Share{std::string(1, l) + "$", STYPE_SPECIAL, "Default share", std::string(1, l) + ":\\"});
-    add(Share{"ADMIN$", STYPE_SPECIAL, "Remote Admin", "C:\\WINDOWS"});
+      add(special(std::string(1, l) + "$", "Default share", std::string(1, l) + ":\\"));
+    add(special("ADMIN$", "Remote Admin", "C:\\WINDOWS"));
   } else {
     for (auto& [l, folder] : rtl::driveMap())
-      add(Share{std::string(1, l) + "$", STYPE_SPECIAL, "Default share", std::string(1, l) + ":\\"});
+      add(special(std::string(1, l) + "$", "Default share", std::string(1, l) + ":\\"));
   }
-  add(Share{"IPC$", STYPE_SPECIAL | STYPE_IPC, "Remote IPC", ""});
+  add(special("IPC$", "Remote IPC", "", STYPE_IPC));
   if (const Json* list = section(owner, "shares")) {
     for (const Json& j : *list) {
       if (!j.is_object()) continue;

@@ -137,6 +137,7 @@ TEST_F(ItemsManagerGauges, ConversionsOfTheSampledValues) {
   Object paging{"Paging File",
                 "",
                 {{"% Usage", "", kLargeRawFraction}, {"% Usage Base", "", kLargeRawBase}},
+                {},
                 {}};
   sample.objects = {memory, paging};
   auto query = std::make_unique<CounterQuery>(

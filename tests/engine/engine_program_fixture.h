@@ -22,6 +22,7 @@
 #include "engine/install_folder.h"
 #include "engine/monitor_thread.h"
 #include "engine/program_wiring.h"
+#include "kits/thread_component.h"
 #include "platform/registry/tregistry.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/testing/gui_test.h"
@@ -65,6 +66,7 @@ class EngineProgram : public vcl_testing::GuiTest {
     vcl::FreeAndNil(engine::Engine);
     engine::Seams = {};
     vcl::Application->OnException = nullptr;
+    kits::setThreadExceptionReporter({});
     GuiTest::TearDown();
   }
 

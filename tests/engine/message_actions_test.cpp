@@ -96,9 +96,12 @@ TEST_F(MessageActions, LogFileAppendsOneBlockPerAlertWithoutDateLines) {
   testing_support::LogCapture log;
   row("LogFile", {"C:\\No Such Folder", "", "", "", "", "", "", "", "", "text"});
   raise();
-  EXPECT_TRUE(log.contains("to C:\\No Such Folder\\Vantorel.Log: Unable to create error log file:"))
+  // The log names each file as it was opened.
+  const std::string drive = (dir.path() / "drive").string();
+  EXPECT_TRUE(log.contains("to " + drive +
+                           "/No Such Folder/Vantorel.Log: Unable to create error log file:"))
       << log.joined();
-  EXPECT_TRUE(log.contains("carried out to C:\\alert logs\\Vantorel.Log")) << log.joined();
+  EXPECT_TRUE(log.contains("carried out to " + drive + "/Alert Logs/Vantorel.Log")) << log.joined();
 }
 
 TEST_F(MessageActions, NetMessageGoesToEachNameAsStored) {

@@ -186,7 +186,9 @@ TEST_F(Editors, PlacementOnTheCell) {
     EXPECT_EQ(e.Left(), cell.Left - c.grow);
     EXPECT_EQ(e.Top(), cell.Top - c.grow);
     EXPECT_EQ(e.Width(), cell.Width() - 1 + 2 * c.grow);
-    if (c.kind != TEditorType::edComboList) EXPECT_EQ(e.Height(), cell.Height() - 1 + 2 * c.grow);
+    if (c.kind != TEditorType::edComboList) {
+      EXPECT_EQ(e.Height(), cell.Height() - 1 + 2 * c.grow);
+    }
     ProcessMessages();
     RenderToPng(*form, "grid_editor_" + std::to_string(static_cast<int>(c.kind)));
     PressKey(focused(), vcl::VK_ESCAPE);

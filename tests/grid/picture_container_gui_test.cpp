@@ -88,10 +88,29 @@ TEST(HTMLPicture, PicturesAnnouncingTooManyPixelsAreRefusedUndecoded) {
   ASSERT_EQ(hugeFrame[second], '\x2C');
   hugeFrame.replace(second + 5, 4, le16(65535) + le16(4096));
   EXPECT_EQ(GifAnnouncedExtent(hugeFrame).Width, 65536u);
-  for (const std::string* bytes : {&hugeScreen, &hugeFrame}) {
+  // 35 bytes announcing a 2048 x 2048 screen and frame: seconds and
+  // hundreds of megabytes to decode under the sanitizers.
+  auto square = [](int side) {
+    return "GIF89a" + le16(side) + le16(side) + std::string("\x80\x00\x00", 3) +
+           std::string("\x00\x00\x00\xFF\xFF\xFF", 6) + '\x2C' + le16(0) + le16(0) + le16(side) +
+           le16(side) + std::string("\x00\x02\x02\x4C\x01\x00;", 7);
+  };
+  std::string announced = square(2048);
+  ASSERT_EQ(announced.size(), 35u);
+  for (const std::string* bytes : {&hugeScreen, &hugeFrame, &announced}) {
     THTMLPicture picture;
-    EXPECT_THROW(picture.LoadFromData(*bytes), vcl::EInvalidGraphic);
+    try {
+      picture.LoadFromData(*bytes);
+      ADD_FAILURE() << "taken";
+    } catch (const vcl::EInvalidGraphic& e) {
+      EXPECT_EQ(std::string(e.what()), "Could not load image. Picture too large");
+    }
   }
+  // The largest picture taken.
+  THTMLPicture largest;
+  largest.LoadFromData(square(512));
+  EXPECT_EQ(largest.Width(), 512);
+  EXPECT_THROW(largest.LoadFromData(square(513)), vcl::EInvalidGraphic);
 }
 
 TEST(HTMLPicture, ResourceAndFileSourcesAndTheCache) {

@@ -35,11 +35,18 @@ class FlashClock : public ::testing::Test {
     // The real clock's worker hands its ticks to this thread, which does
     // not pump here: only the steps the tests take run.
     msg::setGuiThread();
+    realClock = kits::FlashClock();
     kits::FlashClock().TickCount = [this] { return tick; };
     kits::FlashClock().Now = [this] { return now; };
     probe = new Probe(nullptr);
   }
-  void TearDown() override { probe->Free(); }
+  // The clock is the process's: a step its worker hands over after this
+  // test (to whatever pumps next) must not reach this fixture's time.
+  void TearDown() override {
+    probe->Free();
+    kits::DestroyTimer();
+    kits::FlashClock() = realClock;
+  }
   static void steps(int n) {
     for (int i = 0; i < n; ++i) FlashStep();
   }
@@ -47,6 +54,7 @@ class FlashClock : public ::testing::Test {
   uint64_t tick = (uint64_t{1} << 32) + 1000;  // past the 32-bit range
   rtl::TDateTime now = rtl::Now() + 1000;
   Probe* probe = nullptr;
+  kits::TIvFlashClock realClock;
 };
 
 TEST_F(FlashClock, A1HzLedGetsATickEvery32StepsAlternately) {

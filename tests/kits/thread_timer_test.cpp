@@ -113,6 +113,32 @@ TEST_F(ThreadTimerTest, DisablingFromAnotherThreadMidTickStopsFurtherTicks) {
   t->Free();
 }
 
+// Back to back ticks switched off again and again: the worker is nearly
+// always between deciding a tick and calling its handler when the
+// disabling call comes.
+TEST_F(ThreadTimerTest, NoTickStartsAfterADisablingCallHasReturned) {
+  auto* t = new TkitThreadTimer(nullptr);
+  std::atomic<int> ticks{0};
+  t->SetInterval(0);
+  t->OnTimer = [&](vcl::TObject*) { ++ticks; };
+  int late = 0;
+  for (int round = 0; round < 2000; ++round) {
+    t->SetEnabled(true);
+    const int before = ticks.load();
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    while (ticks.load() == before && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    ASSERT_NE(ticks.load(), before);
+    t->SetEnabled(false);
+    const int atDisable = ticks.load();
+    // Room for a late tick to show.
+    for (int i = 0; i < 20; ++i) std::this_thread::yield();
+    late += ticks.load() - atDisable;
+  }
+  EXPECT_EQ(late, 0);
+  t->Free();
+}
+
 TEST_F(ThreadTimerTest, IntervalChangeRestartsTheWaitWithoutATick) {
   auto* t = new TkitThreadTimer(nullptr);
   std::atomic<int> ticks{0};
@@ -165,8 +191,7 @@ TEST_F(ThreadTimerTest, EnableAndDisableFromSeveralThreadsStaysConsistent) {
   EXPECT_FALSE(t->Enabled());
   const int atDisable = ticks.load();
   quietSpell();
-  // At most the tick already under way when the disabling call ran.
-  EXPECT_LE(ticks.load(), atDisable + 1);
+  EXPECT_LE(ticks.load(), atDisable);
 
   t->SetEnabled(true);
   EXPECT_TRUE(t->Enabled());

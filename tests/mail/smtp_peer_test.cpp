@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -138,7 +139,7 @@ TEST_F(SmtpPeer, RefusedRecipients) {
 
 TEST_F(SmtpPeer, AuthLogin) {
   peers::SmtpServer server(dir.path() / "box", {.user = "alerts", .password = "s3cret!"});
-  for (const std::string& password : {"wrong", "s3cret!"}) {
+  for (const char* password : {"wrong", "s3cret!"}) {
     TinetSMTP smtp(nullptr);
     smtp.SetMailServer("127.0.0.1");
     smtp.SetMailPort(server.port());
@@ -148,7 +149,7 @@ TEST_F(SmtpPeer, AuthLogin) {
     smtp.SetFrom("monitor@example.test");
     smtp.SetSendTo("ann@example.test");
     smtp.SetMessageText("authenticated");
-    if (password == "wrong") {
+    if (std::string_view(password) == "wrong") {
       try {
         smtp.Send();
         FAIL() << "no exception";

@@ -33,7 +33,9 @@ TEST(SmtpText, Folding) {
     const size_t end = folded.find("\r\n", start);
     const std::string line = folded.substr(start, end == std::string::npos ? std::string::npos : end - start);
     ++lines;
-    if (lines > 1) EXPECT_EQ(line[0], '\t');
+    if (lines > 1) {
+      EXPECT_EQ(line[0], '\t');
+    }
     if (end == std::string::npos) break;
     EXPECT_GE(line.size(), 71u) << line;
     EXPECT_LE(line.size(), 80u) << line;

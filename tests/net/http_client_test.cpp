@@ -104,7 +104,9 @@ TEST(HttpClientTest, GetSendsTheRequestAndKeepsTheResponse) {
   Client c;
   c.http.AddCookie("a", "1");
   c.http.Get(server.url("/a"));
-  EXPECT_EQ(server.requests.at(0), "GET /a HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: Vantorel\r\nCookie: a=1\r\n\r\n");
+  EXPECT_EQ(server.requests.at(0),
+            "GET /a HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                "\r\nUser-Agent: Vantorel\r\nCookie: a=1\r\n\r\n");
   EXPECT_EQ(c.http.StatusLine(), "HTTP/1.0 200 OK");
   EXPECT_EQ(c.http.TransferredData(), "hello");
   EXPECT_EQ(c.http.TransferredHeaders(), "Set-Cookie: id=7; path=/; secure\r\nX-Test: yes\r\n");

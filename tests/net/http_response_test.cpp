@@ -59,6 +59,19 @@ TEST(HttpTextTest, RequestBytes) {
   f.userAgent = "Vantorel";
   EXPECT_EQ(net::BuildHttpRequest(f), "GET /a HTTP/1.0\r\nHost: S\r\nUser-Agent: Vantorel\r\n");
 
+  // Host names the port unless it is the scheme's own.
+  const std::pair<const char*, const char*> hosts[] = {{"http://S:8080/a", "S:8080"},
+                                                       {"http://S:80/a", "S"},
+                                                       {"https://S/a", "S"},
+                                                       {"https://S:80/a", "S:80"},
+                                                       {"https://S:8443/a", "S:8443"}};
+  for (const auto& [url, host] : hosts) {
+    net::ParseHttpUrl(url, false, f.url);
+    EXPECT_EQ(net::BuildHttpRequest(f),
+              std::string("GET /a HTTP/1.0\r\nHost: ") + host + "\r\nUser-Agent: Vantorel\r\n")
+        << url;
+  }
+
   // Through a proxy, https names its port; OtherHeaders with Host replaces ours.
   net::ParseHttpUrl("https://secure.test/x", false, f.url);
   f.viaProxy = true;

@@ -2,8 +2,8 @@
 // A display server of the test's own: Xvfb started with -displayfd, so it
 // takes the first free display number and says which; stopped (SIGTERM,
 // then SIGKILL to its process group) and reaped when the object goes.
-// Programs run on it with DISPLAY=Display() and QT_QPA_PLATFORM=xcb;
-// xdotool drives its mouse.
+// Programs run on it with ProgramEnvironment() (DISPLAY=Display(),
+// QT_QPA_PLATFORM=xcb and no session bus); xdotool drives its mouse.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -76,6 +76,12 @@ class Xvfb {
   bool started() const { return !display_.empty(); }
   // ":N".
   const std::string& Display() const { return display_; }
+  // The whole environment of a Qt program on this display. No session bus:
+  // without one, D-Bus would start a bus daemon for the display that
+  // outlives the test.
+  std::vector<std::string> ProgramEnvironment() const {
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+  }
 
   // Runs xdotool with these words on the display; its exit status.
   int xdotool(const std::vector<std::string>& words) const {

@@ -2,7 +2,8 @@
 // given a sandbox of its own so tests can run in parallel and never touch the
 // developer's real settings: HOME, the registry folder, the host model file,
 // the runtime and temporary folders all point into a fresh temporary folder,
-// removed at exit; the trap listener gets a free port.
+// removed at exit; the trap listener gets a free port; there is no session
+// bus.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   fs::create_directories(root / "tmp");
   setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  // No session bus: without one, a program on a display has D-Bus start a
+  // bus daemon for that display (and Qt then an accessibility bus), which
+  // outlive the test. Tests needing a bus start one of their own.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // A test that runs the real start-up receives traps on a port of its
   // own, never on the machine's port 162.
   if (!getenv("VANTOREL_SNMP_TRAP_PORT"))

@@ -44,7 +44,7 @@ class GridViewDrags : public ::testing::Test {
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
     std::ofstream(dir.str() + "/cells.tsv") << "H0\tH1\tH2\na\tb\tc\nd\te\tf\n";
   }
-  std::vector<std::string> env() const { return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"}; }
+  std::vector<std::string> env() const { return x.ProgramEnvironment(); }
   // GridView with its grid taking drops and giving drags; its origin.
   void startGrid() {
     grid = std::make_unique<testing_support::PeerProcess>(

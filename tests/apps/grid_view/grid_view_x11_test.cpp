@@ -82,7 +82,7 @@ class GridViewOnX : public ::testing::Test {
     all.insert(all.end(), more.begin(), more.end());
     return all;
   }
-  std::vector<std::string> env() const { return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"}; }
+  std::vector<std::string> env() const { return x.ProgramEnvironment(); }
   // Starts GridView on the display and waits for "ready X Y".
   void start(std::vector<std::string> more = {}) {
     program = std::make_unique<testing_support::PeerProcess>(args(std::move(more)),

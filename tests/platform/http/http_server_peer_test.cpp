@@ -471,6 +471,12 @@ TEST_F(HttpServerPeer, KeepAliveServesSeveralRequestsOnOneConnection) {
 // waited longest, while a request being answered keeps its connection.
 TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
   const int slow = server_.Limits().MaxConnections + 44;  // 300 with the defaults
+  // No time limit of the server frees a place while the test runs, however
+  // slowly it runs: only making room answers the page (curl gives up first).
+  http::THTTPLimits& limits = server_.Limits();
+  for (int64_t* ms : {&limits.ReadTimeoutMs, &limits.HeadTimeoutMs, &limits.RequestTimeoutMs,
+                      &limits.KeepAliveTimeoutMs})
+    *ms = 3600 * 1000;
   start();
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < slow; ++i) {
@@ -478,13 +484,10 @@ TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
     ASSERT_TRUE(clients.back()->connected());
     clients.back()->send("GET /slow HTTP/1.1\r\nHost: x\r\nX-Slowly: ");
   }
-  const int64_t started = http_test::nowMs();
   http_test::ProcessResult page = curl({url("/page")});
   EXPECT_EQ(page.out, "echo /page") << page.err;
-  // Long before any time limit of the server could have freed a place.
-  EXPECT_LT(http_test::nowMs() - started, 5000);
   // The first ones made room; the last ones are still waiting.
-  clients.front()->readAll(5000);
+  clients.front()->readAll(30000);
   EXPECT_TRUE(clients.front()->closedByPeer());
   pollfd p{clients.back()->fd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);
@@ -527,31 +530,38 @@ TEST_F(HttpServerPeer, ARequestLineOverTheHeaderLimitGets414) {
 // after it is read as a request of its own (request smuggling).
 TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
   const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
-  const char* refused[] = {
-      "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
-      "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n",
-      "Content-Length: 5\r\nContent-Length: 6\r\n",
-      "Content-Length: 5, 6\r\n",
-      "Content-Length: 5, 5\r\n",
-      "Content-Length: +5\r\n",
-      "Content-Length: -5\r\n",
-      "Content-Length: 5x\r\n",
-      "Content-Length: 0x5\r\n",
-      "Content-Length: 5 5\r\n",
-      "Content-Length:\r\n",
-      "Content-Length : 5\r\n",
-      "Content-Length\t: 5\r\n",
-      "Transfer-Encoding: gzip, chunked\r\n",
-      "Transfer-Encoding: chunked, gzip\r\n",
-      "Transfer-Encoding: identity\r\n",
-      "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
-      "X-Folded: a\r\n Content-Length: 5\r\n",
-      "X-Folded: a\r\n\tContent-Length: 5\r\n",
-      "X-Bare: a\rContent-Length: 5\r\n",
+  // Each with what the log says made it ambiguous.
+  const std::string both = "both a Content-Length and a Transfer-Encoding";
+  const std::string number = "a Content-Length that is not a number";
+  const std::string blanks = "blanks between a header's name and its colon";
+  const std::string coding = "a Transfer-Encoding other than chunked";
+  const std::string folded = "a header line folded onto the one before";
+  const std::pair<const char*, std::string> refused[] = {
+      {"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", both},
+      {"Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", both},
+      {"Content-Length: 5\r\nContent-Length: 6\r\n", "two different Content-Lengths"},
+      {"Content-Length: 5, 6\r\n", number},
+      {"Content-Length: 5, 5\r\n", number},
+      {"Content-Length: +5\r\n", number},
+      {"Content-Length: -5\r\n", number},
+      {"Content-Length: 5x\r\n", number},
+      {"Content-Length: 0x5\r\n", number},
+      {"Content-Length: 5 5\r\n", number},
+      {"Content-Length:\r\n", number},
+      {"Content-Length : 5\r\n", blanks},
+      {"Content-Length\t: 5\r\n", blanks},
+      {"Transfer-Encoding: gzip, chunked\r\n", coding},
+      {"Transfer-Encoding: chunked, gzip\r\n", coding},
+      {"Transfer-Encoding: identity\r\n", coding},
+      {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+       "two Transfer-Encoding headers"},
+      {"X-Folded: a\r\n Content-Length: 5\r\n", folded},
+      {"X-Folded: a\r\n\tContent-Length: 5\r\n", folded},
+      {"X-Bare: a\rContent-Length: 5\r\n", "a CR that ends no line"},
   };
   start();
   for (const char* method : {"POST", "GET"}) {
-    for (const char* headers : refused) {
+    for (const auto& [headers, why] : refused) {
       SCOPED_TRACE(std::string(method) + " " + headers);
       RawClient client(port());
       client.send(std::string(method) + " /framed HTTP/1.1\r\nHost: x\r\n" + headers +
@@ -560,6 +570,10 @@ TEST_F(HttpServerPeer, AmbiguousBodyFramingGets400AndClosesTheConnection) {
       EXPECT_EQ(statusOf(answer), 400) << answer;
       EXPECT_EQ(answer.find("HTTP/1.1", 5), std::string::npos) << "a second answer";
       EXPECT_TRUE(client.closedByPeer());
+      const std::vector<std::string> log = logLines();
+      ASSERT_FALSE(log.empty());
+      EXPECT_NE(log.back().find("with 400 Bad Request (" + why + ")"), std::string::npos)
+          << log.back();
     }
   }
   EXPECT_TRUE(seen().empty()) << seen().front().document;
