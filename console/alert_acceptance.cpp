@@ -1,9 +1,12 @@
 #include "console/alert_acceptance.h"
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/database_module.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/runtime/exceptions.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
@@ -57,21 +60,59 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts) {
       vcl::mrYes)
     return false;
   if (!engine::Form20) return false;
+  // The events handled between the steps could bring a second click of
+  // the same button; that one finds the walk running and does nothing.
+  static bool running = false;
+  if (running) return false;
+  struct Running {
+    Running() { running = true; }
+    ~Running() { running = false; }
+  } runningNow;
   db::TTable& marks = *engine::Form20->AlertingMonitors;
   Hourglass hourglass;
   if (forAllAlerts) marks.Refresh();
   std::set<std::string> accepted;
-  for (view.First(); !view.Eof();) {
-    const std::string ref = view.Fields[kAlertRef].AsString();
-    if (!accepted.insert(ref).second)
-      throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
-    // Each change is committed as it is made; the tables are flushed once,
-    // after the walk (a flush is a checkpoint of the database file).
-    removeMark(marks, view.Fields[kAlertMonitorRef].AsString(), false);
-    view.Edit();
-    view.Fields[kAccepted].SetAsString("True");
-    view.Post();
+  // The open alerts are read in one statement, and accepted in steps of
+  // one transaction each: a commit per change made a large table cost
+  // seconds. A step ends after kStepMs, and the main thread handles its
+  // events before the next, so the windows stay alive however many alerts
+  // there are. The view is read again until it has none left, so alerts
+  // raised meanwhile are accepted too.
+  constexpr auto kStepMs = std::chrono::milliseconds(50);
+  db::TDatabase* database = view.Database();
+  for (std::vector<std::vector<std::string>> open = view.Rows({kAlertRef});
+       !open.empty(); open = view.Rows({kAlertRef})) {
+    size_t next = 0;
+    while (next < open.size()) {
+      const auto stepEnd = std::chrono::steady_clock::now() + kStepMs;
+      db::TransactionScope step(database);
+      try {
+        for (; next < open.size() && std::chrono::steady_clock::now() < stepEnd; ++next) {
+          const std::string& ref = open[next][0];
+          if (!accepted.insert(ref).second)
+            throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
+          // Accepted meanwhile (by the web console or another window): its
+          // item's mark may belong to a newer alert by now.
+          if (!view.Locate("AlertRef", ref)) continue;
+          removeMark(marks, view.Fields[kAlertMonitorRef].AsString(), false);
+          view.Edit();
+          view.Fields[kAccepted].SetAsString("True");
+          view.Post();
+          // A view that keeps accepted rows leaves its cursor on this one.
+          if (!view.Eof() && view.Fields[kAlertRef].AsString() == ref)
+            throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
+        }
+      } catch (...) {
+        // What was accepted before the failure stays accepted.
+        step.Commit();
+        throw;
+      }
+      step.Commit();
+      if (next < open.size()) vcl::Application->ProcessMessages();
+    }
   }
+  // The tables are flushed once, after the walk (a flush is a checkpoint
+  // of the database file).
   marks.FlushBuffers();
   view.FlushBuffers();
   if (forAllAlerts) view.Refresh();

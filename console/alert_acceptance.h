@@ -17,13 +17,14 @@ inline constexpr const char* kAcceptAllQuestion = "Are you sure you wish to acce
 bool AcceptAlert(db::TTable& view);
 
 // "Dismiss All" of the alert windows: after a Yes to kAcceptAllQuestion,
-// under the hourglass, accepts every alert of view, also those raised
-// meanwhile, and flushes. forAllAlerts (the all-alerts window) reads the
-// marks afresh first and view afresh at the end. An accepted row leaves
-// view, so the walk stands on the next open alert without a step of its
-// own; a row met twice means the view kept it after all, and ends the walk
-// with an exception rather than loop for ever. False when the answer was
-// not Yes (nothing changed).
+// under the hourglass, accepts every alert of view, in view order, also
+// those raised meanwhile, and flushes. forAllAlerts (the all-alerts window)
+// reads the marks afresh first and view afresh at the end. The alerts are
+// accepted in steps of one transaction, the main thread's events handled
+// between them (a second Dismiss All meanwhile does nothing and returns
+// false). An alert read again after it was accepted means the view kept it
+// after all, and ends the walk with an exception rather than loop for
+// ever. False when the answer was not Yes (nothing changed).
 bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts);
 
 }  // namespace console

@@ -2,10 +2,11 @@
 // What the console's dialogs share when they build their controls and when
 // their boxes switch fields: one call per control with its owner, name,
 // parent and bounds; the frame and buttons of small entry dialogs; the
-// digits-only key filter of number fields; and the look of a field a box
+// digits-only key filter of number fields and the port rule; and the look of a field a box
 // switches on or off.
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "platform/vcl/vcl.h"
@@ -103,12 +104,32 @@ inline void addAndCancel(vcl::TForm& form, int left, int top, vcl::TButton*& add
   cancel->OnClick = [&form](vcl::TObject*) { form.Close(); };
 }
 
-// Number fields take the digits and backspace only; any other key is
-// swallowed with a beep.
+// Number fields type the digits only; any other character is swallowed
+// with a beep. The control strokes (backspace, Ctrl+A, C, V, X, Z) keep
+// their editing work: a paste is taken only when each character it brings
+// passes this filter (the edit's own rule for pastes).
 inline void digitKeyPress(char& key) {
-  if ((key >= '0' && key <= '9') || key == '\b') return;
+  if ((key >= '0' && key <= '9') || (key >= 0 && key < ' ')) return;
   key = 0;
   vcl::Beep();
+}
+
+// A TCP port as a field holds it: a whole number from 1 to 65535.
+inline bool validPort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int port = std::stoi(text);
+  return port >= 1 && port <= 65535;
+}
+
+// A port typed into field: anything but a valid port is refused with a
+// message naming the range, and the field keeps the focus (gets it back).
+inline bool portAccepted(vcl::TEdit& field) {
+  if (validPort(field.Text())) return true;
+  vcl::MessageDlg("The port number must be between 1 and 65535.", vcl::TMsgDlgType::mtWarning,
+                  {vcl::TMsgDlgBtn::mbOK});
+  if (field.CanFocus()) field.SetFocus();
+  return false;
 }
 
 // A field a box governs: enabled on the window colour, or disabled on the

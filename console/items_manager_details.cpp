@@ -47,6 +47,8 @@ void gaugeBar(kits::TIvBar* bar, int height) {
   bar->SignalSettings()->SetValueTo(100);
   bar->SignalSettings()->SetValueUnit("%");
   bar->SignalSettings()->SetValueFormat("##0.0");
+  // Empty until the first sample (a new bar stands at half its range).
+  bar->SetValue(0);
   bar->SetLimitUpper(90);
   bar->SetLimitLower(10);
   bar->SetHintOptions({});

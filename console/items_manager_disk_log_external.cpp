@@ -5,11 +5,14 @@
 // The temporary letter is shared with the monitoring pass's Disk check:
 // each map, measure and cancel holds winadmin::TemporaryDriveLease, asked
 // for without waiting and asked again from a message-pumping wait, so the
-// window never blocks on a pass. The trial command's reader thread only
-// posts to the main loop; its posts are dropped once the window (or the
-// run they belong to) has gone.
+// window never blocks on a pass. The trial command's reader thread keeps a
+// bounded tail of its output, which a timer shows, and posts only the
+// run's end, dropped once the window (or the run it belongs to) has gone.
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <exception>
 #include <optional>
 
@@ -23,6 +26,7 @@
 #include "engine/checks/windows_components.h"
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
+#include "grid/html_literal.h"
 #include "grid/smart_grid.h"
 #include "kits/instrument_led.h"
 #include "platform/db/table.h"
@@ -32,6 +36,7 @@
 #include "platform/runtime/regular_file.h"
 #include "platform/vcl/main_thread.h"
 #include "winadmin/console_command.h"
+#include "winadmin/console_lines.h"
 #include "winadmin/disk_info.h"
 #include "winadmin/nt_share.h"
 #include "winadmin/server_info.h"
@@ -39,6 +44,13 @@
 namespace console {
 
 using vcl::TObject;
+
+struct TForm2::TestOutput {
+  std::mutex mutex;
+  // A line is cut for the list at 4 KiB; the list holds the last 10,000.
+  winadmin::OutputTail tail{10000, 4 << 20, 4096};
+  bool changed = false;
+};
 
 namespace {
 
@@ -85,17 +97,18 @@ void TForm2::buildDiskLogExternalTabs() {
   ConsoleCommand1 = new winadmin::TConsoleCommand(this);
   ConsoleCommand1->SetName("ConsoleCommand1");
   ConsoleCommand1->SetInputToOutput(false);
-  // Its reader thread only posts; see ExternalTestLine / ExternalTestEnded.
+  // Its reader thread keeps the output's tail and posts only the end; see
+  // ShowExternalTestOutput / ExternalTestEnded.
+  testOutput_ = std::make_shared<TestOutput>();
   std::weak_ptr<TForm2*> alive = alive_;
   std::shared_ptr<std::atomic<int>> current = testRun_;
-  ConsoleCommand1->OnNewLine = [alive, current](TObject*, const std::string& line,
-                                                winadmin::TOutputType type) {
+  std::shared_ptr<TestOutput> output = testOutput_;
+  ConsoleCommand1->OnNewLine = [output](TObject*, const std::string& line,
+                                        winadmin::TOutputType type) {
     if (line.empty()) return;
-    const int run = current->load();
-    const bool open = type == winadmin::TOutputType::otBeginningOfLine;
-    vcl::PostToMainLoop([alive, run, line, open] {
-      if (auto form = alive.lock()) (*form)->ExternalTestLine(run, line, open);
-    });
+    std::lock_guard lock(output->mutex);
+    output->tail.Add(line, type == winadmin::TOutputType::otEntireLine);
+    output->changed = true;
   };
   ConsoleCommand1->OnTerminated = [alive, current](TObject*) {
     const int run = current->load();
@@ -103,6 +116,11 @@ void TForm2::buildDiskLogExternalTabs() {
       if (auto form = alive.lock()) (*form)->ExternalTestEnded(run);
     });
   };
+  OutputWatch = new vcl::TTimer(this);
+  OutputWatch->SetName("OutputWatch");
+  OutputWatch->SetEnabled(false);
+  OutputWatch->SetInterval(100);
+  OutputWatch->OnTimer = [this](TObject*) { ShowExternalTestOutput(); };
 
   // Disk Space.
   vcl::TTabSheet* disks = Tabs[kDiskSpace].Sheet;
@@ -236,11 +254,12 @@ void TForm2::GetDrives() {
         const int row = SmartGrid9->RowCount() - 1;
         SmartGrid9->AddImageIdx(0, row, kDriveImage, grid::TCellHAlign::haCenter,
                                 grid::TCellVAlign::vaCenter);
-        SmartGrid9->SetCells(1, row, share);
+        // Names read from the system show as their characters.
+        SmartGrid9->SetCells(1, row, grid::HTMLLiteral(share));
         SmartGrid9->SetCells(2, row, std::to_string(percent));
         SmartGrid9->AddProgress(2, row, kBarColor, kBarBackground);
-        SmartGrid9->SetCells(3, row, DiskInfo1->VolumeName());
-        SmartGrid9->SetCells(4, row, DiskInfo1->FileSystemType());
+        SmartGrid9->SetCells(3, row, grid::HTMLLiteral(DiskInfo1->VolumeName()));
+        SmartGrid9->SetCells(4, row, grid::HTMLLiteral(DiskInfo1->FileSystemType()));
         SmartGrid9->SetRowCount(row + 2);
       }
     } catch (const std::exception& ex) {
@@ -313,33 +332,83 @@ void TForm2::Edit4Exit() {
 void TForm2::Button17Click() {
   Button17->SetEnabled(false);
   ListBox2->Items()->Clear();
-  lastLineOpen_ = false;
   IvLED7->SetChecked(true);
   Timer4->SetEnabled(true);
   TermTime = Edit4->Text();
   ConsoleCommand1->SetCommandLine(Edit2->Text());
+  // The limit is kept by the command's own thread, so the command ends on
+  // time however busy this window is; Timer4 only shows the countdown.
+  ConsoleCommand1->SetMaxTimeAfterBeginning(std::max(0, rtl::StrToIntDef(TermTime, 0)));
   Button19->SetEnabled(true);
   // The run before has ended (Test is disabled while one runs); its late
   // posts now belong to no run.
   if (ConsoleCommand1->Running()) ConsoleCommand1->Stop();
   ++*testRun_;
+  {
+    std::lock_guard lock(testOutput_->mutex);
+    testOutput_->tail.Clear();
+    testOutput_->changed = false;
+  }
+  shownDropped_ = 0;
+  shownLines_ = 0;
+  shownOpen_ = false;
+  OutputWatch->SetEnabled(true);
   ConsoleCommand1->Execute();
 }
 
-void TForm2::ExternalTestLine(int run, const std::string& line, bool open) {
-  if (run != testRun_->load()) return;
+void TForm2::ShowExternalTestOutput() {
   // A line still open is shown as it grows, in one entry, which its
-  // complete text replaces.
+  // complete text replaces. While no line is dropped from the front, only
+  // the lines new since the last time (and an open one) are written.
+  std::vector<std::string> lines;
+  std::int64_t dropped;
+  std::size_t count;
+  bool open;
+  bool whole;
+  {
+    std::lock_guard lock(testOutput_->mutex);
+    if (!testOutput_->changed) return;
+    testOutput_->changed = false;
+    const std::deque<std::string>& tail = testOutput_->tail.Lines();
+    dropped = testOutput_->tail.Dropped();
+    count = tail.size();
+    open = testOutput_->tail.LastOpen();
+    whole = dropped != shownDropped_ || count < shownLines_;
+    const std::size_t from = whole ? 0 : shownLines_ - (shownOpen_ && shownLines_ > 0 ? 1 : 0);
+    lines.assign(tail.begin() + static_cast<std::ptrdiff_t>(from), tail.end());
+  }
   vcl::TStrings& items = *ListBox2->Items();
-  if (lastLineOpen_ && items.Count() > 0)
-    items.Put(items.Count() - 1, line);
-  else
-    items.Add(line);
-  lastLineOpen_ = open;
+  const int note = dropped > 0 ? 1 : 0;
+  items.BeginUpdate();
+  if (whole) {
+    items.Clear();
+    if (note) items.Add("[" + std::to_string(dropped) + " earlier lines not shown]");
+    for (const std::string& line : lines) items.Add(line);
+  } else {
+    int at = note + static_cast<int>(count - lines.size());
+    for (const std::string& line : lines) {
+      if (at < items.Count())
+        items.Put(at, line);
+      else
+        items.Add(line);
+      ++at;
+    }
+  }
+  items.EndUpdate();
+  shownDropped_ = dropped;
+  shownLines_ = count;
+  shownOpen_ = open;
 }
 
 void TForm2::ExternalTestEnded(int run) {
   if (run != testRun_->load()) return;
+  OutputWatch->SetEnabled(false);
+  // The command's thread has given every line before its end.
+  {
+    std::lock_guard lock(testOutput_->mutex);
+    testOutput_->changed = true;
+  }
+  ShowExternalTestOutput();
   Button19->SetEnabled(false);
   Timer4->SetEnabled(false);
   IvLED7->SetChecked(false);
@@ -377,6 +446,7 @@ void TForm2::Button18Click() {
 
 void TForm2::StopExternalTest() {
   Timer4->SetEnabled(false);
+  if (OutputWatch) OutputWatch->SetEnabled(false);
   if (ConsoleCommand1->Running()) ConsoleCommand1->Stop();
 }
 

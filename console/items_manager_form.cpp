@@ -38,7 +38,8 @@ constexpr int kSheetWidth = 616;
 
 }  // namespace
 
-TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner) {
+TForm2::TForm2(vcl::TComponent* owner, const std::string& system, const std::string& domain)
+    : vcl::TForm(owner), system_(system), domain_(domain) {
   // The database module's views read the labels through the global while
   // the window is made.
   Form2 = this;
@@ -276,12 +277,9 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::GetGenericDevice() {
-  TForm1* console = Form1;
-  if (!console || !engine::Form20) return;
-  vcl::TListItem* selected = console->MonitoredServerView->Selected();
-  if (!selected) return;
+  if (!engine::Form20 || system_.empty()) return;
   db::TTable& devices = *engine::Form20->GenericDevice;
-  if (!devices.Locate("DeviceHostName", selected->Caption())) return;
+  if (!devices.Locate("DeviceHostName", system_)) return;
   const std::string host = devices.Fields[1].AsString();
   const std::size_t dot = host.find('.');
   if (dot == std::string::npos) {
@@ -311,20 +309,16 @@ void TForm2::SetUpWindowsSystem() {
   engine::TEngine* e = engine::Engine;
   if (!console || !e) return;
   std::string system, domain;
+  if (system_.empty()) return;
+  system = system_;
   if (console->ActiveView == kMonitoredOnly) {
-    vcl::TListItem* selected = console->MonitoredServerView->Selected();
-    if (!selected) return;
-    system = selected->Caption();
     // The domain of the system's first item; none without items.
     if (engine::Form20) {
       db::TTable& items = *engine::Form20->CurrentMonitoringItems;
       if (items.Locate("ServerName", system)) domain = items.Fields[3].AsString();
     }
   } else {
-    vcl::TListItem* selected = console->serverview->Selected();
-    if (!selected) return;
-    system = selected->Caption();
-    domain = console->Domaintxt->Caption();
+    domain = domain_;
   }
   // The pair chosen for this system, as returned: the engine's stored one
   // may already be another system's.
@@ -459,7 +453,7 @@ void connectItemsManager() {
   connectNetworkTabs();
   Seams.Dialogs.ItemsManager = [](bool genericDevice, const std::string& caption,
                                   const std::string& domain) {
-    auto* form = new TForm2(vcl::Application);
+    auto* form = new TForm2(vcl::Application, caption, domain);
     if (genericDevice) form->SetUpGenericDevice(caption, domain);
   };
   if (engine::Form20)

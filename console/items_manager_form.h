@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,7 +111,10 @@ struct TItemTab {
 
 class TForm2 : public vcl::TForm {
  public:
-  explicit TForm2(vcl::TComponent* owner);
+  // The window of system (an entry's caption) in domain (the console's
+  // domain when it was opened), as the entry that was double-clicked
+  // names them: the views' selection is not read again.
+  TForm2(vcl::TComponent* owner, const std::string& system, const std::string& domain);
   ~TForm2() override;
 
   // ---- state ----
@@ -207,7 +211,7 @@ class TForm2 : public vcl::TForm {
 
   // ---- the device set-up the console runs after creating the window ----
   void SetUpGenericDevice(const std::string& caption, const std::string& domain);
-  // GenericDevice row of the monitored view's selection (or of host).
+  // The device's GenericDevice row into the host, domain and address fields.
   void GetGenericDevice();
 
   // ---- hooks the frame calls, each in its tab's file ----
@@ -346,6 +350,11 @@ class TForm2 : public vcl::TForm {
   };
   std::vector<TrapChoice> trapChoices_;
   bool fetchFailed_ = false;  // the fetch reported its error
+  std::string page_;          // what "Retrive" got (or its error), for the memo and preview
+  std::string pageType_;      // its Content-Type
+  bool pageShown_ = true;     // the memo shows page_
+  bool pageTooLarge_ = false;  // the page reached the preview's size: the fetch is ended
+  void showPage();
 
   void buildNetworkTabs();
   void IPPorts();
@@ -411,12 +420,22 @@ class TForm2 : public vcl::TForm {
   void buildDiskLogExternalTabs();
   // Closing: a running test is stopped (its end reported) first.
   void StopExternalTest();
-  void ExternalTestLine(int run, const std::string& line, bool open);
   void ExternalTestEnded(int run);
+  // Brings ListBox2 up to date with the output's tail (on the main thread,
+  // by OutputWatch while a test runs and once at its end).
+  void ShowExternalTestOutput();
+  // The end of a test's output, kept by its reader thread: the window shows
+  // it a few times a second, never line by line, so no output can flood
+  // the main loop or grow the list without end.
+  struct TestOutput;
+  std::shared_ptr<TestOutput> testOutput_;
+  vcl::TTimer* OutputWatch = nullptr;
+  std::int64_t shownDropped_ = 0;  // what ListBox2 shows of the tail
+  std::size_t shownLines_ = 0;
+  bool shownOpen_ = false;
   // Each test run has a number; what a finished run posts late is dropped.
   // (shared with the reader thread's handlers, which outlive no run).
   std::shared_ptr<std::atomic<int>> testRun_ = std::make_shared<std::atomic<int>>(0);
-  bool lastLineOpen_ = false;  // ListBox2's last entry is a line still open
   // Alive while the window is: what the test's reader thread posts runs
   // only while it is.
   std::shared_ptr<TForm2*> alive_ = std::make_shared<TForm2*>(this);
@@ -446,6 +465,8 @@ class TForm2 : public vcl::TForm {
   bool Showing() const;
   void MaskEdit1KeyPress(char& key);
 
+  const std::string system_;  // the entry's caption
+  const std::string domain_;  // the console's domain at the double click
   int waits_ = 0;
   bool closing_ = false;   // the close timer runs
   bool freeing_ = false;   // the close timer asked for the close

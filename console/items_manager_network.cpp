@@ -28,6 +28,8 @@
 #include "platform/messages/clock.h"
 #include "platform/messages/wait.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/strings.h"
+#include "platform/vcl/main_thread.h"
 #include "platform/vcl/web/web_browser.h"
 #include "winadmin/net_browser.h"
 #include "winadmin/server_info.h"
@@ -240,12 +242,23 @@ void TForm2::buildNetworkTabs() {
   inetHTTP1->SetName("inetHTTP1");
   inetHTTP1->SetFollowRedirects(net::TinethttpFollowRedirects::frAlways);
   inetHTTP1->SetTimeout(networkTabLimits().fetchTimeoutSeconds.load());
+  // The page is kept here (its first kMaxPageBytes) and shown a few times a
+  // second, not copied into the memo at every read.
+  inetHTTP1->OnConnected = [this](TObject*, int, const std::string&) { pageType_.clear(); };
+  inetHTTP1->OnHeader = [this](TObject*, const std::string& field, const std::string& value) {
+    if (rtl::SameText(field, "Content-Type")) pageType_ = value;
+  };
   inetHTTP1->OnTransfer = [this](TObject*, int, int, std::string_view received) {
-    Memowebtext->SetText(Memowebtext->Text() + std::string(received));
+    const std::size_t room = static_cast<std::size_t>(vcl::TWebBrowser::kMaxPageBytes) - page_.size();
+    page_.append(received.substr(0, room));
+    pageShown_ = false;
+    if (received.size() > room) pageTooLarge_ = true;
   };
   inetHTTP1->OnError = [this](TObject*, int, const std::string& description) {
+    if (pageTooLarge_) return;  // our own interruption
     fetchFailed_ = true;
-    Memowebtext->SetText(description);
+    page_ = description;
+    pageShown_ = false;
   };
   kitThreadComponent1 = new kits::TkitThreadComponent(this);
   kitThreadComponent1->SetName("kitThreadComponent1");
@@ -254,7 +267,18 @@ void TForm2::buildNetworkTabs() {
   FetchWatch->SetEnabled(false);
   FetchWatch->SetInterval(100);
   FetchWatch->OnTimer = [this](TObject*) {
-    if (Closing()) inetHTTP1->Interrupt();
+    if (Closing() || pageTooLarge_) inetHTTP1->Interrupt();
+    showPage();
+  };
+  // A link clicked in the preview is fetched as "Retrive" does, by
+  // inetHTTP1 with its limits; the browser itself requests nothing.
+  WebBrowser1->OnBeforeNavigate2 = [this](TObject*, const std::string& link, bool& cancel) {
+    cancel = true;
+    if (!rtl::SameText(link.substr(0, 7), "http://") || !Button3->Enabled()) return;
+    txtURL->SetText(link.substr(7));
+    vcl::PostToMainLoop([alive = std::weak_ptr<TForm2*>(alive_)] {
+      if (auto form = alive.lock()) (*form)->Button3Click();
+    });
   };
 }
 
@@ -561,6 +585,11 @@ void TForm2::GetSNMP() {
   std::vector<std::string> seen;
   if (engine::TForm20* data = engine::Form20) {
     db::TTable& traps = *data->SNMPData;
+    ComboBox1->Items()->BeginUpdate();
+    struct Shown {
+      vcl::TStrings* items;
+      ~Shown() { items->EndUpdate(); }
+    } shown{ComboBox1->Items()};
     for (traps.First(); !traps.Eof(); traps.Next()) {
       const std::string vendor = traps.FieldByName("Manu").AsString();
       const std::string key = lowered(vendor);
@@ -588,6 +617,12 @@ void TForm2::ComboBox1Change() {
   trapChoices_.clear();
   if (engine::TForm20* data = engine::Form20) {
     db::TTable& traps = *data->SNMPData;
+    // The list is shown once, when it is complete.
+    ListBox1->Items()->BeginUpdate();
+    struct Shown {
+      vcl::TStrings* items;
+      ~Shown() { items->EndUpdate(); }
+    } shown{ListBox1->Items()};
     for (traps.First(); !traps.Eof(); traps.Next()) {
       if (traps.FieldByName("Manu").AsString() != vendor) continue;
       // Each entry keeps its own row: rows may share vendor and text.
@@ -644,12 +679,24 @@ void TForm2::txtURLExit() {
   if (text != txtURL->Text()) txtURL->SetText(text);
 }
 
+void TForm2::showPage() {
+  if (pageShown_) return;
+  pageShown_ = true;
+  Memowebtext->SetText(page_);
+}
+
 void TForm2::Button3Click() {
   const std::string url = "http://" + txtURL->Text();
   Memowebtext->Lines()->Clear();
   GroupBoxWebResponce->SetCaption(" Web Site Responce - Downloading ");
-  WebBrowser1->Navigate(url);
+  // The preview shows what inetHTTP1 fetches, with its limits on the
+  // answer's head and body: no second request to the server.
+  WebBrowser1->Stop();
   fetchFailed_ = false;
+  pageTooLarge_ = false;
+  page_.clear();
+  pageType_.clear();
+  pageShown_ = true;
   {
     auto hold = HoldWait();
     FetchWatch->SetEnabled(true);
@@ -658,11 +705,18 @@ void TForm2::Button3Click() {
       inetHTTP1->Get(url);
     } catch (const std::exception& error) {
       // The error event has shown the reason; an error before it had none.
-      if (!fetchFailed_) Memowebtext->SetText(error.what());
+      if (!fetchFailed_ && !pageTooLarge_) {
+        fetchFailed_ = true;
+        page_ = error.what();
+        pageShown_ = false;
+      }
     }
     FetchWatch->SetEnabled(false);
   }
-  if (!Closing()) GroupBoxWebResponce->SetCaption(" Web Site Responce ");
+  showPage();
+  if (Closing()) return;
+  WebBrowser1->LoadDocument(url, page_, fetchFailed_ ? "text/plain" : pageType_);
+  GroupBoxWebResponce->SetCaption(" Web Site Responce ");
 }
 
 void TForm2::Button5Click() {

@@ -2,7 +2,12 @@
 // What the items manager's Log File tab shows of a file: its lines, as a
 // user reads them in a text viewer. Only a regular file of at most
 // kLogViewMaxBytes is read, opened without blocking, so a FIFO, a device or
-// a huge file never holds up or exhausts the console.
+// a huge file never holds up or exhausts the console. Of a long file only
+// its end is shown (the newest entries of a log), at most
+// kLogViewMaxLines lines and kLogViewMaxShownBytes bytes (each line cut at
+// kLogViewMaxLineBytes), after a first
+// line that says how many lines were left out; the file is read in pieces,
+// so the console never holds more of it than it shows.
 
 #include <cstdint>
 #include <string>
@@ -12,13 +17,22 @@
 namespace console {
 
 inline constexpr std::int64_t kLogViewMaxBytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t kLogViewMaxLines = 10000;
+inline constexpr std::int64_t kLogViewMaxShownBytes = std::int64_t{2} << 20;
+// A longer line shows its beginning and " [...]".
+inline constexpr std::int64_t kLogViewMaxLineBytes = 4096;
+
+// The first line of a view that leaves out the file's first `lines` lines,
+// or (when it ends inside a line) its first `bytes` bytes.
+std::string logViewDroppedLine(std::int64_t lines, std::int64_t bytes);
 
 // The lines of bytes: LF, CR LF and a lone CR each end a line, and a last
 // line without an end is a line too. A NUL shows as a space; a line that is
 // not UTF-8 is taken as Windows-1252, so every line is well-formed UTF-8.
 std::vector<std::string> logViewLines(std::string_view bytes);
 
-// The lines of the file at path (a path of this computer). A file that is
+// The lines of the file at path (a path of this computer), its end only
+// when it is long (see above). A file that is
 // no regular file, cannot be read or is larger than kLogViewMaxBytes raises
 // rtl::EFileRefused with a message that names it and says why.
 std::vector<std::string> loadLogView(const std::string& path);

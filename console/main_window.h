@@ -266,6 +266,8 @@ class TForm1 : public vcl::TForm {
   // Reads the selected system's role, version and comment into
   // "SystemInfo" (the engine window's own components).
   void UpdateSystemInfo();
+  // The same for the system of caption in domain (main thread).
+  void UpdateSystemInfo(const std::string& caption, const std::string& domain);
   // OnChange of both views: Domaintxt from the browsed resource.
   void serverviewChange(vcl::TObject* sender, vcl::TListItem* item, vcl::TItemChange change);
   // Up one level (the tool bar's first button).
@@ -385,8 +387,9 @@ class TForm1 : public vcl::TForm {
   // manager to open (main_window_menus.cpp).
   void openNotificationManager();
   // ---- the commands (selected_system_commands.cpp)
-  void openItemsManager(bool genericDevice, const std::string& caption);
-  bool connectAndOpenItemsManager(vcl::TListItem* entry, bool updateInfo);
+  void openItemsManager(bool genericDevice, const std::string& caption, const std::string& domain);
+  bool connectAndOpenItemsManager(vcl::TListItem* entry, const std::string& domain,
+                                  bool updateInfo);
   void resetAlertDetails();
 
   // The task pane's four sections.

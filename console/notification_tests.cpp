@@ -150,7 +150,7 @@ bool TForm10::smtpTest() {
     if (d.failure.empty()) continue;
     rtl::log::warning("Test mail to " + address + " failed " + d.failure);
     if (closeAfterTest_) return false;
-    if (d.code == mail::smtp::kNoSender || d.code == mail::smtp::kNoRecipient)
+    if (d.noServer || d.code == mail::smtp::kNoSender || d.code == mail::smtp::kNoRecipient)
       showError("Unable to send the test Email to " + address + " " + d.failure);
     else
       vcl::MessageDlg(kBothDown, vcl::TMsgDlgType::mtWarning, {vcl::TMsgDlgBtn::mbOK});

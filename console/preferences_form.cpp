@@ -56,12 +56,20 @@ void TForm9::Button1Click() {
     if (Edit2->CanFocus()) Edit2->SetFocus();
     return;
   }
+  if (!webPortAccepted()) return;
   Hide();
 }
 
 // Nothing is undone: what was changed stays in force and is saved on hiding.
 void TForm9::Button2Click() {
+  if (!webPortAccepted()) return;
   Hide();
+}
+
+bool TForm9::webPortAccepted() {
+  if (!Visible() || Edit4->ReadOnly() || parts::validPort(Edit4->Text())) return true;
+  PageControl1->SetActivePage(TabSheet2);
+  return parts::portAccepted(*Edit4);
 }
 
 void TForm9::Timer1Timer() {

@@ -178,6 +178,8 @@ class TForm9 : public vcl::TForm {
   void Edit14Exit();
   void SpinEdit1Exit();
   void Edit17Exit();
+  // The web port, checked when the dialog is left (shown with its page).
+  bool webPortAccepted();
   void CheckBox1Click();
   void CheckBox5Click();
   void CheckBox6Click();

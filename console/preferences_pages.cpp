@@ -274,6 +274,8 @@ TForm9::TForm9(vcl::TComponent* owner) : vcl::TForm(owner) {
   Button2 = make<vcl::TButton>(this, "Button2", this, 349, 347, 75, 25);
   Button2->SetCaption("Cancel");
   Button2->OnClick = [this](TObject*) { Button2Click(); };
+  // Leaving saves the settings: never with a port the web console cannot use.
+  OnCloseQuery = [this](TObject*, bool& canClose) { canClose = webPortAccepted(); };
 
   // The second load of the settings, two seconds after creation.
   Timer1 = new vcl::TTimer(this);

@@ -135,6 +135,9 @@ TForm21::TForm21(vcl::TComponent* owner, const std::string& templateName)
   RemoveItem1->OnClick = [this](vcl::TObject*) { RemoveItem(); };
   PopupMenu1->Items()->Add(RemoveItem1);
   SmartGrid1 = parts::make<grid::TSmartGrid>(this, "SmartGrid1", GroupBox2, 8, 18, 528, 196);
+  // The items' texts are the user's and the systems': drawn as they are,
+  // never as markup.
+  SmartGrid1->EnableHTML = false;
   SmartGrid1->SetColCount(8);
   SmartGrid1->SetRowCount(2);
   SmartGrid1->SetFixedRowsEx(1);

@@ -78,7 +78,11 @@ void TForm1::serverviewDblClick() {
       LoadNetworkResources(resource);
     return;
   }
+  // The entry and domain of this double click go to the check and to the
+  // manager as they are now: a box on the way runs the message loop, and
+  // the views' selection may have moved on by the time the manager opens.
   const std::string caption = entry->Caption();
+  const std::string domain = Domaintxt->Caption();
   SelectedCaption = caption;
   const int icon = entry->ImageIndex();
   const bool network = ActiveView == kEntireNetwork;
@@ -97,18 +101,19 @@ void TForm1::serverviewDblClick() {
     return;
   }
   if (icons::isDeviceIcon(icon)) {
-    openItemsManager(true, caption);
+    openItemsManager(true, caption, domain);
     return;
   }
-  connectAndOpenItemsManager(entry, network && icon == icons::kNoSystemInfo);
+  connectAndOpenItemsManager(entry, domain, network && icon == icons::kNoSystemInfo);
 }
 
 // A Windows system: the items manager needs an administrative session.
 // The credentials are the ones returned for this system; the engine's
 // stored pair may meanwhile be another system's (the pass sets it too).
-bool TForm1::connectAndOpenItemsManager(vcl::TListItem* entry, bool updateInfo) {
+bool TForm1::connectAndOpenItemsManager(vcl::TListItem* entry, const std::string& domain,
+                                        bool updateInfo) {
   const std::string caption = entry->Caption();
-  const std::string domain = Domaintxt->Caption();
+  vcl::TCustomListView* view = entry->ListView();
   int connected = 1;
   if (engine::Engine) {
     engine::PointAt(*NTServerInfo1, caption, domain,
@@ -117,31 +122,35 @@ bool TForm1::connectAndOpenItemsManager(vcl::TListItem* entry, bool updateInfo) 
   }
   if (engine::SessionRefused(connected)) {
     inform(kLogonRefused, vcl::TMsgDlgType::mtError);
-    // The next double-click reports it without trying again.
-    entry->SetImageIndex(icons::kUnreachable);
+    // The next double-click reports it without trying again (the entry is
+    // looked up again: a refresh during the box may have replaced it).
+    if (view)
+      if (vcl::TListItem* again = view->FindCaption(0, caption, false, true, false))
+        again->SetImageIndex(icons::kUnreachable);
     return false;
   }
   if (updateInfo) {
     try {
-      UpdateSystemInfo();
+      UpdateSystemInfo(caption, domain);
     } catch (const std::exception& e) {
       rtl::log::swallowed("updating the system information of " + caption, e);
       return false;
     }
   }
-  openItemsManager(false, caption);
+  openItemsManager(false, caption, domain);
   return true;
 }
 
 // The manager enables this window again when it is destroyed; without a
 // manager to open, or when opening it fails, the window stays usable.
-void TForm1::openItemsManager(bool genericDevice, const std::string& caption) {
+void TForm1::openItemsManager(bool genericDevice, const std::string& caption,
+                              const std::string& domain) {
   if (engine::Engine) engine::Engine->GenericDevice = genericDevice;
   if (!Seams.Dialogs.ItemsManager) return;
   SetEnabled(false);
   try {
     Hourglass hourglass;
-    Seams.Dialogs.ItemsManager(genericDevice, caption, Domaintxt->Caption());
+    Seams.Dialogs.ItemsManager(genericDevice, caption, domain);
   } catch (const std::exception& e) {
     rtl::log::swallowed("opening the monitoring items manager for " + caption, e);
     SetEnabled(true);

@@ -179,6 +179,7 @@ void TForm12::Button1Click() {
     }
     showStep(TabSheet3, Label3);
   } else if (page == TabSheet3) {
+    if (CheckBox1->Checked() && !parts::portAccepted(*Edit4)) return;
     Label21->SetVisible(false);
     showStep(TabSheet4, Label4);
     Button1->SetCaption("Finish");

@@ -383,9 +383,11 @@ void TForm1::MaintenanceCheck() {
 void TForm1::UpdateSystemInfo() {
   if (postedToMainThread([this] { UpdateSystemInfo(); })) return;
   vcl::TListItem* entry = ActiveListView()->Selected();
-  if (!entry || !engine::Engine || !engine::Form20) return;
-  const std::string caption = entry->Caption();
-  const std::string domain = Domaintxt->Caption();
+  if (entry) UpdateSystemInfo(entry->Caption(), Domaintxt->Caption());
+}
+
+void TForm1::UpdateSystemInfo(const std::string& caption, const std::string& domain) {
+  if (!engine::Engine || !engine::Form20) return;
   engine::TEngine& e = *engine::Engine;
   if (!e.CheckServerConnected(domain, caption)) {
     vcl::MessageDlg(kUnableToConnect, vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});

@@ -78,13 +78,13 @@ TForm20::TForm20(vcl::TComponent* owner) : vcl::TDataModule(owner) {
   AlertingServers1 = makeTable("AlertingServers1", "AlertingServers");
   MaintenanceMode1 = makeTable("MaintenanceMode1", "MaintenanceMode");
 
-  // The check type is a plain comparison the database does; the system key
-  // comes from the items manager at every record.
+  // The check type and the system key are comparisons the database does
+  // (through the index by system and type); the key comes from the items
+  // manager at every read.
   for (auto& [view, type] : ItemViews()) {
     view->SetFilter("MonitorType = '" + type + "'");
-    view->SetOnFilterRecord([this](db::TTable* dataSet, bool& accept) {
-      std::string key = ItemsManagerSystemKey ? ItemsManagerSystemKey() : std::string();
-      accept = dataSet->FieldByName("ServerDomainName").AsString() == key;
+    view->SetFilterKey("ServerDomainName", [this] {
+      return ItemsManagerSystemKey ? ItemsManagerSystemKey() : std::string();
     });
   }
   AlertingServersFiltered->SetFilter("Accepted = 'False'");

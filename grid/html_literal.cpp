@@ -35,4 +35,27 @@ std::string HTMLLiteral(std::string_view text) {
   return out;
 }
 
+std::string HTMLLiteralSource(std::string_view cell) {
+  constexpr std::string_view kRun = "<Z></Z>";
+  if (!cell.starts_with(kRun)) return std::string(cell);
+  cell.remove_prefix(kRun.size());
+  std::string out;
+  out.reserve(cell.size());
+  while (!cell.empty()) {
+    std::size_t taken = 1;
+    if (cell.starts_with("&&<Z></Z>"))
+      out += '&', taken = 9;
+    else if (cell.starts_with("&&"))
+      out += '&', taken = 2;
+    else if (cell.starts_with("&lt;"))
+      out += '<', taken = 4;
+    else if (cell.starts_with("&gt;"))
+      out += '>', taken = 4;
+    else
+      out += cell.front();
+    cell.remove_prefix(taken);
+  }
+  return out;
+}
+
 }  // namespace grid

@@ -13,4 +13,8 @@ namespace grid {
 // is returned as it is.
 std::string HTMLLiteral(std::string_view text);
 
+// The text a cell written with HTMLLiteral came from (CR and LF come back
+// as blanks); any other cell text is returned as it is.
+std::string HTMLLiteralSource(std::string_view cell);
+
 }  // namespace grid

@@ -81,7 +81,12 @@ TConsoleCommand::~TConsoleCommand() {
 
 std::vector<std::string> TConsoleCommand::Lines() const {
   std::lock_guard lock(linesMutex_);
-  return lines_;
+  return {lines_.Lines().begin(), lines_.Lines().end()};
+}
+
+std::int64_t TConsoleCommand::DroppedLines() const {
+  std::lock_guard lock(linesMutex_);
+  return lines_.Dropped();
 }
 
 void TConsoleCommand::Execute() {
@@ -95,7 +100,7 @@ void TConsoleCommand::Execute() {
   joinRun();
   {
     std::lock_guard lock(linesMutex_);
-    lines_.clear();
+    lines_.Clear();
     partialShown_ = false;
   }
   run_ = std::make_unique<Run>();
@@ -131,12 +136,23 @@ void TConsoleCommand::joinRun() {
 
 void TConsoleCommand::addLine(const std::string& line, TOutputType type) {
   std::lock_guard lock(linesMutex_);
-  if (type == TOutputType::otEntireLine) lines_.push_back(line);
+  if (type == TOutputType::otEntireLine) lines_.Add(line, true);
   if (outputLines_) {
     if (partialShown_ && outputLines_->Count() > 0)
       outputLines_->Put(outputLines_->Count() - 1, line);
     else
       outputLines_->Add(line);
+    // The oldest lines go a tenth at a time: one rebuild per many lines.
+    const int count = outputLines_->Count();
+    const int most = static_cast<int>(kMaxKeptLines);
+    if (count > most + most / 10) {
+      std::vector<std::string> kept = outputLines_->ToVector();
+      kept.erase(kept.begin(), kept.end() - most);
+      outputLines_->BeginUpdate();
+      outputLines_->Clear();
+      for (std::string& one : kept) outputLines_->Add(one);
+      outputLines_->EndUpdate();
+    }
   }
   partialShown_ = type == TOutputType::otBeginningOfLine;
 }

@@ -34,6 +34,7 @@
 #include "platform/vcl/core/class_builder.h"
 #include "platform/vcl/core/component.h"
 #include "platform/vcl/core/string_list.h"
+#include "winadmin/console_lines.h"
 
 namespace winadmin {
 
@@ -60,11 +61,17 @@ class TConsoleCommand : public vcl::TComponent {
   // A priority class (NORMAL_PRIORITY_CLASS 32...), applied as a nice value.
   std::int32_t Priority() const { return priority_; }
   void SetPriority(std::int32_t value) { priority_ = value; }
-  // Every complete line of the last run, and its final open line; a copy,
-  // since the worker adds to it while the run goes on.
+  // The complete lines of the last run, and its final open line: the last
+  // kMaxKeptLines of them (kMaxKeptBytes in all); a copy, since the worker
+  // adds to it while the run goes on.
   std::vector<std::string> Lines() const;
-  // An optional mirror of the output, an open line shown as its last line;
-  // written on the worker thread, not owned.
+  // How many lines of the last run Lines() no longer holds.
+  std::int64_t DroppedLines() const;
+  static constexpr std::size_t kMaxKeptLines = 10000;
+  static constexpr std::size_t kMaxKeptBytes = 4 << 20;
+  // An optional mirror of the output, an open line shown as its last line,
+  // also holding no more than about kMaxKeptLines lines; written on the
+  // worker thread, not owned.
   vcl::TStrings* OutputLines() const { return outputLines_; }
   void SetOutputLines(vcl::TStrings* lines) { outputLines_ = lines; }
 
@@ -97,7 +104,7 @@ class TConsoleCommand : public vcl::TComponent {
   vcl::TStrings* outputLines_ = nullptr;
 
   mutable std::mutex linesMutex_;
-  std::vector<std::string> lines_;
+  OutputTail lines_{kMaxKeptLines, kMaxKeptBytes};
   bool partialShown_ = false;
 
   std::unique_ptr<Run> run_;

@@ -101,6 +101,12 @@ Delivery deliver(Mailer& m, const std::string& recipient, const std::string& pri
                         ", but closing the connection failed: " + e.what());
     }
   };
+  if (primary.empty() && secondary.empty()) {
+    Delivery none{"because no mail server is set: enter one in Preferences, SMTP", 0};
+    none.noServer = true;
+    return none;
+  }
+  if (primary.empty()) return deliver(m, recipient, secondary, "", {});
   Outcome first = attempt(m, recipient, primary);
   if (first.sent) {
     closeSent(primary);

@@ -66,6 +66,7 @@ Mailer htmlMailer(mail::TinetHTMLMailer& mailer, MailReports& reports, Acceptanc
 struct Delivery {
   std::string failure;  // empty when the message went out
   int code = 0;         // the last failed attempt's code
+  bool noServer = false;  // neither server is set: nothing was tried
 };
 
 // Asked once the primary server failed and before the secondary is tried,
@@ -74,7 +75,8 @@ using BeforeSecondary = std::function<bool(const std::string& failure)>;
 
 // Sends the message the component holds; the connection is closed
 // afterwards whatever happened. A missing sender or recipient, or no
-// secondary server, is not retried.
+// secondary server, is not retried. An empty primary server is skipped;
+// with neither set the failure says where to set one.
 Delivery deliver(Mailer& m, const std::string& recipient, const std::string& primary,
                  const std::string& secondary, const BeforeSecondary& beforeSecondary = {});
 

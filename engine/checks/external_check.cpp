@@ -7,7 +7,9 @@
 // wait, on its own thread.
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -50,9 +52,17 @@ void externalCheck(CheckContext& context) {
   command.SetMaxTimeAfterBeginning(externalTestSeconds.load());
   Outcome outcome;
   const std::string wanted = item.def[2];
-  command.OnNewLine = [&outcome, &command, wanted](vcl::TObject*, const std::string& line,
-                                                   winadmin::TOutputType) {
-    if (wanted.empty() || line.find(wanted) == std::string::npos) return;
+  // An open line is reported again, longer, after every read: only what
+  // it gained (with the wanted text's length less one before it) is
+  // searched again. Runs on the command's worker only.
+  auto searched = std::make_shared<std::size_t>(0);
+  command.OnNewLine = [&outcome, &command, wanted, searched](
+                          vcl::TObject*, const std::string& line, winadmin::TOutputType type) {
+    const bool open = type == winadmin::TOutputType::otBeginningOfLine;
+    const std::size_t from =
+        *searched > line.size() ? 0 : *searched - std::min(*searched, wanted.size() - 1);
+    *searched = open ? line.size() : 0;
+    if (wanted.empty() || line.find(wanted, from) == std::string::npos) return;
     {
       std::lock_guard lock(outcome.mutex);
       if (outcome.matched) return;

@@ -187,6 +187,16 @@ void TTable::SetOnFilterRecord(TFilterRecordEvent handler) {
   TableOps::changeView(this, detail::setTo(&TableConfig::onFilterRecord, std::move(handler)));
 }
 
+std::string TTable::FilterKeyField() const {
+  return TableOps::config(this)->filterKeyName;
+}
+void TTable::SetFilterKey(const std::string& field, std::function<std::string()> value) {
+  TableOps::changeView(this, [&](TableConfig& c) {
+    c.filterKeyName = value ? field : std::string();
+    c.filterKeyValue = c.filterKeyName.empty() ? nullptr : std::move(value);
+  });
+}
+
 TDataSetNotifyEvent TTable::AfterInsert() const {
   return TableOps::config(this)->afterInsert;
 }
@@ -244,8 +254,8 @@ void TTable::Open() {
   next->fields = detail::readFields(conn, db->FileName(), next->sqlName);
   next->indexFields = detail::resolveIndex(conn, *next);
   detail::prepareSql(*next);
-  if (next->filtersInSql() && next->filterField < 0)
-    throw EDatabaseError("Field '" + next->filter->field + "' not found");
+  if (next->filtersInSql() && !next->missingFilterField().empty())
+    throw EDatabaseError("Field '" + next->missingFilterField() + "' not found");
   next->active = true;
   next->generation = detail::newGeneration();
   TableOps::attach(this, db);

@@ -155,6 +155,13 @@ class TTable : public vcl::TComponent {
   void SetFiltered(bool filtered);
   TFilterRecordEvent OnFilterRecord() const;
   void SetOnFilterRecord(TFilterRecordEvent handler);
+  // A further condition of the filter, in force while Filtered: the rows
+  // whose field equals the text value returns, asked again at every read.
+  // Unlike OnFilterRecord, which sees every row, it lets the database pick
+  // the rows (through an index on the field). "" as field removes it; a
+  // missing field raises EDatabaseError while the object is open.
+  std::string FilterKeyField() const;
+  void SetFilterKey(const std::string& field, std::function<std::string()> value);
   TDataSetNotifyEvent AfterInsert() const;
   void SetAfterInsert(TDataSetNotifyEvent handler);
   TDataSetNotifyEvent AfterEdit() const;

@@ -4,6 +4,7 @@
 // table object includes this.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,8 @@ struct TableConfig {
   std::optional<FilterComparison> filter;
   bool filtered = false;
   TFilterRecordEvent onFilterRecord;
+  std::string filterKeyName;  // SetFilterKey's field, "" for none
+  std::function<std::string()> filterKeyValue;
   TDataSetNotifyEvent afterInsert, afterEdit, afterPost, afterDelete;
   std::vector<FieldInfo> fields;  // read from the table at Open
   std::vector<int> indexFields;   // the index's fields, ordering the rows before field 0
@@ -47,8 +50,13 @@ struct TableConfig {
   std::vector<int> keyFields;  // indexFields, then 0
   bool rowValueKeys = true;    // every key field is a text (never NULL) or field 0
   int filterField = -1;
+  int filterKeyField = -1;
 
-  bool filtersInSql() const { return filtered && filter.has_value(); }
+  bool filtersInSql() const {
+    return filtered && (filter.has_value() || !filterKeyName.empty());
+  }
+  // The field a filter in force names that the table lacks; "" when none.
+  std::string missingFilterField() const;
   bool filtersInCode() const { return filtered && static_cast<bool>(onFilterRecord); }
 };
 
@@ -176,8 +184,8 @@ void TableOps::changeView(TTable* t, Change&& change) {
   changeSetting(t, [&](TableConfig& c) {
     change(c);
     prepareSql(c);
-    if (c.active && c.filtersInSql() && c.filterField < 0)
-      throw EDatabaseError("Field '" + c.filter->field + "' not found");
+    if (c.active && c.filtersInSql() && !c.missingFilterField().empty())
+      throw EDatabaseError("Field '" + c.missingFilterField() + "' not found");
   });
   if (config(t)->active) {
     Ctx ctx = context(t);

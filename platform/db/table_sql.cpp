@@ -38,6 +38,7 @@ int fieldIndex(const TableConfig& c, std::string_view name) {
 
 void prepareSql(TableConfig& c) {
   c.filterField = c.filter ? findField(c, c.filter->field) : -1;
+  c.filterKeyField = c.filterKeyName.empty() ? -1 : findField(c, c.filterKeyName);
   if (c.fields.empty()) return;  // never opened: nothing to ask yet
   std::string cols;
   for (size_t i = 0; i < c.fields.size(); ++i)
@@ -70,9 +71,22 @@ std::string equalsCondition(const TableConfig& c, int field, const std::string& 
   return col + " = " + param(binds, Value::text(value)) + (noCase ? " COLLATE NOCASE" : "");
 }
 
+std::string TableConfig::missingFilterField() const {
+  if (filter && filterField < 0) return filter->field;
+  if (!filterKeyName.empty() && filterKeyField < 0) return filterKeyName;
+  return {};
+}
+
 std::string filterCondition(const TableConfig& c, std::vector<Value>& binds) {
-  if (c.filterField < 0) throw EDatabaseError("Field '" + c.filter->field + "' not found");
-  return equalsCondition(c, c.filterField, c.filter->value, false, binds);
+  if (std::string missing = c.missingFilterField(); !missing.empty())
+    throw EDatabaseError("Field '" + missing + "' not found");
+  std::string condition;
+  if (c.filter) condition = equalsCondition(c, c.filterField, c.filter->value, false, binds);
+  if (!c.filterKeyName.empty()) {
+    if (!condition.empty()) condition += " AND ";
+    condition += equalsCondition(c, c.filterKeyField, c.filterKeyValue(), false, binds);
+  }
+  return condition;
 }
 
 // Rows after (before, at or after) the place of key in the order.

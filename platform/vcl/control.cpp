@@ -687,7 +687,7 @@ void TControl::UpdateView(uint32_t aspects) {
     const TControl* from = this;
     while (from->ParentShowHint() && from->Parent()) from = from->Parent();
     bool show = from->ShowHint();
-    v->setToolTip(show ? ToQString(GetShortHint(Hint())) : QString());
+    v->setToolTip(show ? PlainToolTip(GetShortHint(Hint())) : QString());
   }
   if (aspects & aspect::Cursor) {
     TCursor cursor = shownCursor_ == crDefault ? Cursor() : shownCursor_;

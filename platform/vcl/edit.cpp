@@ -10,6 +10,7 @@
 #include "platform/messages/exception_hook.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/key_stroke.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
@@ -290,9 +291,36 @@ void TCustomEdit::DefaultKeyDown(uint16_t key, TShiftState) {
   }
 }
 
+bool TCustomEdit::InsertionPassesKeyFilter(const std::string& before, const std::string& after) {
+  if (!OnKeyPress) return true;
+  size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+    ++prefix;
+  size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    ++suffix;
+  const std::string inserted = after.substr(prefix, after.size() - prefix - suffix);
+  // The character of the key typed now has been through the filter already.
+  if (inserted.empty() || inserted == CurrentKeyStroke().Text) return true;
+  for (size_t i = 0; i < inserted.size(); ++i) {
+    if (isContinuation(inserted[i])) continue;
+    char key = inserted[i];
+    KeyPress(key);
+    if (key != inserted[i]) return false;
+  }
+  return true;
+}
+
 void TCustomEdit::ViewTextEdited(const std::string& text, int caret) {
   std::string normalized = NormalizeText(text);
   std::string before = GetText();
+  // A paste (Ctrl+V, the context menu, the middle button) or a drop obeys
+  // the key filter as typing does: all of it or nothing.
+  if (!InsertionPassesKeyFilter(before, normalized)) {
+    Changed(aspect::Text | aspect::State);  // back to what it was
+    return;
+  }
   int max = MaxLength();
   if (max > 0 && static_cast<int>(normalized.size()) > max && normalized.size() > before.size()) {
     Changed(aspect::Text | aspect::State);  // back to what it was
@@ -392,50 +420,121 @@ void TEdit::UpdateView(uint32_t aspects) {
 // ---- TMemo ------------------------------------------------------------------
 
 // The memo's text seen as lines; every change goes through the memo.
+// Between BeginUpdate and EndUpdate the lines are kept apart and the text
+// is built once at the end, so a loop of Add costs one join, not one per
+// line; outside an update, Add appends to the text without splitting it.
 class TMemo::TMemoLines : public TStrings {
  public:
   explicit TMemoLines(TMemo& memo) : memo_(memo) {}
 
-  int Count() const override { return static_cast<int>(lines().size()); }
+  int Count() const override {
+    std::lock_guard lock(memo_.linesMutex_);
+    if (updating_) return static_cast<int>(pending_.size());
+    return countLines(memo_.GetText());
+  }
   std::string Get(int index) const override {
+    std::lock_guard lock(memo_.linesMutex_);
+    if (updating_) {
+      CheckIndex(index, static_cast<int>(pending_.size()));
+      return pending_[static_cast<size_t>(index)];
+    }
     std::vector<std::string> l = lines();
     CheckIndex(index, static_cast<int>(l.size()));
     return l[static_cast<size_t>(index)];
   }
   void Put(int index, const std::string& text) override {
-    std::lock_guard lock(memo_.linesMutex_);
-    std::vector<std::string> l = lines();
-    CheckIndex(index, static_cast<int>(l.size()));
-    l[static_cast<size_t>(index)] = text;
-    memo_.SetText(joinLines(l));
+    edit([&](std::vector<std::string>& l) {
+      CheckIndex(index, static_cast<int>(l.size()));
+      l[static_cast<size_t>(index)] = text;
+    });
   }
   void Insert(int index, const std::string& text) override {
     std::lock_guard lock(memo_.linesMutex_);
-    std::vector<std::string> l = lines();
-    CheckIndex(index, static_cast<int>(l.size()) + 1);
-    l.insert(l.begin() + index, text);
-    memo_.SetText(joinLines(l));
+    if (!updating_ && index >= 0 && index == Count()) {
+      append(text);
+      return;
+    }
+    edit([&](std::vector<std::string>& l) {
+      CheckIndex(index, static_cast<int>(l.size()) + 1);
+      l.insert(l.begin() + index, text);
+    });
+  }
+  int Add(const std::string& text) override {
+    std::lock_guard lock(memo_.linesMutex_);
+    const int index = Count();
+    if (updating_)
+      pending_.push_back(text);
+    else
+      append(text);
+    return index;
   }
   void Delete(int index) override {
-    std::lock_guard lock(memo_.linesMutex_);
-    std::vector<std::string> l = lines();
-    CheckIndex(index, static_cast<int>(l.size()));
-    l.erase(l.begin() + index);
-    memo_.SetText(joinLines(l));
+    edit([&](std::vector<std::string>& l) {
+      CheckIndex(index, static_cast<int>(l.size()));
+      l.erase(l.begin() + index);
+    });
   }
-  void Clear() override { memo_.SetText(""); }
-  void SetText(std::string_view text) override { memo_.SetText(std::string(text)); }
+  void Clear() override { SetText(""); }
+  void SetText(std::string_view text) override {
+    std::lock_guard lock(memo_.linesMutex_);
+    if (updating_)
+      pending_ = splitLines(memo_.NormalizeText(std::string(text)));
+    else
+      memo_.SetText(std::string(text));
+  }
   void Assign(const TPersistent& source) override {
     if (auto* other = dynamic_cast<const TStrings*>(&source)) {
-      if (other != this) memo_.SetText(joinLines(other->ToVector()));
+      if (other != this) SetText(joinLines(other->ToVector()));
       return;
     }
     TStrings::Assign(source);
   }
 
+ protected:
+  void SetUpdateState(bool updating) override {
+    std::lock_guard lock(memo_.linesMutex_);
+    if (updating) {
+      pending_ = lines();
+      updating_ = true;
+      return;
+    }
+    updating_ = false;
+    std::vector<std::string> l = std::move(pending_);
+    pending_.clear();
+    memo_.SetText(joinLines(l));
+  }
+
  private:
   std::vector<std::string> lines() const { return splitLines(memo_.GetText()); }
+  static int countLines(const std::string& text) {
+    if (text.empty()) return 0;
+    int count = 1;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+      if (at + 2 < text.size()) ++count;
+    return count;
+  }
+  // The line joined to the text as splitting and joining again would.
+  void append(const std::string& line) {
+    std::string text = memo_.GetText();
+    if (!text.empty() && !text.ends_with("\r\n")) text += "\r\n";
+    text += line;
+    memo_.SetText(text);
+  }
+  template <class F>
+  void edit(F&& change) {
+    std::lock_guard lock(memo_.linesMutex_);
+    if (updating_) {
+      change(pending_);
+      return;
+    }
+    std::vector<std::string> l = lines();
+    change(l);
+    memo_.SetText(joinLines(l));
+  }
+
   TMemo& memo_;
+  bool updating_ = false;
+  std::vector<std::string> pending_;
 };
 
 const TClassInfo& TMemo::StaticClass() {

@@ -70,6 +70,10 @@ class TCustomEdit : public SelectableText<TWinControl> {
   virtual std::string NormalizeText(const std::string& text) const;
   // Types text at the caret as the user would (MaxLength, ReadOnly).
   void TypeText(const std::string& text);
+  // Whether what the widget put into before to make after, unless it is
+  // the character of the key typed now, passes OnKeyPress unchanged, one
+  // character after the other.
+  bool InsertionPassesKeyFilter(const std::string& before, const std::string& after);
 
  private:
   bool readOnly_ = false;

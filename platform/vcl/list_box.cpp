@@ -54,13 +54,17 @@ QWidget* TCustomListBox::CreateView(QWidget* parent) {
   auto* list = new TView<QListWidget>(this, parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setUniformItemSizes(true);
-  QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int row) {
+  // The choice is the selected line, taken when the selection changes: a
+  // mouse press makes the line current before it selects it, and a list
+  // that gets the focus makes its first line current without selecting it
+  // (no choice of the user), so the current row alone says nothing.
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
     auto* self = dynamic_cast<TCustomListBox*>(list->Owner());
-    // A list that gets the focus with nothing selected moves its current
-    // row to the first line without selecting it: no choice of the user.
-    QListWidgetItem* line = row >= 0 ? list->item(row) : nullptr;
-    if (self && line && line->isSelected())
+    const QList<QListWidgetItem*> lines = list->selectedItems();
+    if (self && lines.size() == 1) {
+      int row = list->row(lines.front());
       msg::guarded("list box selection", [&] { self->ViewSelect(row); });
+    }
   });
   return list;
 }
@@ -74,23 +78,29 @@ void TCustomListBox::UpdateView(uint32_t aspects) {
   TCustomListControl::UpdateView(aspects);
   auto* list = static_cast<QListWidget*>(View());
   if (aspects & kItemsAspect) {
-    std::vector<Item> items = ItemsSnapshot();
-    int count = static_cast<int>(items.size());
-    // Lines appended one by one (a command's output) only add rows.
-    int same = 0;
-    while (same < list->count() && same < count &&
-           list->item(same)->text() == ToQString(items[static_cast<size_t>(same)].text))
-      ++same;
-    while (list->count() > same) delete list->takeItem(list->count() - 1);
-    for (int i = same; i < count; ++i) list->addItem(ToQString(items[static_cast<size_t>(i)].text));
     if (Checkable()) {
+      std::vector<Item> items = ItemsSnapshot();
+      int count = static_cast<int>(items.size());
+      while (list->count() > count) delete list->takeItem(list->count() - 1);
       for (int i = 0; i < count; ++i) {
+        const QString text = ToQString(items[static_cast<size_t>(i)].text);
+        if (i >= list->count())
+          list->addItem(text);
+        else if (list->item(i)->text() != text)
+          list->item(i)->setText(text);
         QListWidgetItem* row = list->item(i);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         Qt::CheckState state = qtCheck(items[static_cast<size_t>(i)].state);
         if (!row->data(Qt::CheckStateRole).isValid() || row->checkState() != state)
           row->setCheckState(state);
       }
+    } else {
+      // Only the lines from the first one changed are redone: appending a
+      // line (a command's output) costs that line, not the whole list.
+      size_t from = 0;
+      std::vector<Item> changed = ItemsChangedSince(static_cast<size_t>(list->count()), from);
+      while (list->count() > static_cast<int>(from)) delete list->takeItem(list->count() - 1);
+      for (const Item& item : changed) list->addItem(ToQString(item.text));
     }
   }
   if (aspects & (aspect::State | kItemsAspect)) {

@@ -30,6 +30,7 @@ class TCustomListControl::TListItems : public TStrings {
       std::lock_guard lock(owner_.StateMutex());
       CheckIndex(index, static_cast<int>(owner_.items_.size()));
       owner_.items_[static_cast<size_t>(index)].text = text;
+      owner_.changedFrom(static_cast<size_t>(index));
     }
     // The line keeps its place, its object and the selection.
     owner_.notify(false);
@@ -151,6 +152,7 @@ void TCustomListControl::SetSorted(bool sorted) {
     }
     items_ = std::move(sortedItems);
     itemIndex_ = newIndex;
+    changedFrom(0);
   }
   notify(true);
 }
@@ -176,6 +178,7 @@ int TCustomListControl::insertItem(int index, const std::string& text, TObject* 
     item.object = object;
     PrepareItem(item);
     items_.insert(items_.begin() + index, std::move(item));
+    changedFrom(static_cast<size_t>(index));
     selectionMoved = itemIndex_ >= index;
     if (selectionMoved) ++itemIndex_;
   }
@@ -190,6 +193,7 @@ void TCustomListControl::deleteItem(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size()))
       throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     items_.erase(items_.begin() + index);
+    changedFrom(static_cast<size_t>(index));
     selectionChanged = itemIndex_ >= index;
     if (itemIndex_ == index)
       itemIndex_ = -1;
@@ -205,6 +209,7 @@ void TCustomListControl::Clear() {
     if (items_.empty() && itemIndex_ == -1) return;
     items_.clear();
     itemIndex_ = -1;
+    changedFrom(0);
   }
   notify(true);
 }
@@ -221,6 +226,14 @@ void TCustomListControl::DeleteSelected() {
 std::vector<TCustomListControl::Item> TCustomListControl::ItemsSnapshot() const {
   std::lock_guard lock(StateMutex());
   return items_;
+}
+
+std::vector<TCustomListControl::Item> TCustomListControl::ItemsChangedSince(size_t shown,
+                                                                           size_t& from) {
+  std::lock_guard lock(StateMutex());
+  from = std::min({firstChanged_, shown, items_.size()});
+  firstChanged_ = items_.size();
+  return {items_.begin() + static_cast<std::ptrdiff_t>(from), items_.end()};
 }
 
 void TCustomListControl::notify(bool selectionChanged) {

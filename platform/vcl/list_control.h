@@ -13,6 +13,7 @@
 // click on a line, the arrow keys) raises the class's events (OnClick of a
 // list box; OnClick and OnSelect or OnChange of a combo box).
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ class TCustomListControl : public TWinControl {
 
   // A copy of the lines, taken under the lock (for views and painting).
   std::vector<Item> ItemsSnapshot() const;
+  // For a view that shows the first `shown` lines as they were at its last
+  // call: the index from which its lines are out of date (from) and a copy
+  // of the lines from there. Lines appended one by one thus cost the view
+  // only the new ones. Changes made through WithItems are not tracked.
+  std::vector<Item> ItemsChangedSince(size_t shown, size_t& from);
   // Runs fn on the lines under the lock; true to report them changed.
   template <class F>
   auto WithItems(F&& fn) const {
@@ -103,6 +109,7 @@ class TCustomListControl : public TWinControl {
   int insertItem(int index, const std::string& text, TObject* object, bool append);
   void deleteItem(int index);
   void notify(bool selectionChanged);
+  void changedFrom(size_t index) { firstChanged_ = std::min(firstChanged_, index); }  // locked
 
   std::unique_ptr<TListItems> strings_;
   std::vector<Item> items_;
@@ -111,6 +118,7 @@ class TCustomListControl : public TWinControl {
   int updating_ = 0;  // BeginUpdate of Items: changes are shown at EndUpdate
   bool pending_ = false;
   bool pendingSelection_ = false;
+  size_t firstChanged_ = 0;  // the first line changed since ItemsChangedSince
 };
 
 }  // namespace vcl

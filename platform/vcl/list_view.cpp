@@ -90,6 +90,7 @@ TCustomListView::~TCustomListView() {
   ReleaseImages(this, LargeImages(), largeLink_);
   DestroyView();
   Lock lock(itemsMu_);
+  byId_.clear();
   list_.clear();
 }
 
@@ -210,6 +211,7 @@ TListItem* TCustomListView::insertItem(int index) {
     auto owned = std::unique_ptr<TListItem>(new TListItem(*this, nextId_++));
     item = owned.get();
     list_.insert(list_.begin() + index, std::move(owned));
+    byId_.emplace(item->id_, item);
   }
   itemsChanged(kItemsAspect, {});
   return item;
@@ -223,6 +225,7 @@ void TCustomListView::deleteItem(TListItem* item) {
         std::find_if(list_.begin(), list_.end(), [item](const auto& p) { return p.get() == item; });
     if (it == list_.end()) return;
     if (dropTargetId_ == item->id_) dropTargetId_ = 0;
+    byId_.erase(item->id_);
     gone.push_back(std::move(*it));
     list_.erase(it);
   }
@@ -242,9 +245,8 @@ void TCustomListView::Clear() {
 
 TListItem* TCustomListView::itemById(uint64_t id) const {
   Lock lock(itemsMu_);
-  for (const auto& item : list_)
-    if (item->id_ == id) return item.get();
-  return nullptr;
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
 }
 
 void TCustomListView::sortLocked() {

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/core/string_list.h"
@@ -297,6 +298,9 @@ class TCustomListView : public TWinControl {
   std::unique_ptr<TListColumns> columns_;
   mutable std::recursive_mutex itemsMu_;
   std::vector<std::unique_ptr<TListItem>> list_;  // guarded by itemsMu_
+  // The items of list_ by id: a change to one item of a large view costs
+  // no walk of the list. Guarded by itemsMu_.
+  std::unordered_map<uint64_t, TListItem*> byId_;
   uint64_t nextId_ = 1;
   int updateCount_ = 0;
   uint32_t pendingAspects_ = 0;

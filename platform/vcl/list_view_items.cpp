@@ -312,6 +312,7 @@ void TListItems::Clear() {
     Lock lock(view_.itemsMutex());
     if (view_.list_.empty()) return;
     gone.swap(view_.list_);
+    view_.byId_.clear();
     view_.dropTargetId_ = 0;
   }
   view_.itemsChanged(TCustomListView::kItemsAspect | TCustomListView::kSelectionAspect, {});

@@ -42,7 +42,7 @@ class QtTrayIconBackend : public ITrayIconBackend {
   void SetIcon(const QImage& image) override {
     icon_->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
   }
-  void SetToolTip(const std::string& tip) override { icon_->setToolTip(ToQString(tip)); }
+  void SetToolTip(const std::string& tip) override { icon_->setToolTip(PlainToolTip(tip)); }
   void ShowBalloon(const std::string& title, const std::string& text, TTrayBalloonIcon icon,
                    std::int64_t timeoutMs) override {
     QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;

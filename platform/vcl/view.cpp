@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QPixmap>
+#include <QTextDocument>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -44,6 +45,11 @@ QFont ToQFont(const TFont::Data& font) {
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString PlainToolTip(std::string_view text) {
+  QString tip = ToQString(text);
+  return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;
 }
 
 std::string FromQString(const QString& text) {

@@ -34,6 +34,9 @@ QColor ToQColor(TColor color);
 QFont ToQFont(const TFont::Data& font);
 QString ToQString(std::string_view text);
 std::string FromQString(const QString& text);
+// A tool tip that shows text as its characters: Qt would take a tip that
+// looks like markup ("<b>", "<img src=...>") as rich text.
+QString PlainToolTip(std::string_view text);
 // "&File" as plain text ("File"), "&&" as "&".
 std::string StripAccelChars(std::string_view caption);
 

@@ -17,7 +17,10 @@
 #include <thread>
 
 #include "console/disk_item_dialog.h"
+#include "console/log_view.h"
+#include "grid/html_literal.h"
 #include "grid/smart_grid.h"
+#include "grid/smart_util.h"
 #include "kits/instrument_led.h"
 #include "kits/instrument_slider.h"
 #include "platform/db/table.h"
@@ -25,6 +28,7 @@
 #include "tests/console/items_manager_fixture.h"
 #include "tests/platform/db/sqlite_tool.h"
 #include "tests/support/fifo.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/temp_dir.h"
 #include "winadmin/console_command.h"
 #include "winadmin/disk_info.h"
@@ -207,6 +211,36 @@ TEST_F(DiskLogExternalTabs, DiskDialogStartsAtTheDrivesFreeShareAndWritesTheItem
   EXPECT_EQ(items("Disk"), "DOM\\\\SRV1|\\\\SRV1|DOM|Disk|C$|15|-|-|-\n");
 }
 
+// Volume names and file systems come from the system: a name that looks
+// like markup, a formula or an entity shows as its characters (a round trip
+// through the cell gives it back), whatever else the grid draws as markup.
+TEST_F(DiskLogExternalTabs, DriveNamesShowAsTheirCharacters) {
+  const std::vector<std::string> names = {"<B>x</B>", "<img src=x>", "=1+1", "a&amp;b &lt;",
+                                          "tab\tbell\x07end", "</I>http://x"};
+  Json& srv = model.host("SRV1");
+  srv["disks"] = Json::object();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    srv["disks"][std::string(1, static_cast<char>('C' + i))] = {
+        {"total", 100}, {"free", 50}, {"volume", names[i]}, {"file_system", names[i]}};
+  model.write();
+  TForm2& f = openSystem();
+  show(f, console::kDiskSpace);
+  const Rows rows = drives(f);
+  ASSERT_EQ(rows.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    for (int col : {2, 3}) {
+      const std::string& cell = rows[i][static_cast<std::size_t>(col)];
+      // Drawn as the text it is: plain, or markup that shows itself.
+      EXPECT_TRUE(grid::TextType(cell, f.SmartGrid9->EnableHTML) == grid::TTextType::ttText ||
+                  cell == grid::HTMLLiteral(names[i]))
+          << cell;
+      EXPECT_EQ(grid::HTMLLiteralSource(cell), names[i]);
+    }
+  }
+  RenderToPng(f, "items_manager_disk_space_odd_names");
+}
+
 // ---- Log File ------------------------------------------------------------------------------
 
 TEST_F(DiskLogExternalTabs, LogFileChosenShownAndAdded) {
@@ -263,6 +297,76 @@ TEST_F(DiskLogExternalTabs, LogViewRefusesDevicesFifosAndHugeFiles) {
     f.LoadLogFile(c.path);
     EXPECT_EQ(f.FileContainsTxt->Lines()->Count(), 0) << c.path;
   }
+}
+
+// Files a log view cannot show whole: 64 MiB of line ends (just under the
+// limit), random bytes, one line of 63 MiB. The view holds the file's end,
+// after a line that says what was left out, and the process stays within
+// 100 MB of its size before.
+TEST_F(DiskLogExternalTabs, LogViewOfALongFileShowsItsEndWithinBoundedMemory) {
+  const std::string ends = dir_.str() + "/ends.log", noise = dir_.str() + "/noise.log",
+                    wide = dir_.str() + "/wide.log";
+  {
+    std::ofstream(ends) << std::string(std::size_t{64} << 20, '\n');
+    std::ofstream out(noise, std::ios::binary);
+    unsigned state = 12345;
+    for (int i = 0; i < 2 << 20; ++i) {
+      state = state * 1103515245 + 12345;
+      out.put(static_cast<char>(state >> 16));
+    }
+    std::ofstream(wide) << std::string(std::size_t{63} << 20, 'w') << "\nlast";
+  }
+  const struct {
+    std::string path, first, last;
+  } cases[] = {{ends, "[67098864 earlier lines of the file not shown]", ""},
+               {noise, "earlier lines of the file not shown]", ""},
+               {wide, "[the first 63963141 bytes of the file not shown]", "last"}};
+  TForm2& f = openSystem();
+  show(f, console::kLogFile);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const long long idle = testing_support::residentBytes();
+    testing_support::resetPeakResident();
+    f.LoadLogFile(c.path);
+    ProcessMessages();
+    EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
+    const std::vector<std::string> lines = f.FileContainsTxt->Lines()->ToVector();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(console::kLogViewMaxLines) + 1);
+    EXPECT_THAT(lines.front(), HasSubstr(c.first));
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+    for (const std::string& line : lines)
+      EXPECT_LE(line.size(), static_cast<std::size_t>(console::kLogViewMaxLineBytes) + 6);
+  }
+}
+
+// Lines added one by one between BeginUpdate and EndUpdate change the
+// memo's text once; outside an update each Add appends without losing
+// lines already there.
+TEST_F(DiskLogExternalTabs, MemoLinesAddedInAnUpdateChangeTheTextOnce) {
+  TForm2& f = openSystem();
+  vcl::TMemo& memo = *f.FileContainsTxt;
+  int changes = 0;
+  memo.OnChange = [&](vcl::TObject*) { ++changes; };
+  memo.Lines()->BeginUpdate();
+  for (int i = 0; i < 1000; ++i) memo.Lines()->Add("line " + std::to_string(i));
+  memo.Lines()->Put(0, "first");
+  memo.Lines()->Insert(1, "");
+  memo.Lines()->Delete(2);
+  EXPECT_EQ(memo.Lines()->Count(), 1000);
+  memo.Lines()->EndUpdate();
+  EXPECT_EQ(changes, 1);
+  memo.Lines()->Add("after");
+  memo.Lines()->Add("end");
+  const std::vector<std::string> lines = memo.Lines()->ToVector();
+  ASSERT_EQ(lines.size(), 1002u);
+  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              ElementsAre("first", "", "line 2"));
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
+              ElementsAre("line 998", "line 999", "after", "end"));
+  memo.OnChange = nullptr;
 }
 
 // ---- External Tests ------------------------------------------------------------------------
@@ -373,6 +477,35 @@ TEST_F(DiskLogExternalTabs, ClosingDuringARunLeavesNoChild) {
   closeManager();
   EXPECT_EQ(shell(pgrep), "0\n");
   ProcessMessages();
+}
+
+// A command that floods its output: the list keeps the last lines after a
+// line saying how many went, the command ends at its time limit however
+// busy the window is, and the process stays within 100 MB of its size
+// before.
+TEST_F(DiskLogExternalTabs, AFloodingTestCommandKeepsATailAndEndsOnTime) {
+  TForm2& f = openSystem();
+  show(f, console::kExternal);
+  const struct {
+    const char* name;
+    std::string command;
+  } cases[] = {{"short lines", "/bin/sh -c yes"},
+               {"one endless line", "/bin/sh -c \"tr '\\0' x < /dev/zero\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.Edit2->SetText(c.command);
+    f.Edit4->SetText("2");
+    const long long idle = testing_support::residentBytes();
+    testing_support::resetPeakResident();
+    f.Button17->Click();
+    EXPECT_TRUE(PumpUntil([&] { return f.Button17->Enabled(); }, 30000));
+    EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
+    EXPECT_FALSE(f.ConsoleCommand1->Running());
+    const std::vector<std::string> lines = f.ListBox2->Items()->ToVector();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 10001u);
+    EXPECT_THAT(lines.front(), ::testing::MatchesRegex("\\[[0-9]+ earlier lines not shown\\]"));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include "tests/console/items_manager_snmp_fixture.h"
 #include "tests/peers/net_snmp.h"
 #include "tests/peers/peer_process.h"
+#include "tests/peers/flooding_server.h"
 #include "tests/peers/silent_listener.h"
+#include "tests/support/resident_memory.h"
+#include "platform/vcl/web/web_browser.h"
 
 namespace console_testing {
 namespace {
@@ -99,6 +102,28 @@ TEST_F(UrlTab, ASilentServerEndsAtTheLimitAndClosingInterrupts) {
   f.Button3->Click();
   EXPECT_THAT(f.Memowebtext->Text(), HasSubstr("Interrupted"));
   EXPECT_TRUE(PumpUntil([] { return Form2 == nullptr; }, 3000));
+}
+
+// A server whose answer's head never ends: "Retrive" stops at the head's
+// limit with its error, the preview shows what that fetch got and asks the
+// server for nothing more, and the process stays within 100 MB of its size
+// before.
+TEST_F(UrlTab, AnEndlessResponseHeadEndsAtTheLimitAndThePreviewMakesNoRequest) {
+  testing_support::FloodingServer flood({{"\r\n\r\n", "HTTP/1.1 200 OK\r\nX-Long: "}},
+                                        std::string(65536, 'a'), std::size_t{1} << 40);
+  console::networkTabLimits().fetchTimeoutSeconds = 5;
+  TForm2& f = openUrlTab();
+  f.txtURL->SetText("127.0.0.1:" + std::to_string(flood.port()) + "/");
+  const long long idle = testing_support::residentBytes();
+  testing_support::resetPeakResident();
+  f.Button3->Click();
+  // Time for a second fetch, if one were made, to grow.
+  PumpUntil([] { return false; }, 2000);
+  EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
+  EXPECT_THAT(f.Memowebtext->Text(), HasSubstr("Response head over 65536 bytes"));
+  EXPECT_FALSE(f.WebBrowser1->Busy());
+  EXPECT_EQ(f.WebBrowser1->DocumentText(), f.Memowebtext->Text());
+  EXPECT_EQ(f.GroupBoxWebResponce->Caption(), " Web Site Responce ");
 }
 
 // ---- SNMP ------------------------------------------------------------------------------------

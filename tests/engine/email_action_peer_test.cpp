@@ -247,3 +247,22 @@ TEST_F(EmailAction, ARowWithoutRecipientsFails) {
 }
 
 }  // namespace
+
+// With no mail server set, the log says so and where to set one; with only
+// the secondary set, the mail goes out through it.
+TEST_F(EmailAction, NoServerSetSaysWhereToSetOne) {
+  host->actionContext.primary = "";
+  plainRow("ann@example.test");
+  {
+    testing_support::LogCapture log;
+    raise();
+    EXPECT_TRUE(log.contains("Mail to ann@example.test failed because no mail server is set: "
+                             "enter one in Preferences, SMTP"))
+        << log.joined();
+    EXPECT_FALSE(log.contains("(no description available)")) << log.joined();
+  }
+  EXPECT_EQ(server.count(), 0);
+  host->actionContext.secondary = "127.0.0.1";
+  raise();
+  EXPECT_EQ(server.count(), 1);
+}

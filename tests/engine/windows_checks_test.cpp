@@ -15,6 +15,7 @@
 #include "tests/engine/windows_checks_fixture.h"
 #include "tests/peers/in_child.h"
 #include "tests/support/fifo.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -297,6 +298,23 @@ TEST_F(WindowsChecksTest, ExternalTestOutputAndCommandsThatNeverMatch) {
                             "External Test: 'soon' is not a valid integer value"}));
   // Only the silent command waited for its limit.
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6));
+  engine::externalTestSeconds = 10;
+}
+
+// Commands that flood their output, in short lines or in one line that
+// never ends: the pass keeps within 100 MB of the process's size before,
+// and a text far into a long line is still found.
+TEST_F(WindowsChecksTest, ExternalTestOutputFloodsStayBounded) {
+  engine::externalTestSeconds = 3;
+  auto sh = [](const char* script) { return rtl::joinCommandLine({"/bin/sh", "-c", script}); };
+  const std::string needle = sh("head -c 5000000 /dev/zero | tr '\\0' x; echo NEEDLE; sleep 30");
+  add("SRV1", "External", {sh("tr '\\0' x < /dev/zero"), "10", "NEEDLE"});
+  add("SRV1", "External", {sh("yes"), "10", "NEEDLE"});
+  add("SRV1", "External", {needle, "10", "NEEDLE"});
+  const long long idle = testing_support::residentBytes();
+  testing_support::resetPeakResident();
+  EXPECT_EQ(pass(), (Alerts{"External Test: External Test: " + needle + ". Output Contained: NEEDLE"}));
+  EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
   engine::externalTestSeconds = 10;
 }
 

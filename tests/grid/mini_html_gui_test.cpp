@@ -255,12 +255,17 @@ TEST_F(MiniHtml, LiteralTextShowsItsCharacters) {
       EXPECT_NEAR(r.XSize, canvas.TextWidth(text), 2) << text;
     }
     EXPECT_FALSE(hit(literal, 5, 5, true).OnLink);
+    // A cell read back gives the text it came from.
+    EXPECT_EQ(HTMLLiteralSource(literal), text);
   }
   EXPECT_TRUE(pictures.asked.empty());
   EXPECT_TRUE(cache.asked.empty());
   // Texts the plain path draws as they are stay as they are.
-  for (const std::string text : {"&lt;", "&amp;", "a&b", "plain"})
+  for (const std::string text : {"&lt;", "&amp;", "a&b", "plain"}) {
     EXPECT_EQ(HTMLLiteral(text), text);
+    EXPECT_EQ(HTMLLiteralSource(text), text);
+  }
+  EXPECT_EQ(HTMLLiteralSource(HTMLLiteral("<Z></Z>&&<Z></Z>x")), "<Z></Z>&&<Z></Z>x");
   EXPECT_EQ(HTMLLiteral("a\r\nb"), "a  b");
 }
 

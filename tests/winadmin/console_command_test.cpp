@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "platform/runtime/command_line.h"
+#include "tests/support/resident_memory.h"
+#include "winadmin/console_lines.h"
 
 namespace {
 
@@ -208,6 +211,53 @@ TEST(ConsoleCommandTest, TimeLimitsEndTheRunAndLeaveNothingOfItsGroup) {
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 5s);
     EXPECT_TRUE(groupGone(group));
+  }
+}
+
+// Output without end, in many short lines or in one line that never ends:
+// the run keeps only a bounded tail, each line is cut at the splitter's
+// limit, the process stays within 100 MB of what it held before, and the
+// run ends at its time limit.
+TEST(ConsoleCommandTest, AFloodOfOutputIsKeptAsABoundedTail) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::int32_t limit;
+  };
+  const std::vector<Case> cases = {
+      {"20 MB of short lines", "yes | head -c 20000000", 0},
+      {"64 MB in one line", "head -c 67108864 /dev/zero | tr '\\0' x", 0},
+      {"short lines without end", "yes", 1},
+      {"one line without end", "tr '\\0' x < /dev/zero", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConsoleCommand command(nullptr);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::size_t longest = 0;
+    command.OnNewLine = [&](vcl::TObject*, const std::string& line, TOutputType) {
+      longest = std::max(longest, line.size());
+    };
+    command.OnTerminated = [&](vcl::TObject*) {
+      std::lock_guard lock(mutex);
+      done = true;
+      ended.notify_all();
+    };
+    command.SetMaxTimeAfterBeginning(c.limit);
+    command.SetCommandLine(sh(c.script));
+    const long long idle = testing_support::residentBytes();
+    testing_support::resetPeakResident();
+    command.Execute();
+    {
+      std::unique_lock lock(mutex);
+      EXPECT_TRUE(ended.wait_for(lock, 60s, [&] { return done; }));
+    }
+    EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
+    EXPECT_LE(command.Lines().size(), TConsoleCommand::kMaxKeptLines);
+    EXPECT_LE(longest, ConsoleLineSplitter::kMaxLineBytes);
+    EXPECT_GT(command.DroppedLines(), 0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/vcl/data/db_grid.h"
 
 #include <QColor>
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
@@ -452,6 +453,12 @@ void TDBGrid::UpdateView(uint32_t aspects) {
   QStringList titles;
   for (const auto& t : s.titles) titles << ToQString(t);
   table->setHorizontalHeaderLabels(titles);
+  // Each cell and header label written tells the views on its own, and the
+  // row header answers each notice with work over all its rows: thousands
+  // of rows took seconds. The model is kept quiet while they are written,
+  // and the views hear of them all at once after.
+  QAbstractItemModel* model = table->model();
+  const bool wasQuiet = model->blockSignals(true);
   QStringList marks;
   for (int r = 0; r < rows; ++r)
     marks << (r == s.current ? QString::fromUtf8("\u25B6") : QString());
@@ -469,6 +476,12 @@ void TDBGrid::UpdateView(uint32_t aspects) {
       if (canEdit) flags |= Qt::ItemIsEditable;
       if (item->flags() != flags) item->setFlags(flags);
     }
+  }
+  model->blockSignals(wasQuiet);
+  if (rows > 0 && !wasQuiet) {
+    Q_EMIT model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+    if (columns > 0)
+      Q_EMIT model->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1));
   }
   for (int c = 0; c < columns; ++c)
     if (table->columnWidth(c) != s.widths[static_cast<size_t>(c)])

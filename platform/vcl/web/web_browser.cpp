@@ -191,7 +191,11 @@ class BrowserView : public TView<QTextBrowser> {
       if (!browser) return;
       QUrl base(ToQString(browser->LocationURL()));
       std::string target = FromQString(base.resolved(link).toString());
-      msg::guarded("web browser link", [&] { browser->Navigate(target); });
+      msg::guarded("web browser link", [&] {
+        bool cancel = false;
+        if (browser->OnBeforeNavigate2) browser->OnBeforeNavigate2(browser, target, cancel);
+        if (!cancel) browser->Navigate(target);
+      });
     });
   }
   QVariant loadResource(int, const QUrl&) override { return {}; }
@@ -246,6 +250,24 @@ void TWebBrowser::Navigate(const std::string& url) {
       if (!alive.expired()) loaded(load);
     });
   }).detach();
+}
+
+void TWebBrowser::LoadDocument(const std::string& url, const std::string& content,
+                               const std::string& contentType) {
+  auto load = std::make_shared<Load>();
+  load->url = rtl::Trim(url);
+  load->ok = true;
+  load->text = content.substr(0, static_cast<size_t>(kMaxPageBytes));
+  load->html = contentType.empty() ? looksLikeHtml(load->text)
+                                   : rtl::LowerCase(contentType).find("html") != std::string::npos;
+  std::shared_ptr<Load> previous;
+  {
+    std::lock_guard lock(StateMutex());
+    url_ = load->url;
+    previous = std::exchange(running_, load);
+  }
+  if (previous) previous->cancel();
+  loaded(load);
 }
 
 void TWebBrowser::loaded(const std::shared_ptr<Load>& load) {

@@ -10,6 +10,7 @@
 // newer Navigate stops the one still loading.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,12 @@ class TWebBrowser : public TWinControl {
 
   // Starts loading url; any thread. An empty url shows an empty page.
   void Navigate(const std::string& url);
+  // Shows content as the page at url, fetched by the caller (a client with
+  // limits of its own): no request is made. contentType is the server's
+  // Content-Type; empty, the content is looked at. A load still running is
+  // stopped. Content over kMaxPageBytes is cut there.
+  void LoadDocument(const std::string& url, const std::string& content,
+                    const std::string& contentType);
   // Stops a load still running; the page shown stays.
   void Stop();
   // The address last navigated to.
@@ -37,6 +44,10 @@ class TWebBrowser : public TWinControl {
   std::string DocumentText() const;
   // The page shown is HTML.
   bool DocumentIsHtml() const;
+
+  // A link of the page shown was clicked: a handler may set cancel, and the
+  // browser then loads nothing (its owner fetches the page its own way).
+  std::function<void(TObject* sender, const std::string& url, bool& cancel)> OnBeforeNavigate2;
 
   // Largest page shown; a longer one fails to load.
   static constexpr int64_t kMaxPageBytes = 8 * 1024 * 1024;

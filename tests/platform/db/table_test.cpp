@@ -352,6 +352,51 @@ TEST_F(TableTest, FilterEventReadsALiveValueAtEveryRow) {
   EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("3", "5"));
 }
 
+// The items manager's views since: the type as the filter, the system as
+// a filter key the database compares, read live at every read.
+TEST_F(TableTest, FilterKeyReadsALiveValueAtEveryRead) {
+  TTable items, view;
+  openTable(items, "CurrentMonitoringItems");
+  addRow(items, {"D\\\\A", "\\\\A", "D", "PING"});
+  addRow(items, {"D\\\\A", "\\\\A", "D", "Service"});
+  addRow(items, {"D\\\\B", "\\\\B", "D", "Service"});
+  addRow(items, {"D\\\\A", "\\\\A", "D", "Service"});
+
+  std::string domainLabel = "D", systemLabel = "\\\\A";
+  view.SetFilter("MonitorType = 'Service'");
+  view.SetFilterKey("ServerDomainName", [&] { return domainLabel + systemLabel; });
+  EXPECT_EQ(view.FilterKeyField(), "ServerDomainName");
+  openTable(view, "CurrentMonitoringItems");
+  EXPECT_EQ(view.RecordCount(), 4);  // not filtered yet
+  view.SetFiltered(true);
+  EXPECT_EQ(view.RecordCount(), 2);
+  EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("2", "4"));
+  view.Last();
+  view.Prior();
+  EXPECT_EQ(current(view, "MonitorRef"), "2");
+
+  systemLabel = "\\\\B";
+  view.Refresh();  // the current row no longer passes: the cursor moves on
+  EXPECT_EQ(current(view, "MonitorRef"), "3");
+  EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("3"));
+  EXPECT_FALSE(view.Locate("MonitorType", "PING"));
+  std::vector<std::string> refs;
+  for (const auto& row : view.Rows({0})) refs.push_back(row[0]);
+  EXPECT_THAT(refs, ElementsAre("3"));
+  EXPECT_TRUE(view.HasRowNotStartingWith("MonitorType", "P"));
+
+  // A row posted elsewhere is seen at the next move.
+  addRow(items, {"D\\\\B", "\\\\B", "D", "Service"});
+  EXPECT_THAT(walk(view, "MonitorRef"), ElementsAre("3", "5"));
+
+  // A key of no system shows nothing; "" removes the key.
+  systemLabel = "\\\\C";
+  EXPECT_TRUE(view.IsEmpty());
+  view.SetFilterKey("", nullptr);
+  EXPECT_EQ(view.RecordCount(), 4);
+  EXPECT_THROW(view.SetFilterKey("NoField", [] { return std::string("x"); }), EDatabaseError);
+}
+
 TEST_F(TableTest, DeleteLeavesTheCursorOnTheFollowingRow) {
   TTable items;
   openTable(items, "CurrentMonitoringItems");

@@ -14,10 +14,12 @@
 #include <QToolButton>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/testing/gui_test.h"
+#include "platform/vcl/view.h"
 #include "tests/platform/vcl_forms/controls_batch_a_form.h"
 
 namespace {
@@ -145,6 +147,55 @@ TEST_F(BatchAGui, ListWidgetsReportSelectionAndChecks) {
   EXPECT_EQ(form->ListBox1->ItemCount(), 53);
   EXPECT_TRUE(PumpUntil([&] { return list->count() == 53; }));
   EXPECT_EQ(list->item(52)->text(), "output 49");
+}
+
+// The list widget redoes only the lines from the first one changed: after
+// each kind of change, from the main thread or a worker, it shows exactly
+// the control's lines.
+TEST_F(BatchAGui, ListWidgetFollowsEveryKindOfChange) {
+  show();
+  form->PageControl1->SetActivePage(form->TabSheet2);
+  TListBox& box = *form->ListBox1;
+  auto* list = static_cast<QListWidget*>(box.View());
+  ASSERT_NE(list, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(FromQString(list->item(i)->text()));
+    return rows;
+  };
+  const struct {
+    const char* name;
+    std::function<void(TStrings&)> change;
+  } cases[] = {
+      {"cleared and filled", [](TStrings& l) { l.Clear(); for (const char* t : {"b", "d", "a"}) l.Add(t); }},
+      {"appended", [](TStrings& l) { l.Add("e"); }},
+      {"last replaced", [](TStrings& l) { l.Put(l.Count() - 1, "e2"); }},
+      {"middle replaced", [](TStrings& l) { l.Put(1, "d2"); }},
+      {"inserted first", [](TStrings& l) { l.Insert(0, "z"); }},
+      {"first deleted", [](TStrings& l) { l.Delete(0); }},
+      {"middle deleted", [](TStrings& l) { l.Delete(1); }},
+      {"in an update", [](TStrings& l) {
+         l.BeginUpdate();
+         l.Delete(0);
+         l.Add("f");
+         l.Put(0, "a2");
+         l.EndUpdate();
+       }},
+      {"set as text", [](TStrings& l) { l.SetText("x\r\ny\r\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(*box.Items());
+    ProcessMessages();
+    EXPECT_EQ(shown(), box.Items()->ToVector());
+    std::thread worker([&] { c.change(*box.Items()); });
+    worker.join();
+    EXPECT_TRUE(PumpUntil([&] { return shown() == box.Items()->ToVector(); }));
+  }
+  box.SetSorted(true);
+  ProcessMessages();
+  EXPECT_EQ(shown(), box.Items()->ToVector());
+  box.SetSorted(false);
 }
 
 TEST_F(BatchAGui, TabsShowTheVisiblePagesAndAskBeforeChanging) {
