@@ -64,7 +64,7 @@ void BM_GetDrivesThisComputer(benchmark::State& state) {
   useLinuxFacts();
   // Without the engine window nothing points the share component: it is
   // pointed at this computer here, as the tab would.
-  auto* manager = new console::TForm2(nullptr);
+  auto* manager = new console::TForm2(nullptr, "", "");
   manager->NTShare1->SetMachineName(thisComputer());
   for (auto _ : state) {
     manager->GetDrives();
@@ -84,7 +84,7 @@ BENCHMARK(BM_DfSizeAvail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TenThousandOutputLines(benchmark::State& state) {
   useLinuxFacts();
-  auto* manager = new console::TForm2(nullptr);
+  auto* manager = new console::TForm2(nullptr, "", "");
   manager->Edit2->SetText("seq 1 10000");
   for (auto _ : state) {
     manager->Button17Click();

@@ -53,7 +53,7 @@ void BM_EventLogIntoTheGrid(benchmark::State& state) {
   applicationStore();
   // Without the engine window there is no system: the log is this
   // computer's.
-  auto* manager = new console::TForm2(nullptr);
+  auto* manager = new console::TForm2(nullptr, "", "");
   manager->EventLogCombi->SetItemIndex(0);
   for (auto _ : state) {
     manager->RereadEventLog();

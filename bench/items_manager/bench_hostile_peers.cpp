@@ -101,7 +101,7 @@ class LoopProbe {
 template <class Case>
 void measure(benchmark::State& state, Case&& body) {
   startWindowing();
-  auto* manager = new console::TForm2(nullptr);
+  auto* manager = new console::TForm2(nullptr, "", "");
   double delay = 0;
   long long growth = 0;
   for (auto _ : state) {

@@ -45,7 +45,7 @@ void BM_GaugeTickThisComputer(benchmark::State& state) {
   useLinuxFacts();
   // Without the engine window there is no system to open: the labels stay
   // empty, so the counters name this computer.
-  auto* manager = new console::TForm2(nullptr);
+  auto* manager = new console::TForm2(nullptr, "", "");
   manager->CheckBox5->SetChecked(true);
   manager->Timer2->SetEnabled(false);
   console::TForm40* host = console::Form40;
@@ -69,7 +69,7 @@ constexpr int kScanPorts[] = {21, 23, 25, 80, 110, 119, 7, 53, 70, 143};
 
 void BM_PortScanLoopbackAllRefused(benchmark::State& state) {
   useLinuxFacts();
-  auto* manager = new console::TForm2(nullptr);
+  auto* manager = new console::TForm2(nullptr, "", "");
   manager->IPaddtxt->SetText("127.0.0.1");
   manager->IPHostAddress = "127.0.0.1";
   for (auto _ : state) manager->IPPorts();
