@@ -89,9 +89,22 @@ class KelbrookOnDesktop : public ::testing::Test {
     words.push_back(program());
     kelbrook = desktop.start(words, outputPath(), extraEnv);
     if (!kelbrook->started()) return ::testing::AssertionFailure() << "Kelbrook did not start";
-    if (mark.empty() || kelbrook->waitForOutput(mark, limit)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no \"" << mark << "\" in Kelbrook's output:\n"
-                                         << output();
+    if (mark.empty()) return ::testing::AssertionSuccess();
+    if (!kelbrook->waitForOutput(mark, limit))
+      return ::testing::AssertionFailure() << "no \"" << mark << "\" in Kelbrook's output:\n"
+                                           << output();
+    // As a user does, wait for the splash (a window with no caption of its
+    // own, above every other) to go before clicking: it stays its own
+    // seconds after start-up.
+    auto splash = [&](X11Desktop::Window w) {
+      const std::string title = desktop.title(w);
+      return title.empty() || title == "Kelbrook";
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (X11Desktop::Window top = desktop.topWindow();
+         top && splash(top) && std::chrono::steady_clock::now() < end; top = desktop.topWindow())
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return ::testing::AssertionSuccess();
   }
 
   // Waits for the program's end: its exit status (128 + signal when
