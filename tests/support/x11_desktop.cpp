@@ -107,13 +107,20 @@ X11Desktop::X11Desktop() {
       manager.push_back(folder_.str() + "/openbox.xml");
     }
   }
-  windowManager_ = start(manager, folder_.str() + "/openbox.log");
-  const bool managed = waitFor(
-      [&] {
-        return tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
-               std::string::npos;
-      },
-      std::chrono::seconds(30));
+  // On a busy machine the manager now and then fails to open the display
+  // it was given and ends at once: it is started again.
+  bool managed = false;
+  for (int attempt = 1; attempt <= 3 && !managed; ++attempt) {
+    windowManager_ = start(manager, folder_.str() + "/openbox.log");
+    managed = waitFor(
+        [&] {
+          return tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+                     std::string::npos ||
+                 !windowManager_->running();
+        },
+        std::chrono::seconds(30)) &&
+              windowManager_->running();
+  }
   if (!managed) {
     failure_ = "the window manager did not start: " + windowManager_->output();
     return;
