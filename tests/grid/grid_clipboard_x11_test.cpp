@@ -10,32 +10,17 @@
 #include <string>
 
 #include "platform/vcl/keys.h"
-#include "tests/grid/grid_form_fixture.h"
-#include "tests/peers/xvfb.h"
+#include "tests/grid/grid_on_x.h"
 
 namespace {
 
 using grid_test::GridOnForm;
 using vcl::TShiftStateItem;
 
-class ClipboardOnX : public GridOnForm {
- public:
-  static void SetUpTestSuite() {
-    xvfb = new testing_support::Xvfb();
-    if (xvfb->started()) {
-      setenv("DISPLAY", xvfb->Display().c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-    GridOnForm::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    delete xvfb;
-    xvfb = nullptr;
-  }
-
+class ClipboardOnX : public grid_test::GridOnX {
  protected:
   void SetUp() override {
-    GridOnForm::SetUp();
+    GridOnX::SetUp();
     g->SetRowCount(3);
     g->SetColCount(3);
     vcl::TGridOptions options = g->Options();
@@ -74,10 +59,7 @@ class ClipboardOnX : public GridOnForm {
     g->SetSelection(vcl::TGridRect{col, row, col, row});
   }
   static vcl::TShiftState ctrl() { return vcl::TShiftState{TShiftStateItem::ssCtrl}; }
-  static testing_support::Xvfb* xvfb;
 };
-
-testing_support::Xvfb* ClipboardOnX::xvfb = nullptr;
 
 TEST_F(ClipboardOnX, CopiedCellsReachOtherProgramsAsCrLfText) {
   ASSERT_TRUE(xvfb->started()) << "Xvfb did not start";
