@@ -278,11 +278,16 @@ void TDBGrid::reload() {
       rtl::log::swallowed("grid " + Name() + " reading its rows", e);
     }
   }
+  bool same;
   {
     std::lock_guard lock(StateMutex());
-    shown_ = std::move(next);
+    // A refresh that finds the rows as they were (a window shown again)
+    // leaves the view alone: writing thousands of cells costs more than
+    // comparing them.
+    same = next == shown_;
+    if (!same) std::swap(shown_, next);
   }
-  Changed(aspect::State);
+  if (!same) Changed(aspect::State);
   // The other controls on the cursor heard nothing while it was walked.
   if (moved) link_.RecordMoved();
 }
