@@ -139,9 +139,11 @@ TCustomForm* openerOf(const TCustomForm* form) {
     if (!f || f == form || !f->Visible() || f->Enabled() ||
         f->BorderStyle() == TFormBorderStyle::bsNone || !f->View() || !f->View()->windowHandle())
       return false;
-    // Never over a window that itself stays above this one.
+    // Never over a window that itself stays above this one (the chain is
+    // walked a bounded number of steps: Qt may give owners of its own).
+    int steps = 0;
     for (QWindow* w = f->View()->windowHandle(); w; w = w->transientParent())
-      if (w == own) return false;
+      if (w == own || ++steps > 64) return false;
     return true;
   };
   if (TCustomForm* active = Screen->ActiveForm(); fits(active)) return active;
