@@ -19,6 +19,7 @@
 #include "platform/db/table.h"
 #include "tests/console/alert_dialogs_fixture.h"
 #include "tests/console/items_manager_fixture.h"
+#include "tests/console/notification_manager_fixture.h"
 #include "tests/support/grid_cell_ink.h"
 #include "tests/support/hostile_texts.h"
 #include "tests/support/shown_texts.h"
@@ -221,6 +222,25 @@ TEST_F(OutsideTextsAlerts, TheViewsListSystemNamesAsTheirCharacters) {
   form->RefreshAlerts();
   ProcessMessages();
   expectShown(*form, texts, "the views");
+}
+
+// ---- notifications -----------------------------------------------------------------------
+
+class OutsideTextsNotifications : public NotificationManagerTest {};
+
+// Addresses, computer names and messages a user stored: the notification
+// manager shows them as they are.
+TEST_F(OutsideTextsNotifications, TheManagerShowsStoredTextsAsTheirCharacters) {
+  const std::vector<HostileText>& texts = HostileTexts();
+  std::string list;
+  for (const HostileText& h : texts) list += h.text + ";";
+  store(defaultRow("Email", {list, texts[0].text}));
+  store(defaultRow("NetMessage", {list, texts[1].text}));
+  console::TForm10& f = openDefault();
+  f.Show();
+  ProcessMessages();
+  expectShown(f, texts, "notification manager");
+  RenderToPng(f, "notification_manager_odd_texts");
 }
 
 }  // namespace
