@@ -232,14 +232,20 @@ class OutsideTextsNotifications : public NotificationManagerTest {};
 // manager shows them as they are.
 TEST_F(OutsideTextsNotifications, TheManagerShowsStoredTextsAsTheirCharacters) {
   const std::vector<HostileText>& texts = HostileTexts();
+  // A ";" parts the stored list's entries.
+  std::vector<HostileText> listed;
   std::string list;
-  for (const HostileText& h : texts) list += h.text + ";";
+  for (const HostileText& h : texts)
+    if (h.text.find(';') == std::string::npos) {
+      listed.push_back(h);
+      list += h.text + ";";
+    }
   store(defaultRow("Email", {list, texts[0].text}));
   store(defaultRow("NetMessage", {list, texts[1].text}));
   console::TForm10& f = openDefault();
   f.Show();
   ProcessMessages();
-  expectShown(f, texts, "notification manager");
+  expectShown(f, listed, "notification manager");
   RenderToPng(f, "notification_manager_odd_texts");
 }
 
