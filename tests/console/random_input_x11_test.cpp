@@ -237,6 +237,20 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   SCOPED_TRACE(std::string("family ") + family.name + ", VANTOREL_RANDOM_INPUT_SEED=" +
                std::to_string(seed));
   std::mt19937 random(seed);
+  // The run's figures, printed however it ends (a failure returns early):
+  // the long runs' reports quote them.
+  const auto began = Clock::now();
+  struct Summary {
+    std::function<void()> print;
+    ~Summary() { print(); }
+  } summary{[&] {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count();
+    std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
+              << " events, " << starts_ << " starts, " << exits_
+              << " exits reached by the input, " << seconds / 60 << " min " << seconds % 60
+              << " s, " << (HasFailure() ? "FAILED" : "passed") << std::endl;
+  }};
   // A generic device for the items manager: its rows go in once the first
   // start has made the database.
   ASSERT_TRUE(startKelbrook());
@@ -279,8 +293,6 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   const int status = terminate();
   EXPECT_EQ(status, 0) << output();
   EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
-  std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
-            << " events, " << starts_ << " starts, " << exits_ << " exits reached by the input\n";
   RecordProperty("events", static_cast<int>(events_));
 }
 
