@@ -72,16 +72,29 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
                     public ::testing::WithParamInterface<int> {
  public:
   // The families' ways in, as a user takes them.
-  X11Desktop::Window console() { return openConsole(); }
+  // Each says in why_ where a way in stopped.
+  X11Desktop::Window console() { return fromTray("Vantorel Manager...", "^Vantorel Manager$"); }
   X11Desktop::Window fromConsoleMenu(const std::vector<std::string>& path,
                                      const std::string& title) {
-    const X11Desktop::Window window = openConsole();
-    if (!window || !chooseFromConsoleMenu(window, path)) return 0;
-    return desktop.waitWindow(title, std::chrono::seconds(10));
+    const X11Desktop::Window window = console();
+    if (!window) return 0;
+    if (auto chosen = chooseFromConsoleMenu(window, path); !chosen) {
+      why_ = chosen.message();
+      return 0;
+    }
+    return waitWindow(title);
   }
   X11Desktop::Window fromTray(const std::string& caption, const std::string& title) {
-    if (!chooseFromTray(caption)) return 0;
-    return desktop.waitWindow(title, std::chrono::seconds(10));
+    if (auto chosen = chooseFromTray(caption); !chosen) {
+      why_ = std::string("the tray menu: ") + chosen.message();
+      return 0;
+    }
+    return waitWindow(title);
+  }
+  X11Desktop::Window waitWindow(const std::string& title) {
+    const X11Desktop::Window window = desktop.waitWindow(title, std::chrono::seconds(20));
+    if (!window) why_ = "no window titled " + title + " came";
+    return window;
   }
   // The items manager of the device the test put in the database: the
   // monitored systems' view lists it first, and a double click opens it.
@@ -90,8 +103,11 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
                                                       "^Vantorel Manager$");
     if (!window) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!desktop.doubleClick(window, kFirstEntry.x, kFirstEntry.y)) return 0;
-    return desktop.waitWindow("^router1$", std::chrono::seconds(10));
+    if (auto clicked = desktop.doubleClick(window, kFirstEntry.x, kFirstEntry.y); !clicked) {
+      why_ = clicked.message();
+      return 0;
+    }
+    return waitWindow("^router1$");
   }
 
  protected:
@@ -113,9 +129,15 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
   // running; 0 when the window did not come.
   X11Desktop::Window open(const Family& family) {
     if (!kelbrook || !kelbrook->running()) {
-      if (!startKelbrook()) return 0;
+      if (!startKelbrook()) {
+        why_ = "the program did not start";
+        return 0;
+      }
       ++starts_;
     }
+    // A menu of an earlier try that came late would take the next click
+    // on the tray for its own closing.
+    if (desktop.waitPopupMenu(std::chrono::milliseconds(0))) desktop.key("Escape");
     return family.open(*this);
   }
 
@@ -193,7 +215,11 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
     int x, y;
   } kFirstEntry{250, 110};
 
+  // How long a family's window may keep from coming back.
+  static constexpr auto kPatience = std::chrono::minutes(3);
+
   std::unique_ptr<peers::NetNamespace> net_;
+  std::string why_;
   long events_ = 0;
   int starts_ = 0, exits_ = 0;
 };
@@ -264,6 +290,7 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   // The time counts from the window's first opening.
   auto end = Clock::time_point::max();
   int misses = 0;
+  Clock::time_point firstMiss;
   while (Clock::now() < end) {
     if (kelbrook && !kelbrook->running()) {
       // The input reached an exit: it must have been an orderly one.
@@ -276,10 +303,23 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
     if (!top) {
       top = open(family);
       if (!top) {
-        // A box or a busy program may keep the window from coming; the
-        // program must still be alive, and a few tries later it must come.
-        ASSERT_LT(++misses, 5) << "the " << family.name << " window did not open:\n" << output();
-        continue;
+        // A box or a busy program may keep the window from coming (a build
+        // under a sanitizer on a loaded machine takes many seconds to show
+        // a window); the program must still be alive, and within a few
+        // minutes it must come.
+        const auto now = Clock::now();
+        if (misses++ == 0) firstMiss = now;
+        if (now - firstMiss < kPatience) continue;
+        // What the desktop showed instead, for the reader of the failure.
+        std::string shown;
+        for (const X11Desktop::Window w : desktop.windows("."))
+          shown += " \"" + desktop.title(w) + "\"";
+        const std::string picture =
+            desktop.picture(std::string("random-input-") + family.name + "-not-opened");
+        FAIL() << "the " << family.name << " window did not open in " << misses
+               << " tries (the last: " << why_ << "); windows shown:" << shown << " (" << picture
+               << ")\n"
+               << output();
       }
       misses = 0;
       if (end == Clock::time_point::max()) end = Clock::now() + length;
