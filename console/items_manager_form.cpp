@@ -239,6 +239,9 @@ db::TTable* TForm2::ViewOf(ItemTabIndex tab) const {
 }
 
 std::string TForm2::SystemKey() const {
+  // The item views filter on it as soon as the first tab's navigator is
+  // linked, before the Details tab (and its labels) exist.
+  if (!Label23 || !Label24) return {};
   return Label23->Caption() + Label24->Caption();
 }
 

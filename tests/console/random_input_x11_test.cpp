@@ -221,7 +221,7 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
   std::unique_ptr<peers::NetNamespace> net_;
   std::string why_;
   long events_ = 0;
-  int starts_ = 0, exits_ = 0;
+  int starts_ = 0, exits_ = 0, stuck_ = 0;
 };
 
 const std::vector<Family>& families() {
@@ -274,7 +274,8 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
         std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count();
     std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
               << " events, " << starts_ << " starts, " << exits_
-              << " exits reached by the input, " << seconds / 60 << " min " << seconds % 60
+              << " exits reached by the input, " << stuck_ << " windows that did not come back, "
+              << seconds / 60 << " min " << seconds % 60
               << " s, " << (HasFailure() ? "FAILED" : "passed") << std::endl;
   }};
   // A generic device for the items manager: its rows go in once the first
@@ -314,12 +315,31 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
         std::string shown;
         for (const X11Desktop::Window w : desktop.windows("."))
           shown += " \"" + desktop.title(w) + "\"";
+        // and the program's windows that are there but not shown (hidden,
+        // iconified), Qt's helper windows aside.
+        std::string hidden;
+        std::istringstream all(desktop.tool({"xdotool", "search", "--name", "."}).output);
+        for (std::string id; all >> id;) {
+          const X11Desktop::Window w = std::stoul(id);
+          const std::string title = desktop.title(w);
+          if (title == "Kelbrook" || title.rfind("Qt ", 0) == 0 || desktop.mapped(w)) continue;
+          hidden += " \"" + title + "\"";
+        }
         const std::string picture =
-            desktop.picture(std::string("random-input-") + family.name + "-not-opened");
-        FAIL() << "the " << family.name << " window did not open in " << misses
-               << " tries (the last: " << why_ << "); windows shown:" << shown << " (" << picture
-               << ")\n"
-               << output();
+            desktop.picture(std::string("random-input-") + family.name + "-not-opened-" +
+                            std::to_string(stuck_ + 1));
+        ADD_FAILURE() << "the " << family.name << " window did not open in " << misses
+                      << " tries (the last: " << why_ << "); windows shown:" << shown
+                      << "; not shown:" << hidden << " (" << picture << ")\n"
+                      << output();
+        if (std::getenv("DEBUG_HOLD")) { std::cout << "HOLD\n" << std::flush; std::this_thread::sleep_for(std::chrono::seconds(900)); }
+        // The run goes on with the program started again: what it finds
+        // later is worth as much. The stuck program must still end orderly.
+        ++stuck_;
+        misses = 0;
+        ASSERT_EQ(terminate(), 0) << output();
+        ASSERT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+        continue;
       }
       misses = 0;
       if (end == Clock::time_point::max()) end = Clock::now() + length;
