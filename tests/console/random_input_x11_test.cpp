@@ -128,7 +128,13 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
   // Opens the family's window, starting the program first when it is not
   // running; 0 when the window did not come.
   X11Desktop::Window open(const Family& family) {
-    if (!kelbrook || !kelbrook->running()) {
+    // A program that ended since the loop looked is the loop's to judge
+    // (its status), not one to start again unseen.
+    if (kelbrook && !kelbrook->running()) {
+      why_ = "the program ended";
+      return 0;
+    }
+    if (!kelbrook) {
       if (!startKelbrook()) {
         why_ = "the program did not start";
         return 0;
@@ -332,7 +338,6 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
                       << " tries (the last: " << why_ << "); windows shown:" << shown
                       << "; not shown:" << hidden << " (" << picture << ")\n"
                       << output();
-        if (std::getenv("DEBUG_HOLD")) { std::cout << "HOLD\n" << std::flush; std::this_thread::sleep_for(std::chrono::seconds(900)); }
         // The run goes on with the program started again: what it finds
         // later is worth as much. The stuck program must still end orderly.
         ++stuck_;
