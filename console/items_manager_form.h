@@ -180,10 +180,7 @@ class TForm2 : public vcl::TForm {
   vcl::TComboBox* EventLogCombi;
 
   // ---- the Details tab ----
-  // The system's two labels are read (SystemKey) while the window is still
-  // being built: they start empty.
-  vcl::TLabel *Label23 = nullptr, *Label24 = nullptr;
-  vcl::TLabel *Label25, *Label26, *Label27, *Label29;
+  vcl::TLabel *Label23 = nullptr, *Label24 = nullptr, *Label25, *Label26, *Label27, *Label29;
   kits::TIvLED *IvLED1, *IvLED2, *IvLED3, *IvLED4, *IvLED5;
   vcl::TEdit* ShutMessage;
   vcl::TMaskEdit* MaskEdit1;
@@ -200,7 +197,7 @@ class TForm2 : public vcl::TForm {
   grid::TSmartGrid* SmartGrid12;
   vcl::TCheckBox* CheckBox5;  // " Display Performance Data"
 
-  // The system key: Label23 followed by Label24; none before they are made.
+  // The system key: Label23 followed by Label24.
   std::string SystemKey() const;
 
   // ---- the one way an item row is written ----
