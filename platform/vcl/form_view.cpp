@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <set>
+
 #include "platform/messages/exception_hook.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -44,15 +46,45 @@ TCustomForm* formOfWidget(QWidget* w) {
   return link ? dynamic_cast<TCustomForm*>(link->Owner()) : nullptr;
 }
 
+// The form whose window is window, if any.
+TCustomForm* formOfWindow(QObject* window) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == window) return formOfWidget(w);
+  return nullptr;
+}
+
 // A disabled form takes no input, as a disabled window never did; its
 // controls keep their look (Qt would grey the whole window).
+//
+// The window manager's close request (its close box, Alt+F4) goes to the
+// form and never further: Qt destroys a native window whose close event
+// comes back accepted, and it counts one as accepted when the widget did
+// not answer (a close eaten here for a disabled form, or a second request
+// while the form still answers the first, as in a box of its OnCloseQuery).
+// The form would stay visible with no window on the screen.
 class InputBlocker : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && watched->isWindowType() && event->spontaneous()) {
+      TCustomForm* form = formOfWindow(watched);
+      if (!form) return false;
+      event->ignore();
+      if (form->Enabled() && !answering_.contains(form)) {
+        answering_.insert(form);
+        msg::guarded("form close", [form] { form->ViewCloseRequested(); });
+        answering_.erase(form);  // (the form may be gone: only the address is used)
+      }
+      return true;
+    }
     if (!isInputEvent(event) || !watched->isWidgetType()) return false;
     TCustomForm* form = formOfWidget(static_cast<QWidget*>(watched));
-    return form && !form->Enabled();
+    if (!form || form->Enabled()) return false;
+    event->ignore();
+    return true;
   }
+
+ private:
+  std::set<TCustomForm*> answering_;  // forms inside their close request
 };
 
 void installInputBlocker() {

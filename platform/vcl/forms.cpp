@@ -146,7 +146,12 @@ void TCustomForm::SetVisible(bool visible) {
     InvokeOnMainThread([this, visible] { SetVisible(visible); });
     return;
   }
-  if (visible == Visible()) return;
+  if (visible == Visible()) {
+    // A form that counts itself shown has its window on the screen: one
+    // lost by some path of the window system comes back when asked for.
+    if (QWidget* v = View(); visible && v && !v->isVisible()) Changed(aspect::Visible);
+    return;
+  }
   if (visible)
     showNow();
   else

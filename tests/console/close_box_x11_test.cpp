@@ -1,0 +1,65 @@
+// The window manager's close box on a window the program keeps open: the
+// console, disabled while a manager opened over it is open, stays on the
+// screen with the manager, and the tray brings it back however it was
+// left.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/kelbrook_on_desktop.h"
+
+namespace {
+
+using testing_support::X11Desktop;
+
+class CloseBox : public testing_support::KelbrookOnDesktop {
+ protected:
+  // A click on the close box of w's frame (the window manager draws it at
+  // the right end of the title bar, just above the client area).
+  void clickCloseBox(X11Desktop::Window w) {
+    const auto where = desktop.geometry(w);
+    ASSERT_TRUE(where);
+    const int x = where->x + where->width - 10, y = where->y - 10;
+    ASSERT_EQ(desktop
+                  .tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                         "1"})
+                  .status,
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+};
+
+TEST_F(CloseBox, ADisabledConsoleAndItsManagerStayOnTheScreen) {
+  ASSERT_TRUE(startKelbrook());
+  X11Desktop::Window console = openConsole();
+  ASSERT_NE(console, 0u) << output();
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Default Notifications..."}));
+  const X11Desktop::Window manager = desktop.waitWindow("Notifi");
+  ASSERT_NE(manager, 0u) << output();
+
+  // Twice: the second request comes while the first would still be open.
+  clickCloseBox(console);
+  clickCloseBox(console);
+  desktop.picture("close-box-disabled-console");
+  EXPECT_TRUE(desktop.mapped(console)) << "the console's window went";
+  EXPECT_TRUE(desktop.mapped(manager)) << "the manager's window went";
+  EXPECT_EQ(desktop.windows("^Vantorel Manager$").size(), 1u);
+
+  // The manager closes by its own close box; the console, enabled again,
+  // closes by its own, and the tray shows it again.
+  clickCloseBox(manager);
+  ASSERT_TRUE(desktop.waitNoWindow("Notifi")) << output();
+  clickCloseBox(console);
+  ASSERT_TRUE(desktop.waitNoWindow("^Vantorel Manager$")) << output();
+  console = openConsole();
+  EXPECT_NE(console, 0u) << output();
+  if (console) {
+    EXPECT_TRUE(desktop.waitOnTop(console));
+  }
+  EXPECT_EQ(terminate(), 0) << output();
+}
+
+}  // namespace
