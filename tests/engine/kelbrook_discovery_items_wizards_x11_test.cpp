@@ -107,16 +107,14 @@ TEST_F(NetworkWizardsByHand, MonitoringItemsStartToFinishByTheMouse) {
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Monitoring Items..."}));
   const X11Desktop::Window w = onTop("^Monitoring Items Wizard$");
   ASSERT_NE(w, 0u);
-  int page = 1;
-  auto next = [&] {
-    desktop.picture("items-wizard-" + std::to_string(page++));
-    return desktop.click(w, kItemsNext.x, kItemsNext.y);
-  };
+  auto next = [&] { return desktop.click(w, kItemsNext.x, kItemsNext.y); };
+  desktop.picture("items-wizard-1-start");
   ASSERT_TRUE(next());
   ASSERT_TRUE(next());  // the inspection
   ASSERT_TRUE(waitForOutput("Monitoring Items Wizard: inspected")) << output();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(next());
+  desktop.picture("items-wizard-3-review");
   ASSERT_TRUE(next());
   ASSERT_TRUE(next());  // the items are written
   std::this_thread::sleep_for(std::chrono::seconds(2));
