@@ -72,16 +72,29 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
                     public ::testing::WithParamInterface<int> {
  public:
   // The families' ways in, as a user takes them.
-  X11Desktop::Window console() { return openConsole(); }
+  // Each says in why_ where a way in stopped.
+  X11Desktop::Window console() { return fromTray("Vantorel Manager...", "^Vantorel Manager$"); }
   X11Desktop::Window fromConsoleMenu(const std::vector<std::string>& path,
                                      const std::string& title) {
-    const X11Desktop::Window window = openConsole();
-    if (!window || !chooseFromConsoleMenu(window, path)) return 0;
-    return desktop.waitWindow(title, std::chrono::seconds(10));
+    const X11Desktop::Window window = console();
+    if (!window) return 0;
+    if (auto chosen = chooseFromConsoleMenu(window, path); !chosen) {
+      why_ = chosen.message();
+      return 0;
+    }
+    return waitWindow(title);
   }
   X11Desktop::Window fromTray(const std::string& caption, const std::string& title) {
-    if (!chooseFromTray(caption)) return 0;
-    return desktop.waitWindow(title, std::chrono::seconds(10));
+    if (auto chosen = chooseFromTray(caption); !chosen) {
+      why_ = std::string("the tray menu: ") + chosen.message();
+      return 0;
+    }
+    return waitWindow(title);
+  }
+  X11Desktop::Window waitWindow(const std::string& title) {
+    const X11Desktop::Window window = desktop.waitWindow(title, std::chrono::seconds(20));
+    if (!window) why_ = "no window titled " + title + " came";
+    return window;
   }
   // The items manager of the device the test put in the database: the
   // monitored systems' view lists it first, and a double click opens it.
@@ -90,8 +103,11 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
                                                       "^Vantorel Manager$");
     if (!window) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!desktop.doubleClick(window, kFirstEntry.x, kFirstEntry.y)) return 0;
-    return desktop.waitWindow("^router1$", std::chrono::seconds(10));
+    if (auto clicked = desktop.doubleClick(window, kFirstEntry.x, kFirstEntry.y); !clicked) {
+      why_ = clicked.message();
+      return 0;
+    }
+    return waitWindow("^router1$");
   }
 
  protected:
@@ -112,10 +128,22 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
   // Opens the family's window, starting the program first when it is not
   // running; 0 when the window did not come.
   X11Desktop::Window open(const Family& family) {
-    if (!kelbrook || !kelbrook->running()) {
-      if (!startKelbrook()) return 0;
+    // A program that ended since the loop looked is the loop's to judge
+    // (its status), not one to start again unseen.
+    if (kelbrook && !kelbrook->running()) {
+      why_ = "the program ended";
+      return 0;
+    }
+    if (!kelbrook) {
+      if (!startKelbrook()) {
+        why_ = "the program did not start";
+        return 0;
+      }
       ++starts_;
     }
+    // A menu of an earlier try that came late would take the next click
+    // on the tray for its own closing.
+    if (desktop.waitPopupMenu(std::chrono::milliseconds(0))) desktop.key("Escape");
     return family.open(*this);
   }
 
@@ -193,9 +221,13 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
     int x, y;
   } kFirstEntry{250, 110};
 
+  // How long a family's window may keep from coming back.
+  static constexpr auto kPatience = std::chrono::minutes(3);
+
   std::unique_ptr<peers::NetNamespace> net_;
+  std::string why_;
   long events_ = 0;
-  int starts_ = 0, exits_ = 0;
+  int starts_ = 0, exits_ = 0, stuck_ = 0;
 };
 
 const std::vector<Family>& families() {
@@ -237,6 +269,21 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   SCOPED_TRACE(std::string("family ") + family.name + ", VANTOREL_RANDOM_INPUT_SEED=" +
                std::to_string(seed));
   std::mt19937 random(seed);
+  // The run's figures, printed however it ends (a failure returns early):
+  // the long runs' reports quote them.
+  const auto began = Clock::now();
+  struct Summary {
+    std::function<void()> print;
+    ~Summary() { print(); }
+  } summary{[&] {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count();
+    std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
+              << " events, " << starts_ << " starts, " << exits_
+              << " exits reached by the input, " << stuck_ << " windows that did not come back, "
+              << seconds / 60 << " min " << seconds % 60
+              << " s, " << (HasFailure() ? "FAILED" : "passed") << std::endl;
+  }};
   // A generic device for the items manager: its rows go in once the first
   // start has made the database.
   ASSERT_TRUE(startKelbrook());
@@ -250,6 +297,7 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   // The time counts from the window's first opening.
   auto end = Clock::time_point::max();
   int misses = 0;
+  Clock::time_point firstMiss;
   while (Clock::now() < end) {
     if (kelbrook && !kelbrook->running()) {
       // The input reached an exit: it must have been an orderly one.
@@ -262,9 +310,40 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
     if (!top) {
       top = open(family);
       if (!top) {
-        // A box or a busy program may keep the window from coming; the
-        // program must still be alive, and a few tries later it must come.
-        ASSERT_LT(++misses, 5) << "the " << family.name << " window did not open:\n" << output();
+        // A box or a busy program may keep the window from coming (a build
+        // under a sanitizer on a loaded machine takes many seconds to show
+        // a window); the program must still be alive, and within a few
+        // minutes it must come.
+        const auto now = Clock::now();
+        if (misses++ == 0) firstMiss = now;
+        if (now - firstMiss < kPatience) continue;
+        // What the desktop showed instead, for the reader of the failure.
+        std::string shown;
+        for (const X11Desktop::Window w : desktop.windows("."))
+          shown += " \"" + desktop.title(w) + "\"";
+        // and the program's windows that are there but not shown (hidden,
+        // iconified), Qt's helper windows aside.
+        std::string hidden;
+        std::istringstream all(desktop.tool({"xdotool", "search", "--name", "."}).output);
+        for (std::string id; all >> id;) {
+          const X11Desktop::Window w = std::stoul(id);
+          const std::string title = desktop.title(w);
+          if (title == "Kelbrook" || title.rfind("Qt ", 0) == 0 || desktop.mapped(w)) continue;
+          hidden += " \"" + title + "\"";
+        }
+        const std::string picture =
+            desktop.picture(std::string("random-input-") + family.name + "-not-opened-" +
+                            std::to_string(stuck_ + 1));
+        ADD_FAILURE() << "the " << family.name << " window did not open in " << misses
+                      << " tries (the last: " << why_ << "); windows shown:" << shown
+                      << "; not shown:" << hidden << " (" << picture << ")\n"
+                      << output();
+        // The run goes on with the program started again: what it finds
+        // later is worth as much. The stuck program must still end orderly.
+        ++stuck_;
+        misses = 0;
+        ASSERT_EQ(terminate(), 0) << output();
+        ASSERT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
         continue;
       }
       misses = 0;
@@ -279,8 +358,6 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   const int status = terminate();
   EXPECT_EQ(status, 0) << output();
   EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
-  std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
-            << " events, " << starts_ << " starts, " << exits_ << " exits reached by the input\n";
   RecordProperty("events", static_cast<int>(events_));
 }
 
