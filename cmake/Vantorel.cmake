@@ -73,6 +73,7 @@ function(vantorel_tests prefix)
       gtest_discover_tests(${exe}
         TEST_PREFIX "${prefix}."
         PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${timeout}
+                   FIXTURES_REQUIRED vantorel_suite
         DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()

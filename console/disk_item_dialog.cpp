@@ -5,6 +5,7 @@
 #include "console/form_parts.h"
 #include "console/items_manager_form.h"
 #include "engine/database_module.h"
+#include "grid/html_literal.h"
 #include "grid/smart_grid.h"
 #include "kits/instrument_slider.h"
 #include "platform/db/table.h"
@@ -69,7 +70,8 @@ void TForm7::FormCreate() {
     rtl::log::swallowed("Disk dialog", e);
     return Release();
   }
-  Label1->SetCaption(drives.Cells(1, row));
+  // The cell shows the share as its characters; the item names the share itself.
+  Label1->SetCaption(grid::HTMLLiteralSource(drives.Cells(1, row)));
   IvHSlider1->SetValue(static_cast<float>(percent));
   IvHSlider1Change();
   ShowModal();

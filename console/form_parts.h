@@ -26,6 +26,9 @@ T* make(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent, int 
 inline vcl::TLabel* label(vcl::TComponent* owner, const char* name, vcl::TWinControl* parent,
                           int left, int top, const char* caption) {
   auto* l = make<vcl::TLabel>(owner, name, parent, left, top);
+  // No label of the console names a key, and many show names and texts a
+  // system or a user gave: an "&" in them is a character like any other.
+  l->SetShowAccelChar(false);
   l->SetCaption(caption);
   return l;
 }

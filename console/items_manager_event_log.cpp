@@ -67,6 +67,7 @@ void TForm2::buildEventLogTab() {
   SmartGrid5 = parts::make<grid::TSmartGrid>(this, "SmartGrid5", GroupBox40, 8, 46, 410, 174);
   grid::TSmartGrid& g = *SmartGrid5;
   g.EnableHTML = false;
+  g.LiteralCells = true;  // sources are the system's names
   g.SetColCount(7);
   g.SetRowCount(2);
   g.SetFixedRowsEx(1);

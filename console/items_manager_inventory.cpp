@@ -40,6 +40,7 @@ grid::TSmartGrid* inventoryGrid(TForm2* form, const char* name, vcl::TWinControl
                                 const std::vector<std::pair<int, const char*>>& columns) {
   auto* g = parts::make<grid::TSmartGrid>(form, name, parent, left, top, width, height);
   g->EnableHTML = false;
+  g->LiteralCells = true;
   g->SetColCount(static_cast<int>(columns.size()));
   g->SetRowCount(2);
   g->SetFixedRowsEx(1);

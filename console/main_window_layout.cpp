@@ -85,6 +85,9 @@ vcl::TLabel* TForm1::label(const char* name, const char* caption, vcl::TWinContr
                            int left, int top) {
   auto* l = new vcl::TLabel(this);
   l->SetName(name);
+  // The panels' labels show systems' names and alerts' texts: an "&" is
+  // one of their characters, not a key's mark.
+  l->SetShowAccelChar(false);
   l->SetParent(parent);
   l->SetLeft(left);
   l->SetTop(top);

@@ -138,6 +138,7 @@ TForm21::TForm21(vcl::TComponent* owner, const std::string& templateName)
   // The items' texts are the user's and the systems': drawn as they are,
   // never as markup.
   SmartGrid1->EnableHTML = false;
+  SmartGrid1->LiteralCells = true;
   SmartGrid1->SetColCount(8);
   SmartGrid1->SetRowCount(2);
   SmartGrid1->SetFixedRowsEx(1);

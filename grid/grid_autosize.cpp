@@ -60,7 +60,7 @@ void TSmartGrid::AutoSizeRow(int row) {
     const std::string text = GetCellEx(real, row);
     const vcl::TSize cell = CellSize(col, row);
     int needed = 0;
-    switch (TextType(text, EnableHTML)) {
+    switch (cellTextType(text)) {
       case TTextType::ttHTML: {
         THTMLDrawParams p = htmlParams(text, vcl::TRect{0, 0, cell.cx, 65535});
         p.CheckHeight = true;

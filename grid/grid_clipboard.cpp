@@ -89,7 +89,7 @@ std::string TSmartGrid::clipboardCellText(int col, int row, bool htmlRule) {
   std::string text = SaveCell(RemapCol(col), row);
   if (htmlRule && !Navigation()->CopyHTMLTagsToClipboard && text.find("</") != std::string::npos)
     text = HTMLStrip(text);
-  else if (TextType(text, EnableHTML) == TTextType::ttRTF && RichTextToPlain)
+  else if (cellTextType(text) == TTextType::ttRTF && RichTextToPlain)
     text = RichTextToPlain(text);
   if (ExcelClipboardFormat && LinesInText(text, Multilinecells) > 1) LineFeedsToCSV(text);
   return text;
@@ -120,7 +120,7 @@ void TSmartGrid::CopyFunc(vcl::TGridRect rect) {
 
 std::string TSmartGrid::CopyRTFFunc(int col, int row) {
   const std::string text = GetCellEx(RemapCol(col), row);
-  return TextType(text, EnableHTML) == TTextType::ttRTF ? text : std::string();
+  return cellTextType(text) == TTextType::ttRTF ? text : std::string();
 }
 
 void TSmartGrid::CopySelectionToClipboard() {

@@ -54,8 +54,8 @@ void TSmartGrid::InitValidate(int col, int row) {
 std::string TSmartGrid::anchorAt(int col, int row, int x, int y, bool& isHtml) {
   const int real = RemapCol(col);
   const std::string text = GetCellEx(real, row);
-  isHtml = TextType(text, EnableHTML) == TTextType::ttHTML;
-  if (!isHtml) return URLShow() && IsURL(text) ? text : std::string();
+  isHtml = cellTextType(text) == TTextType::ttHTML;
+  if (!isHtml) return URLShow() && !LiteralCells && IsURL(text) ? text : std::string();
   vcl::TCanvas* canvas = Canvas();
   setCellFont(canvas, real, row);
   vcl::TRect r = CellRect(col, row);

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "grid/grid_bitmaps.h"
+#include "grid/html_literal.h"
 #include "grid/mini_html.h"
 #include "grid/rich_text_document.h"
 #include "grid/smart_grid.h"
@@ -346,7 +347,7 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
   }
   std::string text = GetCellEx(c, row);
   int kind = 0;
-  switch (TextType(text, EnableHTML)) {
+  switch (cellTextType(text)) {
     case TTextType::ttHTML: kind = 1; break;
     case TTextType::ttRTF: kind = 2; break;
     case TTextType::ttFormula:
@@ -421,7 +422,8 @@ void TSmartGrid::drawCellText(vcl::TCanvas* canvas, int c, int row, TRect& r,
   if (details.graphic && details.vAlign == TCellVAlign::vaUnderText) tr.Bottom -= details.size.cy;
   tr.Top += XYOffset.Y;
   const int s = (row == 0 && c == SortSettings()->Column && SortSettings()->Show) ? 14 : 0;
-  if (URLShow() && IsURL(text)) {
+  if (LiteralCells) text = LiteralShown(text);
+  if (URLShow() && !LiteralCells && IsURL(text)) {
     if (!URLFull()) StripURLProtocol(text);
     vcl::TFontStyles st = canvas->Font()->Style();
     st.Include(vcl::TFontStyle::fsUnderline);

@@ -201,7 +201,7 @@ void TSmartGrid::ShowHintProc(std::string& hintStr, THintInfo& hintInfo) {
   if (col < 0 || row < 0) return;
   const int real = RemapCol(col);
   const std::string text = GetCellEx(real, row);
-  if (AnchorHint && TextType(text, EnableHTML) == TTextType::ttHTML) {
+  if (AnchorHint && cellTextType(text) == TTextType::ttHTML) {
     bool isHtml = false;
     std::string anchor = anchorAt(col, row, hintInfo.CursorPos.X, hintInfo.CursorPos.Y, isHtml);
     if (!anchor.empty()) {

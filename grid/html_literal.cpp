@@ -4,12 +4,26 @@
 
 namespace grid {
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool isShownReplaced(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && c != '\t' && c != '\r' && c != '\n') || b == 0x7F;
+}
+
+}  // namespace
+
 std::string HTMLLiteral(std::string_view text) {
   std::string plain(text);
-  for (char& c : plain)
+  bool control = false;
+  for (char& c : plain) {
     if (c == '\r' || c == '\n') c = ' ';
+    control = control || isShownReplaced(c);
+  }
   // The plain path draws a text without markup signs exactly as it is.
-  if (TextType(plain, true) == TTextType::ttText) return plain;
+  if (!control && TextType(plain, true) == TTextType::ttText) return plain;
   // Otherwise the text is made markup that shows itself: an empty hidden
   // run first (so the grid takes the markup path), the angle brackets as
   // entities, and every "&" as the doubled prefix sign, cut off by another
@@ -29,8 +43,28 @@ std::string HTMLLiteral(std::string_view text) {
         out += letter ? "&&<Z></Z>" : "&&";
         break;
       }
-      default: out += c;
+      default:
+        // A control character would be drawn as nothing: the replacement
+        // sign shows instead, the character itself kept in a hidden run.
+        if (isShownReplaced(c))
+          (out += kReplacement) += std::string("<Z>") + c + "</Z>";
+        else
+          out += c;
     }
+  }
+  return out;
+}
+
+std::string LiteralShown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\r' || c == '\n')
+      out += ' ';
+    else if (isShownReplaced(c))
+      out += kReplacement;
+    else
+      out += c;
   }
   return out;
 }
@@ -43,7 +77,10 @@ std::string HTMLLiteralSource(std::string_view cell) {
   out.reserve(cell.size());
   while (!cell.empty()) {
     std::size_t taken = 1;
-    if (cell.starts_with("&&<Z></Z>"))
+    if (cell.size() >= 11 && cell.starts_with(kReplacement) && cell.substr(3, 3) == "<Z>" &&
+        cell.substr(7, 4) == "</Z>")
+      out += cell[6], taken = 11;
+    else if (cell.starts_with("&&<Z></Z>"))
       out += '&', taken = 9;
     else if (cell.starts_with("&&"))
       out += '&', taken = 2;

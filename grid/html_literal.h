@@ -17,4 +17,9 @@ std::string HTMLLiteral(std::string_view text);
 // as blanks); any other cell text is returned as it is.
 std::string HTMLLiteralSource(std::string_view cell);
 
+// The text as a grid with literal cells draws it: CR and LF as blanks,
+// every other control character but the tab as U+FFFD, so the text is one
+// line with nothing after a control character hidden.
+std::string LiteralShown(std::string_view text);
+
 }  // namespace grid

@@ -766,6 +766,11 @@ class TSmartGrid : public TBaseGrid {
   void SetScrollProportional(bool value) { scrollProportional_ = value; }
 
   bool EnableHTML = true;
+  // The cells hold texts from outside (names a system reports): each is
+  // drawn as its characters whatever it starts with or holds, never as rich
+  // text, markup or a link; line breaks show as blanks and other control
+  // characters as a replacement sign, so nothing after them is hidden.
+  bool LiteralCells = false;
   bool EnableWheel = true;
   bool IntelliZoom = true;
   TIntelliPan IntelliPan = TIntelliPan::ipVertical;
@@ -916,6 +921,7 @@ class TSmartGrid : public TBaseGrid {
   // The renderer's parameters for a cell's mini-HTML text in rect, with
   // the grid's images and pictures.
   THTMLDrawParams htmlParams(const std::string& text, vcl::TRect rect) const;
+  TTextType cellTextType(std::string_view text) const;
   // ---- mouse steps (grid_mouse.cpp) ----
   void leftButtonDown(vcl::TShiftState shift, int x, int y);
   void leftButtonUp(vcl::TShiftState shift, int x, int y);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "grid/html_literal.h"
 #include "grid/mini_html.h"
 #include "grid/smart_grid.h"
 #include "platform/runtime/convert.h"
@@ -129,10 +130,14 @@ THTMLDrawParams TSmartGrid::htmlParams(const std::string& text, vcl::TRect rect)
   return p;
 }
 
+TTextType TSmartGrid::cellTextType(std::string_view text) const {
+  return LiteralCells ? TTextType::ttText : TextType(text, EnableHTML);
+}
+
 vcl::TSize TSmartGrid::GetCellTextSize(int col, int row) {
   VCL_RUN_ON_MAIN_THREAD(GetCellTextSize(col, row));
   std::string text = GetCellEx(col, row);
-  const TTextType kind = TextType(text, EnableHTML);
+  const TTextType kind = cellTextType(text);
   vcl::TCanvas* canvas = Canvas();
   setCellFont(canvas, col, row);
   if (kind == TTextType::ttHTML) {
@@ -146,7 +151,8 @@ vcl::TSize TSmartGrid::GetCellTextSize(int col, int row) {
   }
   vcl::TSize size{};
   if (kind == TTextType::ttRTF && RichTextSize && RichTextSize(col, row, size)) return size;
-  if (URLShow() && !URLFull() && kind == TTextType::ttText) StripURLProtocol(text);
+  if (URLShow() && !URLFull() && kind == TTextType::ttText && !LiteralCells) StripURLProtocol(text);
+  if (LiteralCells) text = LiteralShown(text);
   std::vector<std::string> lines;
   if (Multilinecells) {
     size_t start = 0;

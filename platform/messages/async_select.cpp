@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -41,6 +43,7 @@ struct Selection {
   int resetError = 0;
   bool finished = false;  // FD_CLOSE delivered: nothing more comes in
   bool parked = false;    // an error state we cannot report yet: out of epoll until re-armed
+  bool tcp = false;       // a TCP socket: writable while connecting means connected
   std::uint32_t registered = 0;
 };
 
@@ -172,6 +175,35 @@ bool isConnected(SOCKET fd) {
   return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
 }
 
+// The phase of a socket selected for the first time. A TCP socket tells
+// its state in one call, and every connection is selected afresh; anything
+// else is asked step by step. False when s is no socket.
+bool probePhase(SOCKET s, Phase& phase, bool& tcp) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && len >= 1) {
+    tcp = true;
+    // The states in which the kernel has no peer to name (getpeername).
+    if (info.tcpi_state == TCP_LISTEN)
+      phase = Phase::Listening;
+    else if (info.tcpi_state != TCP_CLOSE && info.tcpi_state != TCP_SYN_SENT)
+      phase = Phase::Connected;
+    return true;
+  }
+  int type = 0;
+  len = sizeof type;
+  if (getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return false;
+  int listening = 0;
+  len = sizeof listening;
+  if (type != SOCK_STREAM)
+    phase = Phase::Datagram;
+  else if (getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening)
+    phase = Phase::Listening;
+  else if (isConnected(s))
+    phase = Phase::Connected;
+  return true;
+}
+
 // Returns whether anything was posted.
 bool onConnectedReady(Selection& s, std::uint32_t ev) {
   bool posted = false;
@@ -227,7 +259,10 @@ bool onReady(Selection& s, std::uint32_t ev) {
     case Phase::Connecting: {
       if (!(ev & (EPOLLOUT | EPOLLERR | EPOLLHUP))) return false;
       int err = socketError(s.fd);
-      if (err == 0 && !isConnected(s.fd)) {
+      // TCP reports a connecting socket writable only once it has left
+      // SYN_SENT: with no error and no hang-up it is connected.
+      const bool plainlyConnected = s.tcp && err == 0 && !(ev & (EPOLLERR | EPOLLHUP));
+      if (err == 0 && !plainlyConnected && !isConnected(s.fd)) {
         if (!(ev & (EPOLLERR | EPOLLHUP))) return false;
         err = ECONNREFUSED;
       }
@@ -278,7 +313,7 @@ void removeLocked(const std::shared_ptr<Selection>& s) {
 // inode: the socket's (inodeOf), when the caller has it already.
 std::shared_ptr<Selection> addLocked(SOCKET fd, HWND hwnd, UINT message, long events,
                                      std::shared_ptr<ThreadQueue> owner, Phase phase,
-                                     ino_t inode = 0) {
+                                     bool tcp, ino_t inode = 0) {
   auto& all = selections();
   auto s = std::make_shared<Selection>();
   s->fd = fd;
@@ -289,6 +324,7 @@ std::shared_ptr<Selection> addLocked(SOCKET fd, HWND hwnd, UINT message, long ev
   s->events = events;
   s->owner = std::move(owner);
   s->phase = phase;
+  s->tcp = tcp;
   s->writeArmed = phase == Phase::Connected || phase == Phase::Datagram;
   all.byFd[fd] = s;
   all.byTag[s->tag] = s;
@@ -348,6 +384,7 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   auto& all = selections();
   std::lock_guard lock(all.mu);
   Phase phase = Phase::Idle;
+  bool tcp = false;
   auto previous = findLocked(s);
   if (previous && previous->inode != st.st_ino) {
     // The old socket was closed behind our back; its notifications are stale.
@@ -361,23 +398,13 @@ int asyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   if (!previous && ioctl(s, FIONBIO, &nonBlocking) != 0) return setError(wsaFromErrno(errno));
   if (previous) {
     phase = previous->phase;
+    tcp = previous->tcp;
     removeLocked(previous);
   }
   if (events == 0) return 0;
-  if (!previous || phase == Phase::Idle) {
-    int type = 0;
-    socklen_t len = sizeof type;
-    if (getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return setError(WSAENOTSOCK);
-    int listening = 0;
-    len = sizeof listening;
-    if (type != SOCK_STREAM)
-      phase = Phase::Datagram;
-    else if (getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening)
-      phase = Phase::Listening;
-    else if (isConnected(s))
-      phase = Phase::Connected;
-  }
-  addLocked(s, hwnd, message, events, std::move(owner), phase, st.st_ino);
+  if ((!previous || phase == Phase::Idle) && !probePhase(s, phase, tcp))
+    return setError(WSAENOTSOCK);
+  addLocked(s, hwnd, message, events, std::move(owner), phase, tcp, st.st_ino);
   return 0;
 }
 
@@ -459,7 +486,7 @@ SOCKET accept(SOCKET s, sockaddr* address, socklen_t* length) {
         stale->owner->purgeTag(stale->tag);
         removeLocked(stale);
       }
-      addLocked(n, sel->hwnd, sel->message, sel->events, sel->owner, Phase::Connected);
+      addLocked(n, sel->hwnd, sel->message, sel->events, sel->owner, Phase::Connected, sel->tcp);
     }
   }
   if (n < 0) {

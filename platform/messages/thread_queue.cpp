@@ -118,6 +118,10 @@ bool ThreadQueue::post(Posted p) {
     if (ended_) return false;
     posted_.push_back(std::move(p));
   }
+  if (pumping_ && isCurrent()) {
+    wakeDeferred_ = true;
+    return true;
+  }
   wake();
   return true;
 }
@@ -206,6 +210,20 @@ void ThreadQueue::pump(std::int64_t ms, bool flagAware) {
   epoll_event events[32];
   int n = epoll_wait(epfd_.get(), events, 32, timeout);
   sleeping_.store(false);
+  struct Pumping {
+    ThreadQueue& q;
+    explicit Pumping(ThreadQueue& queue) : q(queue) { q.pumping_ = true; }
+    ~Pumping() {
+      q.pumping_ = false;
+      // Every caller on a thread of our own looks at the queue after this,
+      // and never sleeps with work queued; another event loop watches the
+      // eventfd.
+      if (q.wakeDeferred_) {
+        q.wakeDeferred_ = false;
+        if (q.foreignLoop) q.wake();
+      }
+    }
+  } pumping(*this);
   for (int i = 0; i < n; ++i) {
     std::uint64_t tag = events[i].data.u64;
     if (tag == kWakeTag) {

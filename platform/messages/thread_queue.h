@@ -133,6 +133,10 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   std::atomic<bool> signaled_{false};
   std::atomic<bool> sleeping_{false};
   int takesWithoutPump_ = 0;  // owner thread only
+  // The owner is handling what its epoll_wait found; a post it makes now
+  // is seen by the look at the queue that follows, so it writes no wake-up.
+  bool pumping_ = false;        // owner thread only
+  bool wakeDeferred_ = false;   // owner thread only
 
   mutable std::mutex mu_;
   bool ended_ = false;

@@ -6,9 +6,12 @@
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/messages/exception_hook.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/view.h"
@@ -95,14 +98,21 @@ class FormView : public TView<QWidget> {
   }
 };
 
-Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TFormStyle style) {
+// Set on a form's window while it is a dialog of the window it was opened
+// over (see keepAboveOpener).
+constexpr const char* kOfOpener = "vantorelOfOpener";
+
+// ofOpener: the window is a dialog of the window it was opened over.
+Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TFormStyle style,
+                              bool ofOpener) {
   using enum TFormBorderStyle;
   Qt::WindowFlags flags = Qt::Window;
   if (border == bsToolWindow || border == bsSizeToolWin) flags = Qt::Tool;
   // A dialog border is a dialog window to the window manager: a plain
   // window gets minimise and maximise boxes from most of them, whatever
-  // the hints say.
-  if (border == bsDialog) flags = Qt::Dialog;
+  // the hints say. A window over its opener is one too: the window system
+  // names the window a dialog stays above only for dialogs (and tools).
+  if (border == bsDialog || (ofOpener && flags == Qt::Window)) flags = Qt::Dialog;
   if (border == bsNone) {
     flags |= Qt::FramelessWindowHint;
   } else {
@@ -119,7 +129,56 @@ Qt::WindowFlags windowFlagsOf(TFormBorderStyle border, TBorderIcons icons, TForm
   return flags;
 }
 
+// The form that form opens over: one that is shown and waits for it
+// (disabled by it, or by its modal loop), the active one first, else the
+// topmost; none for a form shown on its own. Borderless windows (splash,
+// progress and alert windows) open nothing.
+TCustomForm* openerOf(const TCustomForm* form) {
+  QWindow* own = form->View() ? form->View()->windowHandle() : nullptr;
+  auto fits = [&](TCustomForm* f) {
+    if (!f || f == form || !f->Visible() || f->Enabled() ||
+        f->BorderStyle() == TFormBorderStyle::bsNone || !f->View() || !f->View()->windowHandle())
+      return false;
+    // Never over a window that itself stays above this one (the chain is
+    // walked a bounded number of steps: Qt may give owners of its own).
+    int steps = 0;
+    for (QWindow* w = f->View()->windowHandle(); w; w = w->transientParent())
+      if (w == own || ++steps > 64) return false;
+    return true;
+  };
+  if (TCustomForm* active = Screen->ActiveForm(); fits(active)) return active;
+  const std::vector<TCustomForm*> order = Screen->ZOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (fits(*it)) return *it;
+  return nullptr;
+}
+
 }  // namespace
+
+// ---- the opener -------------------------------------------------------------
+
+// A window that disables the one it was opened over (a modal one, or the
+// console's managers) stays above that window, as a dialog of its owner: a
+// window manager raises a window that is clicked whether the program takes
+// the click or not, and the disabled opener would otherwise hide the only
+// window that can be used. Decided each time the form is shown, before its
+// window is mapped (the window system reads the owner at the mapping); the
+// window keeps the answer for its flags.
+void keepAboveOpener(TCustomForm& form) {
+  QWidget* v = form.View();
+  // The offscreen platform has no window manager to keep anything above.
+  if (!v || form.BorderStyle() == TFormBorderStyle::bsNone ||
+      QGuiApplication::platformName() == "offscreen")
+    return;
+  TCustomForm* opener = openerOf(&form);
+  v->setProperty(kOfOpener, opener != nullptr);
+  const Qt::WindowFlags flags =
+      windowFlagsOf(form.BorderStyle(), form.BorderIcons(), form.FormStyle(), opener != nullptr);
+  if (v->windowFlags() != flags) v->setWindowFlags(flags);
+  v->winId();  // the window the owner is given to
+  if (QWindow* window = v->windowHandle())
+    window->setTransientParent(opener ? opener->View()->windowHandle() : nullptr);
+}
 
 // ---- the view -------------------------------------------------------------
 
@@ -138,7 +197,8 @@ void TCustomForm::UpdateView(uint32_t aspects) {
   if (aspects & aspect::Text) v->setWindowTitle(ToQString(StripAccelChars(Caption())));
   bool reshow = false;
   if (aspects & aspect::State) {
-    Qt::WindowFlags flags = windowFlagsOf(BorderStyle(), BorderIcons(), FormStyle());
+    Qt::WindowFlags flags =
+        windowFlagsOf(BorderStyle(), BorderIcons(), FormStyle(), v->property(kOfOpener).toBool());
     if (v->windowFlags() != flags) {
       v->setWindowFlags(flags);  // this hides the window
       reshow = true;

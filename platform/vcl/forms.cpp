@@ -153,10 +153,14 @@ void TCustomForm::SetVisible(bool visible) {
     hideNow();
 }
 
+// form_view.cpp: the window made a dialog of the form it is opened over.
+void keepAboveOpener(TCustomForm& form);
+
 void TCustomForm::showNow() {
   applyPosition();
   // The window exists (still hidden) before OnShow runs; it appears after.
   HandleNeeded();
+  keepAboveOpener(*this);
   PutVisible(true);
   setFormState(fsVisible, true);
   ShowingChanged();

@@ -1,6 +1,7 @@
 #pragma once
-// The console's forms on a desktop of the test's own (a private X server
-// with a window manager), built in this process as the program builds
+// The console's forms on a desktop of the test's own (tests/peers/
+// x11_desktop.h: a private X server, a window manager, a tray and a session
+// bus), built in this process as the program builds
 // them, and driven only by mouse and key events sent through the X server
 // (xdotool). Message boxes and modal windows are the real ones: the input
 // runs on a thread of its own while this thread handles messages, so a
@@ -18,15 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QListWidget>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -37,14 +34,14 @@
 #include "platform/vcl/file_dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
-#include "tests/console/console_desktop.h"
+#include "tests/peers/x11_desktop.h"
 
 namespace console_testing {
 
 // The steps of one input, run on the input thread.
 class X11Input {
  public:
-  explicit X11Input(const Desktop& desktop) : desktop_(desktop) {}
+  explicit X11Input(const testing_support::X11Desktop& desktop) : desktop_(desktop) {}
 
   void Click(vcl::TPoint at, int button = 1) {
     run({"mousemove", "--sync", std::to_string(at.X), std::to_string(at.Y), "sleep", "0.1",
@@ -56,18 +53,21 @@ class X11Input {
   }
   // One key or chord in xdotool's names ("Delete", "ctrl+a", "Return").
   void Key(const std::string& keys) { run({"key", "--delay", "60", keys, "sleep", "0.2"}); }
+  // xdotool types every word after "type", so nothing may follow the text.
   void Type(const std::string& text) {
-    run({"type", "--delay", "40", text, "sleep", "0.2"});
+    run({"type", "--delay", "40", "--", text});
+    Pause(200);
   }
   // Waits until a window titled exactly title is mapped and gives it the
   // keyboard; false when none came within the bound.
   bool WaitForWindow(const std::string& title) {
-    const uint64_t id = desktop_.WaitForWindow(title);
+    const auto id = desktop_.waitWindow(testing_support::X11Desktop::exactly(title),
+                                        std::chrono::seconds(10));
     if (id == 0) {
       ADD_FAILURE() << "no window \"" << title << "\" came";
       return false;
     }
-    desktop_.xdotool({"windowactivate", "--sync", std::to_string(id)});
+    desktop_.tool({"xdotool", "windowactivate", "--sync", std::to_string(id)});
     Pause(200);
     return true;
   }
@@ -84,10 +84,12 @@ class X11Input {
   }
 
  private:
-  void run(const std::vector<std::string>& words) {
-    if (desktop_.xdotool(words) != 0) ADD_FAILURE() << "xdotool failed: " << words.front();
+  void run(std::vector<std::string> words) {
+    const std::string first = words.front();
+    words.insert(words.begin(), "xdotool");
+    if (desktop_.tool(std::move(words)).status != 0) ADD_FAILURE() << "xdotool failed: " << first;
   }
-  const Desktop& desktop_;
+  const testing_support::X11Desktop& desktop_;
 };
 
 template <class Base>
@@ -96,26 +98,29 @@ class OnX11 : public Base {
   static void SetUpTestSuite() {
     // One desktop for the process: its one application stays connected to
     // the display it started on; it goes when the process ends.
-    static Desktop desktop;
+    static testing_support::X11Desktop desktop;
     desktop_ = &desktop;
-    // The one application of this process runs on that display.
-    if (desktop_->started()) {
-      setenv("DISPLAY", desktop_->Display().c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
+    // The one application of this process runs on that display, with the
+    // desktop's bus.
+    if (desktop_->started())
+      for (const std::string& entry : desktop_->environment()) {
+        const size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+      }
     Base::SetUpTestSuite();
   }
 
  protected:
   void SetUp() override {
     Base::SetUp();
-    if (!desktop_->started()) GTEST_SKIP() << "no X server with a window manager could be started";
+    if (!desktop_->hasXServer()) GTEST_SKIP() << desktop_->failure();
+    ASSERT_TRUE(desktop_->started()) << desktop_->failure();
     // Boxes and modal windows are shown and answered for real.
     vcl::SetMessageBoxService(nullptr);
     vcl::Application->ModalStartHook = nullptr;
   }
 
-  static Desktop& TheDesktop() { return *desktop_; }
+  static testing_support::X11Desktop& TheDesktop() { return *desktop_; }
 
   // Runs steps on the input thread while this thread handles messages, and
   // returns once they are done and the messages they caused are handled.
@@ -132,7 +137,7 @@ class OnX11 : public Base {
         x.Pause(500);
         if (seen || i < 4) continue;
         ADD_FAILURE() << "a window with a loop of its own was left open; escaped";
-        desktop_->xdotool({"key", "Escape"});
+        desktop_->key("Escape");
       }
     });
     Base::PumpUntil([&] { return seen = done.load(); }, 120000);
@@ -147,7 +152,7 @@ class OnX11 : public Base {
         [&] {
           QWidget* v = form.View();
           return v && v->windowHandle() && v->windowHandle()->isExposed() &&
-                 desktop_->IsViewable(v->winId());
+                 desktop_->mapped(v->winId());
         },
         10000);
   }
@@ -156,18 +161,12 @@ class OnX11 : public Base {
   // stacking order (a click on it reaches it).
   static bool OnTop(vcl::TCustomForm& form) {
     QWidget* v = form.View();
-    const std::vector<uint64_t> order = desktop_->Stacking();
-    return v && !order.empty() && order.back() == static_cast<uint64_t>(v->winId());
+    return v && desktop_->topWindow() == static_cast<testing_support::X11Desktop::Window>(v->winId());
   }
 
   // The whole screen as the X server shows it, into
   // <build>/test-output/x11/<name>.png (for a look at what a test saw).
-  static void Shot(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(VANTOREL_TEST_OUTPUT_DIR) / "x11";
-    std::filesystem::create_directories(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(
-        QString::fromStdString((dir / (name + ".png")).string()));
-  }
+  static void Shot(const std::string& name) { desktop_->picture(name); }
 
   // Where a click at client point p of control lands on the screen.
   static vcl::TPoint At(vcl::TControl& control, int x, int y) {
@@ -191,7 +190,7 @@ class OnX11 : public Base {
   }
 
  private:
-  static inline Desktop* desktop_ = nullptr;
+  static inline testing_support::X11Desktop* desktop_ = nullptr;
 };
 
 }  // namespace console_testing

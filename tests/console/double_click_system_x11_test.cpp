@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+
 #include <string>
 
 #include "console/items_manager_form.h"
@@ -30,7 +33,9 @@ class DoubleClickOnX : public OnX11<ConsoleEndToEnd> {
     testing_support::WinHostModel model;
     model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
     model.addDomain("OFFICE", "ALPHA");
-    // BAD knows the account with another password: the logon is refused.
+    // The console's account is a local one of each server (no domain
+    // controller answers for OFFICE): BAD knows it with another password
+    // and refuses the logon, SRV accepts it.
     testing_support::WinHostModel::addAccount(model.addHost("BAD", "OFFICE"), "admin", "other",
                                               true);
     auto& srv = model.addHost("SRV", "OFFICE");
@@ -68,14 +73,13 @@ class DoubleClickOnX : public OnX11<ConsoleEndToEnd> {
   }
 };
 
-// Not yet passing: the model server SRV refuses the logon too (the test's model).
-TEST_F(DoubleClickOnX, DISABLED_TheManagerOpensOnTheServerClickedAfterARefusedOne) {
+TEST_F(DoubleClickOnX, TheManagerOpensOnTheServerClickedAfterARefusedOne) {
   engine::Engine->Timer1Timer();
   ASSERT_NE(Form1, nullptr);
   ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
   // The account of the preferences (not reloaded from the empty hive).
   console::Form9->Timer1->SetEnabled(false);
-  console::Form9->Edit1->SetText("OFFICE\\admin");
+  console::Form9->Edit1->SetText("admin");
   console::Form9->Edit2->SetText("pw");
   console::Form9->CheckBox3->SetChecked(false);  // no repository question
   Form1->CheckBox2->SetChecked(false);
@@ -95,7 +99,15 @@ TEST_F(DoubleClickOnX, DISABLED_TheManagerOpensOnTheServerClickedAfterARefusedOn
   const vcl::TPoint bad = entryAt("\\\\BAD");
   Input([&](X11Input& x) {
     x.DoubleClick(bad);
-    x.Answer("Error", "Return");
+    // The box's OK, clicked as a user does.
+    if (!x.WaitForWindow("Error")) return;
+    const vcl::TPoint ok = x.OnMain([] {
+      QWidget* box = QApplication::activeModalWidget();
+      QPushButton* button = box ? box->findChild<QPushButton*>() : nullptr;
+      const QPoint p = button ? button->mapToGlobal(button->rect().center()) : QPoint();
+      return vcl::TPoint{p.x(), p.y()};
+    });
+    x.Click(ok);
   });
   ASSERT_EQ(console::Form2, nullptr);
   const vcl::TPoint srv = entryAt("\\\\SRV");

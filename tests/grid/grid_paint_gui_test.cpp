@@ -6,10 +6,14 @@
 #include <QImage>
 #include <set>
 
+#include "grid/html_literal.h"
 #include "grid/smart_grid.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/testing/gui_test.h"
+#include "tests/support/grid_cell_ink.h"
+#include "tests/support/hostile_texts.h"
 
 namespace {
 
@@ -222,6 +226,48 @@ TEST_F(GridPaint, MiniHtmlCells) {
     }
   }
   EXPECT_GE(best, g->Canvas()->TextWidth("link") - 3);
+}
+
+// Texts from outside show as their characters: in a grid of literal cells
+// as they come, in a grid that draws markup once made literal. Drawn as
+// markup, rich text or a picture, or cut at a line break, they would ink a
+// width of their own.
+TEST_F(GridPaint, OutsideTextsInkTheirCharacters) {
+  // The grids on a window, read from what their widgets paint.
+  auto* window = new vcl::TForm(nullptr);
+  window->SetBounds(0, 0, 800, 600);
+  PaintedGrid* literal = make();
+  literal->EnableHTML = false;
+  literal->LiteralCells = true;
+  PaintedGrid* html = make();
+  PaintedGrid* ordinary = make();
+  const auto& texts = testing_support::HostileTexts();
+  for (PaintedGrid* g : {literal, html, ordinary}) {
+    g->SetParent(window);
+    g->SetBounds(0, 0, 500, 300);
+    g->SetColWidths(1, 360);
+    g->SetRowCount(static_cast<int>(texts.size()) + 1);
+    for (size_t i = 0; i < texts.size(); ++i)
+      g->SetCellEx(1, static_cast<int>(i) + 1,
+                   g == html ? HTMLLiteral(texts[i].text) : texts[i].text);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(texts[i].text));
+    for (PaintedGrid* g : {literal, html}) {
+      const auto ink = testing_support::cellInk(*g, 1, static_cast<int>(i) + 1, texts[i].shown);
+      EXPECT_NEAR(ink.inked, ink.expected, 4) << (g == html ? "markup grid" : "literal grid");
+    }
+  }
+  // The same texts in a grid of ordinary cells: rich text and markup take effect.
+  ordinary->SetCellEx(1, 1, texts[3].text);
+  ordinary->SetCellEx(1, 2, texts[0].text);
+  for (int row : {1, 2}) {
+    const auto ink = testing_support::cellInk(*ordinary, 1, row, texts[row == 1 ? 3 : 0].shown);
+    EXPECT_GT(ink.inked, 0);
+    EXPECT_LT(ink.inked, ink.expected - 10);
+  }
+  for (PaintedGrid* g : {literal, html, ordinary}) g->SetParent(nullptr);
+  window->Free();
 }
 
 TEST_F(GridPaint, SelectionRectangleAndNumbersAlignedRight) {

@@ -267,6 +267,11 @@ TEST_F(MiniHtml, LiteralTextShowsItsCharacters) {
   }
   EXPECT_EQ(HTMLLiteralSource(HTMLLiteral("<Z></Z>&&<Z></Z>x")), "<Z></Z>&&<Z></Z>x");
   EXPECT_EQ(HTMLLiteral("a\r\nb"), "a  b");
+  // A control character shows as the replacement sign; the cell keeps it.
+  for (const std::string text : {"a\x07" "b", "\x1b[31m", "<B>\x01</B>\x7f"}) {
+    EXPECT_EQ(TextType(HTMLLiteral(text), true), TTextType::ttHTML) << text;
+    EXPECT_EQ(HTMLLiteralSource(HTMLLiteral(text)), text);
+  }
 }
 
 TEST_F(MiniHtml, OnlyWebAndMailLinksLeaveTheProgram) {

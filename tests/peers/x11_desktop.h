@@ -73,6 +73,8 @@ class X11Desktop {
   // Runs an X tool (xdotool, xprop, xwininfo, import...) on the display.
   ProgramRun tool(std::vector<std::string> words) const;
 
+  // The pattern that matches exactly this title.
+  static std::string exactly(const std::string& title);
   // Visible top-level windows whose title matches the regular expression
   // (POSIX extended, as xdotool reads it), oldest first.
   std::vector<Window> windows(const std::string& titlePattern) const;
@@ -89,6 +91,10 @@ class X11Desktop {
   // The managed window on top of every other (the tray excepted); 0 when
   // there is none.
   Window topWindow() const;
+  // The managed windows, bottom to top, as the window manager stacks them.
+  std::vector<Window> stacking() const;
+  // Whether upper is stacked above lower (both managed).
+  bool above(Window upper, Window lower) const;
   // Waits until w is mapped and on top.
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
@@ -129,7 +135,6 @@ class X11Desktop {
   std::string picture(const std::string& name) const;
 
  private:
-  std::vector<Window> clientStacking() const;
   std::vector<Window> trayerWindows() const;
 
   Xvfb xvfb_;

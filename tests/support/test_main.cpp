@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const fs::path& root = testing_support::sandboxRoot();
   fs::create_directories(root / "home");
+  // Every program the tests start carries the build tree's mark, and the
+  // sandbox names it too: the suite's last check finds by them whatever
+  // was left behind (tests/support/leftovers.sh).
+  setenv("VANTOREL_TEST_TREE", VANTOREL_BINARY_DIR, 1);
+  std::ofstream(root / "tree") << VANTOREL_BINARY_DIR;
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);

@@ -239,7 +239,7 @@ bool X11Desktop::mapped(Window w) const {
          std::string::npos;
 }
 
-std::vector<X11Desktop::Window> X11Desktop::clientStacking() const {
+std::vector<X11Desktop::Window> X11Desktop::stacking() const {
   const std::string text = tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).output;
   std::vector<Window> ids;
   for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2))
@@ -247,14 +247,30 @@ std::vector<X11Desktop::Window> X11Desktop::clientStacking() const {
   return ids;
 }
 
+bool X11Desktop::above(Window upper, Window lower) const {
+  const std::vector<Window> order = stacking();
+  const auto u = std::find(order.begin(), order.end(), upper);
+  const auto l = std::find(order.begin(), order.end(), lower);
+  return u != order.end() && l != order.end() && u > l;
+}
+
+std::string X11Desktop::exactly(const std::string& title) {
+  std::string pattern = "^";
+  for (char c : title) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
 std::vector<X11Desktop::Window> X11Desktop::trayerWindows() const {
   return decimalIds(tool({"xdotool", "search", "--onlyvisible", "--class", "^trayer$"}).output);
 }
 
 X11Desktop::Window X11Desktop::topWindow() const {
-  const std::vector<Window> stacking = clientStacking();  // bottom to top
+  const std::vector<Window> order = stacking();  // bottom to top
   const std::vector<Window> tray = trayerWindows();
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
     if (std::find(tray.begin(), tray.end(), *it) != tray.end()) continue;
     if (mapped(*it)) return *it;
   }

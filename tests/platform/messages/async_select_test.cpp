@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -177,6 +178,68 @@ TEST(AsyncSelect, ConnectFromAnotherThreadDeliversTheWholeStoryToTheOwner) {
   EXPECT_EQ(w.story(s), "CONNECT(0) WRITE(0) READ(0) CLOSE(0)");
   EXPECT_EQ(data, "hello");
   for (const auto& n : w.notices) EXPECT_EQ(n.thread, std::this_thread::get_id());
+}
+
+// A socket selected for the first time is taken as it stands: listening,
+// connected (even with its peer gone), unconnected, or a datagram socket.
+TEST(AsyncSelect, ASocketSelectedAfterTheFactStartsFromWhereItIs) {
+  struct Case {
+    const char* name;
+    // Makes our socket; keep holds whatever must live as long.
+    std::function<Socket(std::vector<Socket>& keep)> make;
+    long events;
+    // Done once the socket is selected.
+    std::function<void(SOCKET ours)> then;
+    const char* story;
+  } cases[] = {
+      {"listening TCP", [](std::vector<Socket>&) { return listener(); }, FD_ACCEPT,
+       [](SOCKET ours) {
+         Socket c(::socket(AF_INET, SOCK_STREAM, 0));
+         sockaddr_in a = loopback(portOf(ours));
+         ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+       },
+       "ACCEPT(0)"},
+      {"connected TCP",
+       [](std::vector<Socket>& keep) {
+         auto [ours, peer] = connectedPair();
+         keep.push_back(std::move(peer));
+         return std::move(ours);
+       },
+       kAll, nullptr, "WRITE(0)"},
+      {"connected TCP whose peer has closed",
+       [](std::vector<Socket>&) {
+         auto [ours, peer] = connectedPair();
+         return std::move(ours);
+       },
+       kAll, nullptr, "WRITE(0) CLOSE(0)"},
+      {"unconnected TCP", [](std::vector<Socket>&) { return Socket(sock::socket(AF_INET, SOCK_STREAM, 0)); },
+       kAll, nullptr, ""},
+      {"connected Unix stream",
+       [](std::vector<Socket>& keep) {
+         int sv[2];
+         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+         keep.emplace_back(sv[1]);
+         return Socket(sv[0]);
+       },
+       kAll, nullptr, "WRITE(0)"},
+      {"UDP", [](std::vector<Socket>&) { return bound(SOCK_DGRAM); }, FD_READ | FD_WRITE, nullptr,
+       "WRITE(0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SocketWindow w;
+    std::vector<Socket> keep;
+    Socket ours = c.make(keep);
+    ASSERT_EQ(asyncSelect(ours, w.hwnd(), kSocketMessage, c.events), 0);
+    if (c.then) c.then(ours);
+    const std::size_t expected = std::string(c.story).empty()
+                                     ? 0
+                                     : static_cast<std::size_t>(
+                                           std::count(c.story, c.story + std::strlen(c.story), ' ') + 1);
+    pumpUntil([&] { return w.notices.size() >= expected; }, 2000);
+    pumpFor(30);
+    EXPECT_EQ(w.story(ours), c.story);
+  }
 }
 
 TEST(AsyncSelect, RefusedConnectArrivesAsFdConnectWhenLinuxKnowsAtOnceOrLater) {

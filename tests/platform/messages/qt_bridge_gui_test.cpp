@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,37 @@ TEST_F(QtBridge, TimersAndSocketsKeepRunningInANestedQtLoop) {
   ASSERT_TRUE(runQtLoop());
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(data, "ping");
+  sock::closesocket(sv[0]);
+  ::close(sv[1]);
+}
+
+// A notice found while a wait step sleeps is left queued when the step
+// ends: Qt's loop must still be woken for it.
+TEST_F(QtBridge, ASocketNoticeFoundWhileAWaitStepSleepsReachesQtsLoop) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  int reads = 0;
+  Window w([&](HWND, UINT m, WPARAM, LPARAM lp) -> LRESULT {
+    if (m == WM_USER + 101 && WSAGETSELECTEVENT(lp) == FD_READ) {
+      ++reads;
+      quitLoop();
+    }
+    return 0;
+  });
+  ASSERT_EQ(asyncSelect(sv[0], w.handle(), WM_USER + 101, FD_READ), 0);
+  std::atomic<bool> sent{false};
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::send(sv[1], "x", 1, MSG_NOSIGNAL);
+    sent = true;
+  });
+  // The data comes, as a rule, while a step sleeps.
+  while (!sent) waitStep(20);
+  writer.join();
+  if (reads == 0) {
+    ASSERT_TRUE(runQtLoop());
+  }
+  EXPECT_EQ(reads, 1);
   sock::closesocket(sv[0]);
   ::close(sv[1]);
 }
