@@ -367,7 +367,7 @@ TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
   TListItem* detail = items.Item(300);
   items.BeginUpdate();
   picture->SetImageIndex(2);
-  detail->SubItems()->Set(0, "OFFICE");
+  detail->SubItems()->Put(0, "OFFICE");
   items.Item(200)->SetImageIndex(3);
   items.Item(200)->SetImageIndex(0);  // back as it was: nothing to show
   items.EndUpdate();
