@@ -67,6 +67,13 @@ TForm2::TForm2(vcl::TComponent* owner, const std::string& system, const std::str
   buildDetails();
   buildButtonsAndTimers();
   buildDiskLogExternalTabs();
+  // A source enabled from the start would have its grid read every item of
+  // every system (hundreds of thousands on a large network) for a tab
+  // nobody sees yet: its first show filters the view to this system anyway.
+  for (int k = kTcpip; k < kTabCount; ++k) {
+    db::TTable* view = ViewOf(static_cast<ItemTabIndex>(k));
+    if (view && Tabs[k].Source->Enabled() && !view->Filtered()) view->SetFiltered(true);
+  }
   pagecontrol1->SetActivePage(Frontpage);
   SetVisible(true);
   loading.Finish();
@@ -239,6 +246,10 @@ db::TTable* TForm2::ViewOf(ItemTabIndex tab) const {
 }
 
 std::string TForm2::SystemKey() const {
+  // The views read it while the window is being made, before the labels
+  // exist: a data source on from the start asks at once when its view is
+  // already filtered.
+  if (!Label23 || !Label24) return {};
   return Label23->Caption() + Label24->Caption();
 }
 

@@ -180,7 +180,7 @@ class TForm2 : public vcl::TForm {
   vcl::TComboBox* EventLogCombi;
 
   // ---- the Details tab ----
-  vcl::TLabel *Label23, *Label24, *Label25, *Label26, *Label27, *Label29;
+  vcl::TLabel *Label23 = nullptr, *Label24 = nullptr, *Label25, *Label26, *Label27, *Label29;
   kits::TIvLED *IvLED1, *IvLED2, *IvLED3, *IvLED4, *IvLED5;
   vcl::TEdit* ShutMessage;
   vcl::TMaskEdit* MaskEdit1;

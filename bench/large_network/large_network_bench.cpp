@@ -461,18 +461,43 @@ void allAlertsConsole(benchmark::State& state) {
     settle();
     state.ResumeTiming();
   }
-  state.counters["rows"] = window.DBGrid1->RowCount() - 1;
+  state.counters["rows"] = window.DBGrid1->RowCount();
 }
+
+const char* kAllAlertsQuery =
+    "SELECT AlertRef, Time, Date, ConectServer, AlertType, Responce FROM AlertingServers"
+    " WHERE Accepted = 'False' ORDER BY AlertRef";
 
 void allAlertsSql(benchmark::State& state) {
   Setup& s = setup();
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
   size_t rows = 0;
-  for (auto _ : state)
-    rows = s.sql->rows(
-        "SELECT AlertRef, Time, Date, ConectServer, AlertType, Responce FROM AlertingServers"
-        " WHERE Accepted = 'False' ORDER BY AlertRef");
+  for (auto _ : state) rows = s.sql->rows(kAllAlertsQuery);
   state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The sqlite3 program printing the same rows (to /dev/null): its CPU time,
+// start-up included, as a user at a shell would pay it.
+void allAlertsSqliteProgram(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  const std::string file = (s.folder / "database" / "Vantorel.db").string();
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (!freopen("/dev/null", "w", stdout)) _exit(127);
+      execlp("sqlite3", "sqlite3", file.c_str(), kAllAlertsQuery, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage used{};
+    if (child < 0 || wait4(child, &status, 0, &used) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      return state.SkipWithError("sqlite3 failed");
+    state.SetIterationTime(static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) /
+                               1e6);
+  }
 }
 
 // ---- the items manager -----------------------------------------------------------------------
@@ -642,6 +667,9 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("AllAlerts10000/console", allAlertsConsole)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("AllAlerts10000/sql", allAlertsSql)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("AllAlerts10000/sqlite3", allAlertsSqliteProgram)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
 
   benchmark::RegisterBenchmark("ItemsManager500/console", itemsManagerConsole)
       ->Unit(benchmark::kMillisecond);

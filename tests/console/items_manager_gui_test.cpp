@@ -306,6 +306,30 @@ TEST_F(ItemsManager, RowsAsAnotherProgramReadsThem) {
             "LogFile|/var/log/b.log|PANIC\n");
 }
 
+// The URL and External Tests grids have their sources on from the start:
+// they hold this system's items only, even before their tab is shown, and
+// a window opened again after those tabs were shown (their views filtered)
+// comes up with them.
+TEST_F(ItemsManager, TheGridsOnFromTheStartHoldThisSystemsItemsOnly) {
+  for (const char* system : {"\\\\SRV1", "\\\\SRV2"}) {
+    addItem({std::string("DOM") + system, system, "DOM", "URL", "example.test", "Welcome"});
+    addItem({std::string("DOM") + system, system, "DOM", "External", "/bin/true", "No", "0"});
+  }
+  for (int opening = 0; opening < 2; ++opening) {
+    TForm2& f = openSystem();
+    for (int t : {console::kUrl, console::kExternal}) {
+      const vcl::TDBGrid& grid = *f.Tabs[static_cast<size_t>(t)].Grid;
+      EXPECT_TRUE(PumpUntil([&] { return grid.RowCount() == 1; }))
+          << "opening " << opening << ", tab " << t << ": " << grid.RowCount() << " rows";
+    }
+    for (int t : {console::kUrl, console::kExternal})
+      f.pagecontrol1->SetActivePage(f.Tabs[static_cast<size_t>(t)].Sheet);
+    EXPECT_TRUE(
+        PumpUntil([&] { return f.Tabs[console::kExternal].Grid->CellText(0, 0) == "/bin/true"; }));
+    closeManager();
+  }
+}
+
 TEST(ItemRows, UnusedParametersAreDashesButForThePing) {
   EXPECT_EQ(console::paddedDefs("URL", {"example.test", "Welcome"}),
             (std::array<std::string, 5>{"example.test", "Welcome", "-", "-", "-"}));

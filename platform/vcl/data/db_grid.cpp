@@ -278,11 +278,16 @@ void TDBGrid::reload() {
       rtl::log::swallowed("grid " + Name() + " reading its rows", e);
     }
   }
+  bool same;
   {
     std::lock_guard lock(StateMutex());
-    shown_ = std::move(next);
+    // A refresh that finds the rows as they were (a window shown again)
+    // leaves the view alone: writing thousands of cells costs more than
+    // comparing them.
+    same = next == shown_;
+    if (!same) std::swap(shown_, next);
   }
-  Changed(aspect::State);
+  if (!same) Changed(aspect::State);
   // The other controls on the cursor heard nothing while it was walked.
   if (moved) link_.RecordMoved();
 }
@@ -459,22 +464,27 @@ void TDBGrid::UpdateView(uint32_t aspects) {
   // and the views hear of them all at once after.
   QAbstractItemModel* model = table->model();
   const bool wasQuiet = model->blockSignals(true);
-  QStringList marks;
-  for (int r = 0; r < rows; ++r)
-    marks << (r == s.current ? QString::fromUtf8("\u25B6") : QString());
-  table->setVerticalHeaderLabels(marks);
+  // An item changed in place is looked for among all the header's items
+  // (or all the cells) before the notice goes out: thousands of rows took
+  // seconds. Items are made whole first and then put in their place, which
+  // costs the same for any number of rows.
+  const QString mark = QString::fromUtf8("\u25B6");
+  for (int r = 0; r < rows; ++r) {
+    const QString label = r == s.current ? mark : QString();
+    const QTableWidgetItem* header = table->verticalHeaderItem(r);
+    if (!header || header->text() != label)
+      table->setVerticalHeaderItem(r, new QTableWidgetItem(label));
+  }
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  if (canEdit) flags |= Qt::ItemIsEditable;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      QTableWidgetItem* item = table->item(r, c);
-      if (!item) {
-        item = new QTableWidgetItem;
-        table->setItem(r, c, item);
-      }
+      const QTableWidgetItem* item = table->item(r, c);
       QString text = ToQString(s.cells[static_cast<size_t>(r)][static_cast<size_t>(c)]);
-      if (item->text() != text) item->setText(text);
-      Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-      if (canEdit) flags |= Qt::ItemIsEditable;
-      if (item->flags() != flags) item->setFlags(flags);
+      if (item && item->text() == text && item->flags() == flags) continue;
+      auto* next = new QTableWidgetItem(std::move(text));
+      next->setFlags(flags);
+      table->setItem(r, c, next);
     }
   }
   model->blockSignals(wasQuiet);

@@ -124,6 +124,7 @@ class TDBGrid : public TWinControl {
     std::vector<std::string> refs;                // field 0 of each row
     std::vector<std::vector<std::string>> cells;  // [row][column]
     int current = -1;
+    bool operator==(const Shown&) const = default;
   };
 
   void dataEvent(TDataLinkEvent event);

@@ -14,10 +14,10 @@
 
 #include <QApplication>
 
-#include "apps/grid_view/grid_text.h"
 #include "apps/grid_view/grid_view_form.h"
 #include "apps/grid_view/grid_view_options.h"
 #include "platform/vcl/application.h"
+#include "tests/apps/grid_view/grid_view_on_x.h"
 #include "tests/peers/peer_process.h"
 #include "tests/peers/xvfb.h"
 #include "tests/support/program_runner.h"
@@ -27,32 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What a dump says.
-struct Dump {
-  int col = -1, row = -1;
-  std::vector<int> widths;
-  std::vector<std::vector<std::string>> cells;
-};
-
-Dump readDump(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Dump d;
-  std::string line, word;
-  std::getline(in, line);  // counts
-  std::getline(in, line);
-  std::istringstream(line) >> word >> d.col >> d.row;
-  std::getline(in, line);
-  std::istringstream widths(line);
-  widths >> word;
-  for (int w; widths >> w;) d.widths.push_back(w);
-  std::getline(in, line);  // heights
-  while (std::getline(in, line)) {
-    const grid_view::TsvRows fields = grid_view::SplitTsv(line + "\n");
-    std::vector<std::string>& row = d.cells.emplace_back();
-    for (const std::string& field : fields.at(0)) row.push_back(grid_view::UnescapeCell(field));
-  }
-  return d;
-}
+using grid_view_testing::Dump;
+using grid_view_testing::readDump;
 
 // 200 rows of six columns of 64 pixels and 21 (GridView's grid as made),
 // a header row and a fixed column; column 2 has one long text.
