@@ -213,6 +213,12 @@ void TForm37::showPage(int page) {
   PageControl1->SetActivePage(Page(page));
   setBold(StepLabel(from), false);
   setBold(StepLabel(page), true);
+  // The page's input takes the focus as it shows: the field that had it
+  // went with its page, and what the user types next belongs here.
+  vcl::TWinControl* const inputs[] = {Button5, Edit1, Edit2, Edit3, Edit4, ThumbnailList1, Button5};
+  if (vcl::TWinControl* input = page >= 1 && page <= 7 ? inputs[page - 1] : nullptr;
+      input && input->CanFocus())
+    input->SetFocus();
 }
 
 void TForm37::FormCreate() {

@@ -1,81 +1,144 @@
-// SIGTERM ends Kelbrook with status 0 whatever window of the console is
-// open: a wizard, the preferences, a message box over them. The boxes give
-// up, the nested loops are left, and the exit runs as "Exit Vantorel" does.
+// SIGTERM ends Kelbrook with status 0 whatever modal window of the console
+// is open (each wizard, the items manager, the notification manager, the
+// preferences), and with a message box over it: the boxes give up, the
+// nested loops are left, and the exit runs as "Exit Vantorel" does, within
+// a second when the program is idle.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
-#include "tests/support/kelbrook_on_desktop.h"
+#include "tests/engine/console_windows_on_desktop.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using testing_support::X11Desktop;
 
-class SigtermWithAWindowOpen : public testing_support::KelbrookOnDesktop {
- protected:
-  void SetUp() override {
-    KelbrookOnDesktop::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(startKelbrook());
-    console_ = openConsole();
-    ASSERT_NE(console_, 0u) << output();
-  }
+class SigtermWithAWindowOpen;
 
-  // The window of the title pattern, once it is on top.
-  X11Desktop::Window onTop(const std::string& title) {
-    const X11Desktop::Window w = desktop.waitWindow(title);
-    EXPECT_NE(w, 0u) << title << "\n" << output();
-    if (w) {
-      EXPECT_TRUE(desktop.waitOnTop(w));
-    }
-    return w;
-  }
-
-  X11Desktop::Window openPreferences() {
-    EXPECT_TRUE(chooseFromConsoleMenu(console_, {"Tools", "Options..."}));
-    return onTop("^Preferences$");
-  }
-
-  // SIGTERM now: status 0, the exit's steps in the log, no window left.
-  void expectSigtermEndsTheProgram(const std::string& picture) {
-    desktop.picture(picture);
-    EXPECT_EQ(terminate(), 0) << output();
-    EXPECT_THAT(output(), HasSubstr("Exit: database closed"));
-    EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
-  }
-
-  X11Desktop::Window console_ = 0;
+struct ModalCase {
+  const char* name;
+  // Opens the window from the console (open beside it); 0 when it did not
+  // come.
+  std::function<X11Desktop::Window(SigtermWithAWindowOpen&)> open;
+  // Opens a box over it, and the box's title; none when empty.
+  std::function<bool(SigtermWithAWindowOpen&, X11Desktop::Window)> openBox = {};
+  const char* box = "";
+  bool withDevice = false;  // a generic device in the database first
 };
 
-TEST_F(SigtermWithAWindowOpen, TheSetupWizard) {
-  ASSERT_TRUE(chooseFromConsoleMenu(console_, {"Wizards", "Setup..."}));
-  ASSERT_NE(onTop("^Setup Wizard$"), 0u);
-  expectSigtermEndsTheProgram("sigterm-setup-wizard");
+class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
+                               public ::testing::WithParamInterface<ModalCase> {
+ public:
+  X11Desktop::Window fromMenu(const std::vector<std::string>& path, const std::string& title) {
+    if (!chooseFromConsoleMenu(console, path)) return 0;
+    return onTop(title);
+  }
+  // The items manager of the device: the monitored systems' view lists it
+  // first, and a double click opens it.
+  X11Desktop::Window itemsManager() {
+    if (!chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"})) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!desktop.doubleClick(console, 250, 110)) return 0;
+    return onTop("^router1$");
+  }
+  bool click(X11Desktop::Window w, int x, int y) { return desktop.click(w, x, y); }
+  bool keys(const std::string& k) { return desktop.key(k); }
+  bool type(const std::string& t) { return desktop.type(t); }
+
+ protected:
+  void SetUp() override {
+    ConsoleOnDesktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (GetParam().withDevice) {
+      ASSERT_TRUE(startKelbrook());  // makes the database
+      ASSERT_EQ(terminate(), 0) << output();
+      sql("INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, "
+          "DeviceCategory, DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
+          "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
+          "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');");
+    }
+    startWithConsole();
+  }
+};
+
+TEST_P(SigtermWithAWindowOpen, EndsOrderlyWithStatusZero) {
+  const ModalCase& c = GetParam();
+  const X11Desktop::Window w = c.open(*this);
+  ASSERT_NE(w, 0u) << output();
+  if (c.openBox) {
+    ASSERT_TRUE(c.openBox(*this, w));
+    const X11Desktop::Window box = onTop(c.box);
+    ASSERT_NE(box, 0u);
+  }
+  desktop.picture(std::string("sigterm-") + c.name);
+  // Idle: whatever the window started has settled.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(terminate(), 0) << output();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_THAT(output(), HasSubstr("Exit: database closed"));
+  EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
+  // How long the exit took is reported, not judged: a loaded machine may
+  // take longer than the program's second, and the program's own watch
+  // (tested apart) is what holds it to that.
+  RecordProperty("exit_ms",
+                 static_cast<int>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
-TEST_F(SigtermWithAWindowOpen, ThePreferences) {
-  ASSERT_NE(openPreferences(), 0u);
-  expectSigtermEndsTheProgram("sigterm-preferences");
+// Where the boxes' controls lie, in the windows' client areas.
+bool portRefused(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
+  return k.click(w, 516, 294) && k.click(w, 516, 294)  // Start, Next
+         && k.click(w, 183, 64) && k.click(w, 430, 64) && k.keys("ctrl+a") && k.type("0") &&
+         k.click(w, 516, 294);
+}
+bool passwordsDiffer(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
+  return k.click(w, 214, 127) && k.type("a") && k.click(w, 304, 359);  // a password, OK
+}
+bool deviceExists(SigtermWithAWindowOpen& k, X11Desktop::Window) {
+  // The device the database holds, again, by the keys to Finish.
+  return k.keys("Return") && k.type("OFFICE") && k.keys("Return") && k.type("router1") &&
+         k.keys("Return") && k.type("10.0.0.1") && k.keys("Return") && k.type("Router") &&
+         k.keys("Return") && k.keys("Home") && k.keys("Return") && k.keys("Return");
 }
 
-// The box that says the two passwords differ, over the preferences.
-TEST_F(SigtermWithAWindowOpen, AWarningBoxOverThePreferences) {
-  const X11Desktop::Window preferences = openPreferences();
-  ASSERT_NE(preferences, 0u);
-  ASSERT_TRUE(desktop.click(preferences, 214, 127));  // the first password
-  ASSERT_TRUE(desktop.type("a"));
-  ASSERT_TRUE(desktop.click(preferences, 304, 359));  // OK
-  ASSERT_NE(onTop("^Warning$"), 0u);
-  expectSigtermEndsTheProgram("sigterm-warning-box");
+bool saveToRepository(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
+  return k.click(w, 68, 500);  // "Save to Repository"
 }
 
-TEST_F(SigtermWithAWindowOpen, TheGenericDeviceWizard) {
-  ASSERT_TRUE(chooseFromConsoleMenu(console_, {"Wizards", "Generic Device..."}));
-  ASSERT_NE(onTop("^New Gerneric Device$"), 0u);
-  expectSigtermEndsTheProgram("sigterm-generic-device-wizard");
+auto menu(std::vector<std::string> path, std::string title) {
+  return [=](SigtermWithAWindowOpen& k) { return k.fromMenu(path, title); };
 }
+
+const ModalCase kCases[] = {
+    {"SetupWizard", menu({"Wizards", "Setup..."}, "^Setup Wizard$")},
+    {"SetupWizardAndABox", menu({"Wizards", "Setup..."}, "^Setup Wizard$"), portRefused,
+     "^Warning$"},
+    {"GenericDeviceWizard", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$")},
+    {"GenericDeviceWizardAndABox", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$"),
+     deviceExists, "^Information$", true},
+    {"SystemDiscoveryWizard", menu({"Wizards", "System Discovery..."}, "^System Discovery Wizard$")},
+    {"Preferences", menu({"Tools", "Options..."}, "^Preferences$")},
+    {"PreferencesAndABox", menu({"Tools", "Options..."}, "^Preferences$"), passwordsDiffer,
+     "^Warning$"},
+    {"NotificationManager", menu({"Tools", "Default Notifications..."}, "Notifi")},
+    {"ItemsManager", [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, {}, "", true},
+    {"ItemsManagerAndItsRepositoryDialog",
+     [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, saveToRepository,
+     "^Monitoring Items Repository$", true},
+};
+
+void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(EachModalWindow, SigtermWithAWindowOpen, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ModalCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -26,16 +26,22 @@ bool waitFor(const std::function<bool()>& done) {
 TEST(RunAction, TwoRowsStartTwoProgramsWithTheirOwnParametersAndTheWalkDoesNotWait) {
   testing_support::TempDir dir;
   testing_support::LogCapture log;
-  const auto a = dir.path() / "a.txt", b = dir.path() / "b.txt";
+  const auto a = dir.path() / "a.txt", b = dir.path() / "b.txt", go = dir.path() / "go";
+  // Each program writes its file only once the test lets it go (or after
+  // 30 s, so that a walk that waits for them ends, with the files written).
+  const auto program = [&](const std::string& text, const std::filesystem::path& file) {
+    return "-c \"for i in $(seq 600); do [ -e '" + go.string() + "' ] && break; sleep 0.05; done; " +
+           "echo " + text + " > '" + file.string() + "'\"";
+  };
   Context context;
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(runRows({row("Run", {"/bin/sh", "-c \"sleep 0.5; echo one > '" + a.string() + "'\""}),
-                     row("Run", {"/bin/sh", "-c \"sleep 0.5; echo two > '" + b.string() + "'\""}),
+  ASSERT_EQ(runRows({row("Run", {"/bin/sh", program("one", a)}),
+                     row("Run", {"/bin/sh", program("two", b)}),
                      row("Run", {dir.str() + "/no-such-program", ""})},
                     context),
             2);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
   EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+  dir.write("go", "");
   ASSERT_TRUE(waitFor([&] {
     return testing_support::readFile(a) == "one\n" && testing_support::readFile(b) == "two\n";
   }));

@@ -334,9 +334,12 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
     return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside window \""
                                          << title(w) << "\" (" << where->width << "x"
                                          << where->height << ")";
-  const ProgramRun run = tool({"xdotool", "mousemove", "--sync", std::to_string(where->x + x),
-                               std::to_string(where->y + y), "sleep", "0.1", "click",
-                               std::to_string(button)});
+  // A pointer already on the spot (a second click on the same button) would
+  // keep "--sync" waiting for a move that never comes: it steps off first.
+  const ProgramRun run = tool({"xdotool", "mousemove", std::to_string(where->x + x + 1),
+                               std::to_string(where->y + y), "mousemove", "--sync",
+                               std::to_string(where->x + x), std::to_string(where->y + y),
+                               "sleep", "0.1", "click", std::to_string(button)});
   if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
   return ::testing::AssertionSuccess();
 }

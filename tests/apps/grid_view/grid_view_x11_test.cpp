@@ -121,9 +121,11 @@ TEST_F(GridViewOnX, MiddleButtonPanningEndsWithALeftClick) {
   start();
   // Held 20 pixels below its press the selection moves down; a left click
   // (on the fixed column: it selects nothing) ends that, so the mouse
-  // above the origin afterwards moves nothing.
+  // above the origin afterwards moves nothing. The hold lasts a second: a
+  // program slowed down (a sanitizer, a busy machine) may take the move
+  // and the click from one queue with no step of the pan timer between.
   mouse({"mousemove", sx(2), sy(5),       "click", "1",       "sleep",   "0.1",
-         "mousedown", "2",   "mousemove", sx(2),   sy(5, 20), "sleep",   "0.1",
+         "mousedown", "2",   "mousemove", sx(2),   sy(5, 20), "sleep",   "1",
          "mousemove", sx(0), sy(5, 20),   "click", "1",       "mouseup", "2",
          "mousemove", sx(2), sy(5, -40),  "sleep", "0.5"});
   const Dump d = end();

@@ -1,0 +1,92 @@
+#pragma once
+// The real Kelbrook on a desktop with its console open, and the steps its
+// windows' tests share: a box seen on top and answered, a window awaited on
+// top, text offered on the X selections (as another program offers it) for
+// a paste by the middle button or a context menu.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/kelbrook_on_desktop.h"
+
+namespace testing_support {
+
+class ConsoleOnDesktop : public KelbrookOnDesktop {
+ protected:
+  // Qt's context menu of a one-line field.
+  static inline const std::vector<std::string> kFieldMenu = {
+      "Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"};
+
+  // Starts the program and opens its console.
+  void startWithConsole() {
+    ASSERT_TRUE(startKelbrook());
+    console = openConsole();
+    ASSERT_NE(console, 0u) << output();
+  }
+
+  // The window of the title pattern once it is on top; 0 (and a failure)
+  // when it does not come.
+  X11Desktop::Window onTop(const std::string& title) {
+    const X11Desktop::Window w = desktop.waitWindow(title);
+    EXPECT_NE(w, 0u) << "no window " << title << "\n" << output();
+    if (w && !desktop.waitOnTop(w)) {
+      ADD_FAILURE() << title << " is not on top";
+      return 0;
+    }
+    return w;
+  }
+
+  // The box of the title seen on top (its picture taken), answered with
+  // keys, and gone.
+  ::testing::AssertionResult answerBox(const std::string& title, const std::string& keys,
+                                       const std::string& picture = "") {
+    const X11Desktop::Window box = desktop.waitWindow(title, std::chrono::seconds(10));
+    if (!box) return ::testing::AssertionFailure() << "no box " << title;
+    if (auto top = desktop.waitOnTop(box); !top) return top;
+    if (!picture.empty()) desktop.picture(picture);
+    if (auto pressed = desktop.key(keys); !pressed) return pressed;
+    if (!desktop.waitNoWindow(title, std::chrono::seconds(10)))
+      return ::testing::AssertionFailure() << "the box " << title << " stayed";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Text put on the PRIMARY or CLIPBOARD selection by another program
+  // (xclip, which serves it until the X server goes).
+  ::testing::AssertionResult offer(const std::string& selection, const std::string& text) {
+    const std::string file = folder_.str() + "/offer-" + selection;
+    std::ofstream(file) << text;
+    const ProgramRun run = desktop.tool(
+        {"/bin/sh", "-c",
+         "/usr/bin/xclip -selection " + selection + " -i " + file + " >/dev/null 2>&1"});
+    if (run.status != 0) return ::testing::AssertionFailure() << "xclip: " << run.output;
+    const ProgramRun back = desktop.tool({"/usr/bin/xclip", "-o", "-selection", selection});
+    if (back.output != text)
+      return ::testing::AssertionFailure() << "the " << selection << " holds " << back.output;
+    return ::testing::AssertionSuccess();
+  }
+
+  // Pastes text into the field at (x, y) of w: by the middle button from
+  // PRIMARY, or by the field's context menu from CLIPBOARD.
+  ::testing::AssertionResult pasteByMiddleButton(X11Desktop::Window w, int x, int y,
+                                                 const std::string& text) {
+    if (auto offered = offer("primary", text); !offered) return offered;
+    return desktop.click(w, x, y, 2);
+  }
+  ::testing::AssertionResult pasteByContextMenu(X11Desktop::Window w, int x, int y,
+                                                const std::string& text) {
+    if (auto offered = offer("clipboard", text); !offered) return offered;
+    if (auto clicked = desktop.rightClick(w, x, y); !clicked) return clicked;
+    const X11Desktop::Window menu = desktop.waitPopupMenu();
+    if (!menu) return ::testing::AssertionFailure() << "no context menu";
+    return desktop.clickMenuItem(menu, kFieldMenu, "Paste");
+  }
+
+  X11Desktop::Window console = 0;
+
+ private:
+  TempDir folder_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,181 @@
+// The setup wizard and the preferences' web port on a real desktop, by the
+// mouse and by the keys: a port outside 1-65535 is refused where it is
+// typed, with a box naming the range, and the field keeps the focus (Ctrl+A
+// then selects its text, so what is typed next replaces it); a paste by the
+// middle button or the field's context menu obeys the digit filter. What
+// the windows leave is read from the hive.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry/tregistry.h"
+#include "tests/engine/console_windows_on_desktop.h"
+#include "tests/peers/peer_process.h"
+
+namespace {
+
+using testing_support::X11Desktop;
+
+struct Point {
+  int x, y;
+};
+
+// A port typed over the field's text, and how the window is then left.
+struct BadPort {
+  const char* typed;
+  const char* leave;  // keys; "" for a click on the Next/OK button
+};
+
+// Refused, each of them: too big, too long (it was taken whole when Ctrl+A
+// did not select), zero.
+const std::vector<BadPort> kBadPorts = {{"99999", ""}, {"808021081", ""}, {"0", "Return"}};
+
+class WebPortByHand : public testing_support::ConsoleOnDesktop {
+ protected:
+  // The preferences as a new installation has them (an earlier test of
+  // this process may have switched the web console on).
+  void SetUp() override {
+    ConsoleOnDesktop::SetUp();
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    registry.DeleteKey(kPreferencesKey);
+  }
+
+  // Each bad port typed over the field's text (which has the focus) and
+  // refused on leaving: the box is on top, answered, and the window stays.
+  // The field keeps the focus: the next typing replaces its text.
+  void expectRefused(X11Desktop::Window w, Point leaveButton, const std::string& title,
+                     const std::vector<BadPort>& ports, const std::string& picture) {
+    for (const BadPort& bad : ports) {
+      SCOPED_TRACE(bad.typed);
+      ASSERT_TRUE(desktop.key("ctrl+a"));
+      ASSERT_TRUE(desktop.type(bad.typed));
+      if (*bad.leave)
+        ASSERT_TRUE(desktop.key(bad.leave));
+      else
+        ASSERT_TRUE(desktop.click(w, leaveButton.x, leaveButton.y));
+      ASSERT_TRUE(answerBox("^Warning$", "Return", picture));
+      ASSERT_TRUE(desktop.waitOnTop(w)) << title << " left with port " << bad.typed;
+    }
+  }
+
+  // Letters pasted by either way are not taken (all of a paste or none);
+  // digits are. The field at field ends holding port.
+  void pasteOnlyDigits(X11Desktop::Window w, Point field, const std::string& port) {
+    ASSERT_TRUE(desktop.key("ctrl+a BackSpace"));
+    ASSERT_TRUE(pasteByMiddleButton(w, field.x, field.y, "7x"));
+    ASSERT_TRUE(pasteByContextMenu(w, field.x, field.y, "1y"));
+    const size_t half = port.size() / 2;
+    ASSERT_TRUE(pasteByMiddleButton(w, field.x, field.y, port.substr(0, half)));
+    ASSERT_TRUE(pasteByContextMenu(w, field.x, field.y, port.substr(half)));
+  }
+
+  std::string setting(const std::string& name) { return registryValue(kPreferencesKey, name); }
+};
+
+// The setup wizard's controls, in its client area.
+constexpr Point kNext{516, 294}, kUser{364, 46}, kPassword{364, 78}, kAgain{364, 110},
+    kDoubleKnock{183, 36}, kWebServer{183, 64}, kWizardPort{430, 64}, kStartEngine{183, 180};
+
+using SetupWizardByHand = WebPortByHand;
+
+TEST_F(SetupWizardByHand, StartToFinishByTheMouse) {
+  startWithConsole();
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Setup..."}));
+  const X11Desktop::Window w = onTop("^Setup Wizard$");
+  ASSERT_NE(w, 0u);
+  desktop.picture("setup-wizard-1-welcome");
+  ASSERT_TRUE(desktop.click(w, kNext.x, kNext.y));  // Start
+  ASSERT_TRUE(desktop.click(w, kUser.x, kUser.y));
+  ASSERT_TRUE(desktop.type("DOM\\admin"));
+  ASSERT_TRUE(desktop.click(w, kPassword.x, kPassword.y));
+  ASSERT_TRUE(desktop.type("pw"));
+  ASSERT_TRUE(desktop.click(w, kAgain.x, kAgain.y));
+  ASSERT_TRUE(desktop.type("pw"));
+  desktop.picture("setup-wizard-2-account");
+  ASSERT_TRUE(desktop.click(w, kNext.x, kNext.y));
+
+  ASSERT_TRUE(desktop.click(w, kDoubleKnock.x, kDoubleKnock.y));  // off
+  ASSERT_TRUE(desktop.click(w, kStartEngine.x, kStartEngine.y));  // on
+  ASSERT_TRUE(desktop.click(w, kWebServer.x, kWebServer.y));
+  ASSERT_TRUE(desktop.click(w, kWizardPort.x, kWizardPort.y));
+  expectRefused(w, kNext, "the setup wizard", kBadPorts, "setup-wizard-3-port-refused");
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  pasteOnlyDigits(w, kWizardPort, port);
+  desktop.picture("setup-wizard-3-options");
+  ASSERT_TRUE(desktop.click(w, kNext.x, kNext.y));
+  desktop.picture("setup-wizard-4-finish");
+  ASSERT_TRUE(desktop.click(w, kNext.x, kNext.y));  // Finish
+  ASSERT_TRUE(desktop.waitNoWindow("^Setup Wizard$"));
+
+  EXPECT_EQ(setting("Edit1.Text"), "DOM\\admin");
+  EXPECT_EQ(setting("Edit2.Text"), "pw");
+  EXPECT_EQ(setting("CheckBox5.Checked"), "False");  // double knock
+  EXPECT_EQ(setting("CheckBox2.Checked"), "True");   // the engine starts with the program
+  EXPECT_EQ(setting("CheckBox19.Checked"), "True");
+  EXPECT_EQ(setting("Edit4.Text"), port);
+}
+
+TEST_F(SetupWizardByHand, StartToFinishByTheKeys) {
+  startWithConsole();
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Setup..."}));
+  const X11Desktop::Window w = onTop("^Setup Wizard$");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(desktop.key("Return"));  // Start
+  ASSERT_TRUE(desktop.key("Tab"));     // the user name
+  ASSERT_TRUE(desktop.type("DOM\\keys"));
+  ASSERT_TRUE(desktop.key("Tab"));
+  ASSERT_TRUE(desktop.type("pw2"));
+  ASSERT_TRUE(desktop.key("Tab"));
+  ASSERT_TRUE(desktop.type("pw2"));
+  ASSERT_TRUE(desktop.key("Return"));  // Next
+  // Double knock off, the web server on, its port.
+  ASSERT_TRUE(desktop.key("Tab space Tab space Tab"));
+  expectRefused(w, kNext, "the setup wizard",
+                {{"99999", "Return"}, {"808021081", "Return"}}, "");
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  ASSERT_TRUE(desktop.key("ctrl+a"));
+  ASSERT_TRUE(desktop.type(port));
+  ASSERT_TRUE(desktop.key("Return"));  // Next
+  ASSERT_TRUE(desktop.key("Return"));  // Finish
+  ASSERT_TRUE(desktop.waitNoWindow("^Setup Wizard$"));
+
+  EXPECT_EQ(setting("Edit1.Text"), "DOM\\keys");
+  EXPECT_EQ(setting("Edit2.Text"), "pw2");
+  EXPECT_EQ(setting("CheckBox5.Checked"), "False");
+  EXPECT_EQ(setting("CheckBox19.Checked"), "True");
+  EXPECT_EQ(setting("Edit4.Text"), port);
+}
+
+// The preferences' controls, in their client area.
+constexpr Point kWebServerTab{114, 22}, kPreferencesPort{160, 104}, kOk{304, 359},
+    kCancel{386, 359};
+
+using PreferencesWebPortByHand = WebPortByHand;
+
+// Refused at OK, at Cancel and at the window's close; a paste obeys the
+// digits; the port is kept once valid.
+TEST_F(PreferencesWebPortByHand, RefusedOutsideTheRangeAndPastesObeyTheDigits) {
+  startWithConsole();
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Options..."}));
+  const X11Desktop::Window w = onTop("^Preferences$");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(desktop.click(w, kWebServerTab.x, kWebServerTab.y));
+  ASSERT_TRUE(desktop.click(w, kPreferencesPort.x, kPreferencesPort.y));
+  expectRefused(w, kOk, "the preferences", {{"99999", ""}}, "preferences-port-refused");
+  expectRefused(w, kCancel, "the preferences", {{"808021081", ""}}, "");
+  expectRefused(w, kOk, "the preferences", {{"0", "alt+F4"}}, "");
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  pasteOnlyDigits(w, kPreferencesPort, port);
+  desktop.picture("preferences-port-pasted");
+  ASSERT_TRUE(desktop.click(w, kOk.x, kOk.y));
+  ASSERT_TRUE(desktop.waitNoWindow("^Preferences$"));
+  // Written to the hive file by the program's orderly end.
+  ASSERT_EQ(terminate(), 0) << output();
+  EXPECT_EQ(setting("Edit4.Text"), port);
+}
+
+}  // namespace
