@@ -157,6 +157,12 @@ void TForm9::CheckBox18Click() {
 void TForm9::CheckBox19Click() {
   bool exists = WebConsoleExists && WebConsoleExists();
   if (CheckBox19->Checked()) {
+    // A port the server cannot listen on starts nothing; the box is left
+    // clear so the program's state is what the box shows.
+    if (!exists && !webPortAccepted()) {
+      CheckBox19->SetChecked(false);
+      return;
+    }
     if (!exists && CreateWebConsole) CreateWebConsole();
   } else if (exists && FreeWebConsole) {
     FreeWebConsole();

@@ -124,6 +124,26 @@ TEST_F(PreferencesGui, AnExitRuleOnATextThatIsNoNumberLeavesIt) {
   EXPECT_EQ(errors.size(), 1u);
 }
 
+TEST_F(PreferencesGui, WebServerStartsOnlyOnAPortItCanListenOn) {
+  TForm9* f = makeForm();
+  int started = 0;
+  f->WebConsoleExists = [&] { return started > 0; };
+  f->CreateWebConsole = [&] { ++started; };
+  f->PageControl1->SetActivePage(f->TabSheet2);
+  f->Edit4->SetText("8012700180");
+  ExpectMessageBox("The port number must be between 1 and 65535.", vcl::mrOk);
+  ClickAt(*f->CheckBox19, 8, 8);
+  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(f->CheckBox19->Checked());
+  EXPECT_TRUE(f->Edit4->Focused());
+  EXPECT_EQ(ShownBoxes().size(), 1u);
+
+  f->Edit4->SetText("8012");
+  ClickAt(*f->CheckBox19, 8, 8);
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(f->CheckBox19->Checked());
+}
+
 TEST_F(PreferencesGui, OkRefusesLogonPasswordsThatDiffer) {
   TForm9* f = makeForm();
   f->PageControl1->SetActivePage(f->TabSheet4);
