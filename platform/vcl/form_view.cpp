@@ -10,11 +10,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
 #include <set>
 
 #include "platform/messages/exception_hook.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/main_thread.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/view.h"
 
@@ -69,10 +71,14 @@ class InputBlocker : public QObject {
       TCustomForm* form = formOfWindow(watched);
       if (!form) return false;
       event->ignore();
-      if (form->Enabled() && !answering_.contains(form)) {
-        answering_.insert(form);
-        msg::guarded("form close", [form] { form->ViewCloseRequested(); });
-        answering_.erase(form);  // (the form may be gone: only the address is used)
+      // Answered from the message loop: the form may free itself, and its
+      // window with it, which Qt's delivery of this event does not survive.
+      if (form->Enabled() && answering_.insert(form).second) {
+        std::weak_ptr<char> alive = form->LifeToken();
+        PostToMainLoop([this, form, alive] {
+          if (!alive.expired()) msg::guarded("form close", [form] { form->ViewCloseRequested(); });
+          answering_.erase(form);  // (the form may be gone: only the address is used)
+        });
       }
       return true;
     }
