@@ -16,15 +16,15 @@ namespace console {
 namespace {
 
 constexpr int kAlertRef = 0;
+constexpr int kConectServer = 2;
 constexpr int kAccepted = 8;
 constexpr int kAlertMonitorRef = 9;
 
-// Removes the item's alert mark, when it has one; flushes after it unless
-// the caller flushes once at its end.
-void removeMark(db::TTable& marks, const std::string& itemRef, bool flush = true) {
+// Removes the item's alert mark, when it has one.
+void removeMark(db::TTable& marks, const std::string& itemRef) {
   if (marks.Locate("monitemref", itemRef)) {
     marks.Delete();
-    if (flush) marks.FlushBuffers();
+    marks.FlushBuffers();
   }
 }
 
@@ -55,7 +55,7 @@ bool AcceptAlert(db::TTable& view) {
   return accepted;
 }
 
-bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts) {
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, std::vector<std::string>* systems) {
   if (vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) !=
       vcl::mrYes)
     return false;
@@ -71,18 +71,23 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts) {
   db::TTable& marks = *engine::Form20->AlertingMonitors;
   Hourglass hourglass;
   if (forAllAlerts) marks.Refresh();
-  std::set<std::string> accepted;
+  std::set<std::string> accepted, seenSystems;
   // The open alerts are read in one statement, and accepted in steps of
   // one transaction each: a commit per change made a large table cost
-  // seconds. A step ends after kStepMs, and the main thread handles its
-  // events before the next, so the windows stay alive however many alerts
-  // there are. The view is read again until it has none left, so alerts
-  // raised meanwhile are accepted too.
+  // seconds. Each alert is written by its reference, without moving the
+  // view's cursor, so the windows showing the view are not redrawn per
+  // alert but once per step, from the table's change signal. A step ends
+  // after kStepMs, and the main thread handles its events before the next,
+  // so the windows stay alive however many alerts there are. The view is
+  // read again until it has none left, so alerts raised meanwhile are
+  // accepted too.
   constexpr auto kStepMs = std::chrono::milliseconds(50);
   db::TDatabase* database = view.Database();
-  for (std::vector<std::vector<std::string>> open = view.Rows({kAlertRef});
-       !open.empty(); open = view.Rows({kAlertRef})) {
+  for (std::vector<std::vector<std::string>> open =
+           view.Rows({kAlertRef, kAlertMonitorRef, kConectServer});
+       !open.empty(); open = view.Rows({kAlertRef, kAlertMonitorRef, kConectServer})) {
     size_t next = 0;
+    bool viewChecked = false;
     while (next < open.size()) {
       const auto stepEnd = std::chrono::steady_clock::now() + kStepMs;
       db::TransactionScope step(database);
@@ -91,16 +96,19 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts) {
           const std::string& ref = open[next][0];
           if (!accepted.insert(ref).second)
             throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
-          // Accepted meanwhile (by the web console or another window): its
-          // item's mark may belong to a newer alert by now.
-          if (!view.Locate("AlertRef", ref)) continue;
-          removeMark(marks, view.Fields[kAlertMonitorRef].AsString(), false);
-          view.Edit();
-          view.Fields[kAccepted].SetAsString("True");
-          view.Post();
-          // A view that keeps accepted rows leaves its cursor on this one.
-          if (!view.Eof() && view.Fields[kAlertRef].AsString() == ref)
-            throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
+          // Accepted meanwhile (by the web console or another window), it
+          // is no longer in the view: its item's mark may belong to a newer
+          // alert by now.
+          if (!view.SetFieldOfRow("AlertRef", ref, "Accepted", "True")) continue;
+          marks.DeleteRow("monitemref", open[next][1]);
+          if (systems && seenSystems.insert(open[next][2]).second)
+            systems->push_back(open[next][2]);
+          // A view that keeps accepted rows would show this one still.
+          if (!viewChecked) {
+            viewChecked = true;
+            if (!view.RowsWhere({kAlertRef}, "AlertRef", {ref}).empty())
+              throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
+          }
         }
       } catch (...) {
         // What was accepted before the failure stays accepted.

@@ -4,6 +4,9 @@
 // loses its mark in "AlertingMonitors", which lets the pass check the item
 // again; a missing mark does not keep an alert open. Main thread.
 
+#include <string>
+#include <vector>
+
 #include "platform/db/table.h"
 
 namespace console {
@@ -24,7 +27,10 @@ bool AcceptAlert(db::TTable& view);
 // between them (a second Dismiss All meanwhile does nothing and returns
 // false). An alert read again after it was accepted means the view kept it
 // after all, and ends the walk with an exception rather than loop for
-// ever. False when the answer was not Yes (nothing changed).
-bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts);
+// ever. False when the answer was not Yes (nothing changed). systems, when
+// given, receives the system (ConectServer) of each alert accepted, each
+// once, also when the walk ends with an exception.
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts,
+                     std::vector<std::string>* systems = nullptr);
 
 }  // namespace console

@@ -110,9 +110,11 @@ void TForm31::GetAlertUpdates() {
 
 void TForm31::Button3Click() {
   if (!engine::Engine || !engine::Form20) return;
-  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered, true)) return;
+  std::vector<std::string> systems;
+  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered, true, &systems)) return;
   ClearAlertPanel();
-  if (Form1) Form1->RefreshNetworkResurces();
+  // Only the systems whose alerts went change their pictures.
+  if (Form1) Form1->RefreshSystems(systems);
   Hide();
   engine::Engine->RefreshTrayIcon();
 }

@@ -51,8 +51,8 @@
 #include "platform/vcl/status_bar.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/tool_bar.h"
-#include "winadmin/server_info.h"
 #include "winadmin/net_browser.h"
+#include "winadmin/server_info.h"
 
 namespace db {
 class TTable;
@@ -259,6 +259,10 @@ class TForm1 : public vcl::TForm {
   void RefreshNetworkResurces();
   void UpdateServerview();
   void UpdateMonitoredView();
+  // The same for the entries of the systems named (captions) alone,
+  // reading only their rows: after alerts of a few systems of a large
+  // network changed.
+  void RefreshSystems(const std::vector<std::string>& systems);
   // Alerting systems to their alert pictures; maintenance pictures stay.
   void RefreshAlerts();
   // Systems in maintenance to their maintenance pictures.
@@ -368,6 +372,11 @@ class TForm1 : public vcl::TForm {
   class TablesInUse;
   TSystemTables& tables();
   std::unique_ptr<TSystemTables> tables_;
+  // One entry's picture as the refreshes compute it.
+  void updateNetworkEntry(vcl::TListItem& entry, const std::string& domain);
+  void updateMonitoredSystemEntry(vcl::TListItem& entry);
+  void updateMonitoredDeviceEntry(vcl::TListItem& entry);
+  bool keptInMonitoredView(const vcl::TListItem& entry);
   int tablesInUse_ = 0;
   std::unique_ptr<TViewEntries> networkEntries_;
   std::unique_ptr<TViewEntries> monitoredEntries_;

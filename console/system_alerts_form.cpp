@@ -96,9 +96,11 @@ void TForm26::FormCreate() {
 
 void TForm26::Button3Click() {
   if (!engine::Form20) return;
-  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered1, false)) return;
+  std::vector<std::string> systems;
+  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered1, false, &systems)) return;
   ClearAlertPanel();
-  if (Form1) Form1->RefreshNetworkResurces();
+  // Only the systems whose alerts went change their pictures.
+  if (Form1) Form1->RefreshSystems(systems);
   Close();
   if (engine::Engine) engine::Engine->RefreshTrayIcon();
 }

@@ -3,11 +3,51 @@
 #include "engine/database_module.h"
 #include "platform/db/table.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace console {
+
+std::vector<std::vector<std::string>> TSystemTables::read(db::TTable& table,
+                                                          const std::vector<int>& fields,
+                                                          bool distinct) {
+  if (!scoped_) return distinct ? table.DistinctRows(fields) : table.Rows(fields);
+  // The rows by key and by name, each row once, in the order of their
+  // references (a look-up still finds a key's first row).
+  const std::string keyField = table.FindField("ServerDomainName") ? "ServerDomainName" : "";
+  const std::string nameField = table.FindField("ServerName")       ? "ServerName"
+                                : table.FindField("ConectServer")   ? "ConectServer"
+                                : table.FindField("DeviceHostName") ? "DeviceHostName"
+                                                                    : "";
+  std::vector<int> withRef{0};
+  withRef.insert(withRef.end(), fields.begin(), fields.end());
+  std::vector<std::vector<std::string>> found;
+  if (!keyField.empty() && !scope_.keys.empty())
+    found = table.RowsWhere(withRef, keyField, scope_.keys);
+  if (!nameField.empty() && !scope_.names.empty())
+    for (auto& row : table.RowsWhere(withRef, nameField, scope_.names))
+      found.push_back(std::move(row));
+  std::vector<std::vector<std::string>> rows;
+  std::unordered_set<std::string> refs, combinations;
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a[0].size() != b[0].size() ? a[0].size() < b[0].size() : a[0] < b[0];
+  });
+  for (auto& row : found) {
+    if (!refs.insert(row[0]).second) continue;
+    row.erase(row.begin());
+    if (distinct) {
+      std::string combination;
+      for (const std::string& v : row) combination += v + '\0';
+      if (!combinations.insert(combination).second) continue;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
 
 void TSystemTables::loadInfo() {
   if (infoLoaded_) return;
-  for (auto& row : module_.SystemInfo->Rows({1, 2, 3, 4, 5, 6}))
+  for (auto& row : read(*module_.SystemInfo, {1, 2, 3, 4, 5, 6}))
     info_.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2]), std::move(row[3]),
                      std::move(row[4]), std::move(row[5])});
   // The first row of a key wins, as a locate finds it.
@@ -32,7 +72,8 @@ const TSystemTables::Info* TSystemTables::infoByName(const std::string& name) {
 
 void TSystemTables::loadItems() {
   if (itemsLoaded_) return;
-  for (auto& row : module_.CurrentMonitoringItems->Rows({1, 2, 3})) {
+  // A system has a few items: its rows are read once per system.
+  for (auto& row : read(*module_.CurrentMonitoringItems, {1, 2, 3}, true)) {
     itemKeys_.insert(row[0]);
     itemNames_.insert(row[1]);
     items_.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2])});
@@ -57,7 +98,7 @@ bool TSystemTables::monitoredName(const std::string& name) {
 
 void TSystemTables::loadMaintenance() {
   if (maintenanceLoaded_) return;
-  for (auto& row : module_.MaintenanceMode->Rows({1, 2})) {
+  for (auto& row : read(*module_.MaintenanceMode, {1, 2})) {
     maintenanceKeys_.insert(std::move(row[0]));
     maintenanceNames_.insert(std::move(row[1]));
   }
@@ -76,7 +117,7 @@ bool TSystemTables::maintenanceName(const std::string& name) {
 
 void TSystemTables::loadDevices() {
   if (devicesLoaded_) return;
-  for (auto& row : module_.GenericDevice->Rows({1, 2, 5}))
+  for (auto& row : read(*module_.GenericDevice, {1, 2, 5}))
     devices_.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2])});
   for (const Device& device : devices_) deviceByName_.emplace(device.hostName, &device);
   devicesLoaded_ = true;
@@ -95,7 +136,7 @@ const TSystemTables::Device* TSystemTables::device(const std::string& hostName) 
 
 const std::vector<std::string>& TSystemTables::openAlertSystems() {
   if (!alertsLoaded_) {
-    for (auto& row : module_.AlertingServersFiltered->Rows({2}))
+    for (auto& row : read(*module_.AlertingServersFiltered, {2}))
       openAlerts_.push_back(std::move(row[0]));
     alertsLoaded_ = true;
   }

@@ -11,6 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+namespace db {
+class TTable;
+}
 namespace engine {
 class TForm20;
 }
@@ -33,11 +36,21 @@ class TSystemTables {
   };
 
   explicit TSystemTables(engine::TForm20& module) : module_(module) {}
+  // Only what concerns the systems named (ServerName, ConectServer) or
+  // keyed (ServerDomainName) here is read: a look-up of any other system
+  // answers as if it had no rows. For a refresh of a few systems of a large
+  // network.
+  struct Scope {
+    std::vector<std::string> names, keys;
+  };
+  TSystemTables(engine::TForm20& module, Scope scope)
+      : module_(module), scope_(std::move(scope)), scoped_(true) {}
 
   // "SystemInfo" by ServerDomainName, and by ServerName.
   const Info* infoByKey(const std::string& key);
   const Info* infoByName(const std::string& name);
-  // "CurrentMonitoringItems", every row in table order; whether a
+  // "CurrentMonitoringItems", each system (key, name, domain) once, where
+  // its first row stands in table order; whether a
   // ServerDomainName or a ServerName has items.
   const std::vector<Item>& items();
   bool monitoredKey(const std::string& key);
@@ -57,7 +70,13 @@ class TSystemTables {
   void loadMaintenance();
   void loadDevices();
 
+  // The rows of table, whole or within the scope.
+  std::vector<std::vector<std::string>> read(db::TTable& table, const std::vector<int>& fields,
+                                             bool distinct = false);
+
   engine::TForm20& module_;
+  Scope scope_;
+  bool scoped_ = false;
   bool infoLoaded_ = false, itemsLoaded_ = false, maintenanceLoaded_ = false,
        devicesLoaded_ = false, alertsLoaded_ = false;
   std::vector<Info> info_;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "console/hourglass.h"
@@ -265,6 +266,9 @@ void TForm1::UnavilableServers() {
 void TForm1::RefreshNetworkResurces() {
   if (postedToMainThread([this] { RefreshNetworkResurces(); })) return;
   TablesInUse use(*this);
+  // The views show only the outcome: an entry whose picture loses its
+  // alert mark and gets it back is not redrawn, let alone measured again.
+  Updating network(*serverview), monitored(*MonitoredServerView);
   {
     // The repository panel takes no drop while the active view changes.
     struct PanelOff {
@@ -292,16 +296,17 @@ void TForm1::UpdateServerview() {
   // The keys are the browsed domain's, as the change handler has it.
   applyBrowsedDomain();
   const std::string domain = Domaintxt->Caption();
-  for (vcl::TListItem* entry : networkEntries_->all()) {
-    const int image = entry->ImageIndex();
-    if (icons::isNetworkContainer(image)) continue;
-    const std::string key = domain + entry->Caption();
-    const TSystemTables::Info* info = tables().infoByKey(key);
-    entry->SetImageIndex(info ? icons::roleIcon(icons::roleOf(info->type),
-                                                tables().monitoredKey(key),
-                                                tables().maintenanceKey(key), image)
-                              : icons::kNoSystemInfo);
-  }
+  for (vcl::TListItem* entry : networkEntries_->all()) updateNetworkEntry(*entry, domain);
+}
+
+void TForm1::updateNetworkEntry(vcl::TListItem& entry, const std::string& domain) {
+  const int image = entry.ImageIndex();
+  if (icons::isNetworkContainer(image)) return;
+  const std::string key = domain + entry.Caption();
+  const TSystemTables::Info* info = tables().infoByKey(key);
+  entry.SetImageIndex(info ? icons::roleIcon(icons::roleOf(info->type), tables().monitoredKey(key),
+                                             tables().maintenanceKey(key), image)
+                           : icons::kNoSystemInfo);
 }
 
 void TForm1::UpdateMonitoredView() {
@@ -313,14 +318,8 @@ void TForm1::UpdateMonitoredView() {
   Hourglass hourglass;
   addUnlistedSystems(entries, t, false);
   // Windows systems by their name.
-  for (vcl::TListItem* entry : entries.all()) {
-    const std::string caption = entry->Caption();
-    if (t.device(caption)) continue;
-    const TSystemTables::Info* info = t.infoByName(caption);
-    entry->SetImageIndex(info ? icons::roleIcon(icons::roleOf(info->type), t.monitoredName(caption),
-                                                t.maintenanceName(caption), entry->ImageIndex())
-                              : icons::kNoSystemInfo);
-  }
+  for (vcl::TListItem* entry : entries.all())
+    if (!t.device(entry->Caption())) updateMonitoredSystemEntry(*entry);
   // Devices that are not listed yet.
   for (const TSystemTables::Device& device : t.devices()) {
     if (entries.findAnyCase(device.hostName)) continue;
@@ -330,20 +329,73 @@ void TForm1::UpdateMonitoredView() {
       setDetails(*entry, {info->domain});
   }
   // Devices by the kind their picture shows.
-  for (vcl::TListItem* entry : entries.all()) {
-    const std::string caption = entry->Caption();
-    if (!t.device(caption)) continue;
-    if (std::optional<int> kind = icons::deviceKindOf(entry->ImageIndex()))
-      entry->SetImageIndex(
-          icons::deviceIcon(*kind, t.monitoredName(caption), t.maintenanceName(caption)));
-  }
+  for (vcl::TListItem* entry : entries.all())
+    if (t.device(entry->Caption())) updateMonitoredDeviceEntry(*entry);
   // Windows systems no longer monitored, and whatever has neither items
   // nor a device row.
   for (vcl::TListItem* entry : entries.all())
     if (icons::isUnmonitoredWindowsSystem(entry->ImageIndex())) entry->Delete();
-  for (vcl::TListItem* entry : entries.all()) {
-    const std::string caption = entry->Caption();
-    if (!t.monitoredName(caption) && !t.device(caption)) entry->Delete();
+  for (vcl::TListItem* entry : entries.all())
+    if (!keptInMonitoredView(*entry)) entry->Delete();
+}
+
+void TForm1::updateMonitoredSystemEntry(vcl::TListItem& entry) {
+  TSystemTables& t = tables();
+  const std::string caption = entry.Caption();
+  const TSystemTables::Info* info = t.infoByName(caption);
+  entry.SetImageIndex(info ? icons::roleIcon(icons::roleOf(info->type), t.monitoredName(caption),
+                                             t.maintenanceName(caption), entry.ImageIndex())
+                           : icons::kNoSystemInfo);
+}
+
+void TForm1::updateMonitoredDeviceEntry(vcl::TListItem& entry) {
+  TSystemTables& t = tables();
+  const std::string caption = entry.Caption();
+  if (std::optional<int> kind = icons::deviceKindOf(entry.ImageIndex()))
+    entry.SetImageIndex(
+        icons::deviceIcon(*kind, t.monitoredName(caption), t.maintenanceName(caption)));
+}
+
+bool TForm1::keptInMonitoredView(const vcl::TListItem& entry) {
+  const std::string caption = entry.Caption();
+  return tables().monitoredName(caption) || tables().device(caption);
+}
+
+void TForm1::RefreshSystems(const std::vector<std::string>& systems) {
+  if (postedToMainThread([this, systems] { RefreshSystems(systems); })) return;
+  if (systems.empty()) return;
+  if (tablesInUse_ > 0) {
+    // Inside a routine that has read the whole tables: they serve as well.
+    RefreshNetworkResurces();
+    return;
+  }
+  applyBrowsedDomain();
+  const std::string domain = Domaintxt->Caption();
+  TSystemTables::Scope scope{systems, {}};
+  for (const std::string& system : systems) scope.keys.push_back(domain + system);
+  tables_ = std::make_unique<TSystemTables>(*engine::Form20, std::move(scope));
+  TablesInUse use(*this);
+  Updating network(*serverview), monitored(*MonitoredServerView);
+  TSystemTables& t = tables();
+  std::unordered_set<std::string> alerting(t.openAlertSystems().begin(),
+                                           t.openAlertSystems().end());
+  for (const std::string& system : systems) {
+    // As RefreshNetworkResurces leaves the system's entries, alert pictures
+    // last.
+    if (vcl::TListItem* entry = networkEntries_->find(system)) {
+      updateNetworkEntry(*entry, domain);
+      if (alerting.count(system)) entry->SetImageIndex(icons::alertIcon(entry->ImageIndex()));
+    }
+    if (vcl::TListItem* entry = monitoredEntries_->find(system)) {
+      if (t.device(system))
+        updateMonitoredDeviceEntry(*entry);
+      else
+        updateMonitoredSystemEntry(*entry);
+      if (icons::isUnmonitoredWindowsSystem(entry->ImageIndex()) || !keptInMonitoredView(*entry))
+        entry->Delete();
+      else if (alerting.count(system))
+        entry->SetImageIndex(icons::alertIcon(entry->ImageIndex()));
+    }
   }
 }
 

@@ -64,7 +64,8 @@ void rebuildOverView(TForm20& module) {
     return Status{"OK", "-", "-"};
   };
 
-  const std::vector<std::vector<std::string>> systems = items.Rows({1, 2, 3});
+  // Each system once, however many items it has.
+  const std::vector<std::vector<std::string>> systems = items.DistinctRows({1, 2, 3});
   std::unordered_set<std::string> withItems;
   for (const auto& item : systems) withItems.insert(item[0]);
   const std::vector<std::vector<std::string>> rows =

@@ -212,6 +212,17 @@ class TTable : public vcl::TComponent {
   // Deletes the current row; the cursor then stands on the following row
   // (on the last one, with Eof set, when none follows).
   void Delete();
+  // Writes one row without the cursor, for a walk over many: the first row,
+  // in order and passing the filter, whose key field holds key (the row
+  // Locate finds). SetFieldOfRow sets one field as Edit, a set and Post
+  // would (false, nothing written, when the row holds value already);
+  // DeleteRow deletes the row. False when no row passes. The calling
+  // thread's cursor stays, and neither the data-aware controls nor the
+  // After handlers hear of each row: the table's change signal goes out
+  // (once per transaction).
+  bool SetFieldOfRow(std::string_view keyField, const std::string& key, std::string_view field,
+                     const std::string& value);
+  bool DeleteRow(std::string_view keyField, const std::string& key);
   // Reads the current row again; when it has gone or left the filter, the
   // cursor moves on as after Delete.
   void Refresh();
@@ -221,6 +232,9 @@ class TTable : public vcl::TComponent {
   // are one consistent view of the table, at the cost of one Locate rather
   // than one per row. The calling thread's cursor does not move.
   std::vector<std::vector<std::string>> Rows(const std::vector<int>& fields);
+  // As Rows, each combination of the fields' values once, where its first
+  // row stands: a table of many rows to few systems costs few strings.
+  std::vector<std::vector<std::string>> DistinctRows(const std::vector<int>& fields);
   // As Rows, of the rows whose key field equals one of the values (texts
   // exactly; an integer field as equalsCondition reads the text): the
   // database picks them, so a few rows of a large table cost a few rows.

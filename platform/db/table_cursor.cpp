@@ -2,6 +2,7 @@
 // reading the current row's fields.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/db/table_internal.h"
 
@@ -242,7 +243,8 @@ namespace {
 std::vector<std::vector<std::string>> readRows(TTable* t, detail::Ctx& ctx,
                                                const std::vector<int>& fields,
                                                std::vector<std::string> conds,
-                                               std::vector<detail::Value> binds) {
+                                               std::vector<detail::Value> binds,
+                                               bool distinct = false) {
   using detail::TableOps;
   const detail::TableConfig& c = *ctx.cfg;
   for (int field : fields) TableOps::checkIndex(c, field);
@@ -254,22 +256,38 @@ std::vector<std::vector<std::string>> readRows(TTable* t, detail::Ctx& ctx,
   const bool inCode = c.filtersInCode();
   const int n = static_cast<int>(c.fields.size());
   std::vector<std::vector<std::string>> rows;
+  auto text = [&](int field) -> std::string {
+    switch (sqlite3_column_type(st.handle(), field)) {
+      case SQLITE_NULL:
+        return {};
+      case SQLITE_INTEGER:
+        return std::to_string(st.columnInt(field));
+      default:
+        return st.columnText(field);
+    }
+  };
+  // A combination already given is known by its values joined with a NUL
+  // (texts here hold none); its row costs no strings of its own.
+  std::unordered_set<std::string> seen;
+  std::string combination;
   while (st.step()) {
     if (inCode && !TableOps::accepts(t, ctx, st.row(n))) continue;
+    if (distinct) {
+      combination.clear();
+      for (int field : fields) {
+        if (sqlite3_column_type(st.handle(), field) == SQLITE_INTEGER) {
+          combination += std::to_string(st.columnInt(field));
+        } else if (const unsigned char* value = sqlite3_column_text(st.handle(), field)) {
+          combination.append(reinterpret_cast<const char*>(value),
+                             static_cast<size_t>(sqlite3_column_bytes(st.handle(), field)));
+        }
+        combination += '\0';
+      }
+      if (!seen.insert(combination).second) continue;
+    }
     std::vector<std::string>& out = rows.emplace_back();
     out.reserve(fields.size());
-    for (int field : fields) {
-      switch (sqlite3_column_type(st.handle(), field)) {
-        case SQLITE_NULL:
-          out.emplace_back();
-          break;
-        case SQLITE_INTEGER:
-          out.push_back(std::to_string(st.columnInt(field)));
-          break;
-        default:
-          out.push_back(st.columnText(field));
-      }
-    }
+    for (int field : fields) out.push_back(text(field));
   }
   return rows;
 }
@@ -279,6 +297,11 @@ std::vector<std::vector<std::string>> readRows(TTable* t, detail::Ctx& ctx,
 std::vector<std::vector<std::string>> TTable::Rows(const std::vector<int>& fields) {
   Ctx ctx = TableOps::activeContext(this);
   return readRows(this, ctx, fields, {}, {});
+}
+
+std::vector<std::vector<std::string>> TTable::DistinctRows(const std::vector<int>& fields) {
+  Ctx ctx = TableOps::activeContext(this);
+  return readRows(this, ctx, fields, {}, {}, true);
 }
 
 std::vector<std::vector<std::string>> TTable::RowsWhere(const std::vector<int>& fields,
@@ -291,11 +314,24 @@ std::vector<std::vector<std::string>> TTable::RowsWhere(const std::vector<int>& 
     return {};
   }
   const int key = detail::fieldIndex(*ctx.cfg, keyField);
+  // One list rather than a chain of equalities, which SQLite refuses past
+  // a thousand values. An integer field's column turns the texts of
+  // numbers into numbers; an empty value asks for an empty field.
+  const bool text = ctx.cfg->fields[static_cast<size_t>(key)].type == TFieldType::ftString;
   std::vector<detail::Value> binds;
-  std::string any;
-  for (const std::string& value : values)
-    any += (any.empty() ? "(" : " OR ") + detail::equalsCondition(*ctx.cfg, key, value, false, binds);
-  return readRows(this, ctx, fields, {any + ")"}, std::move(binds));
+  std::string list;
+  bool empty = false;
+  for (const std::string& value : values) {
+    if (!text && value.empty()) {
+      empty = true;
+      continue;
+    }
+    list += (list.empty() ? "" : ", ") + detail::param(binds, Value::text(value));
+  }
+  const std::string col = detail::column(*ctx.cfg, key);
+  std::string any = list.empty() ? "" : col + " IN (" + list + ")";
+  if (empty) any += (any.empty() ? "" : " OR ") + col + " IS NULL";
+  return readRows(this, ctx, fields, {"(" + any + ")"}, std::move(binds));
 }
 
 bool TTable::HasRowNotStartingWith(std::string_view field, std::string_view firstBytes) {

@@ -197,6 +197,64 @@ void TTable::Delete() {
   if (c.afterDelete) c.afterDelete(this);
 }
 
+namespace {
+
+// The row that Locate(keyField, key) finds, without moving the cursor.
+std::optional<Row> rowOfKey(TTable* t, Ctx& ctx, std::string_view keyField,
+                            const std::string& key) {
+  std::vector<Value> binds;
+  std::vector<std::string> conds{
+      detail::equalsCondition(*ctx.cfg, detail::fieldIndex(*ctx.cfg, keyField), key, false, binds)};
+  return TableOps::seek(t, ctx, false, nullptr, detail::Rel::After, std::move(conds),
+                        std::move(binds));
+}
+
+}  // namespace
+
+bool TTable::SetFieldOfRow(std::string_view keyField, const std::string& key,
+                           std::string_view field, const std::string& value) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  const int index = detail::fieldIndex(c, field);
+  const detail::FieldInfo& info = c.fields[static_cast<size_t>(index)];
+  if (info.type == TFieldType::ftAutoInc)
+    throw EDatabaseError("Field '" + info.name + "' cannot be modified");
+  Value stored = Value::text(value);
+  if (info.type == TFieldType::ftInteger)
+    stored = value.empty() ? Value{} : Value::integer(rtl::StrToInt64(value));
+  std::optional<Row> row = rowOfKey(this, ctx, keyField, key);
+  if (!row) return false;
+  detail::Connection& conn = ctx.connection();
+  {
+    auto st = conn.prepare("UPDATE " + detail::quoteIdentifier(c.sqlName) + " SET " +
+                           detail::column(c, index) + " = ?1 WHERE " + detail::column(c, 0) +
+                           " = ?2 AND " + detail::column(c, index) + " IS NOT ?1");
+    st.bind(1, stored);
+    st.bind(2, (*row)[0]);
+    st.run();
+  }
+  if (conn.changes() == 0) return false;
+  c.database->tableWritten(conn, c.sqlName);
+  return true;
+}
+
+bool TTable::DeleteRow(std::string_view keyField, const std::string& key) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  std::optional<Row> row = rowOfKey(this, ctx, keyField, key);
+  if (!row) return false;
+  detail::Connection& conn = ctx.connection();
+  {
+    auto st = conn.prepare("DELETE FROM " + detail::quoteIdentifier(c.sqlName) + " WHERE " +
+                           detail::column(c, 0) + " = ?1");
+    st.bind(1, (*row)[0]);
+    st.run();
+  }
+  if (conn.changes() == 0) return false;
+  c.database->tableWritten(conn, c.sqlName);
+  return true;
+}
+
 void TTable::EmptyTable() {
   auto c = TableOps::config(this);
   if (c->sqlName.empty()) throw EDatabaseError("No table name is set");

@@ -80,20 +80,52 @@ class ItemsModel : public QAbstractTableModel {
   }
 
   // Takes a new copy: a change of content keeps the widget's place, a
-  // change of the items themselves starts it over.
+  // change of the items themselves starts it over. Unless everything is to
+  // be shown afresh (new pictures, another style), only the rows whose
+  // content differs are announced: an icon view measures every row it is
+  // told of, which for a view of thousands cost more than the change.
   void apply(std::vector<Row> rows, std::vector<Column> columns, TCustomImageList* images,
-             bool report) {
+             bool report, bool everything) {
     bool sameItems = rows.size() == rows_.size() && columns.size() == columns_.size() &&
                      std::equal(rows.begin(), rows.end(), rows_.begin(),
                                 [](const Row& a, const Row& b) { return a.id == b.id; });
-    pixmaps_.reset(images);
+    const bool sameColumns =
+        sameItems && std::equal(columns.begin(), columns.end(), columns_.begin(),
+                                [](const Column& a, const Column& b) {
+                                  return a.caption == b.caption && a.width == b.width &&
+                                         a.alignment == b.alignment;
+                                });
+    everything = everything || !sameColumns || images != images_ || report != report_;
+    if (everything) pixmaps_.reset(images);
+    images_ = images;
     report_ = report;
     if (sameItems) {
+      std::vector<Row> old = std::move(rows_);
       rows_ = std::move(rows);
       columns_ = std::move(columns);
-      if (!rows_.empty())
-        emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
-      emit headerDataChanged(Qt::Horizontal, 0, columnCount({}) - 1);
+      const int lastColumn = columnCount({}) - 1;
+      if (everything) {
+        if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount({}) - 1, lastColumn));
+        emit headerDataChanged(Qt::Horizontal, 0, lastColumn);
+        return;
+      }
+      auto shownAlike = [](const Row& a, const Row& b) {
+        return a.caption == b.caption && a.imageIndex == b.imageIndex &&
+               a.dropTarget == b.dropTarget && a.subItems == b.subItems;
+      };
+      const int n = static_cast<int>(rows_.size());
+      for (int first = 0; first < n;) {
+        if (shownAlike(old[static_cast<size_t>(first)], rows_[static_cast<size_t>(first)])) {
+          ++first;
+          continue;
+        }
+        int last = first;
+        while (last + 1 < n && !shownAlike(old[static_cast<size_t>(last + 1)],
+                                           rows_[static_cast<size_t>(last + 1)]))
+          ++last;
+        emit dataChanged(index(first, 0), index(last, lastColumn));
+        first = last + 1;
+      }
       return;
     }
     beginResetModel();
@@ -117,6 +149,7 @@ class ItemsModel : public QAbstractTableModel {
   std::vector<Row> rows_;
   std::vector<Column> columns_;
   bool report_ = false;
+  TCustomImageList* images_ = nullptr;
   ItemPixmaps pixmaps_;
 };
 
@@ -305,7 +338,7 @@ void TCustomListView::UpdateView(uint32_t aspects) {
   bool largeIcons = style == TViewStyle::vsIcon;
   TCustomImageList* images = largeIcons ? LargeImages() : SmallImages();
   w->syncing = true;
-  w->model.apply(RowsSnapshot(), ColumnsSnapshot(), images, report);
+  w->model.apply(RowsSnapshot(), ColumnsSnapshot(), images, report, aspects & aspect::State);
   w->syncing = false;
   if (aspects & (aspect::State | kItemsAspect)) {
     std::vector<ColumnSnapshot> columns = ColumnsSnapshot();

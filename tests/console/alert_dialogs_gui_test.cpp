@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "console/alert_acceptance.h"
+#include "console/state_icons.h"
 #include "grid/html_literal.h"
 #include "platform/runtime/exceptions.h"
 #include "tests/console/alert_dialogs_fixture.h"
@@ -288,6 +290,37 @@ TEST_F(AlertDialogsTest, GetAlertUpdatesClearsTheAlertPanelInEveryCase) {
     expectAlertPanelCleared();
     EXPECT_EQ(Form31->Visible(), open);
   }
+}
+
+// "Dismiss All" of the all-alerts window redraws only the systems whose
+// alerts it accepted, and leaves both views as a full refresh would.
+TEST_F(AlertDialogsTest, DismissAllLeavesTheViewsAsAFullRefreshWould) {
+  const auto pictures = [&] {
+    std::map<std::string, int> shown;
+    for (auto [view, prefix] : {std::pair{form->serverview, "network "},
+                                std::pair{form->MonitoredServerView, "monitored "}})
+      for (int i = 0; i < view->Items()->Count(); ++i)
+        shown[prefix + view->Items()->Item(i)->Caption()] = view->Items()->Item(i)->ImageIndex();
+    return shown;
+  };
+  form->ShowMonitoredSystems();
+  form->RefreshNetworkResurces();
+  ProcessMessages();
+  vcl::TListItem* mailhost = entry(form->MonitoredServerView, "\\\\MAILHOST");
+  ASSERT_NE(mailhost, nullptr);
+  ASSERT_TRUE(console::icons::isAlertIcon(mailhost->ImageIndex()));
+  fillAlertPanel();
+  Form31->Show();
+  ProcessMessages();
+  ExpectMessageBox(console::kAcceptAllQuestion, vcl::mrYes);
+  Form31->Button3->Click();
+  ProcessMessages();
+  EXPECT_THAT(acceptance(), ElementsAre("31:True", "30:True", "41:True", "32:True"));
+  const std::map<std::string, int> after = pictures();
+  EXPECT_FALSE(console::icons::isAlertIcon(after.at("monitored \\\\MAILHOST")));
+  form->RefreshNetworkResurces();
+  ProcessMessages();
+  EXPECT_EQ(after, pictures());
 }
 
 TEST_F(AlertDialogsTest, TheWalkEndsWithAnErrorWhenAnAcceptedRowStaysInItsView) {

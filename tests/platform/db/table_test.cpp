@@ -289,7 +289,8 @@ TEST_F(TableTest, ARowNotStartingWithGivenBytesIsFoundByRanges) {
 }
 
 // The rows whose field holds one of the values: exactly (case and a
-// quote kept), in order, within the filter, none for no values.
+// quote kept), in order, within the filter, none for no values, however
+// many values.
 TEST_F(TableTest, RowsWhereAFieldHoldsOneOfTheValues) {
   TTable alerts;
   openTable(alerts, "AlertingServers");
@@ -308,12 +309,89 @@ TEST_F(TableTest, RowsWhereAFieldHoldsOneOfTheValues) {
   EXPECT_THAT(marks({"D'Q", "D\\\\B"}), ElementsAre("2", "5"));
   EXPECT_THAT(marks({}), ElementsAre());
   EXPECT_THAT(marks({"none"}), ElementsAre());
+  // Thousands of values, as a refresh of the systems of a large network asks.
+  std::vector<std::string> many(3000, "none");
+  many.push_back("D\\\\B");
+  EXPECT_THAT(marks(many), ElementsAre("2"));
+  std::vector<std::string> byReference;
+  for (const auto& row : alerts.RowsWhere({8}, "AlertRef", {"5", "", "2", "x"}))
+    byReference.push_back(row[0]);
+  EXPECT_THAT(byReference, ElementsAre("2", "5"));
   alerts.SetFilter("ConnectDomain = 'E'");
   alerts.SetFiltered(true);
   EXPECT_THAT(marks({"D\\\\A"}), ElementsAre("4"));
   alerts.SetFiltered(false);
   EXPECT_THROW(alerts.RowsWhere({8}, "NoField", {"x"}), EDatabaseError);
   EXPECT_THROW(alerts.RowsWhere({8}, "NoField", {}), EDatabaseError);
+}
+
+// Each combination of the fields once, where its first row stands in the
+// table's order, within the filter (in SQL and in code).
+TEST_F(TableTest, DistinctRowsGiveEachCombinationOnceWhereItFirstStands) {
+  TTable items;
+  openTable(items, "CurrentMonitoringItems");
+  addRow(items, {"D\\\\B", "\\\\B", "D", "PING"});
+  addRow(items, {"D\\\\A", "\\\\A", "D", "PING"});
+  addRow(items, {"D\\\\B", "\\\\B", "D", "Service"});
+  addRow(items, {"D\\\\A", "\\\\A", "E", "Disk"});
+  addRow(items, {"D\\\\A", "\\\\A", "D", "Disk"});
+  const auto systems = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : items.DistinctRows({1, 3})) out.push_back(row[0] + "|" + row[1]);
+    return out;
+  };
+  EXPECT_THAT(systems(), ElementsAre("D\\\\B|D", "D\\\\A|D", "D\\\\A|E"));
+  items.SetFilter("MonitorType = 'Disk'");
+  items.SetFiltered(true);
+  EXPECT_THAT(systems(), ElementsAre("D\\\\A|E", "D\\\\A|D"));
+  items.SetOnFilterRecord(
+      [](TTable* t, bool& accept) { accept = t->FieldByName("DomainName").AsString() == "D"; });
+  EXPECT_THAT(systems(), ElementsAre("D\\\\A|D"));
+}
+
+// A row written by its key without the cursor is the one Locate finds:
+// the first in order that passes the filter (in SQL and in code). A row
+// already holding the value, or none passing, is left alone. The cursor
+// stays; subscribers hear once per transaction.
+TEST_F(TableTest, ARowWrittenByItsKeyIsTheOneLocateFinds) {
+  TTable alerts, view;
+  openTable(alerts, "AlertingServers");
+  for (const char* accepted : {"False", "True", "False", "False"})
+    addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", accepted, "7"});
+  addRow(alerts, {"D\\\\B", "\\\\B", "D", "", "", "", "", "False", "8"});
+  view.SetFilter("Accepted = 'False'");
+  view.SetFiltered(true);
+  bool skipThird = true;
+  view.SetOnFilterRecord([&](TTable* t, bool& accept) {
+    accept = !(skipThird && t->FieldByName("AlertRef").AsString() == "1");
+  });
+  openTable(view, "AlertingServers");
+  ASSERT_EQ(current(view, "AlertRef"), "3");
+  int heard = 0;
+  auto sub =
+      database_.SubscribeTableChanges("AlertingServers", [&](const std::string&) { ++heard; });
+
+  database_.StartTransaction();
+  // Row 1 fails the filter in code, row 2 the one in SQL: row 3 is the one.
+  EXPECT_TRUE(view.SetFieldOfRow("AlertMonitorRef", "7", "Accepted", "True"));
+  EXPECT_TRUE(view.SetFieldOfRow("AlertMonitorRef", "7", "Accepted", "True"));
+  EXPECT_FALSE(view.SetFieldOfRow("AlertMonitorRef", "9", "Accepted", "True"));
+  EXPECT_FALSE(alerts.SetFieldOfRow("AlertRef", "2", "Accepted", "True"));  // holds it already
+  EXPECT_TRUE(view.DeleteRow("ConectServer", "\\\\B"));
+  EXPECT_FALSE(view.DeleteRow("ConectServer", "\\\\B"));
+  EXPECT_EQ(heard, 0);
+  database_.Commit();
+  EXPECT_EQ(heard, 1);
+
+  EXPECT_EQ(current(view, "AlertRef"), "3");
+  EXPECT_THAT(walk(alerts, "Accepted"), ElementsAre("False", "True", "True", "True"));
+  skipThird = false;
+  EXPECT_TRUE(view.SetFieldOfRow("AlertMonitorRef", "7", "Accepted", "True"));
+  EXPECT_EQ(heard, 2);
+  EXPECT_THAT(walk(alerts, "Accepted"), ElementsAre("True", "True", "True", "True"));
+  EXPECT_THROW(view.SetFieldOfRow("AlertRef", "1", "NoField", "x"), EDatabaseError);
+  EXPECT_THROW(view.SetFieldOfRow("AlertMonitorRef", "7", "AlertRef", "5"), EDatabaseError);
+  EXPECT_THROW(view.DeleteRow("NoField", "x"), EDatabaseError);
 }
 
 TEST_F(TableTest, FilterEventReadsALiveValueAtEveryRow) {

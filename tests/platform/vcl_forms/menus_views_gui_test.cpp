@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTextBrowser>
 #include <QTreeView>
 #include <atomic>
@@ -340,6 +341,45 @@ TEST_F(MenusViewsGui, ItemsChangedFromAWorkerReachTheWidget) {
   ASSERT_TRUE(PumpUntil([&] { return changes == 120; }));
   EXPECT_EQ(changesOffMain.load(), 0);
   EXPECT_EQ(rows->model()->index(0, 0).data().toString(), "\\\\ALPHA");
+}
+
+// A change to a few items of a large view is announced for those rows
+// alone (an icon view measures every row it is told of), and shows.
+TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
+  showConsole();
+  TListItems& items = *form->serverview->Items();
+  items.BeginUpdate();
+  for (int i = 0; i < 500; ++i) {
+    TListItem* item = items.Add();
+    item->SetCaption("\\\\HOST" + std::to_string(1000 + i));
+    item->SubItems()->Add("LAB");
+    item->SetImageIndex(0);
+  }
+  items.EndUpdate();
+  QAbstractItemView* rows = itemsWidget(form->serverview);
+  ASSERT_TRUE(PumpUntil([&] { return rows->model()->rowCount() == 503; }));
+  std::vector<std::pair<int, int>> announced;
+  QObject::connect(rows->model(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& from, const QModelIndex& to) {
+                     announced.emplace_back(from.row(), to.row());
+                   });
+  TListItem* picture = items.Item(100);
+  TListItem* detail = items.Item(300);
+  items.BeginUpdate();
+  picture->SetImageIndex(2);
+  detail->SubItems()->Put(0, "OFFICE");
+  items.Item(200)->SetImageIndex(3);
+  items.Item(200)->SetImageIndex(0);  // back as it was: nothing to show
+  items.EndUpdate();
+  ASSERT_TRUE(PumpUntil([&] { return announced.size() >= 2; }));
+  ProcessMessages();
+  EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{100, 100}, {300, 300}}));
+  QAbstractItemModel& model = *rows->model();
+  const QImage shown = model.index(100, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixel(8, 8), qRgb(40, 80, 220));
+  EXPECT_EQ(model.index(300, 1).data().toString(), "OFFICE");
+  EXPECT_EQ(model.index(300, 0).data().toString().toStdString(), detail->Caption());
 }
 
 TEST_F(MenusViewsGui, PagePreviewShowsAPageFetchedFromAWebServer) {
