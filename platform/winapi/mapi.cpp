@@ -158,6 +158,7 @@ ULONG runProgram(std::vector<std::string> argv, const std::string& message, std:
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // none of our descriptors
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, all;

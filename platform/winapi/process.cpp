@@ -66,6 +66,10 @@ class FileActions {
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
   void dup(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+  // Nothing of ours but the standard descriptors goes to the program: a
+  // socket this process has just accepted (and not yet marked close-on-exec)
+  // would otherwise stay open in it, and its peer would never see the end.
+  void closeTheRest() { posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1); }
   const posix_spawn_file_actions_t* get() const { return &actions_; }
 
  private:
@@ -149,6 +153,7 @@ std::int32_t StartProcess(const ProcessStart& start, pid_t& pid) {
     actions.dup(start.output, STDOUT_FILENO);
     actions.dup(start.output, STDERR_FILENO);
   }
+  actions.closeTheRest();
   SpawnAttributes attributes;
   const bool searchPath = program.find('/') == std::string::npos;
   const int rc = searchPath ? posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(),

@@ -91,19 +91,21 @@ TEST_F(AllAlerts, DismissAllAcceptsEveryOpenAlertAlsoThoseRaisedMeanwhile) {
   marks.Append();
   marks.Fields[1].SetAsString("99");
   marks.Post();
-  // The pass raises one more alert while the walk is under way.
-  bool raised = false;
-  Form20->AlertingServersFiltered->SetAfterPost([&](db::TTable*) {
-    if (raised) return;
-    raised = true;
-    addAlert("SRV5", "raised meanwhile", "False", "15");
-  });
   Form31->Show();
+  // The pass raises one more alert while the walk is under way: as soon as
+  // the walk's first acceptances reach the table.
+  bool raised = false;
+  db::TChangeSubscription pass =
+      Form20->AlertingServers->SubscribeChanges([&](const std::string&) {
+        if (raised) return;
+        raised = true;
+        addAlert("SRV5", "raised meanwhile", "False", "15");
+      });
   ExpectMessageBox("Are you sure you wish to accept all Alerts?", vcl::mrYes);
 
   Form31->Button3->Click();
 
-  Form20->AlertingServersFiltered->SetAfterPost(nullptr);
+  pass.Reset();
   EXPECT_TRUE(raised);
   EXPECT_TRUE(Form20->AlertingServersFiltered->IsEmpty());
   EXPECT_THAT(column(*Form20->AlertingServers, 8),

@@ -439,23 +439,25 @@ TEST_F(WebConsolePeer, ConcurrentRequestsEachGetTheirOwnPage) {
                             {"/overviewsmall", "<body topmargin"},
                             {"/", "Please Select:"}};
   std::vector<std::thread> clients;
-  std::vector<std::string> outputs(8);
+  std::vector<http_test::ProcessResult> runs(8);
   for (int c = 0; c < 8; ++c) {
     clients.emplace_back([&, c] {
       std::vector<std::string> args = {
           "curl", "-sS", "--noproxy", "*", "--max-time", "60", "-w", "\n@@END %{http_code}@@\n"};
       for (int i = 0; i < 15; ++i) args.push_back(url(pages[c % 4][0]));
-      outputs[c] = http_test::runProcess(args).out;
+      runs[c] = http_test::runProcess(args);
     });
   }
   for (auto& t : clients) t.join();
   for (int c = 0; c < 8; ++c) {
-    SCOPED_TRACE(pages[c % 4][0]);
-    EXPECT_EQ(web_console_test::count(outputs[c], "@@END 200@@"), 15);
-    EXPECT_EQ(web_console_test::count(outputs[c], pages[c % 4][1]), 15);
+    SCOPED_TRACE(std::string(pages[c % 4][0]) + (runs[c].timedOut ? " (curl killed)" : "") +
+                 ": " + runs[c].err);
+    const std::string& out = runs[c].out;
+    EXPECT_EQ(web_console_test::count(out, "@@END 200@@"), 15);
+    EXPECT_EQ(web_console_test::count(out, pages[c % 4][1]), 15);
     for (int other = 0; other < 4; ++other)
       if (other != c % 4) {
-        EXPECT_EQ(web_console_test::count(outputs[c], pages[other][1]), 0);
+        EXPECT_EQ(web_console_test::count(out, pages[other][1]), 0);
       }
   }
 }

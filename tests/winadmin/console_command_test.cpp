@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +125,23 @@ TEST(ConsoleCommandTest, OutputBecomesLinesAsItArrives) {
     EXPECT_EQ(command.Lines(), c.lines);
     EXPECT_EQ(recorder.terminated(), 1);
   }
+}
+
+// A descriptor this process holds without close-on-exec (a connection the
+// web console has just accepted, say) is not the program's to keep open.
+TEST(ConsoleCommandTest, TheProgramGetsTheStandardDescriptorsOnly) {
+  int leaked[2];
+  ASSERT_EQ(pipe(leaked), 0);
+  TConsoleCommand command(nullptr);
+  Recorder recorder(command);
+  const std::string ends = std::to_string(leaked[0]) + " " + std::to_string(leaked[1]);
+  command.SetCommandLine(
+      sh("for f in 1 " + ends + "; do [ -e /proc/$$/fd/$f ] && echo open $f; done; echo end"));
+  command.Execute();
+  ASSERT_TRUE(recorder.waitTerminated());
+  EXPECT_EQ(command.Lines(), (std::vector<std::string>{"open 1", "end"}));
+  close(leaked[0]);
+  close(leaked[1]);
 }
 
 TEST(ConsoleCommandTest, OutputLinesMirrorShowsTheOpenLineLast) {
