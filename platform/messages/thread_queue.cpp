@@ -118,7 +118,8 @@ bool ThreadQueue::post(Posted p) {
     if (ended_) return false;
     posted_.push_back(std::move(p));
   }
-  if (pumping_ && isCurrent()) {
+  // Only the owner reads its own flag: another thread's post always wakes.
+  if (isCurrent() && pumping_) {
     wakeDeferred_ = true;
     return true;
   }
