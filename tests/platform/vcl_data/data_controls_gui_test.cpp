@@ -58,6 +58,19 @@ class DataControlsGui : public vcl_testing::GuiTest {
     items_.Post();
   }
 
+  // A form holding a grid of this height over the items table.
+  TDBGrid* gridOnForm(int height) {
+    form_ = new TForm(Application);
+    form_->SetBounds(0, 0, 360, 220);
+    auto* source = new TDataSource(form_);
+    source->SetDataSet(&items_);
+    auto* grid = new TDBGrid(form_);
+    grid->SetParent(form_);
+    grid->SetBounds(8, 8, 340, height);
+    grid->SetDataSource(source);
+    return grid;
+  }
+
   testing_support::TempDir dir_;
   db::TDatabase database_;
   db::TTable items_;
@@ -66,14 +79,8 @@ class DataControlsGui : public vcl_testing::GuiTest {
 
 // The items manager's disk tab: an editable grid with a navigator under it.
 TEST_F(DataControlsGui, TheUserEditsChoosesAndSeesRowsOthersWrite) {
-  form_ = new TForm(Application);
-  form_->SetBounds(0, 0, 360, 220);
-  auto* source = new TDataSource(form_);
-  source->SetDataSet(&items_);
-  auto* grid = new TDBGrid(form_);
-  grid->SetParent(form_);
-  grid->SetBounds(8, 8, 340, 120);
-  grid->SetDataSource(source);
+  auto* grid = gridOnForm(120);
+  TDataSource* source = grid->DataSource();
   grid->SetFixedColor(clRed);
   grid->Columns()->Add()->SetFieldName("Def1");
   grid->Columns()->Items(0)->Title()->SetCaption("Disk");
@@ -133,14 +140,8 @@ TEST_F(DataControlsGui, TheUserEditsChoosesAndSeesRowsOthersWrite) {
 // at the grid: the grid is read again a few times, not once per row, and in
 // the end shows every row.
 TEST_F(DataControlsGui, AnotherThreadsBurstOfWritesIsReadAFewTimesAndShownWhole) {
-  form_ = new TForm(Application);
-  form_->SetBounds(0, 0, 360, 220);
-  auto* source = new TDataSource(form_);
-  source->SetDataSet(&items_);
-  auto* grid = new TDBGrid(form_);
-  grid->SetParent(form_);
-  grid->SetBounds(8, 8, 340, 200);
-  grid->SetDataSource(source);
+  auto* grid = gridOnForm(200);
+  TDataSource* source = grid->DataSource();
   grid->Columns()->Add()->SetFieldName("Def1");
   form_->Show();
   auto* table = dynamic_cast<QTableWidget*>(grid->View());
