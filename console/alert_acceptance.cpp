@@ -16,6 +16,7 @@ namespace console {
 namespace {
 
 constexpr int kAlertRef = 0;
+constexpr int kConectDomainServer = 1;
 constexpr int kConectServer = 2;
 constexpr int kAccepted = 8;
 constexpr int kAlertMonitorRef = 9;
@@ -55,7 +56,7 @@ bool AcceptAlert(db::TTable& view) {
   return accepted;
 }
 
-bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, std::vector<std::string>* systems) {
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems) {
   if (vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) !=
       vcl::mrYes)
     return false;
@@ -71,7 +72,7 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, std::vector<std::strin
   db::TTable& marks = *engine::Form20->AlertingMonitors;
   Hourglass hourglass;
   if (forAllAlerts) marks.Refresh();
-  std::set<std::string> accepted, seenSystems;
+  std::set<std::string> accepted, seenNames, seenKeys;
   // The open alerts are read in one statement, and accepted in steps of
   // one transaction each: a commit per change made a large table cost
   // seconds. Each alert is written by its reference, without moving the
@@ -84,8 +85,9 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, std::vector<std::strin
   constexpr auto kStepMs = std::chrono::milliseconds(50);
   db::TDatabase* database = view.Database();
   for (std::vector<std::vector<std::string>> open =
-           view.Rows({kAlertRef, kAlertMonitorRef, kConectServer});
-       !open.empty(); open = view.Rows({kAlertRef, kAlertMonitorRef, kConectServer})) {
+           view.Rows({kAlertRef, kAlertMonitorRef, kConectServer, kConectDomainServer});
+       !open.empty();
+       open = view.Rows({kAlertRef, kAlertMonitorRef, kConectServer, kConectDomainServer})) {
     size_t next = 0;
     bool viewChecked = false;
     while (next < open.size()) {
@@ -101,8 +103,10 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, std::vector<std::strin
           // alert by now.
           if (!view.SetFieldOfRow("AlertRef", ref, "Accepted", "True")) continue;
           marks.DeleteRow("monitemref", open[next][1]);
-          if (systems && seenSystems.insert(open[next][2]).second)
-            systems->push_back(open[next][2]);
+          if (systems && seenNames.insert(open[next][2]).second)
+            systems->names.push_back(open[next][2]);
+          if (systems && seenKeys.insert(open[next][3]).second)
+            systems->keys.push_back(open[next][3]);
           // A view that keeps accepted rows would show this one still.
           if (!viewChecked) {
             viewChecked = true;

@@ -113,11 +113,13 @@ void TAlertDetailsForm::Button2Click() {
 }
 
 void TAlertDetailsForm::Button5Click() {
-  if (!AcceptAllAlerts(View(), false)) return;
+  AcceptedSystems systems;
+  if (!AcceptAllAlerts(View(), false, &systems)) return;
   ClearAlertPanel();
-  refreshViews();
+  // Only the systems whose alerts went change their pictures.
+  if (Form1) Form1->RefreshSystems(systems.names);
   Close();
-  refreshTrayIcon();
+  if (engine::Engine) engine::Engine->RefreshTrayIcon(systems.keys);
 }
 
 void TAlertDetailsForm::Button3Click() {

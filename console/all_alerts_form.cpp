@@ -110,13 +110,13 @@ void TForm31::GetAlertUpdates() {
 
 void TForm31::Button3Click() {
   if (!engine::Engine || !engine::Form20) return;
-  std::vector<std::string> systems;
+  AcceptedSystems systems;
   if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered, true, &systems)) return;
   ClearAlertPanel();
   // Only the systems whose alerts went change their pictures.
-  if (Form1) Form1->RefreshSystems(systems);
+  if (Form1) Form1->RefreshSystems(systems.names);
   Hide();
-  engine::Engine->RefreshTrayIcon();
+  engine::Engine->RefreshTrayIcon(systems.keys);
 }
 
 void TForm31::FormShow() {

@@ -96,13 +96,13 @@ void TForm26::FormCreate() {
 
 void TForm26::Button3Click() {
   if (!engine::Form20) return;
-  std::vector<std::string> systems;
+  AcceptedSystems systems;
   if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered1, false, &systems)) return;
   ClearAlertPanel();
   // Only the systems whose alerts went change their pictures.
-  if (Form1) Form1->RefreshSystems(systems);
+  if (Form1) Form1->RefreshSystems(systems.names);
   Close();
-  if (engine::Engine) engine::Engine->RefreshTrayIcon();
+  if (engine::Engine) engine::Engine->RefreshTrayIcon(systems.keys);
 }
 
 void TForm26::Button4Click() {

@@ -2,12 +2,14 @@
 // their handlers, and the icon's state from the alerts and the scheduler.
 
 #include <string>
+#include <vector>
 
 #include "console/all_alerts_form.h"
 #include "console/main_window.h"
 #include "engine/about_form.h"
 #include "engine/engine_images.h"
 #include "engine/engine_window.h"
+#include "engine/update_web.h"
 #include "platform/vcl/application.h"
 
 namespace engine {
@@ -93,6 +95,16 @@ void TEngine::CloseHaskane1Click() {
 }
 
 void TEngine::RefreshTrayIcon() {
+  showAlertState();
+  updateweb();
+}
+
+void TEngine::RefreshTrayIcon(const std::vector<std::string>& changedSystems) {
+  showAlertState();
+  if (Form20) refreshOverViewStatus(*Form20, changedSystems);
+}
+
+void TEngine::showAlertState() {
   // Every alert ever raised stays in the table: one look through its index
   // of marks finds an open one without reading the accepted ones.
   const bool alerting =
@@ -108,7 +120,6 @@ void TEngine::RefreshTrayIcon() {
     BalloonTrayIcon1->SetCycleIcons(false);
     BalloonTrayIcon1->SetIconIndex(0);
   }
-  updateweb();
 }
 
 }  // namespace engine

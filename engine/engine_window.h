@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -201,6 +202,9 @@ class TEngine : public vcl::TForm {
   // The tray icon from the open alerts and the monitoring state, then
   // updateweb. Any thread.
   void RefreshTrayIcon();
+  // As above, after a change of these systems' (ServerDomainName) alerts
+  // alone: only their rows of the overview are brought up to date.
+  void RefreshTrayIcon(const std::vector<std::string>& changedSystems);
   // Rebuilds the status overview (update_web.cpp). Any thread.
   void updateweb();
 
@@ -256,6 +260,8 @@ class TEngine : public vcl::TForm {
   // NTEventLog1, PlayerWave1, cwLogText1 and Email1 (engine_alert_components.cpp).
   void createAlertComponents();
   void showWelcome();
+  // The tray icon's pictures from the open alerts and the monitoring state.
+  void showAlertState();
   bool startupStep(const char* what);
 
   std::mutex exitMutex_;  // orders the start of exit against UnlessExiting

@@ -29,6 +29,46 @@ void writeStatus(db::TTable& overview, const Status& s) {
   overview.Fields[kTime].SetAsString(s.time);
 }
 
+// A system's status from its open alerts (fields 1, 4, 5, 7 of the open
+// alerts' view, in its order) and the maintenance table's keys.
+class Statuses {
+ public:
+  Statuses(std::vector<std::vector<std::string>> openAlerts,
+           std::vector<std::vector<std::string>> maintenanceKeys) {
+    // The first open alert of each system, as a locate in the view finds it.
+    for (auto& alert : openAlerts) {
+      if (alerting_.count(alert[0])) continue;
+      alerting_.emplace(alert[0], Status{"", std::move(alert[3]), alert[1] + " " + alert[2]});
+    }
+    for (auto& row : maintenanceKeys) inMaintenance_.insert(std::move(row[0]));
+  }
+  Status of(const std::string& key) const {
+    auto alert = alerting_.find(key);
+    const bool isAlerting = alert != alerting_.end();
+    if (inMaintenance_.count(key))
+      return isAlerting ? Status{"Maint", alert->second.alert, alert->second.time}
+                        : Status{"Maint", "-", "-"};
+    if (isAlerting) return Status{"Alert", alert->second.alert, alert->second.time};
+    return Status{"OK", "-", "-"};
+  }
+
+ private:
+  std::unordered_map<std::string, Status> alerting_;
+  std::unordered_set<std::string> inMaintenance_;
+};
+
+// Writes the statuses that changed, each row found by its reference.
+void writeStatuses(db::TTable& overview,
+                   const std::vector<std::pair<const std::string*, Status>>& updates) {
+  const std::string refField = overview.Fields[kRef].FieldName();
+  for (const auto& [ref, status] : updates) {
+    if (!overview.Locate(refField, *ref)) continue;
+    overview.Edit();
+    writeStatus(overview, status);
+    overview.Post();
+  }
+}
+
 }  // namespace
 
 // Every table is read once, whole, and the rows are matched in memory: the
@@ -45,24 +85,9 @@ void rebuildOverView(TForm20& module) {
   // the same moment; without the lock both would add the same new system.
   auto rebuilding = overview.Lock();
 
-  // The first open alert of each system, as a locate in the view finds it.
-  std::unordered_map<std::string, Status> alerting;
-  for (auto& alert : openAlerts.Rows({1, 4, 5, 7})) {
-    if (alerting.count(alert[0])) continue;
-    alerting.emplace(alert[0], Status{"", std::move(alert[3]), alert[1] + " " + alert[2]});
-  }
-  std::unordered_set<std::string> inMaintenance;
   const int maintenanceKey = maintenance.FieldByName("ServerDomainName").Index();
-  for (auto& row : maintenance.Rows({maintenanceKey})) inMaintenance.insert(std::move(row[0]));
-  auto statusOf = [&](const std::string& key) {
-    auto alert = alerting.find(key);
-    const bool isAlerting = alert != alerting.end();
-    if (inMaintenance.count(key))
-      return isAlerting ? Status{"Maint", alert->second.alert, alert->second.time}
-                        : Status{"Maint", "-", "-"};
-    if (isAlerting) return Status{"Alert", alert->second.alert, alert->second.time};
-    return Status{"OK", "-", "-"};
-  };
+  const Statuses statuses(openAlerts.Rows({1, 4, 5, 7}), maintenance.Rows({maintenanceKey}));
+  auto statusOf = [&](const std::string& key) { return statuses.of(key); };
 
   // Each system once, however many items it has.
   const std::vector<std::vector<std::string>> systems = items.DistinctRows({1, 2, 3});
@@ -113,12 +138,34 @@ void rebuildOverView(TForm20& module) {
   for (const std::string* ref : deletes)
     if (overview.Locate(refField, *ref)) overview.Delete();
   // 3. The status of each.
-  for (const auto& [ref, status] : updates) {
-    if (!overview.Locate(refField, *ref)) continue;
-    overview.Edit();
-    writeStatus(overview, status);
-    overview.Post();
+  writeStatuses(overview, updates);
+  writing.Commit();
+  overview.FlushBuffers();
+}
+
+void refreshOverViewStatus(TForm20& module, const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  db::TTable& overview = *module.OverView;
+  db::TTable& maintenance = *module.MaintenanceMode;
+  db::TTable& openAlerts = *module.AlertingServersFiltered;
+  auto rebuilding = overview.Lock();
+  // Only these systems' rows are read, each table through its index on
+  // the system.
+  const std::string keyField = overview.Fields[kKey].FieldName();
+  const int maintenanceKey = maintenance.FieldByName("ServerDomainName").Index();
+  const Statuses statuses(openAlerts.RowsWhere({1, 4, 5, 7}, "ConectDomainServer", keys),
+                          maintenance.RowsWhere({maintenanceKey}, "ServerDomainName", keys));
+  const std::vector<std::vector<std::string>> rows =
+      overview.RowsWhere({kRef, kKey, kStatus, kAlert, kTime}, keyField, keys);
+  std::vector<std::pair<const std::string*, Status>> updates;
+  for (const auto& row : rows) {
+    Status status = statuses.of(row[1]);
+    if (!(status == Status{row[2], row[3], row[4]}))
+      updates.emplace_back(&row[0], std::move(status));
   }
+  if (updates.empty()) return;
+  db::TransactionScope writing(overview.Database());
+  writeStatuses(overview, updates);
   writing.Commit();
   overview.FlushBuffers();
 }

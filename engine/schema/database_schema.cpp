@@ -25,10 +25,14 @@ db::TTableDef table(const char* name, const char* ref, std::initializer_list<con
 
 std::vector<db::TTableDef> buildDefinitions() {
   return {
+      // ByName: the console redraws a few systems of a large network by
+      // their names (the monitored view lists names, whatever the domain).
       table("CurrentMonitoringItems", "MonitorRef",
             {"ServerDomainName", "ServerName", "DomainName", "MonitorType", "Def1", "Def2", "Def3",
              "Def4", "Def5"},
-            {}, {{std::string(kByServerTypeIndex), "ServerDomainName;MonitorType"}}),
+            {},
+            {{std::string(kByServerTypeIndex), "ServerDomainName;MonitorType"},
+             {"ByName", "ServerName"}}),
       // The indexes below only speed up the locates the pass makes for every
       // item (and the console's by system): without them each is a walk of
       // the whole table, and alerts are never deleted. ByAccepted finds the
