@@ -1,11 +1,17 @@
 #include "console/alert_acceptance.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "console/accepting_alerts_window.h"
+#include "console/all_alerts_form.h"
+#include "console/main_window.h"
 #include "engine/database_module.h"
+#include "engine/update_web.h"
 #include "platform/db/transaction_scope.h"
 #include "platform/runtime/exceptions.h"
 #include "platform/vcl/application.h"
@@ -56,19 +62,55 @@ bool AcceptAlert(db::TTable& view) {
   return accepted;
 }
 
-bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems) {
-  if (vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) !=
-      vcl::mrYes)
-    return false;
-  if (!engine::Form20) return false;
-  // The events handled between the steps could bring a second click of
-  // the same button; that one finds the walk running and does nothing.
-  static bool running = false;
-  if (running) return false;
-  struct Running {
-    Running() { running = true; }
-    ~Running() { running = false; }
-  } runningNow;
+namespace {
+
+// One dismissal at a time: the events handled between its steps could
+// bring a second click of the same button (or of another window's), which
+// finds one running and does nothing.
+bool dismissing = false;
+
+// The steps of a dismissal: its alerts, then its systems' redraws. The
+// progress window shows once the work has taken kShowAfterMs.
+class Progress {
+ public:
+  Progress() : start_(std::chrono::steady_clock::now()) { dismissing = true; }
+  ~Progress() {
+    dismissing = false;
+    delete window_;
+  }
+  void Show(size_t done, size_t total) {
+    if (!window_) {
+      if (std::chrono::steady_clock::now() - start_ <
+          std::chrono::milliseconds(TAcceptingAlertsWindow::kShowAfterMs))
+        return;
+      window_ = new TAcceptingAlertsWindow(nullptr);
+      window_->Show();
+    }
+    window_->ProgressBar1->SetMax(static_cast<int>(std::max<size_t>(total, 1)));
+    window_->ProgressBar1->SetPosition(static_cast<int>(std::min(done, total)));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  TAcceptingAlertsWindow* window_ = nullptr;
+};
+
+// Each step of the walk ends after kStepMs; the main thread handles its
+// events before the next, so the windows stay alive however many alerts
+// there are.
+constexpr auto kStepMs = std::chrono::milliseconds(50);
+// The systems redrawn in one step: a few milliseconds each.
+constexpr size_t kSystemsPerStep = 200;
+
+size_t distinctSystems(const std::vector<std::vector<std::string>>& open) {
+  std::set<std::string> names;
+  for (const auto& row : open) names.insert(row[2]);
+  return names.size();
+}
+
+// The walk; the number of alerts it went through.
+size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems,
+                 Progress& progress) {
   db::TTable& marks = *engine::Form20->AlertingMonitors;
   Hourglass hourglass;
   if (forAllAlerts) marks.Refresh();
@@ -77,17 +119,16 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* syste
   // one transaction each: a commit per change made a large table cost
   // seconds. Each alert is written by its reference, without moving the
   // view's cursor, so the windows showing the view are not redrawn per
-  // alert but once per step, from the table's change signal. A step ends
-  // after kStepMs, and the main thread handles its events before the next,
-  // so the windows stay alive however many alerts there are. The view is
+  // alert but once per step, from the table's change signal. The view is
   // read again until it has none left, so alerts raised meanwhile are
   // accepted too.
-  constexpr auto kStepMs = std::chrono::milliseconds(50);
   db::TDatabase* database = view.Database();
-  for (std::vector<std::vector<std::string>> open =
-           view.Rows({kAlertRef, kAlertMonitorRef, kConectServer, kConectDomainServer});
-       !open.empty();
-       open = view.Rows({kAlertRef, kAlertMonitorRef, kConectServer, kConectDomainServer})) {
+  const std::vector<int> fields{kAlertRef, kAlertMonitorRef, kConectServer, kConectDomainServer};
+  size_t done = 0, total = 0;
+  for (std::vector<std::vector<std::string>> open = view.Rows(fields); !open.empty();
+       open = view.Rows(fields)) {
+    // The bar counts the alerts, then the systems to redraw.
+    total += open.size() + distinctSystems(open);
     size_t next = 0;
     bool viewChecked = false;
     while (next < open.size()) {
@@ -120,14 +161,57 @@ bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* syste
         throw;
       }
       step.Commit();
+      progress.Show(done + next, total);
       if (next < open.size()) vcl::Application->ProcessMessages();
     }
+    done += open.size();
   }
   // The tables are flushed once, after the walk (a flush is a checkpoint
   // of the database file).
   marks.FlushBuffers();
   view.FlushBuffers();
   if (forAllAlerts) view.Refresh();
+  return done;
+}
+
+bool askToAcceptAll() {
+  return vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) ==
+             vcl::mrYes &&
+         engine::Form20 && !dismissing;
+}
+
+}  // namespace
+
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems) {
+  if (!askToAcceptAll()) return false;
+  Progress progress;
+  acceptAll(view, forAllAlerts, systems, progress);
+  return true;
+}
+
+bool DismissAll(db::TTable& view, bool forAllAlerts) {
+  if (!askToAcceptAll()) return false;
+  Progress progress;
+  AcceptedSystems systems;
+  const size_t alerts = acceptAll(view, forAllAlerts, &systems, progress);
+  Hourglass hourglass;
+  ClearAlertPanel();
+  // Only the systems whose alerts went change their pictures and their
+  // overview rows, a few hundred at a time with the events handled
+  // between: ten thousand systems take longer than a glance.
+  const size_t steps = std::max(systems.names.size(), systems.keys.size());
+  for (size_t from = 0; from < steps; from += kSystemsPerStep) {
+    auto slice = [from](const std::vector<std::string>& all) {
+      const size_t begin = std::min(from, all.size());
+      const size_t end = std::min(from + kSystemsPerStep, all.size());
+      return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      all.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    if (Form1) Form1->RefreshSystems(slice(systems.names));
+    if (engine::Form20) engine::refreshOverViewStatus(*engine::Form20, slice(systems.keys));
+    progress.Show(alerts + std::min(from + kSystemsPerStep, steps), alerts + steps);
+    if (from + kSystemsPerStep < steps) vcl::Application->ProcessMessages();
+  }
   return true;
 }
 

@@ -38,4 +38,13 @@ struct AcceptedSystems {
 // ends with an exception.
 bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems = nullptr);
 
+// The "Dismiss All" buttons: AcceptAllAlerts, then the console alert panel
+// cleared, and the pictures of the views and the overview rows (not the
+// tray icon) of the systems whose alerts went brought up to date, a few
+// hundred systems at a time with the events handled between. A dismissal
+// that takes longer than TAcceptingAlertsWindow::kShowAfterMs shows its
+// progress in that window until it ends. False when nothing was done (not
+// Yes, or a dismissal already running).
+bool DismissAll(db::TTable& view, bool forAllAlerts);
+
 }  // namespace console

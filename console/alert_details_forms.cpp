@@ -113,13 +113,9 @@ void TAlertDetailsForm::Button2Click() {
 }
 
 void TAlertDetailsForm::Button5Click() {
-  AcceptedSystems systems;
-  if (!AcceptAllAlerts(View(), false, &systems)) return;
-  ClearAlertPanel();
-  // Only the systems whose alerts went change their pictures.
-  if (Form1) Form1->RefreshSystems(systems.names);
+  if (!DismissAll(View(), false)) return;
   Close();
-  if (engine::Engine) engine::Engine->RefreshTrayIcon(systems.keys);
+  if (engine::Engine) engine::Engine->ShowAlertState();
 }
 
 void TAlertDetailsForm::Button3Click() {

@@ -110,13 +110,9 @@ void TForm31::GetAlertUpdates() {
 
 void TForm31::Button3Click() {
   if (!engine::Engine || !engine::Form20) return;
-  AcceptedSystems systems;
-  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered, true, &systems)) return;
-  ClearAlertPanel();
-  // Only the systems whose alerts went change their pictures.
-  if (Form1) Form1->RefreshSystems(systems.names);
+  if (!DismissAll(*engine::Form20->AlertingServersFiltered, true)) return;
   Hide();
-  engine::Engine->RefreshTrayIcon(systems.keys);
+  engine::Engine->ShowAlertState();
 }
 
 void TForm31::FormShow() {

@@ -96,13 +96,9 @@ void TForm26::FormCreate() {
 
 void TForm26::Button3Click() {
   if (!engine::Form20) return;
-  AcceptedSystems systems;
-  if (!AcceptAllAlerts(*engine::Form20->AlertingServersFiltered1, false, &systems)) return;
-  ClearAlertPanel();
-  // Only the systems whose alerts went change their pictures.
-  if (Form1) Form1->RefreshSystems(systems.names);
+  if (!DismissAll(*engine::Form20->AlertingServersFiltered1, false)) return;
   Close();
-  if (engine::Engine) engine::Engine->RefreshTrayIcon(systems.keys);
+  if (engine::Engine) engine::Engine->ShowAlertState();
 }
 
 void TForm26::Button4Click() {

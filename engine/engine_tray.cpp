@@ -2,14 +2,12 @@
 // their handlers, and the icon's state from the alerts and the scheduler.
 
 #include <string>
-#include <vector>
 
 #include "console/all_alerts_form.h"
 #include "console/main_window.h"
 #include "engine/about_form.h"
 #include "engine/engine_images.h"
 #include "engine/engine_window.h"
-#include "engine/update_web.h"
 #include "platform/vcl/application.h"
 
 namespace engine {
@@ -95,16 +93,11 @@ void TEngine::CloseHaskane1Click() {
 }
 
 void TEngine::RefreshTrayIcon() {
-  showAlertState();
+  ShowAlertState();
   updateweb();
 }
 
-void TEngine::RefreshTrayIcon(const std::vector<std::string>& changedSystems) {
-  showAlertState();
-  if (Form20) refreshOverViewStatus(*Form20, changedSystems);
-}
-
-void TEngine::showAlertState() {
+void TEngine::ShowAlertState() {
   // Every alert ever raised stays in the table: one look through its index
   // of marks finds an open one without reading the accepted ones.
   const bool alerting =

@@ -24,7 +24,6 @@
 #include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "engine/counter_host.h"
 #include "engine/database_module.h"
@@ -37,19 +36,19 @@
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/timer.h"
-#include "winadmin/nt_service.h"
 #include "winadmin/console_command.h"
-#include "winadmin/program_start.h"
-#include "winadmin/server_info.h"
+#include "winadmin/disk_info.h"
 #include "winadmin/event_log.h"
 #include "winadmin/log_text.h"
+#include "winadmin/nt_message.h"
+#include "winadmin/nt_service.h"
+#include "winadmin/nt_share.h"
+#include "winadmin/program_start.h"
+#include "winadmin/server_info.h"
 #include "winadmin/simple_mapi.h"
-#include "winadmin/wave_player.h"
 #include "winadmin/taskbar.h"
 #include "winadmin/tray_icon.h"
-#include "winadmin/disk_info.h"
-#include "winadmin/nt_message.h"
-#include "winadmin/nt_share.h"
+#include "winadmin/wave_player.h"
 
 namespace engine {
 
@@ -202,9 +201,9 @@ class TEngine : public vcl::TForm {
   // The tray icon from the open alerts and the monitoring state, then
   // updateweb. Any thread.
   void RefreshTrayIcon();
-  // As above, after a change of these systems' (ServerDomainName) alerts
-  // alone: only their rows of the overview are brought up to date.
-  void RefreshTrayIcon(const std::vector<std::string>& changedSystems);
+  // The tray icon alone, for a caller that brings the overview up to date
+  // itself (a dismissal, system by system). Any thread.
+  void ShowAlertState();
   // Rebuilds the status overview (update_web.cpp). Any thread.
   void updateweb();
 
@@ -260,8 +259,6 @@ class TEngine : public vcl::TForm {
   // NTEventLog1, PlayerWave1, cwLogText1 and Email1 (engine_alert_components.cpp).
   void createAlertComponents();
   void showWelcome();
-  // The tray icon's pictures from the open alerts and the monitoring state.
-  void showAlertState();
   bool startupStep(const char* what);
 
   std::mutex exitMutex_;  // orders the start of exit against UnlessExiting

@@ -25,8 +25,9 @@ db::TTableDef table(const char* name, const char* ref, std::initializer_list<con
 
 std::vector<db::TTableDef> buildDefinitions() {
   return {
-      // ByName: the console redraws a few systems of a large network by
-      // their names (the monitored view lists names, whatever the domain).
+      // ByName (here and in SystemInfo): the console redraws a few systems
+      // of a large network by their names (the monitored view lists names,
+      // whatever the domain).
       table("CurrentMonitoringItems", "MonitorRef",
             {"ServerDomainName", "ServerName", "DomainName", "MonitorType", "Def1", "Def2", "Def3",
              "Def4", "Def5"},
@@ -58,7 +59,8 @@ std::vector<db::TTableDef> buildDefinitions() {
             {"ConectDomainServer", "ConnectAsServer", "ConnectAsDomain", "ConnectAsUser",
              "ConnectAsPassword"}),
       table("SystemInfo", "TableRef",
-            {"ServerDomainName", "ServerName", "SysDomain", "SysType", "SysOS", "SysComment"}),
+            {"ServerDomainName", "ServerName", "SysDomain", "SysType", "SysOS", "SysComment"}, {},
+            {{"BySystem", "ServerDomainName"}, {"ByName", "ServerName"}}),
       table("GenericDevice", "TableRef",
             {"DeviceHostName", "DeviceDomain", "DeviceAddress", "DeviceCategory", "DeviceImage"},
             {"DeviceImage"}),

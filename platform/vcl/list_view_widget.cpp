@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
 #include <set>
@@ -153,6 +154,58 @@ class ItemsModel : public QAbstractTableModel {
   ItemPixmaps pixmaps_;
 };
 
+// The icon widget lays out every row whenever rows change, measuring each
+// caption's text again, which for a view of thousands cost a tenth of a
+// second per change. A row's size changes only with its content, which the
+// model announces, or with the measure's terms (font, picture size, the
+// space given, the style), so each row is measured once until then.
+class MeasuredOnceDelegate : public QStyledItemDelegate {
+ public:
+  MeasuredOnceDelegate(QAbstractItemModel& model, QObject* parent) : QStyledItemDelegate(parent) {
+    auto forget = [this] { sizes_.clear(); };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, this, forget);
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, this, forget);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, this, forget);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, this, forget);
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, this, forget);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, this,
+                     [this](const QModelIndex& from, const QModelIndex& to) {
+                       for (int row = from.row(); row <= to.row(); ++row)
+                         if (row >= 0 && row < static_cast<int>(sizes_.size()))
+                           sizes_[static_cast<size_t>(row)] = QSize();
+                     });
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QStyle* style = option.widget ? option.widget->style() : nullptr;
+    if (option.font != font_ || option.decorationSize != decorationSize_ ||
+        option.rect.size() != space_ || style != style_ ||
+        option.decorationPosition != decorationPosition_ || option.features != features_) {
+      sizes_.clear();
+      font_ = option.font;
+      decorationSize_ = option.decorationSize;
+      space_ = option.rect.size();
+      style_ = style;
+      decorationPosition_ = option.decorationPosition;
+      features_ = option.features;
+    }
+    const int row = index.row();
+    if (index.column() != 0 || row < 0) return QStyledItemDelegate::sizeHint(option, index);
+    if (static_cast<size_t>(row) >= sizes_.size()) sizes_.resize(static_cast<size_t>(row) + 1);
+    QSize& size = sizes_[static_cast<size_t>(row)];
+    if (!size.isValid()) size = QStyledItemDelegate::sizeHint(option, index);
+    return size;
+  }
+
+ private:
+  mutable std::vector<QSize> sizes_;
+  mutable QFont font_;
+  mutable QSize decorationSize_, space_;
+  mutable const QStyle* style_ = nullptr;
+  mutable QStyleOptionViewItem::Position decorationPosition_{};
+  mutable QStyleOptionViewItem::ViewItemFeatures features_{};
+};
+
 // The view of a list view: a report widget and an icon widget over one
 // model and one selection, the one the view style asks for in front.
 class ListViewWidget : public TView<QWidget> {
@@ -171,6 +224,9 @@ class ListViewWidget : public TView<QWidget> {
     report->setFrameShape(QFrame::NoFrame);
     icons->setFrameShape(QFrame::NoFrame);
     report->setModel(&model);
+    // Before the model: the delegate forgets a changed row's size before
+    // the widget asks for it.
+    icons->setItemDelegate(new MeasuredOnceDelegate(model, icons));
     icons->setModel(&model);
     report->setSelectionModel(selection);
     icons->setSelectionModel(selection);

@@ -382,6 +382,29 @@ TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
   EXPECT_EQ(model.index(300, 0).data().toString().toStdString(), detail->Caption());
 }
 
+// An item is measured again when its caption changes, in every style
+// that lays items out by their size.
+TEST_F(MenusViewsGui, ARenamedItemIsMeasuredAfresh) {
+  showConsole();
+  TListView* view = form->serverview;
+  TListItem* item = view->Items()->Item(0);
+  const auto measured = [&](const std::string& caption) {
+    item->SetCaption(caption);
+    ProcessMessages();
+    const TRect r = item->DisplayRect();
+    return std::pair{r.Right - r.Left, r.Bottom - r.Top};
+  };
+  for (TViewStyle style : {TViewStyle::vsIcon, TViewStyle::vsSmallIcon, TViewStyle::vsList}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    view->SetViewStyle(style);
+    ProcessMessages();
+    const auto narrow = measured("A");
+    const auto wide = measured("A CAPTION OF MANY WORDS THAT NEEDS ROOM");
+    EXPECT_GT(wide.first * wide.second, narrow.first * narrow.second);
+    EXPECT_EQ(measured("A"), narrow);
+  }
+}
+
 TEST_F(MenusViewsGui, PagePreviewShowsAPageFetchedFromAWebServer) {
   TinyHttpServer server;
   form = new TConsoleForm(Application);
