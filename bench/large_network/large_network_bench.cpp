@@ -194,8 +194,9 @@ void fillLarge(Sql& sql) {
     }
   }
   // The items manager's system: 500 items over its item tabs.
-  static const char* kManagerTypes[] = {"TCP/IP", "Service", "Performance", "Process",  "EventLog",
-                                        "URL",    "Disk",    "LogFile",     "External", "SNMP"};
+  static const char* kManagerTypes[] = {"TCP/IP", "Service", "Performance", "Process",
+                                        "EventLog", "URL",     "Disk",        "LogFile",
+                                        "External", "SNMP"};
   const std::string managerKey = kDomain + kManagerSystem;
   text(info, 1, managerKey);
   text(info, 2, kManagerSystem);
@@ -557,9 +558,8 @@ void resetAlerts(Sql& sql, int rows) {
       " i), '\\\\HOST' || printf('%05d', i), 'BENCH', '10:00:00', '12/12/2026', 'PING',"
       " 'Request timed out', CASE WHEN i < " +
       std::to_string(kDismissed) + " THEN 'False' ELSE 'True' END, 1000000 + i FROM n");
-  sql.exec(
-      "INSERT INTO AlertingMonitors (monitemref) SELECT AlertMonitorRef FROM AlertingServers"
-      " WHERE Accepted = 'False'");
+  sql.exec("INSERT INTO AlertingMonitors (monitemref) SELECT AlertMonitorRef FROM AlertingServers"
+           " WHERE Accepted = 'False'");
   sql.exec("COMMIT");
 }
 
