@@ -99,8 +99,8 @@ class Progress {
 // events before the next, so the windows stay alive however many alerts
 // there are.
 constexpr auto kStepMs = std::chrono::milliseconds(50);
-// The systems redrawn in one step: a few milliseconds each.
-constexpr size_t kSystemsPerStep = 200;
+// The systems redrawn in one step: each step costs a pass over the views' entries as well.
+constexpr size_t kSystemsPerStep = 500;
 
 size_t distinctSystems(const std::vector<std::vector<std::string>>& open) {
   std::set<std::string> names;
@@ -174,8 +174,10 @@ size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems,
   return done;
 }
 
+// A click while a dismissal runs is not asked again.
 bool askToAcceptAll() {
-  return vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) ==
+  return !dismissing &&
+         vcl::MessageDlg(kAcceptAllQuestion, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo) ==
              vcl::mrYes &&
          engine::Form20 && !dismissing;
 }

@@ -15,6 +15,7 @@
 
 #include "console/alert_acceptance.h"
 #include "console/state_icons.h"
+#include "engine/update_web.h"
 #include "grid/html_literal.h"
 #include "platform/runtime/exceptions.h"
 #include "tests/console/alert_dialogs_fixture.h"
@@ -230,10 +231,23 @@ TEST_F(AlertDialogsTest, Form26WithNothingSelectedShowsItselfEmpty) {
 
 // Edge case: "Dismiss All" with an alert whose mark is gone accepts it
 // anyway; the same walk in each of the three windows.
-class DismissAll : public AlertDialogsTest, public ::testing::WithParamInterface<const char*> {};
+class DismissAll : public AlertDialogsTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // "OverView" as the web console reads it: system, status, alert, time.
+  static std::vector<std::string> overview() {
+    std::vector<std::string> rows;
+    db::TTable& t = *engine::Form20->OverView;
+    for (t.First(); !t.Eof(); t.Next())
+      rows.push_back(t.Fields[1].AsString() + " " + t.Fields[4].AsString() + " " +
+                     t.Fields[5].AsString() + " " + t.Fields[6].AsString());
+    return rows;
+  }
+};
 
 TEST_P(DismissAll, AcceptsAlertsWithoutMarks) {
   const std::string window = GetParam();
+  engine::rebuildOverView(*engine::Form20);
+  const std::vector<std::string> before = overview();
   fillAlertPanel();
   selectMonitored("\\\\MAILHOST");
   ExpectMessageBox(console::kAcceptAllQuestion, vcl::mrYes);
@@ -267,6 +281,11 @@ TEST_P(DismissAll, AcceptsAlertsWithoutMarks) {
   expectAlertPanelCleared();
   EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
   EXPECT_EQ(ShownBoxes().at(0).Type, vcl::TMsgDlgType::mtConfirmation);
+  // The web console's overview shows the dismissal as a rebuild would.
+  const std::vector<std::string> after = overview();
+  EXPECT_NE(after, before);
+  engine::rebuildOverView(*engine::Form20);
+  EXPECT_EQ(after, overview());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DismissAll, ::testing::Values("TForm8", "TForm26", "TForm22"));

@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "console/accepting_alerts_window.h"
 
 #include "tests/engine/engine_program_fixture.h"
 
@@ -118,6 +123,49 @@ TEST_F(AllAlerts, DismissAllAcceptsEveryOpenAlertAlsoThoseRaisedMeanwhile) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Type, vcl::TMsgDlgType::mtConfirmation);
   EXPECT_EQ(boxes[0].Buttons, (std::vector<int>{vcl::mrYes, vcl::mrNo}));
+}
+
+// A dismissal that takes longer than a glance (here the pass holds the
+// table for 150 ms at its first commit) shows its progress until it ends;
+// a second click meanwhile is neither asked nor run.
+TEST_F(AllAlerts, ALongDismissalShowsItsProgressAndIgnoresASecondClick) {
+  constexpr int kSystems = 600;  // more than one step of redrawing
+  for (int i = 0; i < kSystems; ++i)
+    addAlert("SRV" + std::to_string(i), "no reply", "False", std::to_string(100 + i));
+  Form31->Show();
+  auto progressWindow = []() -> console::TAcceptingAlertsWindow* {
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i)
+      if (auto* w = dynamic_cast<console::TAcceptingAlertsWindow*>(vcl::Screen->Forms(i))) return w;
+    return nullptr;
+  };
+  bool held = false, seen = false;
+  int position = -1, max = -1;
+  db::TChangeSubscription pass = Form20->AlertingServers->SubscribeChanges([&](const std::string&) {
+    if (held) return;
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    QTimer::singleShot(0, [&] {
+      if (auto* w = progressWindow()) {
+        seen = w->Visible();
+        position = w->ProgressBar1->Position();
+        max = w->ProgressBar1->Max();
+        RenderToPng(*w, "accepting_alerts");
+      }
+      Form31->Button3->Click();
+    });
+  });
+  ExpectMessageBox("Are you sure you wish to accept all Alerts?", vcl::mrYes);
+
+  Form31->Button3->Click();
+
+  pass.Reset();
+  EXPECT_TRUE(seen);
+  EXPECT_GT(position, 0);
+  EXPECT_LT(position, max);
+  EXPECT_EQ(progressWindow(), nullptr);
+  EXPECT_TRUE(Form20->AlertingServersFiltered->IsEmpty());
+  EXPECT_EQ(ShownBoxes().size(), 1u);
+  EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
 }
 
 TEST_F(AllAlerts, DismissAllAnsweredNoChangesNothing) {

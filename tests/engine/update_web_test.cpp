@@ -132,6 +132,49 @@ TEST_F(UpdateWeb, RowsFollowDismissalsAndDeletedItems) {
                                       Pair("\\\\C", ElementsAre("OK", "-", "-"))));
 }
 
+// The statuses of a few systems brought up to date alone: each of them as
+// a full rebuild leaves it, the others' rows untouched, no row added or
+// removed.
+TEST_F(UpdateWeb, AStatusRefreshOfSomeSystemsLeavesThemAsARebuildWould) {
+  for (const char* system : {"CLEARED", "NEXT", "FIXING", "OTHER", "NEW"}) item(system);
+  alert("CLEARED", "no reply", "False");
+  alert("NEXT", "no reply", "False", "09:00:00");
+  alert("NEXT", "disk full", "False", "09:30:00");
+  alert("FIXING", "no reply", "False");
+  maintenance("FIXING");
+  alert("OTHER", "no reply", "False");
+  Form20->CurrentMonitoringItems->Locate("ServerName", "\\NEW");
+  Form20->CurrentMonitoringItems->Delete();
+  engine::rebuildOverView(*Form20);
+  item("NEW");  // has items again, but no row until a rebuild
+
+  // The first open alert of each of three systems is accepted; OTHER's
+  // too, but it is not among the systems refreshed.
+  db::TTable& open = *Form20->AlertingServersFiltered;
+  for (open.First(); !open.Eof();) {
+    if (open.Fields[7].AsString() != "no reply") {
+      open.Next();
+      continue;
+    }
+    open.Edit();
+    open.Fields[8].SetAsString("True");
+    open.Post();
+  }
+  engine::refreshOverViewStatus(
+      *Form20, {"DOM\\\\CLEARED", "DOM\\\\NEXT", "DOM\\\\FIXING", "DOM\\\\NEW", "DOM\\\\NOWHERE"});
+  const auto refreshed = overview();
+  EXPECT_THAT(
+      refreshed,
+      ElementsAre(Pair("\\\\CLEARED", ElementsAre("OK", "-", "-")),
+                  Pair("\\\\FIXING", ElementsAre("Maint", "-", "-")),
+                  Pair("\\\\NEXT", ElementsAre("Alert", "disk full", "09:30:00 12/12/2026")),
+                  Pair("\\\\OTHER", ElementsAre("Alert", "no reply", "10:00:00 12/12/2026"))));
+  engine::rebuildOverView(*Form20);
+  const auto rebuilt = overview();
+  for (const char* system : {"\\\\CLEARED", "\\\\FIXING", "\\\\NEXT"})
+    EXPECT_EQ(refreshed.at(system), rebuilt.at(system)) << system;
+}
+
 TEST_F(UpdateWeb, TwoThreadsRebuildingAtOnceMakeNoDuplicates) {
   for (int i = 0; i < 40; ++i) item("SRV" + std::to_string(i));
   alert("SRV7", "no reply", "False");
