@@ -23,6 +23,8 @@ struct Point {
 // The first entry of the console's view and the one beside it, in its
 // client area.
 constexpr Point kFirstEntry{250, 110}, kSecondEntry{322, 110};
+// The refusal box's OK, in its client area.
+constexpr Point kBoxOk{449, 64};
 
 class DoubleClickInTheProgram : public testing_support::ConsoleOnDesktop {
  protected:
@@ -64,7 +66,12 @@ TEST_F(DoubleClickInTheProgram, TheManagerOpensOnTheServerClickedAfterARefusedOn
   }
   desktop.picture("double-click-servers");
   ASSERT_TRUE(desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y));
-  ASSERT_TRUE(answerBox("^Error$", "Return", "double-click-refused"));
+  // The box's OK, clicked.
+  const X11Desktop::Window box = onTop("^Error$");
+  ASSERT_NE(box, 0u);
+  desktop.picture("double-click-refused");
+  ASSERT_TRUE(desktop.click(box, kBoxOk.x, kBoxOk.y));
+  ASSERT_TRUE(desktop.waitNoWindow("^Error$"));
   ASSERT_TRUE(desktop.waitOnTop(console));
   ASSERT_TRUE(desktop.doubleClick(console, kSecondEntry.x, kSecondEntry.y));
   const X11Desktop::Window manager =
