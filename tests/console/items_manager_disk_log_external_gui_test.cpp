@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -330,7 +331,15 @@ TEST_F(DiskLogExternalTabs, LogViewOfALongFileShowsItsEndWithinBoundedMemory) {
     f.LoadLogFile(c.path);
     ProcessMessages();
     EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
-    const std::vector<std::string> lines = f.FileContainsTxt->Lines()->ToVector();
+    // The memo's text read once: reading 10,000 lines one by one splits it
+    // each time (minutes in a sanitizer build).
+    const std::string text = f.FileContainsTxt->Text();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find("\r\n", start), text.size());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), static_cast<std::size_t>(console::kLogViewMaxLines) + 1);
     EXPECT_THAT(lines.front(), HasSubstr(c.first));
