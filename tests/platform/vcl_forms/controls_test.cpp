@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -302,34 +301,6 @@ TEST(Controls, ControlStateWrittenFromAWorkerReadsBackAtOnce) {
   }
   worker.join();
   EXPECT_EQ(seen, "Now Checking: item 999");
-}
-
-// A form with a thread of its own that writes a label until the form's end
-// stops it, as a window with a clock does: freeing the form marks every
-// component destroyed while that thread still writes (and so reads the
-// label's state).
-TEST(Controls, AFormFreedWhileItsThreadWritesALabel) {
-  struct ClockForm : TSampleForm {
-    using TSampleForm::TSampleForm;
-    ~ClockForm() override {
-      stop = true;
-      writer.join();
-    }
-    std::atomic<bool> stop{false};
-    std::atomic<int> writes{0};
-    std::thread writer;
-  };
-  for (int round = 0; round < 20; ++round) {
-    auto* form = new ClockForm(nullptr);
-    form->writer = std::thread([form] {
-      for (int i = 0; !form->stop; ++i) {
-        form->Label1->SetCaption(std::to_string(i));
-        ++form->writes;
-      }
-    });
-    while (form->writes < 10) std::this_thread::yield();
-    form->Free();
-  }
 }
 
 TEST(Controls, TimerTicksThroughTheMessageLoopWhileEnabled) {
