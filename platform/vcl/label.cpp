@@ -101,9 +101,11 @@ void TLabel::Loaded() {
 }
 
 void TLabel::AdjustSize() {
-  if (IsLoading() || !AutoSize()) return;
-  // Text metrics come from the main thread's font machinery.
+  // Text metrics come from the main thread's font machinery, and the
+  // component's state is changed there (its form may be being freed while
+  // a worker writes the caption): both are looked at on that thread.
   InvokeOnMainThread([this] {
+    if (IsLoading() || !AutoSize()) return;
     std::string text = GetText();
     if (ShowAccelChar()) text = StripAccelChars(text);
     TFont::Data font = Font()->Snapshot();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QListWidget>
 #include <QWidget>
 #include <QWindow>
@@ -126,9 +127,10 @@ class OnX11 : public Base {
   // returns once they are done and the messages they caused are handled.
   // A window the steps left open with its own loop (a box nobody
   // answered) would keep this thread from ever seeing them done: it is
-  // escaped, and the test fails.
+  // escaped, and the test fails. A main thread that is only slow (a
+  // sanitizer build) is not mistaken for one: the loop is asked for.
   static void Input(const std::function<void(X11Input&)>& steps) {
-    std::atomic<bool> done{false}, seen{false};
+    std::atomic<bool> done{false}, seen{false}, finished{false};
     std::thread input([&] {
       X11Input x(*desktop_);
       steps(x);
@@ -136,11 +138,19 @@ class OnX11 : public Base {
       for (int i = 0; i < 40 && !seen; ++i) {
         x.Pause(500);
         if (seen || i < 4) continue;
+        const bool modal = x.OnMain([] {
+          return vcl::Application->ModalLevel() > 0 || QApplication::activeModalWidget();
+        });
+        if (!modal || seen) continue;
         ADD_FAILURE() << "a window with a loop of its own was left open; escaped";
         desktop_->key("Escape");
       }
+      finished = true;
     });
     Base::PumpUntil([&] { return seen = done.load(); }, 120000);
+    // A question to this thread may be on its way: it is answered before
+    // the join.
+    Base::PumpUntil([&] { return finished.load(); }, 120000);
     input.join();
     Base::PumpUntil([] { return false; }, 200);
   }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -330,7 +331,15 @@ TEST_F(DiskLogExternalTabs, LogViewOfALongFileShowsItsEndWithinBoundedMemory) {
     f.LoadLogFile(c.path);
     ProcessMessages();
     EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
-    const std::vector<std::string> lines = f.FileContainsTxt->Lines()->ToVector();
+    // The memo's text read once: reading 10,000 lines one by one splits it
+    // each time (minutes in a sanitizer build).
+    const std::string text = f.FileContainsTxt->Text();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find("\r\n", start), text.size());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), static_cast<std::size_t>(console::kLogViewMaxLines) + 1);
     EXPECT_THAT(lines.front(), HasSubstr(c.first));
@@ -479,18 +488,36 @@ TEST_F(DiskLogExternalTabs, ClosingDuringARunLeavesNoChild) {
   ProcessMessages();
 }
 
-// A command that floods its output: the list keeps the last lines after a
-// line saying how many went, the command ends at its time limit however
-// busy the window is, and the process stays within 100 MB of its size
-// before.
+// A command that writes more lines than the list keeps: the list keeps the
+// last lines after a line saying how many went. The burst is in the pipe
+// before the command ends, so what is read does not hang on the reader's
+// speed.
+TEST_F(DiskLogExternalTabs, AnOutputLongerThanTheTailKeepsItsLastLines) {
+  TForm2& f = openSystem();
+  show(f, console::kExternal);
+  f.Edit2->SetText("/bin/sh -c \"seq 25000\"");
+  f.Edit4->SetText("60");
+  f.Button17->Click();
+  ASSERT_TRUE(PumpUntil([&] { return f.Button17->Enabled(); }, 60000));
+  const std::vector<std::string> lines = f.ListBox2->Items()->ToVector();
+  ASSERT_EQ(lines.size(), 10001u);
+  EXPECT_EQ(lines.front(), "[15000 earlier lines not shown]");
+  EXPECT_EQ(lines[1], "15001");
+  EXPECT_EQ(lines.back(), "25000");
+}
+
+// A command that floods its output without end: it ends at its time limit
+// however busy the reader is, the list stays within its tail, and the
+// process stays within 100 MB of its size before.
 TEST_F(DiskLogExternalTabs, AFloodingTestCommandKeepsATailAndEndsOnTime) {
   TForm2& f = openSystem();
   show(f, console::kExternal);
   const struct {
     const char* name;
     std::string command;
-  } cases[] = {{"short lines", "/bin/sh -c yes"},
-               {"one endless line", "/bin/sh -c \"tr '\\0' x < /dev/zero\""}};
+    char fill;
+  } cases[] = {{"short lines", "/bin/sh -c yes", 'y'},
+               {"one endless line", "/bin/sh -c \"tr '\\0' x < /dev/zero\"", 'x'}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     f.Edit2->SetText(c.command);
@@ -501,10 +528,20 @@ TEST_F(DiskLogExternalTabs, AFloodingTestCommandKeepsATailAndEndsOnTime) {
     EXPECT_TRUE(PumpUntil([&] { return f.Button17->Enabled(); }, 30000));
     EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
     EXPECT_FALSE(f.ConsoleCommand1->Running());
-    const std::vector<std::string> lines = f.ListBox2->Items()->ToVector();
+    std::vector<std::string> lines = f.ListBox2->Items()->ToVector();
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(lines.size(), 10001u);
-    EXPECT_THAT(lines.front(), ::testing::MatchesRegex("\\[[0-9]+ earlier lines not shown\\]"));
+    // How much was read before the limit depends on the reader's speed:
+    // the count of lines not shown, when there is one, comes first.
+    if (lines.front().front() == '[') {
+      EXPECT_THAT(lines.front(), ::testing::MatchesRegex("\\[[0-9]+ earlier lines not shown\\]"));
+      lines.erase(lines.begin());
+    }
+    for (const std::string& line : lines) {
+      ASSERT_FALSE(line.empty());
+      ASSERT_LE(line.size(), 4096u);
+      ASSERT_EQ(line.find_first_not_of(c.fill), std::string::npos) << line.substr(0, 40);
+    }
   }
 }
 

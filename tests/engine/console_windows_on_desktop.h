@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/kelbrook_on_desktop.h"
 
@@ -61,10 +63,15 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
         {"/bin/sh", "-c",
          "/usr/bin/xclip -selection " + selection + " -i " + file + " >/dev/null 2>&1"});
     if (run.status != 0) return ::testing::AssertionFailure() << "xclip: " << run.output;
-    const ProgramRun back = desktop.tool({"/usr/bin/xclip", "-o", "-selection", selection});
-    if (back.output != text)
-      return ::testing::AssertionFailure() << "the " << selection << " holds " << back.output;
-    return ::testing::AssertionSuccess();
+    // xclip takes the selection from its background process, after the
+    // command above has returned: the offer stands once it can be read.
+    ProgramRun back;
+    for (int i = 0; i < 300; ++i) {
+      back = desktop.tool({"/usr/bin/xclip", "-o", "-selection", selection});
+      if (back.output == text) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ::testing::AssertionFailure() << "the " << selection << " holds " << back.output;
   }
 
   // Pastes text into the field at (x, y) of w: by the middle button from

@@ -88,13 +88,16 @@ TEST_F(VisualActionTest, RowsFromAWorkerOpenOneFilledWindowEachThatFlashAndClose
     EXPECT_EQ(e.form->Panel4->Caption(), "Spooler is stopped");
     EXPECT_EQ(e.form->Timer1->Enabled(), e.redTimer);
     EXPECT_EQ(e.form->Timer2->Enabled(), !e.redTimer);
-    // Two ticks: to black and back to the colour.
+    // Each tick turns the colour to black and back. The timer has run
+    // while the windows were awaited (a slow run sees ticks), so the
+    // flash may be at either phase now.
     vcl::TTimer* timer = e.redTimer ? e.form->Timer1 : e.form->Timer2;
-    EXPECT_EQ(e.form->Panel1->Font()->Color(), e.colour);
+    const vcl::TColor first = e.form->Panel1->Font()->Color();
+    ASSERT_TRUE(first == e.colour || first == vcl::clBlack) << first;
     timer->OnTimer(timer);
-    EXPECT_EQ(e.form->Panel1->Font()->Color(), vcl::clBlack);
+    EXPECT_EQ(e.form->Panel1->Font()->Color(), first == e.colour ? vcl::clBlack : e.colour);
     timer->OnTimer(timer);
-    EXPECT_EQ(e.form->Panel1->Font()->Color(), e.colour);
+    EXPECT_EQ(e.form->Panel1->Font()->Color(), first);
   }
   // Another text keeps the design captions and flashes nothing.
   EXPECT_EQ(other->Panel1->Caption(), "Alert");

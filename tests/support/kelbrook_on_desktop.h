@@ -72,8 +72,10 @@ class KelbrookOnDesktop : public ::testing::Test {
   void TearDown() override {
     if (kelbrook) {
       // A test that left the program running (a failure on the way) still
-      // leaves no process behind; its last words help the reader.
-      if (kelbrook->terminate(std::chrono::seconds(5)) != 0) ADD_FAILURE() << output();
+      // leaves no process behind; its last words help the reader. The
+      // program's exit is given the time a slowed build takes.
+      if (const int status = kelbrook->terminate(std::chrono::seconds(60)); status != 0)
+        ADD_FAILURE() << "status " << status << "\n" << output();
       kelbrook.reset();
     }
   }

@@ -261,4 +261,33 @@ TEST_F(FormsGui, TwoShownFormsLeaveTheMessageLoopFree) {
   second->Free();
 }
 
+// A form with a thread of its own that writes a label until the form's end
+// stops it, as a window with a clock does: freeing the form marks every
+// component destroyed while that thread still writes (and so reads the
+// label's state).
+TEST_F(FormsGui, AFormFreedWhileItsThreadWritesALabel) {
+  struct ClockForm : TSampleForm {
+    using TSampleForm::TSampleForm;
+    ~ClockForm() override {
+      stop = true;
+      writer.join();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+    std::thread writer;
+  };
+  for (int round = 0; round < 20; ++round) {
+    auto* form = new ClockForm(nullptr);
+    form->writer = std::thread([form] {
+      for (int i = 0; !form->stop; ++i) {
+        form->Label1->SetCaption(std::to_string(i));
+        ++form->writes;
+      }
+    });
+    while (form->writes < 10) std::this_thread::yield();
+    form->Free();
+    ProcessMessages();
+  }
+}
+
 }  // namespace
