@@ -256,10 +256,13 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(registry.OpenKey(kConsoleSettingsKey, true));
     for (const std::string& name : registry.GetValueNames()) {
-      if (!values.count(name)) ASSERT_TRUE(registry.DeleteValue(name));
+      if (!values.count(name)) {
+        ASSERT_TRUE(registry.DeleteValue(name));
+      }
     }
-    for (const auto& [name, value] : values)
+    for (const auto& [name, value] : values) {
       ASSERT_TRUE(registry.WriteValue(name, value.first, value.second));
+    }
   }
 
   // The generic device whose items manager a family opens.
