@@ -404,12 +404,15 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
         const std::string picture =
             desktop.picture(std::string("random-input-") + family.name + "-not-opened-" +
                             std::to_string(stuck_ + 1));
-        const int tries = misses;
+        std::ostringstream lost;
+        lost << "the " << family.name << " window did not open in " << misses
+             << " tries (the last: " << why_ << "); windows shown:" << shown
+             << "; not shown:" << hidden << " (" << picture << ")";
         // The run goes on with the program started again: what it finds
         // later is worth as much. The stuck program must still end orderly.
         misses = 0;
         const int status = terminate();
-        ASSERT_EQ(status, 0) << output();
+        ASSERT_EQ(status, 0) << lost.str() << "\n" << output();
         ASSERT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
         // A way in by place that the input moved (the layout the end saved
         // is not the first one) or emptied is the harness's to put back,
@@ -427,10 +430,7 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
           ++restored_;
           continue;
         }
-        ADD_FAILURE() << "the " << family.name << " window did not open in " << tries
-                      << " tries (the last: " << why_ << "); windows shown:" << shown
-                      << "; not shown:" << hidden << " (" << picture << ")\n"
-                      << output();
+        ADD_FAILURE() << lost.str() << "\n" << output();
         ++stuck_;
         continue;
       }
