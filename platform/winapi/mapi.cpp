@@ -27,6 +27,7 @@
 #include "platform/winapi/host_model.h"
 #include "platform/winapi/journal.h"
 #include "platform/winapi/mapi_message.h"
+#include "platform/winapi/spawn_setup.h"
 #include "platform/winapi/system_info.h"
 
 extern char** environ;
@@ -153,28 +154,17 @@ ULONG runProgram(std::vector<std::string> argv, const std::string& message, std:
     return MAPI_E_FAILURE;
   }
   rtl::UniqueFd writeEnd(in[1]), readEnd(out[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // none of our descriptors
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  FileActions actions;
+  actions.dup(in[0], 0);
+  actions.dup(out[1], 1);
+  actions.dup(out[1], 2);
+  actions.closeTheRest();
+  const SpawnAttributes attr;
   std::vector<char*> args;
   for (std::string& w : argv) args.push_back(w.data());
   args.push_back(nullptr);
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = ::posix_spawnp(&pid, args[0], actions.get(), attr.get(), args.data(), environ);
   ::close(in[0]);
   ::close(out[1]);
   if (rc != 0) {

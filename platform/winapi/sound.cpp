@@ -25,6 +25,7 @@
 #include "platform/winapi/host_model.h"
 #include "platform/winapi/journal.h"
 #include "platform/winapi/last_error.h"
+#include "platform/winapi/spawn_setup.h"
 #include "platform/winapi/system_info.h"
 #include "platform/winapi/wave_header.h"
 #include "platform/winapi/wide_text.h"
@@ -116,23 +117,12 @@ pid_t spawnPlayer(const std::vector<std::string>& command, const std::string& fi
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // none of our descriptors
+  const SpawnAttributes attr;
+  FileActions actions;
+  actions.open(0, "/dev/null", O_RDONLY);
+  actions.closeTheRest();
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = ::posix_spawnp(&pid, argv[0], actions.get(), attr.get(), argv.data(), environ);
   return rc == 0 ? pid : -1;
 }
 
