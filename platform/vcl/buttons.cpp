@@ -24,6 +24,29 @@ void applyButtonSide(QAbstractButton* b, TAlignment alignment) {
   b->setLayoutDirection(alignment == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+bool isArrow(uint16_t key) {
+  return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+}
+
+// The group is the control's, not Qt's (the buttons are not auto-exclusive
+// there), so the arrows go to the control.
+class RadioButtonView : public TView<QRadioButton> {
+ public:
+  RadioButtonView(TRadioButton* owner, QWidget* parent) : TView<QRadioButton>(owner, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    keyPress(e, [this, e] {
+      auto* self = dynamic_cast<TRadioButton*>(Owner());
+      const uint16_t key = VirtualKeyFromQt(e->key());
+      if (self && isArrow(key))
+        self->DefaultKeyDown(key, ShiftFromQt(e->modifiers()));
+      else
+        QRadioButton::keyPressEvent(e);
+    });
+  }
+};
+
 }  // namespace
 
 // ---- TButtonControl ---------------------------------------------------------
@@ -288,8 +311,26 @@ void TRadioButton::DefaultKeyPress(char ch) {
   if (ch == ' ') SetChecked(true);
 }
 
+// As in a Windows dialog: an arrow takes the focus to the next (Right,
+// Down) or previous (Left, Up) button of the group that can take it, round
+// the ends, and checks it. A user picks one of a group by the arrows alone.
+void TRadioButton::DefaultKeyDown(uint16_t key, TShiftState) {
+  if (!isArrow(key)) return;
+  TWinControl* parent = Parent();
+  if (!parent) return;
+  const bool forward = key == VK_RIGHT || key == VK_DOWN;
+  for (TWinControl* c = parent->FindNextControl(this, forward, false, true); c && c != this;
+       c = parent->FindNextControl(c, forward, false, true)) {
+    if (auto* next = dynamic_cast<TRadioButton*>(c)) {
+      next->SetFocus();
+      next->SetChecked(true);
+      return;
+    }
+  }
+}
+
 QWidget* TRadioButton::CreateView(QWidget* parent) {
-  auto* radio = new TView<QRadioButton>(this, parent);
+  auto* radio = new RadioButtonView(this, parent);
   // The group is kept by the controls, which know their parent.
   radio->setAutoExclusive(false);
   QObject::connect(radio, &QRadioButton::clicked, radio, [radio] {

@@ -107,6 +107,8 @@ class TRadioButton : public TButtonControl {
   void SetAlignment(TAlignment alignment);
 
   void ViewClicked();
+  // The arrows walk the group (its widget passes them here).
+  void DefaultKeyDown(uint16_t key, TShiftState shift) override;
 
  protected:
   QWidget* CreateView(QWidget* parent) override;

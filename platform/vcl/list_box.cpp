@@ -162,6 +162,10 @@ void TCheckListBox::SetAllowGrayed(bool allow) {
 
 void TCheckListBox::ViewToggle(int index) {
   if (index < 0 || index >= ItemCount()) return;
+  // The line ticked is the user's line, as a click on it makes it: the
+  // keys go on from there (the space bar ticks the line the list marks as
+  // current, which a list that has just got the focus has not chosen).
+  if (index != ItemIndex()) ViewSelect(index);
   TCheckBoxState next = TCheckBoxState::cbUnchecked;
   switch (State(index)) {
     case TCheckBoxState::cbUnchecked:

@@ -554,7 +554,28 @@ void TWinControl::CreateViewTree() {
 }
 
 void TWinControl::UpdateView(uint32_t aspects) {
+  // Qt takes the focus from a widget it disables (and gives the window's
+  // first one the focus when the window is next activated); Windows leaves
+  // it on the disabled control, whose keys go nowhere until it is enabled
+  // again. So the form's own window holds it meanwhile, and the control
+  // has it back when enabled, unless it went elsewhere: a button disabled
+  // while its work runs (a wizard's Next) takes Return again once done.
+  QWidget* v = View();
+  TCustomForm* form = GetParentForm(this);
+  QWidget* formView = form && form != this ? form->View() : nullptr;
+  auto holdsFocus = [v](QWidget* w) {
+    QWidget* focused = v->window()->focusWidget();
+    return focused && (focused == w || w->isAncestorOf(focused));
+  };
+  const bool losing = (aspects & aspect::Enabled) && !Enabled() && v && formView && holdsFocus(v);
   TControl::UpdateView(aspects);
+  if (losing) {
+    formView->setFocus(Qt::OtherFocusReason);
+  } else if ((aspects & aspect::Enabled) && Enabled() && v && formView &&
+             form->ActiveControl() == this && v->isVisible() && v->isEnabled() &&
+             (!v->window()->focusWidget() || v->window()->focusWidget() == formView)) {
+    v->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 // ---- painted controls ---------------------------------------------------

@@ -125,4 +125,38 @@ TEST_F(NetworkWizardsByHand, MonitoringItemsStartToFinishByTheMouse) {
             "1|OFFICE\\\\SRV|\\\\SRV|OFFICE|Service|DNS Server|DNS|Not Started|-|-\n");
 }
 
+// By the keys alone once the wizard is open: the scan level chosen by an
+// arrow, two recommendations unticked by the space bar, each button reached
+// by Tab and pressed by Return (Next has the focus back after the
+// inspection and the save, which disable it while they run).
+TEST_F(NetworkWizardsByHand, MonitoringItemsStartToFinishByTheKeys) {
+  startWithConsole();
+  browseIntoTheDomain();
+  discoverByTheKeys();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(desktop.click(console, kFirstEntry.x, kFirstEntry.y));  // \\SRV
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Monitoring Items..."}));
+  ASSERT_NE(onTop("^Monitoring Items Wizard$"), 0u);
+  ASSERT_TRUE(desktop.key("Return"));     // Next
+  ASSERT_TRUE(desktop.key("Tab Right"));  // the scan level, Normal, then Detailed
+  ASSERT_TRUE(desktop.key("Tab Tab"));    // Previous, Next
+  ASSERT_TRUE(desktop.key("Return"));     // the inspection
+  ASSERT_TRUE(waitForOutput("Monitoring Items Wizard: inspected")) << output();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(desktop.key("Return"));  // Next
+  // The list: its first line (DNS Server) and its third (System log).
+  ASSERT_TRUE(desktop.key("Tab space Down Down space"));
+  desktop.picture("items-wizard-keys-review");
+  ASSERT_TRUE(desktop.key("Tab Return"));  // Next
+  ASSERT_TRUE(desktop.key("Return"));      // the items are written
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(desktop.key("Return"));  // Finish
+  ASSERT_TRUE(desktop.waitNoWindow("^Monitoring Items Wizard$"));
+  // Detailed adds the web server's service and the two event logs.
+  EXPECT_EQ(sql("select * from CurrentMonitoringItems;"),
+            "1|OFFICE\\\\SRV|\\\\SRV|OFFICE|Service|World Wide Web Publishing Service|W3SVC|"
+            "Not Started|-|-\n"
+            "2|OFFICE\\\\SRV|\\\\SRV|OFFICE|EventLog|Application|Error|*|*|*\n");
+}
+
 }  // namespace

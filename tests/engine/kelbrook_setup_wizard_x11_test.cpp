@@ -17,6 +17,7 @@
 
 namespace {
 
+using ::testing::HasSubstr;
 using testing_support::X11Desktop;
 
 struct Point {
@@ -176,6 +177,35 @@ TEST_F(PreferencesWebPortByHand, RefusedOutsideTheRangeAndPastesObeyTheDigits) {
   // Written to the hive file by the program's orderly end.
   ASSERT_EQ(terminate(), 0) << output();
   EXPECT_EQ(setting("Edit4.Text"), port);
+}
+
+// A port outside the range already stored with the web server ticked (a
+// hand-edited hive, an older version): the program starts and runs on, the
+// log says why the web console does not run, the preferences refuse the
+// port at OK, and what was stored is kept.
+TEST_F(PreferencesWebPortByHand, AStoredPortOutsideTheRangeIsToldAndKept) {
+  {
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
+    ASSERT_TRUE(registry.WriteString("Edit4.Text", "99999"));
+    ASSERT_TRUE(registry.WriteString("CheckBox19.Checked", "True"));
+  }
+  startWithConsole();
+  ASSERT_TRUE(waitForOutput("Web console: switched on but not listening")) << output();
+  EXPECT_THAT(output(), HasSubstr("Web console: Not running: the port \"99999\" is not a port "
+                                  "number"));
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Options..."}));
+  const X11Desktop::Window w = onTop("^Preferences$");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(desktop.click(w, kWebServerTab.x, kWebServerTab.y));
+  desktop.picture("preferences-stored-port");
+  ASSERT_TRUE(desktop.click(w, kOk.x, kOk.y));
+  ASSERT_TRUE(answerBox("^Warning$", "Return"));
+  ASSERT_TRUE(desktop.waitOnTop(w)) << "the preferences left with port 99999";
+  ASSERT_EQ(terminate(), 0) << output();
+  EXPECT_EQ(setting("Edit4.Text"), "99999");
+  EXPECT_EQ(setting("CheckBox19.Checked"), "True");
 }
 
 }  // namespace

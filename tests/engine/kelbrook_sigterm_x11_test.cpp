@@ -26,11 +26,27 @@ struct ModalCase {
   // Opens the window from the console (open beside it); 0 when it did not
   // come.
   std::function<X11Desktop::Window(SigtermWithAWindowOpen&)> open;
-  // Opens a box over it, and the box's title; none when empty.
+  // What is done in it (a box opened over it, whose title follows; none
+  // when empty).
   std::function<bool(SigtermWithAWindowOpen&, X11Desktop::Window)> openBox = {};
   const char* box = "";
-  bool withDevice = false;  // a generic device in the database first
+  // Rows put in the database first (the program makes it); none when null.
+  const char* rows = nullptr;
 };
+
+// A generic device, router1, and a Windows server, \\SRV, with an item: each
+// first in the monitored systems' view when alone there.
+constexpr const char* kDevice =
+    "INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, "
+    "DeviceCategory, DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
+    "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
+    "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');";
+constexpr const char* kServer =
+    "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
+    "VALUES ('OFFICE\\\\SRV', '\\\\SRV', 'OFFICE', 'Server', 'Windows 2000'); "
+    "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, DomainName, MonitorType, "
+    "Def1, Def2, Def3, Def4, Def5) VALUES ('OFFICE\\\\SRV', '\\\\SRV', 'OFFICE', "
+    "'Service', 'DNS Server', 'DNS', 'Not Started', '-', '-');";
 
 class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
                                public ::testing::WithParamInterface<ModalCase> {
@@ -42,10 +58,14 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
   // The items manager of the device: the monitored systems' view lists it
   // first, and a double click opens it.
   X11Desktop::Window itemsManager() {
-    if (!chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"})) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!desktop.doubleClick(console, 250, 110)) return 0;
+    if (!monitoredView() || !desktop.doubleClick(console, 250, 110)) return 0;
     return onTop("^router1$");
+  }
+  // The monitoring items wizard of the server the monitored systems' view
+  // lists first.
+  X11Desktop::Window itemsWizard() {
+    if (!monitoredView() || !desktop.click(console, 250, 110)) return 0;
+    return fromMenu({"Wizards", "Monitoring Items..."}, "^Monitoring Items Wizard$");
   }
   bool click(X11Desktop::Window w, int x, int y) { return desktop.click(w, x, y); }
   // The left button pressed at (x, y) of w's client area and the mouse
@@ -66,17 +86,22 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
   bool keys(const std::string& k) { return desktop.key(k); }
   bool type(const std::string& t) { return desktop.type(t); }
 
+ private:
+  bool monitoredView() {
+    if (!chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"}))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+  }
+
  protected:
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (GetParam().withDevice) {
+    if (GetParam().rows) {
       ASSERT_TRUE(startKelbrook());  // makes the database
       ASSERT_EQ(terminate(), 0) << output();
-      sql("INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, "
-          "DeviceCategory, DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
-          "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
-          "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');");
+      sql(GetParam().rows);
     }
     startWithConsole();
   }
@@ -88,8 +113,9 @@ TEST_P(SigtermWithAWindowOpen, EndsOrderlyWithStatusZero) {
   ASSERT_NE(w, 0u) << output();
   if (c.openBox) {
     ASSERT_TRUE(c.openBox(*this, w));
-    const X11Desktop::Window box = onTop(c.box);
-    ASSERT_NE(box, 0u);
+  }
+  if (*c.box) {
+    ASSERT_NE(onTop(c.box), 0u);
   }
   desktop.picture(std::string("sigterm-") + c.name);
   // Idle: whatever the window started has settled.
@@ -128,6 +154,10 @@ bool dragMessageText(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
   return k.click(w, 300, 280) && k.type("drag me") && k.keys("ctrl+a") && k.dragFrom(w, 110, 268);
 }
 
+bool inspect(SigtermWithAWindowOpen& k, X11Desktop::Window) {
+  return k.keys("Return") && k.keys("Return");  // Next, then the inspection starts
+}
+
 bool saveToRepository(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
   return k.click(w, 68, 500);  // "Save to Repository"
 }
@@ -142,7 +172,7 @@ const ModalCase kCases[] = {
      "^Warning$"},
     {"GenericDeviceWizard", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$")},
     {"GenericDeviceWizardAndABox", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$"),
-     deviceExists, "^Information$", true},
+     deviceExists, "^Information$", kDevice},
     {"SystemDiscoveryWizard", menu({"Wizards", "System Discovery..."}, "^System Discovery Wizard$")},
     {"Preferences", menu({"Tools", "Options..."}, "^Preferences$")},
     {"PreferencesAndABox", menu({"Tools", "Options..."}, "^Preferences$"), passwordsDiffer,
@@ -150,10 +180,14 @@ const ModalCase kCases[] = {
     {"NotificationManager", menu({"Tools", "Default Notifications..."}, "Notifi")},
     {"NotificationManagerAndATextDrag", menu({"Tools", "Default Notifications..."}, "Notifi"),
      dragMessageText, "Notifi"},
-    {"ItemsManager", [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, {}, "", true},
+    {"ItemsManager", [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, {}, "", kDevice},
     {"ItemsManagerAndItsRepositoryDialog",
      [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, saveToRepository,
-     "^Monitoring Items Repository$", true},
+     "^Monitoring Items Repository$", kDevice},
+    {"MonitoringItemsWizard", [](SigtermWithAWindowOpen& k) { return k.itemsWizard(); }, {}, "",
+     kServer},
+    {"MonitoringItemsWizardInspecting", [](SigtermWithAWindowOpen& k) { return k.itemsWizard(); },
+     inspect, "", kServer},
 };
 
 void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.name; }

@@ -149,6 +149,38 @@ TEST_F(BatchAGui, ListWidgetsReportSelectionAndChecks) {
   EXPECT_EQ(list->item(52)->text(), "output 49");
 }
 
+// By the keys: the space bar ticks the line the list marks as current
+// (the first, once the list has the focus), which then is the chosen line,
+// so the arrows go on from it.
+TEST_F(BatchAGui, TheSpaceBarTicksTheCurrentLineAndTheArrowsGoOnFromIt) {
+  show();
+  form->PageControl1->SetActivePage(form->TabSheet2);
+  auto* checks = static_cast<QListWidget*>(form->CheckListBox1->View());
+  ASSERT_NE(checks, nullptr);
+  form->CheckListBox1->SetItemIndex(-1);
+  form->CheckListBox1->SetFocus();
+  checks->selectionModel()->setCurrentIndex(checks->model()->index(0, 0),
+                                            QItemSelectionModel::NoUpdate);
+  take();
+  const struct {
+    uint16_t key;
+    int index;
+    bool first, third;  // ticks after the key
+  } steps[] = {{VK_SPACE, 0, false, true},
+               {VK_DOWN, 1, false, true},
+               {VK_DOWN, 2, false, true},
+               {VK_SPACE, 2, false, false}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    PressKey(*form->CheckListBox1, steps[i].key);
+    EXPECT_EQ(form->CheckListBox1->ItemIndex(), steps[i].index);
+    EXPECT_EQ(checks->currentRow(), steps[i].index);
+    EXPECT_EQ(form->CheckListBox1->Checked(0), steps[i].first);
+    EXPECT_EQ(form->CheckListBox1->Checked(2), steps[i].third);
+  }
+  EXPECT_EQ(take(), (Journal{"check CheckListBox1", "check CheckListBox1"}));
+}
+
 // The list widget redoes only the lines from the first one changed: after
 // each kind of change, from the main thread or a worker, it shows exactly
 // the control's lines.

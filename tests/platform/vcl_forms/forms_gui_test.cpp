@@ -158,6 +158,54 @@ TEST_F(FormsGui, ExitRulesRunWhenTheFocusLeavesByTab) {
   EXPECT_EQ(static_cast<QLineEdit*>(form->Edit14->View())->text(), "2");
 }
 
+// The arrows pick a button of a group by the keys alone: the next or the
+// previous one of the same parent takes the focus and is checked (its click
+// runs), round the ends; a disabled one is passed over.
+TEST_F(FormsGui, ArrowKeysCheckTheNextRadioButtonOfTheGroup) {
+  showSample();
+  form->RadioButton2->SetFocus();
+  const struct {
+    uint16_t key;
+    TRadioButton* checked;
+  } steps[] = {{VK_RIGHT, form->RadioButton3}, {VK_DOWN, form->RadioButton1},
+               {VK_LEFT, form->RadioButton3},  {VK_UP, form->RadioButton2},
+               {VK_UP, form->RadioButton1},    {VK_RIGHT, form->RadioButton3}};
+  int clicks = 0;
+  for (TRadioButton* r : {form->RadioButton1, form->RadioButton2, form->RadioButton3})
+    r->OnClick = [&](TObject*) { ++clicks; };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    if (i == 5) form->RadioButton2->SetEnabled(false);
+    PressKey(*form->ActiveControl(), steps[i].key);
+    EXPECT_EQ(form->ActiveControl(), steps[i].checked);
+    EXPECT_TRUE(steps[i].checked->Checked());
+    EXPECT_TRUE(static_cast<QAbstractButton*>(steps[i].checked->View())->isChecked());
+    EXPECT_EQ(clicks, static_cast<int>(i) + 1);
+  }
+  EXPECT_FALSE(form->RadioButton1->Checked());
+}
+
+// A control disabled while it has the focus has it again once enabled (on
+// Windows the focus never left it), unless it went elsewhere meanwhile.
+TEST_F(FormsGui, AButtonDisabledWithTheFocusHasItAgainWhenEnabled) {
+  showSample();
+  auto focused = [&] { return form->Button1->View()->window()->focusWidget(); };
+  form->Button1->SetFocus();
+  form->Button1->SetEnabled(false);
+  ProcessMessages();
+  EXPECT_NE(focused(), form->Button1->View());
+  form->Button1->SetEnabled(true);
+  ProcessMessages();
+  EXPECT_EQ(focused(), form->Button1->View());
+
+  form->Button1->SetEnabled(false);
+  ProcessMessages();
+  form->Edit2->SetFocus();
+  form->Button1->SetEnabled(true);
+  ProcessMessages();
+  EXPECT_EQ(focused(), form->Edit2->View());
+}
+
 TEST_F(FormsGui, ClicksOnTheWidgetsGoThroughTheControls) {
   showSample();
   auto click = [](TControl* c) { static_cast<QAbstractButton*>(c->View())->click(); };

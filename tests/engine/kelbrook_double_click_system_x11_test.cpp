@@ -1,0 +1,85 @@
+// The network view's double click in the real program: after one server
+// refused the logon and its box was answered, a double click on another
+// server opens the items manager on that server, the one clicked. The
+// servers are the host model's (domain OFFICE: BAD refuses the console's
+// account, SRV takes it), never this machine.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/registry/tregistry.h"
+#include "tests/engine/console_windows_on_desktop.h"
+#include "tests/support/winhost_model.h"
+
+namespace {
+
+using testing_support::X11Desktop;
+
+struct Point {
+  int x, y;
+};
+// The first entry of the console's view and the one beside it, in its
+// client area.
+constexpr Point kFirstEntry{250, 110}, kSecondEntry{322, 110};
+// The refusal box's OK, in its client area.
+constexpr Point kBoxOk{449, 64};
+
+class DoubleClickInTheProgram : public testing_support::ConsoleOnDesktop {
+ protected:
+  void SetUp() override {
+    ConsoleOnDesktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    testing_support::WinHostModel model;
+    model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
+    model.addDomain("OFFICE", "ALPHA");
+    // The console's account is a local one of each server (no domain
+    // controller answers for OFFICE).
+    testing_support::WinHostModel::addAccount(model.addHost("BAD", "OFFICE"), "admin", "other",
+                                              true);
+    auto& srv = model.addHost("SRV", "OFFICE");
+    testing_support::WinHostModel::addAccount(srv, "admin", "pw", true);
+    srv["trust_current_user"] = "admin";
+    srv["address"] = "127.0.0.1";
+    model.write();
+    // The preferences' account; no question about the repository.
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
+    ASSERT_TRUE(registry.WriteString("Edit1.Text", "admin"));
+    ASSERT_TRUE(registry.WriteString("Edit2.Text", "pw"));
+    ASSERT_TRUE(registry.WriteString("CheckBox3.Checked", "False"));
+  }
+  void TearDown() override {
+    ConsoleOnDesktop::TearDown();
+    testing_support::WinHostModel::remove();
+  }
+};
+
+TEST_F(DoubleClickInTheProgram, TheManagerOpensOnTheServerClickedAfterARefusedOne) {
+  startWithConsole();
+  // Into the provider, then OFFICE: \\BAD, then \\SRV.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  }
+  desktop.picture("double-click-servers");
+  ASSERT_TRUE(desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y));
+  // The box's OK, clicked.
+  const X11Desktop::Window box = onTop("^Error$");
+  ASSERT_NE(box, 0u);
+  desktop.picture("double-click-refused");
+  ASSERT_TRUE(desktop.click(box, kBoxOk.x, kBoxOk.y));
+  ASSERT_TRUE(desktop.waitNoWindow("^Error$"));
+  ASSERT_TRUE(desktop.waitOnTop(console));
+  ASSERT_TRUE(desktop.doubleClick(console, kSecondEntry.x, kSecondEntry.y));
+  const X11Desktop::Window manager =
+      desktop.waitWindow("^OFFICE\\\\\\\\(SRV|BAD)$", std::chrono::seconds(30));
+  desktop.picture("double-click-manager");
+  ASSERT_NE(manager, 0u) << output();
+  // Titled with its system, domain and name.
+  EXPECT_EQ(desktop.title(manager), "OFFICE\\\\SRV");
+}
+
+}  // namespace
