@@ -96,9 +96,8 @@ void TApplication::EndModalLoops() {
   // Dialogs that run Qt's own loop (the file and folder choosers).
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
-  // A drag runs a loop of its own too, until the button is released: one
-  // whose release never comes (the text widgets start a drag on a timer
-  // after their window lost the mouse) would hold the exit for good.
+  // A drag runs a loop of its own too, until the button is released: the
+  // exit does not wait for a hand that still holds it.
   QDrag::cancel();
 }
 
