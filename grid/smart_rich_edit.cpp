@@ -1,11 +1,13 @@
 #include "grid/smart_rich_edit.h"
 
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTextEdit>
 #include <cmath>
 
 #include "grid/rich_text_document.h"
 #include "platform/messages/exception_hook.h"
+#include "platform/vcl/clipboard.h"
 #include "platform/vcl/view.h"
 
 namespace grid {
@@ -98,8 +100,23 @@ void TSmartRichEdit::SetBorderless(bool value) {
   if (Put(borderless_, value)) Changed(vcl::aspect::State);
 }
 
+namespace {
+
+class RichEditView : public vcl::TView<QTextEdit> {
+ public:
+  using vcl::TView<QTextEdit>::TView;
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    if (vcl::OffersNothing(source)) return;  // an empty clipboard or selection
+    QTextEdit::insertFromMimeData(source);
+  }
+};
+
+}  // namespace
+
 QWidget* TSmartRichEdit::CreateView(QWidget* parent) {
-  auto* edit = new vcl::TView<QTextEdit>(this, parent);
+  auto* edit = new RichEditView(this, parent);
   edit->setAcceptRichText(true);
   QObject::connect(edit, &QTextEdit::textChanged, edit, [edit] {
     auto* self = dynamic_cast<TSmartRichEdit*>(edit->Owner());

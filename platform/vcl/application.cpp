@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QDrag>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
@@ -95,6 +96,9 @@ void TApplication::EndModalLoops() {
   // Dialogs that run Qt's own loop (the file and folder choosers).
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+  // A drag runs a loop of its own too, until the button is released: the
+  // exit does not wait for a hand that still holds it.
+  QDrag::cancel();
 }
 
 void TApplication::QueueOutsideModalLoops(std::function<void()> work) {

@@ -106,4 +106,8 @@ TClipboard* Clipboard() {
   return &memory;
 }
 
+bool OffersNothing(const QMimeData* data) {
+  return !data || data->formats().isEmpty();
+}
+
 }  // namespace vcl

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class QMimeData;
+
 namespace vcl {
 
 class TClipboard {
@@ -39,6 +41,12 @@ class TClipboard {
 
 // The program's clipboard.
 TClipboard* Clipboard();
+
+// Whether data a text widget is to insert (a paste, a middle-button paste,
+// a drop) offers nothing: none at all, or no format, as a clipboard or a
+// selection no program holds. Qt's text widgets read the first format of
+// what they insert without looking whether there is one.
+bool OffersNothing(const QMimeData* data);
 
 // The rich-text types a paste accepts, "text/rtf" first.
 const std::vector<std::string>& RichTextTypes();

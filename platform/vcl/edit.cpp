@@ -10,6 +10,7 @@
 #include "platform/messages/exception_hook.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/clipboard.h"
 #include "platform/vcl/key_stroke.h"
 #include "platform/vcl/view.h"
 
@@ -632,6 +633,7 @@ class MemoView : public TView<QPlainTextEdit> {
 
  protected:
   void insertFromMimeData(const QMimeData* source) override {
+    if (OffersNothing(source)) return;  // an empty clipboard or selection
     auto* self = dynamic_cast<TMemo*>(Owner());
     if (self && source && source->hasText()) {
       bool taken = false;

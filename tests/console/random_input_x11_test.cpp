@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -30,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/tregistry.h"
 #include "tests/peers/net_namespace.h"
 #include "tests/support/kelbrook_on_desktop.h"
 
@@ -66,6 +69,10 @@ class RandomInput;
 struct Family {
   const char* name;
   std::function<X11Desktop::Window(RandomInput&)> open;
+  // Its way in double-clicks a place in the console's view, which the
+  // input may legitimately move (a hidden task pane, another view style)
+  // or empty (the device deleted).
+  bool byPlace = false;
 };
 
 class RandomInput : public testing_support::KelbrookOnDesktop,
@@ -216,6 +223,60 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
     send();
   }
 
+  // Whether w is among the windows the window manager manages, given a
+  // moment to take one just mapped. A window on the screen that it does not
+  // manage has no frame and no place in the stacking: a user can neither
+  // raise, move nor close it, and nothing counts it as on top.
+  bool managedSoon(X11Desktop::Window w) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const std::vector<X11Desktop::Window> order = desktop.stacking();
+      if (std::find(order.begin(), order.end(), w) != order.end()) return true;
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  }
+
+  // The console's saved settings: its layout and its window's placement.
+  using Settings = std::map<std::string, std::pair<reg::DWORD, std::string>>;
+  static Settings consoleSettings() {
+    Settings values;
+    reg::TRegistry registry(reg::KEY_READ);
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKeyReadOnly(kConsoleSettingsKey)) return values;
+    for (const std::string& name : registry.GetValueNames()) {
+      reg::DWORD type = 0;
+      std::string data;
+      if (registry.ReadValue(name, type, data)) values[name] = {type, data};
+    }
+    return values;
+  }
+  static void restoreConsoleSettings(const Settings& values) {
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKey(kConsoleSettingsKey, true));
+    for (const std::string& name : registry.GetValueNames()) {
+      if (!values.count(name)) {
+        ASSERT_TRUE(registry.DeleteValue(name));
+      }
+    }
+    for (const auto& [name, value] : values) {
+      ASSERT_TRUE(registry.WriteValue(name, value.first, value.second));
+    }
+  }
+
+  // The generic device whose items manager a family opens.
+  void addDevice() {
+    sql("DELETE FROM SystemInfo WHERE ServerDomainName = 'OFFICErouter1'; "
+        "INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, DeviceCategory, "
+        "DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', '2'); "
+        "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
+        "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');");
+  }
+  bool hasDevice() const {
+    return sql("SELECT COUNT(*) FROM GenericDevice WHERE DeviceHostName = 'router1';") == "1\n";
+  }
+
   // Where the views' first entry lies in the console's client area.
   static constexpr struct {
     int x, y;
@@ -227,7 +288,7 @@ class RandomInput : public testing_support::KelbrookOnDesktop,
   std::unique_ptr<peers::NetNamespace> net_;
   std::string why_;
   long events_ = 0;
-  int starts_ = 0, exits_ = 0, stuck_ = 0;
+  int starts_ = 0, exits_ = 0, stuck_ = 0, unmanaged_ = 0, restored_ = 0;
 };
 
 const std::vector<Family>& families() {
@@ -251,7 +312,7 @@ const std::vector<Family>& families() {
          const auto& w = kWizards[next++ % kWizards.size()];
          return k.fromConsoleMenu({"Wizards", w.first}, w.second);
        }},
-      {"ItemsManager", [](RandomInput& k) { return k.itemsManager(); }},
+      {"ItemsManager", [](RandomInput& k) { return k.itemsManager(); }, true},
       {"AlertDialogs",
        [](RandomInput& k) {
          return k.fromTray("Show Alerting System Details...", "^All Alerting System Details$");
@@ -269,6 +330,7 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
   SCOPED_TRACE(std::string("family ") + family.name + ", VANTOREL_RANDOM_INPUT_SEED=" +
                std::to_string(seed));
   std::mt19937 random(seed);
+  const bool console = family.name == std::string("Console");
   // The run's figures, printed however it ends (a failure returns early):
   // the long runs' reports quote them.
   const auto began = Clock::now();
@@ -281,18 +343,22 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
     std::cout << "[ random input ] " << family.name << ": seed " << seed << ", " << events_
               << " events, " << starts_ << " starts, " << exits_
               << " exits reached by the input, " << stuck_ << " windows that did not come back, "
+              << unmanaged_ << " not managed by the window manager, " << restored_
+              << " ways in put back, "
               << seconds / 60 << " min " << seconds % 60
               << " s, " << (HasFailure() ? "FAILED" : "passed") << std::endl;
   }};
   // A generic device for the items manager: its rows go in once the first
-  // start has made the database.
+  // start has made the database. The console is shown once so that the
+  // end saves its layout as it first comes: the layout a way in by place
+  // is put back to.
   ASSERT_TRUE(startKelbrook());
+  ASSERT_TRUE(fromConsoleMenu({"View", "Network View", "Monitored Systems"}, "^Vantorel Manager$"))
+      << why_;
   ASSERT_EQ(terminate(), 0) << output();
-  sql("INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, DeviceCategory, "
-      "DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', '2'); "
-      "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
-      "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');");
-  ASSERT_EQ(sql("SELECT COUNT(*) FROM GenericDevice;"), "1\n");
+  const Settings firstLayout = consoleSettings();
+  addDevice();
+  ASSERT_TRUE(hasDevice());
 
   // The time counts from the window's first opening.
   auto end = Clock::time_point::max();
@@ -307,6 +373,10 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
       ++exits_;
     }
     X11Desktop::Window top = kelbrook && kelbrook->running() ? desktop.topWindow() : 0;
+    // The console on top in another family means that family's window has
+    // gone (the user closed it): it is opened again, and the console keeps
+    // the input of its own family only.
+    if (top && !console && desktop.title(top) == "Vantorel Manager") top = 0;
     if (!top) {
       top = open(family);
       if (!top) {
@@ -334,24 +404,57 @@ TEST_P(RandomInput, NothingCrashesAndEveryEndIsOrderly) {
         const std::string picture =
             desktop.picture(std::string("random-input-") + family.name + "-not-opened-" +
                             std::to_string(stuck_ + 1));
-        ADD_FAILURE() << "the " << family.name << " window did not open in " << misses
-                      << " tries (the last: " << why_ << "); windows shown:" << shown
-                      << "; not shown:" << hidden << " (" << picture << ")\n"
-                      << output();
+        std::ostringstream lost;
+        lost << "the " << family.name << " window did not open in " << misses
+             << " tries (the last: " << why_ << "); windows shown:" << shown
+             << "; not shown:" << hidden << " (" << picture << ")";
         // The run goes on with the program started again: what it finds
         // later is worth as much. The stuck program must still end orderly.
-        ++stuck_;
         misses = 0;
+        const int status = terminate();
+        ASSERT_EQ(status, 0) << lost.str() << "\n" << output();
+        ASSERT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+        // A way in by place that the input moved (the layout the end saved
+        // is not the first one) or emptied is the harness's to put back,
+        // not a window that did not come back.
+        const Settings layout = consoleSettings();
+        if (family.byPlace && (layout != firstLayout || !hasDevice())) {
+          std::string moved = hasDevice() ? "" : " (the device deleted)";
+          for (const auto& [name, value] : layout)
+            if (!firstLayout.count(name) || firstLayout.at(name) != value) moved += " " + name;
+          std::cout << "[ random input ] " << family.name << ": the way in was moved by the input:"
+                    << moved << " (" << picture
+                    << "); the console's first layout and the device are put back" << std::endl;
+          restoreConsoleSettings(firstLayout);
+          if (!hasDevice()) addDevice();
+          ++restored_;
+          continue;
+        }
+        ADD_FAILURE() << lost.str() << "\n" << output();
+        ++stuck_;
+        continue;
+      }
+      misses = 0;
+      if (!managedSoon(top) && desktop.mapped(top)) {
+        const std::string picture = desktop.picture(std::string("random-input-") + family.name +
+                                                    "-not-managed-" +
+                                                    std::to_string(unmanaged_ + 1));
+        ADD_FAILURE() << "the " << family.name << " window \"" << desktop.title(top)
+                      << "\" is on the screen but the window manager does not manage it ("
+                      << picture << ")\n"
+                      << output();
+        ++unmanaged_;
         ASSERT_EQ(terminate(), 0) << output();
         ASSERT_THAT(output(), ::testing::Not(::testing::HasSubstr("Sanitizer")));
         continue;
       }
-      misses = 0;
       if (end == Clock::time_point::max()) end = Clock::now() + length;
     }
     const auto rect = desktop.geometry(top);
     if (!rect) continue;
-    sendBatch(random, *rect, 20);
+    // Smaller batches outside the console's family: fewer of a batch's
+    // events land on the console when the family's window closes in it.
+    sendBatch(random, *rect, console ? 20 : 10);
   }
   ASSERT_TRUE(kelbrook) << "no run";
   // Whatever is open now, SIGTERM ends the program orderly.

@@ -68,6 +68,21 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
     return fromMenu({"Wizards", "Monitoring Items..."}, "^Monitoring Items Wizard$");
   }
   bool click(X11Desktop::Window w, int x, int y) { return desktop.click(w, x, y); }
+  // The left button pressed at (x, y) of w's client area and the mouse
+  // moved away with it still down: a drag begun, not ended.
+  bool dragFrom(X11Desktop::Window w, int x, int y) {
+    const auto r = desktop.geometry(w);
+    if (!r) return false;
+    auto at = [&](int dx, int dy) {
+      return std::vector<std::string>{"mousemove", "--sync", std::to_string(r->x + x + dx),
+                                      std::to_string(r->y + y + dy), "sleep", "0.3"};
+    };
+    std::vector<std::string> words{"xdotool"};
+    for (const auto& step : {at(0, 0), {"mousedown", "1", "sleep", "0.3"}, at(40, -60),
+                             at(150, -150), {"sleep", "1"}})
+      words.insert(words.end(), step.begin(), step.end());
+    return desktop.tool(words).status == 0;
+  }
   bool keys(const std::string& k) { return desktop.key(k); }
   bool type(const std::string& t) { return desktop.type(t); }
 
@@ -110,6 +125,7 @@ TEST_P(SigtermWithAWindowOpen, EndsOrderlyWithStatusZero) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_THAT(output(), HasSubstr("Exit: database closed"));
   EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
+  EXPECT_THAT(output(), ::testing::Not(HasSubstr("did not end the program in time")));
   // How long the exit took is reported, not judged: a loaded machine may
   // take longer than the program's second, and the program's own watch
   // (tested apart) is what holds it to that.
@@ -132,6 +148,10 @@ bool deviceExists(SigtermWithAWindowOpen& k, X11Desktop::Window) {
   return k.keys("Return") && k.type("OFFICE") && k.keys("Return") && k.type("router1") &&
          k.keys("Return") && k.type("10.0.0.1") && k.keys("Return") && k.type("Router") &&
          k.keys("Return") && k.keys("Home") && k.keys("Return") && k.keys("Return");
+}
+
+bool dragMessageText(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
+  return k.click(w, 300, 280) && k.type("drag me") && k.keys("ctrl+a") && k.dragFrom(w, 110, 268);
 }
 
 bool inspect(SigtermWithAWindowOpen& k, X11Desktop::Window) {
@@ -158,6 +178,8 @@ const ModalCase kCases[] = {
     {"PreferencesAndABox", menu({"Tools", "Options..."}, "^Preferences$"), passwordsDiffer,
      "^Warning$"},
     {"NotificationManager", menu({"Tools", "Default Notifications..."}, "Notifi")},
+    {"NotificationManagerAndATextDrag", menu({"Tools", "Default Notifications..."}, "Notifi"),
+     dragMessageText, "Notifi"},
     {"ItemsManager", [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, {}, "", kDevice},
     {"ItemsManagerAndItsRepositoryDialog",
      [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, saveToRepository,

@@ -91,7 +91,10 @@ X11Desktop::X11Desktop() {
     return;
   }
   // Openbox as Debian sets it up, with one desktop: a wheel turn that
-  // misses every window then switches to no other, empty desktop.
+  // misses every window then switches to no other, empty desktop. And no
+  // menus on the desktop itself: a click that misses every window would
+  // open them, and their items start programs of this machine (a web
+  // browser, a terminal) or end the window manager.
   std::vector<std::string> manager{"/usr/bin/openbox", "--sm-disable"};
   if (std::ifstream in("/etc/xdg/openbox/rc.xml"); in) {
     std::stringstream text;
@@ -99,9 +102,13 @@ X11Desktop::X11Desktop() {
     std::string config = text.str();
     const size_t desktops = config.find("<desktops>");
     const size_t number = config.find("<number>", desktops);
-    if (desktops != std::string::npos && number != std::string::npos) {
+    const std::string rootBindings = "<context name=\"Root\">";
+    if (desktops != std::string::npos && number != std::string::npos &&
+        config.find(rootBindings) != std::string::npos) {
       const size_t end = config.find("</number>", number);
       config.replace(number, end - number, "<number>1");
+      const size_t from = config.find(rootBindings) + rootBindings.size();
+      config.erase(from, config.find("</context>", from) - from);
       folder_.write("openbox.xml", config);
       manager.push_back("--config-file");
       manager.push_back(folder_.str() + "/openbox.xml");

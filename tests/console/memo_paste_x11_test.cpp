@@ -1,0 +1,64 @@
+// A paste into a memo (the notification manager's message) while no
+// program holds the clipboard or the selection: nothing goes in, and the
+// window goes on taking keys. The paste is the user's own: Ctrl+V, or the
+// middle button, through the X server.
+
+#include <gmock/gmock.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "tests/console/console_x11_fixture.h"
+#include "tests/console/notification_manager_fixture.h"
+
+namespace console_testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct PasteCase {
+  const char* name;
+  // The paste, given the memo's middle.
+  std::function<void(X11Input&, vcl::TPoint)> paste;
+};
+
+class MemoPasteOnX : public OnX11<NotificationManagerTest>,
+                     public ::testing::WithParamInterface<PasteCase> {
+ protected:
+  void SetUp() override {
+    OnX11<NotificationManagerTest>::SetUp();
+    console::Form9->CheckBox4->SetChecked(false);  // no repository question
+  }
+};
+
+TEST_P(MemoPasteOnX, NothingOfferedPastesNothing) {
+  store(defaultRow("Email", {"ann@example.test;", "Disk "}));
+  console::TForm10& f = openDefault();
+  ASSERT_TRUE(Shown(f));
+  QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+  QGuiApplication::clipboard()->clear(QClipboard::Selection);
+  ProcessMessages();
+
+  const vcl::TPoint memo = Center(*f.Memo1);
+  Input([&](X11Input& x) {
+    x.Click(memo);
+    GetParam().paste(x, memo);
+    x.Type("full");
+  });
+  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
+                                                         "", "", "", "", "full"})));
+}
+
+const PasteCase kPastes[] = {
+    {"CtrlV", [](X11Input& x, vcl::TPoint) { x.Key("ctrl+v"); }},
+    {"MiddleButton", [](X11Input& x, vcl::TPoint memo) { x.Click(memo, 2); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachPaste, MemoPasteOnX, ::testing::ValuesIn(kPastes),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace console_testing
