@@ -175,11 +175,14 @@ TEST_F(SchemaTest, FreshDatabaseGetsEveryTableWithItsFields) {
   EXPECT_EQ(sqliteTool(file_, "PRAGMA index_info('CurrentMonitoringItems.ByServerType');"),
             "0|1|ServerDomainName\n1|4|MonitorType\n");
   // Beside it, the indexes that keep the pass's per-item locates and the
-  // reads of the open alerts from walking whole tables; the double-knock one
-  // compares as its locate does.
+  // reads of the open alerts from walking whole tables (the double-knock one
+  // compares as its locate does), and the three the console's redraw of a
+  // few systems reads by.
   EXPECT_EQ(sqliteTool(file_,
                        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql NOT NULL;"),
-            "8\n");
+            "11\n");
+  EXPECT_EQ(sqliteTool(file_, "PRAGMA index_info('CurrentMonitoringItems.ByName');"),
+            "0|2|ServerName\n");
   EXPECT_EQ(sqliteTool(file_, "PRAGMA index_info('AlertingServers.ByAccepted');"),
             "0|8|Accepted\n");
   EXPECT_NE(sqliteTool(file_, "SELECT sql FROM sqlite_master WHERE name = 'DoubleKnock.ByItem';")
