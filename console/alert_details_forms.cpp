@@ -113,8 +113,11 @@ void TAlertDetailsForm::Button2Click() {
 }
 
 void TAlertDetailsForm::Button5Click() {
+  // The dismissal serves the loop: the user may close this window meanwhile,
+  // and a window closed is freed.
+  const std::weak_ptr<char> alive = LifeToken();
   if (!DismissAll(View(), false)) return;
-  Close();
+  if (!alive.expired()) Close();
   if (engine::Engine) engine::Engine->ShowAlertState();
 }
 

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWidget>
 #include <QTimer>
 #include <chrono>
 #include <string>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "console/accepting_alerts_window.h"
+#include "console/alert_details_forms.h"
 
 #include "tests/engine/engine_program_fixture.h"
 
@@ -166,6 +170,43 @@ TEST_F(AllAlerts, ALongDismissalShowsItsProgressAndIgnoresASecondClick) {
   EXPECT_TRUE(Form20->AlertingServersFiltered->IsEmpty());
   EXPECT_EQ(ShownBoxes().size(), 1u);
   EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+}
+
+// The user closes the alert details window (its close box) while its Dismiss
+// All still accepts and redraws: the window goes, and the dismissal ends
+// without touching it again.
+TEST_F(AllAlerts, AnAlertDetailsWindowClosedDuringItsDismissalGoesWithoutHarm) {
+  constexpr int kSystems = 600;  // more than one step of redrawing
+  for (int i = 0; i < kSystems; ++i)
+    addAlert("SRV" + std::to_string(i), "no reply", "False", std::to_string(100 + i));
+  Form31->Show();
+  console::ShowAlertDetails();
+  auto details = []() -> console::TForm8* {
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i)
+      if (auto* w = dynamic_cast<console::TForm8*>(vcl::Screen->Forms(i))) return w;
+    return nullptr;
+  };
+  ASSERT_NE(details(), nullptr);
+  bool held = false;
+  db::TChangeSubscription pass = Form20->AlertingServers->SubscribeChanges([&](const std::string&) {
+    if (held) return;
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    QTimer::singleShot(0, [&] {
+      if (console::TForm8* w = details()) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(static_cast<vcl::TCustomForm*>(w)->View()->window(), &close);
+      }
+    });
+  });
+  ExpectMessageBox("Are you sure you wish to accept all Alerts?", vcl::mrYes);
+
+  details()->Button5->Click();
+
+  pass.Reset();
+  EXPECT_TRUE(PumpUntil([&] { return details() == nullptr; }));
+  EXPECT_TRUE(Form20->AlertingServersFiltered->IsEmpty());
+  EXPECT_TRUE(Form31->Enabled());
 }
 
 TEST_F(AllAlerts, DismissAllAnsweredNoChangesNothing) {
