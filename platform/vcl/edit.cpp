@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
@@ -632,6 +633,23 @@ class MemoView : public TView<QPlainTextEdit> {
   MemoView(TMemo* owner, QWidget* parent) : TView<QPlainTextEdit>(owner, parent) {}
 
  protected:
+  // An edit field drags no text: a press inside the selection drops it and
+  // starts a new one from there. (A drag of the text could also start again
+  // and again from the scroll timer once its release was taken by the drag,
+  // holding every other window and the exit.)
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier)) {
+      QTextCursor cursor = textCursor();
+      if (cursor.hasSelection()) {
+        const int at = cursorForPosition(e->position().toPoint()).position();
+        if (at >= cursor.selectionStart() && at <= cursor.selectionEnd()) {
+          cursor.clearSelection();
+          setTextCursor(cursor);
+        }
+      }
+    }
+    TView<QPlainTextEdit>::mousePressEvent(e);
+  }
   void insertFromMimeData(const QMimeData* source) override {
     if (OffersNothing(source)) return;  // an empty clipboard or selection
     auto* self = dynamic_cast<TMemo*>(Owner());

@@ -52,6 +52,14 @@ class X11Input {
     run({"mousemove", "--sync", std::to_string(at.X), std::to_string(at.Y), "sleep", "0.1",
          "click", "--repeat", "2", "--delay", "80", "1", "sleep", "0.3"});
   }
+  // The left button pressed at from, moved in steps to to, released there.
+  void Drag(vcl::TPoint from, vcl::TPoint to) {
+    const vcl::TPoint mid{(from.X + to.X) / 2, (from.Y + to.Y) / 2};
+    run({"mousemove", "--sync", std::to_string(from.X), std::to_string(from.Y), "sleep", "0.1",
+         "mousedown", "1", "sleep", "0.2", "mousemove", "--sync", std::to_string(mid.X),
+         std::to_string(mid.Y), "sleep", "0.2", "mousemove", "--sync", std::to_string(to.X),
+         std::to_string(to.Y), "sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
+  }
   // One key or chord in xdotool's names ("Delete", "ctrl+a", "Return").
   void Key(const std::string& keys) { run({"key", "--delay", "60", keys, "sleep", "0.2"}); }
   // xdotool types every word after "type", so nothing may follow the text.

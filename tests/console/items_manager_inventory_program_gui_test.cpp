@@ -4,6 +4,7 @@
 // dialogs wrote, and after the service stops and like records arrive it
 // raises exactly their alerts.
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "console/add_item_dialogs.h"
@@ -35,7 +36,7 @@ class InventoryProgram : public console_testing::ConsoleEndToEnd {
                                     {"state", 4},
                                     {"type", 16}}});
     srv["performance"] = {{"processes", {{"PROC", 1}}}};
-    srv["eventlogs"] = {{"System", Json::array({errorRecord("now-600")})}};
+    srv["eventlogs"] = {{"System", Json::array({errorRecord(secondsAgo(600))})}};
     model.write();
     ASSERT_NO_FATAL_FAILURE(StartAsSetUp());
   }
@@ -44,7 +45,13 @@ class InventoryProgram : public console_testing::ConsoleEndToEnd {
     PumpUntil([] { return Form2 == nullptr; });
     ConsoleEndToEnd::TearDown();
   }
-  static Json errorRecord(const std::string& time) {
+  // The model reads "now" afresh at every read, so a record written as "now"
+  // would be new again at each pass: these records keep the time they were
+  // written at, as a real log's do.
+  static Json secondsAgo(unsigned ago) {
+    return static_cast<unsigned>(std::time(nullptr)) - ago;
+  }
+  static Json errorRecord(const Json& time) {
     return Json{{"time", time},
                 {"type", 1},
                 {"source", "Disk"},
@@ -131,13 +138,13 @@ TEST_F(InventoryProgram, PickedItemsAreWhatThePassChecks) {
 
   Json& srv = model.host("SRV1");
   srv["services"][0]["state"] = 1;
-  srv["eventlogs"]["System"].push_back(errorRecord("now"));
+  srv["eventlogs"]["System"].push_back(errorRecord(secondsAgo(0)));
   srv["eventlogs"]["System"].push_back(
-      {{"time", "now"}, {"type", 8}, {"source", "Security"}, {"event_id", 528}});
+      {{"time", secondsAgo(0)}, {"type", 8}, {"source", "Security"}, {"event_id", 528}});
   model.write();
   pass(4);
   Rows raised = engine::Form20->AlertingServers->Rows({6, 7});
-  ASSERT_EQ(raised.size(), 4u);
+  ASSERT_EQ(raised.size(), 4u) << ::testing::PrintToString(raised);
   raised.erase(raised.begin());
   std::sort(raised.begin(), raised.end());
   EXPECT_EQ(raised, (Rows{{"Event Log", "System Log, Error, Disk, 33"},

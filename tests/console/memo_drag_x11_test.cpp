@@ -1,0 +1,56 @@
+// A press inside a memo's selection starts a new selection, as in any
+// edit field: the selected text is never dragged away (the notification
+// manager's message, by the mouse through the X server).
+
+#include <gmock/gmock.h>
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "tests/console/console_x11_fixture.h"
+#include "tests/console/notification_manager_fixture.h"
+
+namespace console_testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class MemoDragOnX : public OnX11<NotificationManagerTest> {
+ protected:
+  void SetUp() override {
+    OnX11<NotificationManagerTest>::SetUp();
+    console::Form9->CheckBox4->SetChecked(false);  // no repository question
+  }
+  // Where the memo draws the character at position, on the screen.
+  static vcl::TPoint CharacterAt(vcl::TMemo& memo, int position) {
+    return vcl::RunOnMainThread([&] {
+      auto* edit = static_cast<QPlainTextEdit*>(memo.View());
+      QTextCursor at(edit->document());
+      at.setPosition(position);
+      const QPoint screen = edit->viewport()->mapToGlobal(edit->cursorRect(at).center() + QPoint(3, 0));
+      return vcl::TPoint{screen.x(), screen.y()};
+    });
+  }
+};
+
+TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
+  store(defaultRow("Email", {"ann@example.test;", "Disk "}));
+  console::TForm10& f = openDefault();
+  ASSERT_TRUE(Shown(f));
+
+  Input([&](X11Input& x) {
+    x.Click(Center(*f.Memo1));
+    x.Type("one two three");
+  });
+  Input([&](X11Input& x) {
+    x.DoubleClick(CharacterAt(*f.Memo1, 1));  // "one"
+    x.Pause(600);                             // not a third click
+    x.Drag(CharacterAt(*f.Memo1, 1), CharacterAt(*f.Memo1, 10));
+  });
+  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
+                                                         "", "", "", "", "one two three"})));
+}
+
+}  // namespace
+}  // namespace console_testing
