@@ -4,8 +4,9 @@
 // dialogs wrote, and after the service stops and like records arrive it
 // raises exactly their alerts.
 
-#include <ctime>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "console/add_item_dialogs.h"
 #include "console/items_manager_form.h"
