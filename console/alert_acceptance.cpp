@@ -64,6 +64,12 @@ bool AcceptAlert(db::TTable& view) {
 
 namespace {
 
+// The systems of the alerts a walk accepted, each once, in the order met:
+// by name (ConectServer) and by key (ConectDomainServer).
+struct AcceptedSystems {
+  std::vector<std::string> names, keys;
+};
+
 // One dismissal at a time: the events handled between its steps could
 // bring a second click of the same button (or of another window's), which
 // finds one running and does nothing.
@@ -109,7 +115,7 @@ size_t distinctSystems(const std::vector<std::vector<std::string>>& open) {
 }
 
 // The walk; the number of alerts it went through.
-size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems,
+size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems& systems,
                  Progress& progress) {
   db::TTable& marks = *engine::Form20->AlertingMonitors;
   Hourglass hourglass;
@@ -144,10 +150,8 @@ size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems,
           // alert by now.
           if (!view.SetFieldOfRow("AlertRef", ref, "Accepted", "True")) continue;
           marks.DeleteRow("monitemref", open[next][1]);
-          if (systems && seenNames.insert(open[next][2]).second)
-            systems->names.push_back(open[next][2]);
-          if (systems && seenKeys.insert(open[next][3]).second)
-            systems->keys.push_back(open[next][3]);
+          if (seenNames.insert(open[next][2]).second) systems.names.push_back(open[next][2]);
+          if (seenKeys.insert(open[next][3]).second) systems.keys.push_back(open[next][3]);
           // A view that keeps accepted rows would show this one still.
           if (!viewChecked) {
             viewChecked = true;
@@ -184,9 +188,10 @@ bool askToAcceptAll() {
 
 }  // namespace
 
-bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems) {
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts) {
   if (!askToAcceptAll()) return false;
   Progress progress;
+  AcceptedSystems systems;
   acceptAll(view, forAllAlerts, systems, progress);
   return true;
 }
@@ -195,7 +200,7 @@ bool DismissAll(db::TTable& view, bool forAllAlerts) {
   if (!askToAcceptAll()) return false;
   Progress progress;
   AcceptedSystems systems;
-  const size_t alerts = acceptAll(view, forAllAlerts, &systems, progress);
+  const size_t alerts = acceptAll(view, forAllAlerts, systems, progress);
   Hourglass hourglass;
   ClearAlertPanel();
   // Only the systems whose alerts went change their pictures and their

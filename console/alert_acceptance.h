@@ -19,24 +19,16 @@ inline constexpr const char* kAcceptAllQuestion = "Are you sure you wish to acce
 // Flushes, puts view on its first row, and tells whether it accepted one.
 bool AcceptAlert(db::TTable& view);
 
-// The systems of the alerts a walk accepted, each once, in the order met:
-// by name (ConectServer) and by key (ConectDomainServer).
-struct AcceptedSystems {
-  std::vector<std::string> names, keys;
-};
-
-// "Dismiss All" of the alert windows: after a Yes to kAcceptAllQuestion,
-// under the hourglass, accepts every alert of view, in view order, also
-// those raised meanwhile, and flushes. forAllAlerts (the all-alerts window)
-// reads the marks afresh first and view afresh at the end. The alerts are
+// The acceptance of "Dismiss All": after a Yes to kAcceptAllQuestion, under
+// the hourglass, accepts every alert of view, in view order, also those
+// raised meanwhile, and flushes. forAllAlerts (the all-alerts window) reads
+// the marks afresh first and view afresh at the end. The alerts are
 // accepted in steps of one transaction, the main thread's events handled
 // between them (a second Dismiss All meanwhile does nothing and returns
 // false). An alert read again after it was accepted means the view kept it
 // after all, and ends the walk with an exception rather than loop for
-// ever. False when the answer was not Yes (nothing changed). systems, when
-// given, receives the systems of the alerts accepted, also when the walk
-// ends with an exception.
-bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts, AcceptedSystems* systems = nullptr);
+// ever. False when the answer was not Yes (nothing changed).
+bool AcceptAllAlerts(db::TTable& view, bool forAllAlerts);
 
 // The "Dismiss All" buttons: AcceptAllAlerts, then the console alert panel
 // cleared, and the pictures of the views and the overview rows (not the

@@ -2,8 +2,8 @@
 // What the console's dialogs share when they build their controls and when
 // their boxes switch fields: one call per control with its owner, name,
 // parent and bounds; the frame and buttons of small entry dialogs; the
-// digits-only key filter of number fields and the port rule; and the look of a field a box
-// switches on or off.
+// frame of progress windows; the digits-only key filter of number fields
+// and the port rule; and the look of a field a box switches on or off.
 
 #include <functional>
 #include <string>
@@ -93,6 +93,26 @@ inline void entryDialogFrame(vcl::TForm& form, const char* caption, int clientWi
   form.OnClose = [](vcl::TObject*, vcl::TCloseAction& action) {
     action = vcl::TCloseAction::caFree;
   };
+}
+
+// A window that only shows a piece of work advancing: unnamed (one closed a
+// moment ago may not be freed yet), borderless, on top of the other
+// windows, centred, and a group box titled " caption " holding a bar that
+// counts from 0. Call it first thing while the form loads.
+inline void progressFrame(vcl::TForm& form, const char* caption, vcl::TGroupBox*& group,
+                          vcl::TProgressBar*& bar) {
+  form.SetName("");
+  form.SetCaption(caption);
+  form.SetBorderStyle(vcl::TFormBorderStyle::bsNone);
+  form.SetBorderIcons({});
+  form.SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+  form.SetPosition(vcl::TPosition::poScreenCenter);
+  form.SetClientWidth(260);
+  form.SetClientHeight(58);
+  group = parts::group(&form, "GroupBox1", &form, 6, 4, 248, 48,
+                       (std::string(" ") + caption + " ").c_str());
+  bar = make<vcl::TProgressBar>(&form, "ProgressBar1", group, 12, 20, 224, 16);
+  bar->SetMin(0);
 }
 
 // "Add" (Button1, the default button, running onAdd) and "Cancel" (Button2,

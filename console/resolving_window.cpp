@@ -8,20 +8,8 @@ TForm34* Form34 = nullptr;
 
 TForm34::TForm34(vcl::TComponent* owner) : vcl::TForm(owner) {
   vcl::TFormLoader loading(*this);
-  // Unnamed: the one a lookup closed a moment ago may not be freed yet.
-  SetName("");
-  SetCaption("Resolving IP Address");
-  SetBorderStyle(vcl::TFormBorderStyle::bsNone);
-  SetBorderIcons({});
-  SetFormStyle(vcl::TFormStyle::fsStayOnTop);
-  SetPosition(vcl::TPosition::poScreenCenter);
-  SetClientWidth(260);
-  SetClientHeight(58);
+  parts::progressFrame(*this, "Resolving IP Address", GroupBox1, ProgressBar1);
   OnClose = [this](vcl::TObject*, vcl::TCloseAction& action) { FormClose(action); };
-
-  GroupBox1 = parts::group(this, "GroupBox1", this, 6, 4, 248, 48, " Resolving IP Address ");
-  ProgressBar1 = parts::make<vcl::TProgressBar>(this, "ProgressBar1", GroupBox1, 12, 20, 224, 16);
-  ProgressBar1->SetMin(0);
   ProgressBar1->SetMax(100);
 
   Timer1 = new vcl::TTimer(this);

@@ -87,7 +87,6 @@ void rebuildOverView(TForm20& module) {
 
   const int maintenanceKey = maintenance.FieldByName("ServerDomainName").Index();
   const Statuses statuses(openAlerts.Rows({1, 4, 5, 7}), maintenance.Rows({maintenanceKey}));
-  auto statusOf = [&](const std::string& key) { return statuses.of(key); };
 
   // Each system once, however many items it has.
   const std::vector<std::vector<std::string>> systems = items.DistinctRows({1, 2, 3});
@@ -106,7 +105,7 @@ void rebuildOverView(TForm20& module) {
   std::unordered_set<std::string> listed;
   for (const auto& row : rows) listed.insert(row[1]);
   for (const auto& item : systems)
-    if (listed.insert(item[0]).second) inserts.push_back({&item, statusOf(item[0])});
+    if (listed.insert(item[0]).second) inserts.push_back({&item, statuses.of(item[0])});
   std::vector<const std::string*> deletes;
   std::vector<std::pair<const std::string*, Status>> updates;
   for (const auto& row : rows) {
@@ -114,7 +113,7 @@ void rebuildOverView(TForm20& module) {
       deletes.push_back(&row[0]);
       continue;
     }
-    Status status = statusOf(row[1]);
+    Status status = statuses.of(row[1]);
     if (!(status == Status{row[2], row[3], row[4]}))
       updates.emplace_back(&row[0], std::move(status));
   }

@@ -554,6 +554,10 @@ void TWinControl::CreateViewTree() {
 }
 
 void TWinControl::UpdateView(uint32_t aspects) {
+  if (!(aspects & aspect::Enabled)) {
+    TControl::UpdateView(aspects);
+    return;
+  }
   // Qt takes the focus from a widget it disables (and gives the window's
   // first one the focus when the window is next activated); Windows leaves
   // it on the disabled control, whose keys go nowhere until it is enabled
@@ -567,12 +571,12 @@ void TWinControl::UpdateView(uint32_t aspects) {
     QWidget* focused = v->window()->focusWidget();
     return focused && (focused == w || w->isAncestorOf(focused));
   };
-  const bool losing = (aspects & aspect::Enabled) && !Enabled() && v && formView && holdsFocus(v);
+  const bool losing = !Enabled() && v && formView && holdsFocus(v);
   TControl::UpdateView(aspects);
   if (losing) {
     formView->setFocus(Qt::OtherFocusReason);
-  } else if ((aspects & aspect::Enabled) && Enabled() && v && formView &&
-             form->ActiveControl() == this && v->isVisible() && v->isEnabled() &&
+  } else if (Enabled() && v && formView && form->ActiveControl() == this && v->isVisible() &&
+             v->isEnabled() &&
              (!v->window()->focusWidget() || v->window()->focusWidget() == formView)) {
     v->setFocus(Qt::OtherFocusReason);
   }

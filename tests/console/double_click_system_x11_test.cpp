@@ -18,7 +18,7 @@
 #include "tests/console/console_end_to_end_fixture.h"
 #include "tests/console/console_x11_fixture.h"
 #include "tests/platform/db/sqlite_tool.h"
-#include "tests/support/winhost_model.h"
+#include "tests/support/refused_logon_network.h"
 
 namespace console_testing {
 namespace {
@@ -31,17 +31,7 @@ class DoubleClickOnX : public OnX11<ConsoleEndToEnd> {
     OnX11<ConsoleEndToEnd>::SetUp();
     if (IsSkipped()) return;
     testing_support::WinHostModel model;
-    model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
-    model.addDomain("OFFICE", "ALPHA");
-    // The console's account is a local one of each server (no domain
-    // controller answers for OFFICE): BAD knows it with another password
-    // and refuses the logon, SRV accepts it.
-    testing_support::WinHostModel::addAccount(model.addHost("BAD", "OFFICE"), "admin", "other",
-                                              true);
-    auto& srv = model.addHost("SRV", "OFFICE");
-    testing_support::WinHostModel::addAccount(srv, "admin", "pw", true);
-    srv["trust_current_user"] = "admin";
-    srv["address"] = "127.0.0.1";
+    auto& srv = testing_support::addRefusedLogonNetwork(model);
     srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
                         {{"Hostname", "srv"}, {"Domain", "office.test"}}}};
     model.write();

@@ -70,6 +70,16 @@ class NetworkWizardsByHand : public testing_support::ConsoleOnDesktop {
     ASSERT_TRUE(desktop.key("Return"));  // "Finished"
     ASSERT_TRUE(desktop.waitNoWindow("^System Discovery Wizard$"));
   }
+  // The Monitoring Items wizard opened from the console's menu on \\SRV,
+  // which discovery has just listed.
+  void openItemsWizardOnSrv() {
+    startWithConsole();
+    browseIntoTheDomain();
+    discoverByTheKeys();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(desktop.click(console, kFirstEntry.x, kFirstEntry.y));  // \\SRV
+    ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Monitoring Items..."}));
+  }
   std::string systems() {
     return sql("select ServerName, SysDomain, SysType, SysOS from SystemInfo;");
   }
@@ -99,12 +109,7 @@ TEST_F(NetworkWizardsByHand, SystemDiscoveryToTheEndByTheKeys) {
 }
 
 TEST_F(NetworkWizardsByHand, MonitoringItemsStartToFinishByTheMouse) {
-  startWithConsole();
-  browseIntoTheDomain();
-  discoverByTheKeys();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(desktop.click(console, kFirstEntry.x, kFirstEntry.y));  // \\SRV
-  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Monitoring Items..."}));
+  ASSERT_NO_FATAL_FAILURE(openItemsWizardOnSrv());
   const X11Desktop::Window w = onTop("^Monitoring Items Wizard$");
   ASSERT_NE(w, 0u);
   auto next = [&] { return desktop.click(w, kItemsNext.x, kItemsNext.y); };
@@ -130,12 +135,7 @@ TEST_F(NetworkWizardsByHand, MonitoringItemsStartToFinishByTheMouse) {
 // by Tab and pressed by Return (Next has the focus back after the
 // inspection and the save, which disable it while they run).
 TEST_F(NetworkWizardsByHand, MonitoringItemsStartToFinishByTheKeys) {
-  startWithConsole();
-  browseIntoTheDomain();
-  discoverByTheKeys();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(desktop.click(console, kFirstEntry.x, kFirstEntry.y));  // \\SRV
-  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Monitoring Items..."}));
+  ASSERT_NO_FATAL_FAILURE(openItemsWizardOnSrv());
   ASSERT_NE(onTop("^Monitoring Items Wizard$"), 0u);
   ASSERT_TRUE(desktop.key("Return"));     // Next
   ASSERT_TRUE(desktop.key("Tab Right"));  // the scan level, Normal, then Detailed

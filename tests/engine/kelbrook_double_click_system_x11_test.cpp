@@ -11,7 +11,7 @@
 
 #include "platform/registry/tregistry.h"
 #include "tests/engine/console_windows_on_desktop.h"
-#include "tests/support/winhost_model.h"
+#include "tests/support/refused_logon_network.h"
 
 namespace {
 
@@ -32,16 +32,7 @@ class DoubleClickInTheProgram : public testing_support::ConsoleOnDesktop {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     testing_support::WinHostModel model;
-    model.doc()["network"]["providers"] = {{{"name", "Microsoft Windows Network"}}};
-    model.addDomain("OFFICE", "ALPHA");
-    // The console's account is a local one of each server (no domain
-    // controller answers for OFFICE).
-    testing_support::WinHostModel::addAccount(model.addHost("BAD", "OFFICE"), "admin", "other",
-                                              true);
-    auto& srv = model.addHost("SRV", "OFFICE");
-    testing_support::WinHostModel::addAccount(srv, "admin", "pw", true);
-    srv["trust_current_user"] = "admin";
-    srv["address"] = "127.0.0.1";
+    testing_support::addRefusedLogonNetwork(model);
     model.write();
     // The preferences' account; no question about the repository.
     reg::TRegistry registry;
