@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "platform/messages/exception_hook.h"
 #include "platform/vcl/item_view.h"
@@ -110,10 +111,6 @@ class ItemsModel : public QAbstractTableModel {
         emit headerDataChanged(Qt::Horizontal, 0, lastColumn);
         return;
       }
-      auto shownAlike = [](const Row& a, const Row& b) {
-        return a.caption == b.caption && a.imageIndex == b.imageIndex &&
-               a.dropTarget == b.dropTarget && a.subItems == b.subItems;
-      };
       const int n = static_cast<int>(rows_.size());
       for (int first = 0; first < n;) {
         if (shownAlike(old[static_cast<size_t>(first)], rows_[static_cast<size_t>(first)])) {
@@ -132,7 +129,37 @@ class ItemsModel : public QAbstractTableModel {
     beginResetModel();
     rows_ = std::move(rows);
     columns_ = std::move(columns);
+    rowOfId_.clear();
     endResetModel();
+  }
+
+  // Takes the rows given afresh, the others as they are: the items and
+  // columns are those of the last apply. Only rows shown otherwise are
+  // announced.
+  void applyRows(std::vector<Row> changed) {
+    if (rowOfId_.empty())
+      for (size_t i = 0; i < rows_.size(); ++i) rowOfId_.emplace(rows_[i].id, static_cast<int>(i));
+    std::vector<int> announced;
+    for (Row& row : changed) {
+      auto at = rowOfId_.find(row.id);
+      if (at == rowOfId_.end()) continue;
+      Row& old = rows_[static_cast<size_t>(at->second)];
+      if (!shownAlike(old, row)) announced.push_back(at->second);
+      old = std::move(row);
+    }
+    std::sort(announced.begin(), announced.end());
+    const int lastColumn = columnCount({}) - 1;
+    for (size_t first = 0; first < announced.size();) {
+      size_t last = first;
+      while (last + 1 < announced.size() && announced[last + 1] == announced[last] + 1) ++last;
+      emit dataChanged(index(announced[first], 0), index(announced[last], lastColumn));
+      first = last + 1;
+    }
+  }
+
+  static bool shownAlike(const Row& a, const Row& b) {
+    return a.caption == b.caption && a.imageIndex == b.imageIndex &&
+           a.dropTarget == b.dropTarget && a.subItems == b.subItems;
   }
 
   const std::vector<Row>& rows() const { return rows_; }
@@ -148,6 +175,9 @@ class ItemsModel : public QAbstractTableModel {
 
  private:
   std::vector<Row> rows_;
+  // The rows by item id, made at the first partial apply after the items
+  // changed.
+  std::unordered_map<uint64_t, int> rowOfId_;
   std::vector<Column> columns_;
   bool report_ = false;
   TCustomImageList* images_ = nullptr;
@@ -394,7 +424,14 @@ void TCustomListView::UpdateView(uint32_t aspects) {
   bool largeIcons = style == TViewStyle::vsIcon;
   TCustomImageList* images = largeIcons ? LargeImages() : SmallImages();
   w->syncing = true;
-  w->model.apply(RowsSnapshot(), ColumnsSnapshot(), images, report, aspects & aspect::State);
+  // A change of a few items' content leaves the others' copies as they
+  // are; a change of the list, the columns, the selection or the state
+  // takes everything again.
+  RowChanges changes = takeRowChanges();
+  if (changes.allRows || (aspects & (aspect::State | kSelectionAspect)))
+    w->model.apply(RowsSnapshot(), ColumnsSnapshot(), images, report, aspects & aspect::State);
+  else
+    w->model.applyRows(std::move(changes.rows));
   w->syncing = false;
   if (aspects & (aspect::State | kItemsAspect)) {
     std::vector<ColumnSnapshot> columns = ColumnsSnapshot();
