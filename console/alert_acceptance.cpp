@@ -137,37 +137,43 @@ size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems& systems,
        open = view.Rows(fields)) {
     // The bar counts the alerts, then the systems to redraw.
     total += open.size() + distinctSystems(open);
+    // Accepts open[from, to) and deletes their marks; how many it wrote.
+    // An alert accepted meanwhile (by the web console or another window)
+    // is no longer in the view: its item's mark may belong to a newer alert
+    // by now, and stays.
+    auto acceptRange = [&](size_t from, size_t to) {
+      std::vector<std::string> refs, itemRefs;
+      for (size_t i = from; i < to; ++i) refs.push_back(open[i][0]);
+      const std::unordered_set<std::string> written =
+          view.SetFieldOfRows("AlertRef", refs, "Accepted", "True");
+      for (size_t i = from; i < to; ++i) {
+        if (!written.count(open[i][0])) continue;
+        itemRefs.push_back(open[i][1]);
+        if (seenNames.insert(open[i][2]).second) systems.names.push_back(open[i][2]);
+        if (seenKeys.insert(open[i][3]).second) systems.keys.push_back(open[i][3]);
+      }
+      marks.DeleteRows("monitemref", itemRefs);
+      return written.size();
+    };
     bool viewChecked = false;
     for (size_t next = 0; next < open.size();) {
       const size_t end = std::min(next + kAlertsPerStep, open.size());
-      std::vector<std::string> refs;
-      for (size_t i = next; i < end; ++i) {
+      for (size_t i = next; i < end; ++i)
         if (!accepted.insert(open[i][0]).second)
           throw rtl::Exception("The alert " + open[i][0] + " stays open after it was accepted");
-        refs.push_back(open[i][0]);
-      }
       db::TransactionScope step(database);
       try {
-        // An alert accepted meanwhile (by the web console or another
-        // window) is no longer in the view: its item's mark may belong to
-        // a newer alert by now, and stays.
-        const std::unordered_set<std::string> written =
-            view.SetFieldOfRows("AlertRef", refs, "Accepted", "True");
-        std::vector<std::string> itemRefs;
-        for (size_t i = next; i < end; ++i) {
-          if (!written.count(open[i][0])) continue;
-          itemRefs.push_back(open[i][1]);
-          if (seenNames.insert(open[i][2]).second) systems.names.push_back(open[i][2]);
-          if (seenKeys.insert(open[i][3]).second) systems.keys.push_back(open[i][3]);
-        }
-        marks.DeleteRows("monitemref", itemRefs);
-        // A view that keeps accepted rows would show them still.
-        if (!viewChecked && !written.empty()) {
+        // A view that keeps accepted rows would show them still: the first
+        // alert written is looked for before any other is.
+        size_t from = next;
+        for (; !viewChecked && from < end; ++from) {
+          if (!acceptRange(from, from + 1)) continue;
           viewChecked = true;
-          const std::string& one = *written.begin();
-          if (!view.RowsWhere({kAlertRef}, "AlertRef", {one}).empty())
-            throw rtl::Exception("The alert " + one + " stays open after it was accepted");
+          if (!view.RowsWhere({kAlertRef}, "AlertRef", {open[from][0]}).empty())
+            throw rtl::Exception("The alert " + open[from][0] +
+                                 " stays open after it was accepted");
         }
+        if (from < end) acceptRange(from, end);
       } catch (...) {
         // What was accepted before the failure stays accepted.
         step.Commit();
