@@ -139,22 +139,41 @@ class ItemsModel : public QAbstractTableModel {
   void applyRows(std::vector<Row> changed) {
     if (rowOfId_.empty())
       for (size_t i = 0; i < rows_.size(); ++i) rowOfId_.emplace(rows_[i].id, static_cast<int>(i));
-    std::vector<int> announced;
+    // Each row changed: its place, and whether only its picture changed.
+    std::vector<std::pair<int, bool>> announced;
     for (Row& row : changed) {
       auto at = rowOfId_.find(row.id);
       if (at == rowOfId_.end()) continue;
       Row& old = rows_[static_cast<size_t>(at->second)];
-      if (!shownAlike(old, row)) announced.push_back(at->second);
+      if (!shownAlike(old, row)) announced.emplace_back(at->second, pictureOnly(old, row));
       old = std::move(row);
     }
     std::sort(announced.begin(), announced.end());
-    const int lastColumn = columnCount({}) - 1;
     for (size_t first = 0; first < announced.size();) {
       size_t last = first;
-      while (last + 1 < announced.size() && announced[last + 1] == announced[last] + 1) ++last;
-      emit dataChanged(index(announced[first], 0), index(announced[last], lastColumn));
+      while (last + 1 < announced.size() &&
+             announced[last + 1].first == announced[last].first + 1 &&
+             announced[last + 1].second == announced[first].second)
+        ++last;
+      announce(announced[first].first, announced[last].first, announced[first].second);
       first = last + 1;
     }
+  }
+
+  // Rows that changed only their picture, from one picture to another,
+  // keep their size: they are announced as such, and not measured again.
+  bool pictureOnly(const Row& a, const Row& b) const {
+    return a.caption == b.caption && a.dropTarget == b.dropTarget && a.subItems == b.subItems &&
+           !pixmaps_.at(a.imageIndex).isNull() && !pixmaps_.at(b.imageIndex).isNull();
+  }
+  // Announces rows [first, last], as changed in their picture alone when
+  // pictureOnly.
+  void announce(int first, int last, bool pictureOnly) {
+    const int lastColumn = columnCount({}) - 1;
+    if (pictureOnly)
+      emit dataChanged(index(first, 0), index(last, lastColumn), {Qt::DecorationRole});
+    else
+      emit dataChanged(index(first, 0), index(last, lastColumn));
   }
 
   static bool shownAlike(const Row& a, const Row& b) {
@@ -199,7 +218,10 @@ class MeasuredOnceDelegate : public QStyledItemDelegate {
     QObject::connect(&model, &QAbstractItemModel::rowsRemoved, this, forget);
     QObject::connect(&model, &QAbstractItemModel::rowsMoved, this, forget);
     QObject::connect(&model, &QAbstractItemModel::dataChanged, this,
-                     [this](const QModelIndex& from, const QModelIndex& to) {
+                     [this](const QModelIndex& from, const QModelIndex& to,
+                            const QList<int>& roles) {
+                       // Another picture of the same list has the same size.
+                       if (roles == QList<int>{Qt::DecorationRole}) return;
                        for (int row = from.row(); row <= to.row(); ++row)
                          if (row >= 0 && row < static_cast<int>(sizes_.size()))
                            sizes_[static_cast<size_t>(row)] = QSize();

@@ -360,9 +360,11 @@ TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
   QAbstractItemView* rows = itemsWidget(form->serverview);
   ASSERT_TRUE(PumpUntil([&] { return rows->model()->rowCount() == 503; }));
   std::vector<std::pair<int, int>> announced;
+  std::vector<QList<int>> roles;
   QObject::connect(rows->model(), &QAbstractItemModel::dataChanged,
-                   [&](const QModelIndex& from, const QModelIndex& to) {
+                   [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& changed) {
                      announced.emplace_back(from.row(), to.row());
+                     roles.push_back(changed);
                    });
   TListItem* picture = items.Item(100);
   TListItem* detail = items.Item(300);
@@ -375,6 +377,9 @@ TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
   ASSERT_TRUE(PumpUntil([&] { return announced.size() >= 2; }));
   ProcessMessages();
   EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{100, 100}, {300, 300}}));
+  // Another picture keeps the row's size: it is told as a picture alone
+  // (not measured again); a detail is told as a change of everything.
+  EXPECT_EQ(roles, (std::vector<QList<int>>{{Qt::DecorationRole}, {}}));
   QAbstractItemModel& model = *rows->model();
   const QImage shown = model.index(100, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
   ASSERT_FALSE(shown.isNull());
