@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/db/table_internal.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/runtime/convert.h"
 
 namespace db {
@@ -330,20 +331,25 @@ std::unordered_set<std::string> TTable::SetFieldOfRows(std::string_view keyField
   for (const std::string& k : keys)
     if (written.insert(k).second) once.push_back(k);
   written.clear();
-  std::vector<Row> rows = rowsOfKeys(this, ctx, key, once);
+  // The rows are read and written in one transaction, so those read as
+  // not holding the value are the ones written.
+  TransactionScope writing(c.database);
+  std::vector<Row> rows;
+  for (Row& r : rowsOfKeys(this, ctx, key, once))
+    if (!(r[static_cast<size_t>(index)] == stored)) rows.push_back(std::move(r));
   if (rows.empty()) return written;
   std::vector<Value> binds{stored};
-  const std::string sql = "UPDATE " + detail::quoteIdentifier(c.sqlName) + " SET " +
-                          detail::column(c, index) + " = ?1 WHERE " + refsCondition(c, rows, binds) +
-                          " AND " + detail::column(c, index) + " IS NOT ?1 RETURNING " +
-                          detail::column(c, key);
   detail::Connection& conn = ctx.connection();
   {
-    auto st = conn.prepare(sql);
+    auto st = conn.prepare("UPDATE " + detail::quoteIdentifier(c.sqlName) + " SET " +
+                           detail::column(c, index) + " = ?1 WHERE " +
+                           refsCondition(c, rows, binds));
     st.bindAll(binds);
-    while (st.step()) written.insert(keyText(st.row(1)[0]));
+    st.run();
   }
-  if (!written.empty()) c.database->tableWritten(conn, c.sqlName);
+  for (const Row& r : rows) written.insert(keyText(r[static_cast<size_t>(key)]));
+  c.database->tableWritten(conn, c.sqlName);
+  writing.Commit();
   return written;
 }
 
