@@ -94,8 +94,8 @@ bool TSystemTables::inScope(const std::string& value, bool key) {
   return set.count(value) > 0;
 }
 
-bool TSystemTables::present(Presence& presence, db::TTable& table, std::string_view field,
-                            bool key, const std::string& value) {
+bool TSystemTables::present(Presence& presence, db::TTable& table, std::string_view field, bool key,
+                            const std::string& value) {
   if (!presence.asked) {
     presence.values = table.ValuesPresent(field, key ? scope_.keys : scope_.names);
     presence.asked = true;

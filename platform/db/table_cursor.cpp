@@ -311,7 +311,7 @@ namespace detail {
 // past a thousand values. An integer field's column turns the texts of
 // numbers into numbers; an empty value asks for an empty field.
 std::string oneOfCondition(const TableConfig& c, int key, const std::vector<std::string>& values,
-                  std::vector<Value>& binds) {
+                           std::vector<Value>& binds) {
   const bool text = c.fields[static_cast<size_t>(key)].type == TFieldType::ftString;
   std::string list;
   bool empty = false;

@@ -341,9 +341,9 @@ std::unordered_set<std::string> TTable::SetFieldOfRows(std::string_view keyField
   std::vector<Value> binds{stored};
   detail::Connection& conn = ctx.connection();
   {
-    auto st = conn.prepare("UPDATE " + detail::quoteIdentifier(c.sqlName) + " SET " +
-                           detail::column(c, index) + " = ?1 WHERE " +
-                           refsCondition(c, rows, binds));
+    auto st =
+        conn.prepare("UPDATE " + detail::quoteIdentifier(c.sqlName) + " SET " +
+                     detail::column(c, index) + " = ?1 WHERE " + refsCondition(c, rows, binds));
     st.bindAll(binds);
     st.run();
   }

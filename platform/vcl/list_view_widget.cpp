@@ -177,8 +177,8 @@ class ItemsModel : public QAbstractTableModel {
   }
 
   static bool shownAlike(const Row& a, const Row& b) {
-    return a.caption == b.caption && a.imageIndex == b.imageIndex &&
-           a.dropTarget == b.dropTarget && a.subItems == b.subItems;
+    return a.caption == b.caption && a.imageIndex == b.imageIndex && a.dropTarget == b.dropTarget &&
+           a.subItems == b.subItems;
   }
 
   const std::vector<Row>& rows() const { return rows_; }
@@ -217,15 +217,15 @@ class MeasuredOnceDelegate : public QStyledItemDelegate {
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, this, forget);
     QObject::connect(&model, &QAbstractItemModel::rowsRemoved, this, forget);
     QObject::connect(&model, &QAbstractItemModel::rowsMoved, this, forget);
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, this,
-                     [this](const QModelIndex& from, const QModelIndex& to,
-                            const QList<int>& roles) {
-                       // Another picture of the same list has the same size.
-                       if (roles == QList<int>{Qt::DecorationRole}) return;
-                       for (int row = from.row(); row <= to.row(); ++row)
-                         if (row >= 0 && row < static_cast<int>(sizes_.size()))
-                           sizes_[static_cast<size_t>(row)] = QSize();
-                     });
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+          // Another picture of the same list has the same size.
+          if (roles == QList<int>{Qt::DecorationRole}) return;
+          for (int row = from.row(); row <= to.row(); ++row)
+            if (row >= 0 && row < static_cast<int>(sizes_.size()))
+              sizes_[static_cast<size_t>(row)] = QSize();
+        });
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {

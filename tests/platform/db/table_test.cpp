@@ -360,7 +360,8 @@ TEST_F(TableTest, RowsWrittenByManyKeysAreThoseLocateFinds) {
 
   for (int i = 0; i < 3; ++i) addRow(alerts, {"D\\\\C", "\\\\C", "D", "", "", "", "", "False"});
   EXPECT_EQ(alerts.DeleteRows("ConectServer", {"\\\\C", "\\\\C"}), 2u);
-  EXPECT_THAT(walk(alerts, "ConectServer"), ElementsAre("\\\\A", "\\\\A", "\\\\A", "\\\\A", "\\\\C"));
+  EXPECT_THAT(walk(alerts, "ConectServer"),
+              ElementsAre("\\\\A", "\\\\A", "\\\\A", "\\\\A", "\\\\C"));
   EXPECT_EQ(alerts.DeleteRows("ConectServer", {}), 0u);
   EXPECT_THROW(view.SetFieldOfRows("AlertRef", {"1"}, "NoField", "x"), EDatabaseError);
   EXPECT_THROW(view.SetFieldOfRows("AlertMonitorRef", {"7"}, "AlertRef", "5"), EDatabaseError);

@@ -408,7 +408,9 @@ TEST_F(MenusViewsGui, TheWidgetShowsTheItemsAsTheyAreAfterEveryKindOfChange) {
   ProcessMessages();
   const QRgb colors[] = {qRgb(220, 40, 40), qRgb(40, 160, 40), qRgb(40, 80, 220),
                          qRgb(230, 200, 30)};
-  auto item = [&](const std::string& caption) { return view.FindCaption(0, caption, false, true, false); };
+  auto item = [&](const std::string& caption) {
+    return view.FindCaption(0, caption, false, true, false);
+  };
   struct Step {
     const char* what;
     bool inUpdate;
