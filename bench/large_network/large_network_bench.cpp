@@ -381,6 +381,7 @@ struct Setup {
     {
       Sql sql(folder / "database" / "Vantorel.db");
       fillLarge(sql);
+      sql.exec("PRAGMA wal_checkpoint(PASSIVE)");
       if (!sql.error.empty()) error = sql.error;
     }
     console::Form9 = new console::TForm9(vcl::Application);
@@ -561,6 +562,9 @@ void resetAlerts(Sql& sql, int rows) {
   sql.exec("INSERT INTO AlertingMonitors (monitemref) SELECT AlertMonitorRef FROM AlertingServers"
            " WHERE Accepted = 'False'");
   sql.exec("COMMIT");
+  // The pass checkpoints as it goes: the console's flush is to copy its own
+  // writes to the database file, not the bench's.
+  sql.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 // The longest time between two handlings of the main thread's events, as
