@@ -357,12 +357,21 @@ std::pair<double, int> startUpChild(const fs::path& original) {
   return {cpu, entries};
 }
 
+// A template installation, removed when the benchmark ends.
+struct TemplateFolder {
+  fs::path path;
+  ~TemplateFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 void startUpCase(benchmark::State& state, bool large) {
-  static const fs::path empty = templateDatabase("empty", false);
-  static const fs::path full = templateDatabase("full", true);
+  static const TemplateFolder empty{templateDatabase("empty", false)};
+  static const TemplateFolder full{templateDatabase("full", true)};
   int entries = 0;
   for (auto _ : state) {
-    auto [cpu, shown] = startUpChild(large ? full : empty);
+    auto [cpu, shown] = startUpChild(large ? full.path : empty.path);
     if (cpu < 0) return state.SkipWithError("the start-up child failed");
     state.SetIterationTime(cpu);
     entries = shown;
