@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "console/accepting_alerts_window.h"
@@ -101,10 +102,11 @@ class Progress {
   TAcceptingAlertsWindow* window_ = nullptr;
 };
 
-// Each step of the walk ends after kStepMs; the main thread handles its
-// events before the next, so the windows stay alive however many alerts
-// there are.
-constexpr auto kStepMs = std::chrono::milliseconds(50);
+// The alerts accepted in one step of the walk: three statements of about
+// ten milliseconds for a thousand. The main thread handles its events
+// before the next, so the windows stay alive however many alerts there
+// are; a step that small would mostly redraw windows about to change again.
+constexpr size_t kAlertsPerStep = 1000;
 // The systems redrawn in one step: each step costs a pass over the views' entries as well.
 constexpr size_t kSystemsPerStep = 500;
 
@@ -123,11 +125,11 @@ size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems& systems,
   std::set<std::string> accepted, seenNames, seenKeys;
   // The open alerts are read in one statement, and accepted in steps of
   // one transaction each: a commit per change made a large table cost
-  // seconds. Each alert is written by its reference, without moving the
-  // view's cursor, so the windows showing the view are not redrawn per
-  // alert but once per step, from the table's change signal. The view is
-  // read again until it has none left, so alerts raised meanwhile are
-  // accepted too.
+  // seconds. A step writes its alerts by their references and deletes
+  // their marks in one statement each, without moving the view's cursor,
+  // so the windows showing the view are redrawn once per step, from the
+  // table's change signal. The view is read again until it has none left,
+  // so alerts raised meanwhile are accepted too.
   db::TDatabase* database = view.Database();
   const std::vector<int> fields{kAlertRef, kAlertMonitorRef, kConectServer, kConectDomainServer};
   size_t done = 0, total = 0;
@@ -135,36 +137,50 @@ size_t acceptAll(db::TTable& view, bool forAllAlerts, AcceptedSystems& systems,
        open = view.Rows(fields)) {
     // The bar counts the alerts, then the systems to redraw.
     total += open.size() + distinctSystems(open);
-    size_t next = 0;
+    // Accepts open[from, to) and deletes their marks; how many it wrote.
+    // An alert accepted meanwhile (by the web console or another window)
+    // is no longer in the view: its item's mark may belong to a newer alert
+    // by now, and stays.
+    auto acceptRange = [&](size_t from, size_t to) {
+      std::vector<std::string> refs, itemRefs;
+      for (size_t i = from; i < to; ++i) refs.push_back(open[i][0]);
+      const std::unordered_set<std::string> written =
+          view.SetFieldOfRows("AlertRef", refs, "Accepted", "True");
+      for (size_t i = from; i < to; ++i) {
+        if (!written.count(open[i][0])) continue;
+        itemRefs.push_back(open[i][1]);
+        if (seenNames.insert(open[i][2]).second) systems.names.push_back(open[i][2]);
+        if (seenKeys.insert(open[i][3]).second) systems.keys.push_back(open[i][3]);
+      }
+      marks.DeleteRows("monitemref", itemRefs);
+      return written.size();
+    };
     bool viewChecked = false;
-    while (next < open.size()) {
-      const auto stepEnd = std::chrono::steady_clock::now() + kStepMs;
+    for (size_t next = 0; next < open.size();) {
+      const size_t end = std::min(next + kAlertsPerStep, open.size());
+      for (size_t i = next; i < end; ++i)
+        if (!accepted.insert(open[i][0]).second)
+          throw rtl::Exception("The alert " + open[i][0] + " stays open after it was accepted");
       db::TransactionScope step(database);
       try {
-        for (; next < open.size() && std::chrono::steady_clock::now() < stepEnd; ++next) {
-          const std::string& ref = open[next][0];
-          if (!accepted.insert(ref).second)
-            throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
-          // Accepted meanwhile (by the web console or another window), it
-          // is no longer in the view: its item's mark may belong to a newer
-          // alert by now.
-          if (!view.SetFieldOfRow("AlertRef", ref, "Accepted", "True")) continue;
-          marks.DeleteRow("monitemref", open[next][1]);
-          if (seenNames.insert(open[next][2]).second) systems.names.push_back(open[next][2]);
-          if (seenKeys.insert(open[next][3]).second) systems.keys.push_back(open[next][3]);
-          // A view that keeps accepted rows would show this one still.
-          if (!viewChecked) {
-            viewChecked = true;
-            if (!view.RowsWhere({kAlertRef}, "AlertRef", {ref}).empty())
-              throw rtl::Exception("The alert " + ref + " stays open after it was accepted");
-          }
+        // A view that keeps accepted rows would show them still: the first
+        // alert written is looked for before any other is.
+        size_t from = next;
+        for (; !viewChecked && from < end; ++from) {
+          if (!acceptRange(from, from + 1)) continue;
+          viewChecked = true;
+          if (!view.RowsWhere({kAlertRef}, "AlertRef", {open[from][0]}).empty())
+            throw rtl::Exception("The alert " + open[from][0] +
+                                 " stays open after it was accepted");
         }
+        if (from < end) acceptRange(from, end);
       } catch (...) {
         // What was accepted before the failure stays accepted.
         step.Commit();
         throw;
       }
       step.Commit();
+      next = end;
       progress.Show(done + next, total);
       if (next < open.size()) vcl::Application->ProcessMessages();
     }

@@ -86,12 +86,36 @@ const std::vector<TSystemTables::Item>& TSystemTables::items() {
   return items_;
 }
 
+bool TSystemTables::inScope(const std::string& value, bool key) {
+  if (!scoped_) return false;
+  std::unordered_set<std::string>& set = key ? scopeKeys_ : scopeNames_;
+  const std::vector<std::string>& values = key ? scope_.keys : scope_.names;
+  if (set.empty() && !values.empty()) set.insert(values.begin(), values.end());
+  return set.count(value) > 0;
+}
+
+bool TSystemTables::present(Presence& presence, db::TTable& table, std::string_view field, bool key,
+                            const std::string& value) {
+  if (!presence.asked) {
+    presence.values = table.ValuesPresent(field, key ? scope_.keys : scope_.names);
+    presence.asked = true;
+  }
+  return presence.values.count(value) > 0;
+}
+
+// Within the scope, whether a system has items is asked of the key or the
+// name alone (an index answers): a system's rows are not read for it.
 bool TSystemTables::monitoredKey(const std::string& key) {
+  if (!itemsLoaded_ && inScope(key, true))
+    return present(itemKeysPresent_, *module_.CurrentMonitoringItems, "ServerDomainName", true,
+                   key);
   loadItems();
   return itemKeys_.count(key) > 0;
 }
 
 bool TSystemTables::monitoredName(const std::string& name) {
+  if (!itemsLoaded_ && inScope(name, false))
+    return present(itemNamesPresent_, *module_.CurrentMonitoringItems, "ServerName", false, name);
   loadItems();
   return itemNames_.count(name) > 0;
 }
@@ -106,11 +130,16 @@ void TSystemTables::loadMaintenance() {
 }
 
 bool TSystemTables::maintenanceKey(const std::string& key) {
+  if (!maintenanceLoaded_ && inScope(key, true))
+    return present(maintenanceKeysPresent_, *module_.MaintenanceMode, "ServerDomainName", true,
+                   key);
   loadMaintenance();
   return maintenanceKeys_.count(key) > 0;
 }
 
 bool TSystemTables::maintenanceName(const std::string& name) {
+  if (!maintenanceLoaded_ && inScope(name, false))
+    return present(maintenanceNamesPresent_, *module_.MaintenanceMode, "ServerName", false, name);
   loadMaintenance();
   return maintenanceNames_.count(name) > 0;
 }

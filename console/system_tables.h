@@ -70,6 +70,16 @@ class TSystemTables {
   void loadMaintenance();
   void loadDevices();
 
+  // Whether value is one of the scope's keys (else names).
+  bool inScope(const std::string& value, bool key);
+  // Which of the scope's keys (or names) table's field holds, asked once.
+  struct Presence {
+    bool asked = false;
+    std::unordered_set<std::string> values;
+  };
+  bool present(Presence& presence, db::TTable& table, std::string_view field, bool key,
+               const std::string& value);
+
   // The rows of table, whole or within the scope.
   std::vector<std::vector<std::string>> read(db::TTable& table, const std::vector<int>& fields,
                                              bool distinct = false);
@@ -87,6 +97,8 @@ class TSystemTables {
   std::vector<Device> devices_;
   std::unordered_map<std::string, const Device*> deviceByName_;
   std::vector<std::string> openAlerts_;
+  std::unordered_set<std::string> scopeKeys_, scopeNames_;
+  Presence itemKeysPresent_, itemNamesPresent_, maintenanceKeysPresent_, maintenanceNamesPresent_;
 };
 
 }  // namespace console

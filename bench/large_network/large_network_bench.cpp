@@ -357,12 +357,21 @@ std::pair<double, int> startUpChild(const fs::path& original) {
   return {cpu, entries};
 }
 
+// A template installation, removed when the benchmark ends.
+struct TemplateFolder {
+  fs::path path;
+  ~TemplateFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 void startUpCase(benchmark::State& state, bool large) {
-  static const fs::path empty = templateDatabase("empty", false);
-  static const fs::path full = templateDatabase("full", true);
+  static const TemplateFolder empty{templateDatabase("empty", false)};
+  static const TemplateFolder full{templateDatabase("full", true)};
   int entries = 0;
   for (auto _ : state) {
-    auto [cpu, shown] = startUpChild(large ? full : empty);
+    auto [cpu, shown] = startUpChild(large ? full.path : empty.path);
     if (cpu < 0) return state.SkipWithError("the start-up child failed");
     state.SetIterationTime(cpu);
     entries = shown;
@@ -381,6 +390,7 @@ struct Setup {
     {
       Sql sql(folder / "database" / "Vantorel.db");
       fillLarge(sql);
+      sql.exec("PRAGMA wal_checkpoint(PASSIVE)");
       if (!sql.error.empty()) error = sql.error;
     }
     console::Form9 = new console::TForm9(vcl::Application);
@@ -561,6 +571,9 @@ void resetAlerts(Sql& sql, int rows) {
   sql.exec("INSERT INTO AlertingMonitors (monitemref) SELECT AlertMonitorRef FROM AlertingServers"
            " WHERE Accepted = 'False'");
   sql.exec("COMMIT");
+  // The pass checkpoints as it goes: the console's flush is to copy its own
+  // writes to the database file, not the bench's.
+  sql.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 // The longest time between two handlings of the main thread's events, as

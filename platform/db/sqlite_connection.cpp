@@ -176,10 +176,20 @@ void Connection::fail(std::string_view what) const {
 }
 
 void Connection::giveBack(std::string sql, StatementPtr stmt) {
+  // Texts made for a list of values (one placeholder per value) differ in
+  // each length of the list, and filters hold their values: a long-running
+  // program would keep every one ever run. Long texts are prepared afresh
+  // (binding their values costs more than preparing them), and the kept
+  // ones are bounded.
+  if (sql.size() > kLongestKeptStatement) return;
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    if (cache_.size() >= kMostKeptStatements) cache_.erase(cache_.begin());
+    it = cache_.emplace(std::move(sql), std::vector<StatementPtr>{}).first;
+  }
   // A statement nested inside another run of the same text (a filter event
   // that locates on its own table) comes back as a second copy; keep a few.
-  auto& slot = cache_[std::move(sql)];
-  if (slot.size() < 4) slot.push_back(std::move(stmt));
+  if (it->second.size() < 4) it->second.push_back(std::move(stmt));
 }
 
 }  // namespace db::detail

@@ -107,6 +107,9 @@ class Connection {
   explicit Connection(SqlitePtr db) : db_(std::move(db)) {}
   void giveBack(std::string sql, StatementPtr stmt);
 
+  static constexpr size_t kLongestKeptStatement = 2048;
+  static constexpr size_t kMostKeptStatements = 1024;
+
   SqlitePtr db_;  // declared first: closed after every cached statement is finalized
   std::unordered_map<std::string, std::vector<StatementPtr>> cache_;
 };

@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/db/change_signal.h"
@@ -223,6 +224,13 @@ class TTable : public vcl::TComponent {
   bool SetFieldOfRow(std::string_view keyField, const std::string& key, std::string_view field,
                      const std::string& value);
   bool DeleteRow(std::string_view keyField, const std::string& key);
+  // As SetFieldOfRow and DeleteRow called for each of keys in turn, in one
+  // statement each however many keys there are (keys as Rows reads the
+  // field): the keys whose row was written, the number of rows deleted.
+  std::unordered_set<std::string> SetFieldOfRows(std::string_view keyField,
+                                                 const std::vector<std::string>& keys,
+                                                 std::string_view field, const std::string& value);
+  size_t DeleteRows(std::string_view keyField, const std::vector<std::string>& keys);
   // Reads the current row again; when it has gone or left the filter, the
   // cursor moves on as after Delete.
   void Refresh();
@@ -246,6 +254,11 @@ class TTable : public vcl::TComponent {
   // Asked as ranges of the field, so an index on it spares the rows that
   // do begin with one of them.
   bool HasRowNotStartingWith(std::string_view field, std::string_view firstBytes);
+  // Which of values the key field of some row passing the filter holds
+  // (compared as RowsWhere does): asked of the key field alone, so an index
+  // on it answers without reading the rows.
+  std::unordered_set<std::string> ValuesPresent(std::string_view keyField,
+                                                const std::vector<std::string>& values);
 
   // --- fields ---
   TFields Fields{this};

@@ -304,6 +304,32 @@ std::vector<std::vector<std::string>> TTable::DistinctRows(const std::vector<int
   return readRows(this, ctx, fields, {}, {}, true);
 }
 
+namespace detail {
+
+// The condition "the key field equals one of values", as RowsWhere reads
+// it: one list rather than a chain of equalities, which SQLite refuses
+// past a thousand values. An integer field's column turns the texts of
+// numbers into numbers; an empty value asks for an empty field.
+std::string oneOfCondition(const TableConfig& c, int key, const std::vector<std::string>& values,
+                           std::vector<Value>& binds) {
+  const bool text = c.fields[static_cast<size_t>(key)].type == TFieldType::ftString;
+  std::string list;
+  bool empty = false;
+  for (const std::string& value : values) {
+    if (!text && value.empty()) {
+      empty = true;
+      continue;
+    }
+    list += (list.empty() ? "" : ", ") + detail::param(binds, detail::Value::text(value));
+  }
+  const std::string col = detail::column(c, key);
+  std::string any = list.empty() ? "" : col + " IN (" + list + ")";
+  if (empty) any += (any.empty() ? "" : " OR ") + col + " IS NULL";
+  return "(" + any + ")";
+}
+
+}  // namespace detail
+
 std::vector<std::vector<std::string>> TTable::RowsWhere(const std::vector<int>& fields,
                                                         std::string_view keyField,
                                                         const std::vector<std::string>& values) {
@@ -314,24 +340,34 @@ std::vector<std::vector<std::string>> TTable::RowsWhere(const std::vector<int>& 
     return {};
   }
   const int key = detail::fieldIndex(*ctx.cfg, keyField);
-  // One list rather than a chain of equalities, which SQLite refuses past
-  // a thousand values. An integer field's column turns the texts of
-  // numbers into numbers; an empty value asks for an empty field.
-  const bool text = ctx.cfg->fields[static_cast<size_t>(key)].type == TFieldType::ftString;
   std::vector<detail::Value> binds;
-  std::string list;
-  bool empty = false;
-  for (const std::string& value : values) {
-    if (!text && value.empty()) {
-      empty = true;
-      continue;
-    }
-    list += (list.empty() ? "" : ", ") + detail::param(binds, Value::text(value));
+  std::string any = detail::oneOfCondition(*ctx.cfg, key, values, binds);
+  return readRows(this, ctx, fields, {std::move(any)}, std::move(binds));
+}
+
+std::unordered_set<std::string> TTable::ValuesPresent(std::string_view keyField,
+                                                      const std::vector<std::string>& values) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  const int key = detail::fieldIndex(c, keyField);
+  std::unordered_set<std::string> present;
+  if (values.empty()) return present;
+  std::vector<detail::Value> binds;
+  std::string any = detail::oneOfCondition(c, key, values, binds);
+  if (c.filtersInCode() || c.fields[static_cast<size_t>(key)].type != TFieldType::ftString) {
+    // The filter sees whole rows; a number is read back as AsString has it.
+    for (auto& row : readRows(this, ctx, {key}, {std::move(any)}, std::move(binds), true))
+      present.insert(std::move(row[0]));
+    return present;
   }
-  const std::string col = detail::column(*ctx.cfg, key);
-  std::string any = list.empty() ? "" : col + " IN (" + list + ")";
-  if (empty) any += (any.empty() ? "" : " OR ") + col + " IS NULL";
-  return readRows(this, ctx, fields, {"(" + any + ")"}, std::move(binds));
+  // The key field alone: an index on it answers without the rows.
+  if (c.filtersInSql()) any += " AND " + detail::filterCondition(c, binds);
+  const std::string col = detail::column(c, key);
+  auto st = ctx.connection().prepare("SELECT DISTINCT " + col + " FROM " +
+                                     detail::quoteIdentifier(c.sqlName) + " WHERE " + any);
+  st.bindAll(binds);
+  while (st.step()) present.insert(st.columnText(0));
+  return present;
 }
 
 bool TTable::HasRowNotStartingWith(std::string_view field, std::string_view firstBytes) {

@@ -1,7 +1,10 @@
 // Writing through the table object: inserting, editing, posting, cancelling
 // and deleting rows, and emptying or dropping the whole table.
 
+#include <unordered_map>
+
 #include "platform/db/table_internal.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/runtime/convert.h"
 
 namespace db {
@@ -253,6 +256,121 @@ bool TTable::DeleteRow(std::string_view keyField, const std::string& key) {
   if (conn.changes() == 0) return false;
   c.database->tableWritten(conn, c.sqlName);
   return true;
+}
+
+namespace {
+
+// The text a key field's value reads as (AsString's).
+std::string keyText(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null:
+      return {};
+    case Value::Kind::Int:
+      return std::to_string(v.i);
+    default:
+      return v.s;
+  }
+}
+
+// The rows that DeleteRow or SetFieldOfRow would reach, called for each of
+// keys in turn, read in one statement: for a key given n times, its first n
+// rows in order that pass the filter.
+std::vector<Row> rowsOfKeys(TTable* t, Ctx& ctx, int key, const std::vector<std::string>& keys) {
+  const TableConfig& c = *ctx.cfg;
+  std::unordered_map<std::string, size_t> wanted;
+  for (const std::string& k : keys) ++wanted[k];
+  std::vector<Value> binds;
+  std::vector<std::string> conds{detail::oneOfCondition(c, key, keys, binds)};
+  if (c.filtersInSql()) conds.push_back(detail::filterCondition(c, binds));
+  std::string sql = c.selectFrom;
+  for (size_t i = 0; i < conds.size(); ++i) sql += (i ? " AND " : " WHERE ") + conds[i];
+  auto st = ctx.connection().prepare(sql + c.orderAsc);
+  st.bindAll(binds);
+  const bool inCode = c.filtersInCode();
+  const int n = static_cast<int>(c.fields.size());
+  std::vector<Row> rows;
+  while (st.step()) {
+    Row r = st.row(n);
+    auto left = wanted.find(keyText(r[static_cast<size_t>(key)]));
+    if (left == wanted.end() || left->second == 0) continue;
+    if (inCode && !TableOps::accepts(t, ctx, r)) continue;
+    --left->second;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// "a IN (?, ?, ...)" over the rows' references.
+std::string refsCondition(const TableConfig& c, const std::vector<Row>& rows,
+                          std::vector<Value>& binds) {
+  std::string list;
+  for (const Row& r : rows) list += (list.empty() ? "" : ", ") + detail::param(binds, r[0]);
+  return detail::column(c, 0) + " IN (" + list + ")";
+}
+
+}  // namespace
+
+std::unordered_set<std::string> TTable::SetFieldOfRows(std::string_view keyField,
+                                                       const std::vector<std::string>& keys,
+                                                       std::string_view field,
+                                                       const std::string& value) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  const int key = detail::fieldIndex(c, keyField);
+  const int index = detail::fieldIndex(c, field);
+  const detail::FieldInfo& info = c.fields[static_cast<size_t>(index)];
+  if (info.type == TFieldType::ftAutoInc)
+    throw EDatabaseError("Field '" + info.name + "' cannot be modified");
+  Value stored = Value::text(value);
+  if (info.type == TFieldType::ftInteger)
+    stored = value.empty() ? Value{} : Value::integer(rtl::StrToInt64(value));
+  std::unordered_set<std::string> written;
+  if (keys.empty()) return written;
+  // Each key once: a second call for a key finds its row holding the value.
+  std::vector<std::string> once;
+  for (const std::string& k : keys)
+    if (written.insert(k).second) once.push_back(k);
+  written.clear();
+  // The rows are read and written in one transaction, so those read as
+  // not holding the value are the ones written.
+  TransactionScope writing(c.database);
+  std::vector<Row> rows;
+  for (Row& r : rowsOfKeys(this, ctx, key, once))
+    if (!(r[static_cast<size_t>(index)] == stored)) rows.push_back(std::move(r));
+  if (rows.empty()) return written;
+  std::vector<Value> binds{stored};
+  detail::Connection& conn = ctx.connection();
+  {
+    auto st =
+        conn.prepare("UPDATE " + detail::quoteIdentifier(c.sqlName) + " SET " +
+                     detail::column(c, index) + " = ?1 WHERE " + refsCondition(c, rows, binds));
+    st.bindAll(binds);
+    st.run();
+  }
+  for (const Row& r : rows) written.insert(keyText(r[static_cast<size_t>(key)]));
+  c.database->tableWritten(conn, c.sqlName);
+  writing.Commit();
+  return written;
+}
+
+size_t TTable::DeleteRows(std::string_view keyField, const std::vector<std::string>& keys) {
+  Ctx ctx = TableOps::activeContext(this);
+  const TableConfig& c = *ctx.cfg;
+  const int key = detail::fieldIndex(c, keyField);
+  if (keys.empty()) return 0;
+  std::vector<Row> rows = rowsOfKeys(this, ctx, key, keys);
+  if (rows.empty()) return 0;
+  std::vector<Value> binds;
+  detail::Connection& conn = ctx.connection();
+  {
+    auto st = conn.prepare("DELETE FROM " + detail::quoteIdentifier(c.sqlName) + " WHERE " +
+                           refsCondition(c, rows, binds));
+    st.bindAll(binds);
+    st.run();
+  }
+  const size_t deleted = static_cast<size_t>(conn.changes());
+  if (deleted) c.database->tableWritten(conn, c.sqlName);
+  return deleted;
 }
 
 void TTable::EmptyTable() {

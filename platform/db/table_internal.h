@@ -107,6 +107,10 @@ int findField(const TableConfig& c, std::string_view name);
 // Raises EDatabaseError "Field '<name>' not found".
 int fieldIndex(const TableConfig& c, std::string_view name);
 void prepareSql(TableConfig& c);
+// The field equals one of values, as one list (SQLite refuses a chain of
+// more than a thousand equalities); an empty value asks for an empty field.
+std::string oneOfCondition(const TableConfig& c, int field, const std::vector<std::string>& values,
+                           std::vector<Value>& binds);
 std::string equalsCondition(const TableConfig& c, int field, const std::string& value, bool noCase,
                             std::vector<Value>& binds);
 std::string filterCondition(const TableConfig& c, std::vector<Value>& binds);

@@ -212,6 +212,7 @@ TListItem* TCustomListView::insertItem(int index) {
     item = owned.get();
     list_.insert(list_.begin() + index, std::move(owned));
     byId_.emplace(item->id_, item);
+    rowsReshapedLocked();
   }
   itemsChanged(kItemsAspect, {});
   return item;
@@ -228,6 +229,7 @@ void TCustomListView::deleteItem(TListItem* item) {
     byId_.erase(item->id_);
     gone.push_back(std::move(*it));
     list_.erase(it);
+    rowsReshapedLocked();
   }
   itemsChanged(kItemsAspect | kSelectionAspect, {});
   dispose(std::move(gone));
@@ -251,6 +253,7 @@ TListItem* TCustomListView::itemById(uint64_t id) const {
 
 void TCustomListView::sortLocked() {
   sortPending_ = false;
+  rowsReshapedLocked();
   std::stable_sort(list_.begin(), list_.end(), [](const auto& a, const auto& b) {
     return CompareCaptions(a->caption_, b->caption_) < 0;
   });
@@ -370,6 +373,8 @@ void TCustomListView::SetDropTarget(TListItem* item) {
     Lock lock(itemsMu_);
     uint64_t id = item && itemById(item->id_) == item ? item->id_ : 0;
     if (id == dropTargetId_) return;
+    rowChangedLocked(dropTargetId_);
+    rowChangedLocked(id);
     dropTargetId_ = id;
   }
   itemsChanged(kItemsAspect, {});
@@ -426,6 +431,21 @@ void TCustomListView::DefaultKeyDown(uint16_t key, TShiftState shift) {
 }
 
 // ---- events ---------------------------------------------------------------------
+
+void TCustomListView::rowChangedLocked(uint64_t id) {
+  if (allRowsChanged_ || id == 0) return;
+  // Past half of the list, taking it whole costs less than the look-ups.
+  if (changedRows_.size() >= list_.size() / 2) {
+    rowsReshapedLocked();
+    return;
+  }
+  changedRows_.insert(id);
+}
+
+void TCustomListView::rowsReshapedLocked() {
+  allRowsChanged_ = true;
+  changedRows_.clear();
+}
 
 void TCustomListView::itemsChanged(uint32_t aspects, std::vector<Note> notes) {
   bool show = true;

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/vcl/core/string_list.h"
@@ -306,6 +307,22 @@ class TCustomListView : public TWinControl {
   uint32_t pendingAspects_ = 0;
   bool sortPending_ = false;  // a caption changed during an update
   uint64_t dropTargetId_ = 0;
+  // What changed since the widget last took the rows: the items whose
+  // content changed, or everything when the list itself changed (items
+  // added, removed or reordered, columns changed). A step that changes a
+  // few pictures of a view of thousands then copies and compares a few
+  // rows, not the whole view. Guarded by itemsMu_.
+  bool allRowsChanged_ = true;
+  std::unordered_set<uint64_t> changedRows_;
+  void rowChangedLocked(uint64_t id);
+  void rowsReshapedLocked();
+  // The rows the widget has to take again (all of them when allRows),
+  // resetting what was noted.
+  struct RowChanges {
+    bool allRows = true;
+    std::vector<RowSnapshot> rows;
+  };
+  RowChanges takeRowChanges();
 
   TViewStyle viewStyle_ = TViewStyle::vsIcon;
   bool showColumnHeaders_ = true;

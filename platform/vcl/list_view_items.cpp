@@ -32,6 +32,7 @@ void TListColumn::SetCaption(const std::string& caption) {
   {
     Lock lock(view_.itemsMutex());
     caption_ = caption;
+    view_.rowsReshapedLocked();
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {});
 }
@@ -54,6 +55,7 @@ void TListColumn::SetAlignment(TAlignment alignment) {
   {
     Lock lock(view_.itemsMutex());
     alignment_ = alignment;
+    view_.rowsReshapedLocked();
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {});
 }
@@ -83,6 +85,7 @@ TListColumn* TListColumns::Add() {
     Lock lock(view_.itemsMutex());
     columns_.push_back(std::unique_ptr<TListColumn>(new TListColumn(view_)));
     column = columns_.back().get();
+    view_.rowsReshapedLocked();
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {});
   return column;
@@ -94,6 +97,7 @@ void TListColumns::Delete(int index) {
     if (index < 0 || index >= static_cast<int>(columns_.size()))
       throw EComponentError("List index out of bounds (" + std::to_string(index) + ")");
     columns_.erase(columns_.begin() + index);
+    view_.rowsReshapedLocked();
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {});
 }
@@ -102,6 +106,7 @@ void TListColumns::Clear() {
   {
     Lock lock(view_.itemsMutex());
     columns_.clear();
+    view_.rowsReshapedLocked();
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {});
 }
@@ -152,6 +157,7 @@ class TListItem::TSubItems : public TStrings {
     {
       Lock lock(item_.view_.itemsMutex());
       fn();
+      item_.view_.rowChangedLocked(item_.id_);
     }
     item_.view_.itemsChanged(TCustomListView::kItemsAspect,
                              {{item_.id_, false, false, TItemChange::ctText}});
@@ -187,6 +193,7 @@ void TListItem::SetCaption(const std::string& caption) {
     Lock lock(view_.itemsMutex());
     if (caption_ == caption) return;
     caption_ = caption;
+    view_.rowChangedLocked(id_);
     if (view_.sortsByText()) {
       if (view_.updateCount_ > 0)
         view_.sortPending_ = true;
@@ -215,6 +222,7 @@ void TListItem::SetImageIndex(int index) {
     Lock lock(view_.itemsMutex());
     if (imageIndex_ == index) return;
     imageIndex_ = index;
+    view_.rowChangedLocked(id_);
   }
   view_.itemsChanged(TCustomListView::kItemsAspect, {{id_, false, false, TItemChange::ctImage}});
 }
@@ -313,6 +321,7 @@ void TListItems::Clear() {
     if (view_.list_.empty()) return;
     gone.swap(view_.list_);
     view_.byId_.clear();
+    view_.rowsReshapedLocked();
     view_.dropTargetId_ = 0;
   }
   view_.itemsChanged(TCustomListView::kItemsAspect | TCustomListView::kSelectionAspect, {});
@@ -350,6 +359,23 @@ std::vector<TCustomListView::RowSnapshot> TCustomListView::RowsSnapshot() const 
     rows.push_back({item->id_, item->caption_, item->subItems_->lines_, item->imageIndex_,
                     item->selected_, item->focused_, item->id_ == dropTargetId_});
   return rows;
+}
+
+TCustomListView::RowChanges TCustomListView::takeRowChanges() {
+  Lock lock(itemsMu_);
+  RowChanges changes;
+  changes.allRows = allRowsChanged_;
+  if (!changes.allRows) {
+    changes.rows.reserve(changedRows_.size());
+    for (uint64_t id : changedRows_)
+      if (const TListItem* item = itemById(id))
+        changes.rows.push_back({item->id_, item->caption_, item->subItems_->lines_,
+                                item->imageIndex_, item->selected_, item->focused_,
+                                item->id_ == dropTargetId_});
+  }
+  allRowsChanged_ = false;
+  changedRows_.clear();
+  return changes;
 }
 
 std::vector<TCustomListView::ColumnSnapshot> TCustomListView::ColumnsSnapshot() const {

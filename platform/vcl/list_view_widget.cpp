@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "platform/messages/exception_hook.h"
 #include "platform/vcl/item_view.h"
@@ -110,10 +111,6 @@ class ItemsModel : public QAbstractTableModel {
         emit headerDataChanged(Qt::Horizontal, 0, lastColumn);
         return;
       }
-      auto shownAlike = [](const Row& a, const Row& b) {
-        return a.caption == b.caption && a.imageIndex == b.imageIndex &&
-               a.dropTarget == b.dropTarget && a.subItems == b.subItems;
-      };
       const int n = static_cast<int>(rows_.size());
       for (int first = 0; first < n;) {
         if (shownAlike(old[static_cast<size_t>(first)], rows_[static_cast<size_t>(first)])) {
@@ -132,7 +129,56 @@ class ItemsModel : public QAbstractTableModel {
     beginResetModel();
     rows_ = std::move(rows);
     columns_ = std::move(columns);
+    rowOfId_.clear();
     endResetModel();
+  }
+
+  // Takes the rows given afresh, the others as they are: the items and
+  // columns are those of the last apply. Only rows shown otherwise are
+  // announced.
+  void applyRows(std::vector<Row> changed) {
+    if (rowOfId_.empty())
+      for (size_t i = 0; i < rows_.size(); ++i) rowOfId_.emplace(rows_[i].id, static_cast<int>(i));
+    // Each row changed: its place, and whether only its picture changed.
+    std::vector<std::pair<int, bool>> announced;
+    for (Row& row : changed) {
+      auto at = rowOfId_.find(row.id);
+      if (at == rowOfId_.end()) continue;
+      Row& old = rows_[static_cast<size_t>(at->second)];
+      if (!shownAlike(old, row)) announced.emplace_back(at->second, pictureOnly(old, row));
+      old = std::move(row);
+    }
+    std::sort(announced.begin(), announced.end());
+    for (size_t first = 0; first < announced.size();) {
+      size_t last = first;
+      while (last + 1 < announced.size() &&
+             announced[last + 1].first == announced[last].first + 1 &&
+             announced[last + 1].second == announced[first].second)
+        ++last;
+      announce(announced[first].first, announced[last].first, announced[first].second);
+      first = last + 1;
+    }
+  }
+
+  // Rows that changed only their picture, from one picture to another,
+  // keep their size: they are announced as such, and not measured again.
+  bool pictureOnly(const Row& a, const Row& b) const {
+    return a.caption == b.caption && a.dropTarget == b.dropTarget && a.subItems == b.subItems &&
+           !pixmaps_.at(a.imageIndex).isNull() && !pixmaps_.at(b.imageIndex).isNull();
+  }
+  // Announces rows [first, last], as changed in their picture alone when
+  // pictureOnly.
+  void announce(int first, int last, bool pictureOnly) {
+    const int lastColumn = columnCount({}) - 1;
+    if (pictureOnly)
+      emit dataChanged(index(first, 0), index(last, lastColumn), {Qt::DecorationRole});
+    else
+      emit dataChanged(index(first, 0), index(last, lastColumn));
+  }
+
+  static bool shownAlike(const Row& a, const Row& b) {
+    return a.caption == b.caption && a.imageIndex == b.imageIndex && a.dropTarget == b.dropTarget &&
+           a.subItems == b.subItems;
   }
 
   const std::vector<Row>& rows() const { return rows_; }
@@ -148,6 +194,9 @@ class ItemsModel : public QAbstractTableModel {
 
  private:
   std::vector<Row> rows_;
+  // The rows by item id, made at the first partial apply after the items
+  // changed.
+  std::unordered_map<uint64_t, int> rowOfId_;
   std::vector<Column> columns_;
   bool report_ = false;
   TCustomImageList* images_ = nullptr;
@@ -168,12 +217,15 @@ class MeasuredOnceDelegate : public QStyledItemDelegate {
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, this, forget);
     QObject::connect(&model, &QAbstractItemModel::rowsRemoved, this, forget);
     QObject::connect(&model, &QAbstractItemModel::rowsMoved, this, forget);
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, this,
-                     [this](const QModelIndex& from, const QModelIndex& to) {
-                       for (int row = from.row(); row <= to.row(); ++row)
-                         if (row >= 0 && row < static_cast<int>(sizes_.size()))
-                           sizes_[static_cast<size_t>(row)] = QSize();
-                     });
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+          // Another picture of the same list has the same size.
+          if (roles == QList<int>{Qt::DecorationRole}) return;
+          for (int row = from.row(); row <= to.row(); ++row)
+            if (row >= 0 && row < static_cast<int>(sizes_.size()))
+              sizes_[static_cast<size_t>(row)] = QSize();
+        });
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -394,7 +446,14 @@ void TCustomListView::UpdateView(uint32_t aspects) {
   bool largeIcons = style == TViewStyle::vsIcon;
   TCustomImageList* images = largeIcons ? LargeImages() : SmallImages();
   w->syncing = true;
-  w->model.apply(RowsSnapshot(), ColumnsSnapshot(), images, report, aspects & aspect::State);
+  // A change of a few items' content leaves the others' copies as they
+  // are; a change of the list, the columns, the selection or the state
+  // takes everything again.
+  RowChanges changes = takeRowChanges();
+  if (changes.allRows || (aspects & (aspect::State | kSelectionAspect)))
+    w->model.apply(RowsSnapshot(), ColumnsSnapshot(), images, report, aspects & aspect::State);
+  else
+    w->model.applyRows(std::move(changes.rows));
   w->syncing = false;
   if (aspects & (aspect::State | kItemsAspect)) {
     std::vector<ColumnSnapshot> columns = ColumnsSnapshot();

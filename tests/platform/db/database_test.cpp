@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/db/sqlite_connection.h"
 #include "tests/platform/db/db_test_util.h"
@@ -16,6 +18,36 @@ using db::EDatabaseError;
 using ::testing::HasSubstr;
 
 class DatabaseTest : public DbTest {};
+
+// A list of values makes its own text for each length of the list, and a
+// filter holds its values: what a connection keeps prepared must not grow
+// with every text ever run.
+TEST_F(DatabaseTest, ThePreparedStatementsKeptStayBounded) {
+  testing_support::TempDir dir;
+  auto conn = db::detail::Connection::open((dir.path() / "kept.db").string(), 1000);
+  auto prepared = [&] {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(conn->handle(), nullptr); s;
+         s = sqlite3_next_stmt(conn->handle(), s))
+      ++n;
+    return n;
+  };
+  // SELECT <tag> WHERE '7' IN (?, ...): one row when run.
+  auto run = [&](int tag, int values) {
+    std::string sql = "SELECT " + std::to_string(tag) + " WHERE '7' IN (?";
+    for (int i = 1; i < values; ++i) sql += ", ?";
+    sql += ")";
+    db::detail::Statement statement = conn->prepare(sql);
+    statement.bindAll(std::vector<db::detail::Value>(static_cast<size_t>(values),
+                                                     db::detail::Value::text("7")));
+    return statement.step();
+  };
+  for (int tag = 1; tag <= 3000; ++tag) ASSERT_TRUE(run(tag, 1)) << tag;
+  for (int values = 2; values <= 800; values += 3) ASSERT_TRUE(run(0, values)) << values;
+  EXPECT_LE(prepared(), 1024);
+  // Those let go are prepared again when run again.
+  for (int values : {1, 2, 299, 800}) EXPECT_TRUE(run(1, values)) << values;
+}
 
 TEST_F(DatabaseTest, OpenFailuresRaiseAClearError) {
   testing_support::TempDir dir;

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <unordered_set>
+
 #include "platform/runtime/exceptions.h"
 #include "tests/platform/db/db_test_util.h"
 
@@ -323,6 +325,78 @@ TEST_F(TableTest, RowsWhereAFieldHoldsOneOfTheValues) {
   alerts.SetFiltered(false);
   EXPECT_THROW(alerts.RowsWhere({8}, "NoField", {"x"}), EDatabaseError);
   EXPECT_THROW(alerts.RowsWhere({8}, "NoField", {}), EDatabaseError);
+}
+
+// Rows written or deleted by many keys at once are those SetFieldOfRow and
+// DeleteRow reach: the first in order passing the filter (in SQL and in
+// code) for each key, a row already holding the value left alone; a key
+// given twice to DeleteRows deletes its first two rows. Subscribers hear
+// once per transaction.
+TEST_F(TableTest, RowsWrittenByManyKeysAreThoseLocateFinds) {
+  TTable alerts, view;
+  openTable(alerts, "AlertingServers");
+  for (const char* accepted : {"False", "True", "False", "False"})
+    addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", accepted, "7"});
+  addRow(alerts, {"D\\\\B", "\\\\B", "D", "", "", "", "", "False", "8"});
+  view.SetFilter("Accepted = 'False'");
+  view.SetFiltered(true);
+  view.SetOnFilterRecord(
+      [&](TTable* t, bool& accept) { accept = t->FieldByName("AlertRef").AsString() != "1"; });
+  openTable(view, "AlertingServers");
+  int heard = 0;
+  auto sub =
+      database_.SubscribeTableChanges("AlertingServers", [&](const std::string&) { ++heard; });
+  using Set = std::unordered_set<std::string>;
+
+  database_.StartTransaction();
+  EXPECT_EQ(view.SetFieldOfRows("AlertMonitorRef", {"7", "9", "7"}, "Accepted", "True"), Set{"7"});
+  EXPECT_EQ(alerts.SetFieldOfRows("AlertRef", {"2", "4"}, "Accepted", "True"), Set{"4"});
+  EXPECT_EQ(view.SetFieldOfRows("AlertRef", {}, "Accepted", "True"), Set{});
+  EXPECT_EQ(view.DeleteRows("ConectServer", {"\\\\B", "\\\\B", "\\\\C"}), 1u);
+  EXPECT_EQ(heard, 0);
+  database_.Commit();
+  EXPECT_EQ(heard, 1);
+  EXPECT_THAT(walk(alerts, "Accepted"), ElementsAre("False", "True", "True", "True"));
+
+  for (int i = 0; i < 3; ++i) addRow(alerts, {"D\\\\C", "\\\\C", "D", "", "", "", "", "False"});
+  EXPECT_EQ(alerts.DeleteRows("ConectServer", {"\\\\C", "\\\\C"}), 2u);
+  EXPECT_THAT(walk(alerts, "ConectServer"),
+              ElementsAre("\\\\A", "\\\\A", "\\\\A", "\\\\A", "\\\\C"));
+  EXPECT_EQ(alerts.DeleteRows("ConectServer", {}), 0u);
+  EXPECT_THROW(view.SetFieldOfRows("AlertRef", {"1"}, "NoField", "x"), EDatabaseError);
+  EXPECT_THROW(view.SetFieldOfRows("AlertMonitorRef", {"7"}, "AlertRef", "5"), EDatabaseError);
+  EXPECT_THROW(view.DeleteRows("NoField", {"x"}), EDatabaseError);
+}
+
+// Which values a field holds: compared exactly (case and a quote kept),
+// within the filter in SQL and in code, an integer field by its text,
+// thousands of values at once.
+TEST_F(TableTest, ValuesPresentAreThoseSomeRowHolds) {
+  TTable alerts;
+  openTable(alerts, "AlertingServers");
+  addRow(alerts, {"D\\\\A", "\\\\A", "D", "", "", "", "", "False"});
+  addRow(alerts, {"D\\\\B", "\\\\B", "D", "", "", "", "", "True"});
+  addRow(alerts, {"D\\\\A", "\\\\A", "E", "", "", "", "", "True"});
+  addRow(alerts, {"D'Q", "'Q", "D", "", "", "", "", "False"});
+  using Set = std::unordered_set<std::string>;
+  const auto present = [&](std::vector<std::string> values) {
+    return alerts.ValuesPresent("ConectDomainServer", values);
+  };
+  EXPECT_EQ(present({"D\\\\A", "d\\\\a", "D'Q", "none", ""}), (Set{"D\\\\A", "D'Q"}));
+  EXPECT_EQ(present({}), Set{});
+  std::vector<std::string> many(3000, "none");
+  many.push_back("D\\\\B");
+  EXPECT_EQ(present(many), Set{"D\\\\B"});
+  EXPECT_EQ(alerts.ValuesPresent("AlertRef", {"4", "", "9", "x"}), Set{"4"});
+  alerts.SetFilter("Accepted = 'False'");
+  alerts.SetFiltered(true);
+  EXPECT_EQ(present({"D\\\\A", "D\\\\B"}), Set{"D\\\\A"});
+  alerts.SetFilter("Accepted = 'True'");
+  alerts.SetOnFilterRecord(
+      [](TTable* t, bool& accept) { accept = t->FieldByName("ConnectDomain").AsString() == "E"; });
+  EXPECT_EQ(present({"D\\\\A", "D\\\\B", "D'Q"}), Set{"D\\\\A"});
+  alerts.SetFiltered(false);
+  EXPECT_THROW(alerts.ValuesPresent("NoField", {"x"}), EDatabaseError);
 }
 
 // Each combination of the fields once, where its first row stands in the

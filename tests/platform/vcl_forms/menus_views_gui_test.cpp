@@ -18,6 +18,7 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -359,9 +360,11 @@ TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
   QAbstractItemView* rows = itemsWidget(form->serverview);
   ASSERT_TRUE(PumpUntil([&] { return rows->model()->rowCount() == 503; }));
   std::vector<std::pair<int, int>> announced;
+  std::vector<QList<int>> roles;
   QObject::connect(rows->model(), &QAbstractItemModel::dataChanged,
-                   [&](const QModelIndex& from, const QModelIndex& to) {
+                   [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& changed) {
                      announced.emplace_back(from.row(), to.row());
+                     roles.push_back(changed);
                    });
   TListItem* picture = items.Item(100);
   TListItem* detail = items.Item(300);
@@ -374,12 +377,115 @@ TEST_F(MenusViewsGui, AChangedItemIsAnnouncedAloneAndShows) {
   ASSERT_TRUE(PumpUntil([&] { return announced.size() >= 2; }));
   ProcessMessages();
   EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{100, 100}, {300, 300}}));
+  // Another picture keeps the row's size: it is told as a picture alone
+  // (not measured again); a detail is told as a change of everything.
+  EXPECT_EQ(roles, (std::vector<QList<int>>{{Qt::DecorationRole}, {}}));
   QAbstractItemModel& model = *rows->model();
   const QImage shown = model.index(100, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown.pixel(8, 8), qRgb(40, 80, 220));
   EXPECT_EQ(model.index(300, 1).data().toString(), "OFFICE");
   EXPECT_EQ(model.index(300, 0).data().toString().toStdString(), detail->Caption());
+}
+
+// Whatever mix of changes a step makes (pictures, details, captions that
+// re-sort the view, items added or deleted, the drop target, a column),
+// with or without an update around it, the widget shows every item as it
+// now is: a step that changes a few items passes only those to the
+// widget, the others must still be right.
+TEST_F(MenusViewsGui, TheWidgetShowsTheItemsAsTheyAreAfterEveryKindOfChange) {
+  showConsole();
+  TListView& view = *form->serverview;
+  TListItems& items = *view.Items();
+  items.BeginUpdate();
+  for (int i = 0; i < 40; ++i) {
+    TListItem* item = items.Add();
+    item->SetCaption("\\\\HOST" + std::to_string(100 + i));
+    item->SubItems()->Add("LAB");
+    item->SetImageIndex(0);
+  }
+  items.EndUpdate();
+  ProcessMessages();
+  const QRgb colors[] = {qRgb(220, 40, 40), qRgb(40, 160, 40), qRgb(40, 80, 220),
+                         qRgb(230, 200, 30)};
+  auto item = [&](const std::string& caption) {
+    return view.FindCaption(0, caption, false, true, false);
+  };
+  struct Step {
+    const char* what;
+    bool inUpdate;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a picture", false, [&] { item("\\\\HOST105")->SetImageIndex(2); }},
+      {"pictures and a detail", true,
+       [&] {
+         item("\\\\HOST110")->SetImageIndex(1);
+         item("\\\\HOST111")->SubItems()->Put(0, "OFFICE");
+         item("\\\\HOST112")->SetImageIndex(3);
+       }},
+      {"an item deleted among pictures", true,
+       [&] {
+         item("\\\\HOST113")->SetImageIndex(2);
+         item("\\\\HOST101")->Delete();
+         item("\\\\HOST114")->SetImageIndex(1);
+       }},
+      {"a picture after a deletion", false, [&] { item("\\\\HOST130")->SetImageIndex(3); }},
+      {"a caption that moves its item", true,
+       [&] {
+         item("\\\\HOST115")->SetImageIndex(2);
+         item("\\\\HOST102")->SetCaption("\\\\HOST199");
+         item("\\\\HOST116")->SetImageIndex(1);
+       }},
+      {"a picture after the move", false, [&] { item("\\\\HOST199")->SetImageIndex(2); }},
+      {"an item added and a detail", true,
+       [&] {
+         TListItem* added = items.Add();
+         added->SetCaption("\\\\HOST150");
+         added->SubItems()->Add("NEW");
+         added->SetImageIndex(3);
+         item("\\\\HOST120")->SubItems()->Put(0, "DMZ");
+       }},
+      {"the drop target", false, [&] { view.SetDropTarget(item("\\\\HOST121")); }},
+      {"the drop target moved", false, [&] { view.SetDropTarget(item("\\\\HOST125")); }},
+      {"a column's caption and a picture", true,
+       [&] {
+         view.Columns()->Items(0)->SetCaption("System");
+         item("\\\\HOST126")->SetImageIndex(3);
+       }},
+      {"cleared and filled again", true,
+       [&] {
+         items.Clear();
+         for (int i = 0; i < 3; ++i) {
+           TListItem* again = items.Add();
+           again->SetCaption("\\\\AGAIN" + std::to_string(i));
+           again->SetImageIndex(i);
+         }
+       }},
+      {"a picture of the new items", false, [&] { item("\\\\AGAIN1")->SetImageIndex(0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.inUpdate) items.BeginUpdate();
+    step.change();
+    if (step.inUpdate) items.EndUpdate();
+    ProcessMessages();
+    QAbstractItemModel& model = *itemsWidget(&view)->model();
+    ASSERT_EQ(model.rowCount(), items.Count());
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(),
+              view.Columns()->Items(0)->Caption());
+    for (int r = 0; r < items.Count(); ++r) {
+      TListItem& shown = *items.Item(r);
+      EXPECT_EQ(model.index(r, 0).data().toString().toStdString(), shown.Caption()) << r;
+      const std::string detail = shown.SubItems()->Count() ? shown.SubItems()->Get(0) : "";
+      EXPECT_EQ(model.index(r, 1).data().toString().toStdString(), detail) << r;
+      const QImage picture = model.index(r, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+      ASSERT_FALSE(picture.isNull()) << r;
+      EXPECT_EQ(picture.pixel(8, 8), colors[shown.ImageIndex()]) << shown.Caption();
+      EXPECT_EQ(model.index(r, 0).data(Qt::BackgroundRole).isValid(), shown.DropTarget())
+          << shown.Caption();
+    }
+  }
 }
 
 // An item is measured again when its caption changes, in every style
