@@ -8,6 +8,7 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/tray_backend.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
@@ -174,6 +175,7 @@ void TCustomForm::showNow() {
   Screen->MoveToFront(this);
   // A window that appears becomes the active one.
   if (Visible()) Activate();
+  if (Visible()) RestoreWithApplication(*this);
 }
 
 void TCustomForm::hideNow() {
