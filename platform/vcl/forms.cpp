@@ -128,10 +128,21 @@ void TCustomForm::DoClose(TCloseAction& action) {
   }
 }
 
+// control.cpp: holds work back while a handler of one of form's controls
+// is on the stack; false when none is.
+bool DeferWhileHandlerRuns(const TCustomForm& form, std::function<void()> work);
+
 void TCustomForm::Release() {
   std::weak_ptr<char> alive = LifeToken();
   PostToMainLoop([this, alive] {
-    if (!alive.expired()) Free();
+    if (alive.expired()) return;
+    // Released while a handler of its own waits for a box (whose loop runs
+    // this): the form goes once that handler has returned.
+    if (DeferWhileHandlerRuns(*this, [this, alive] {
+          if (!alive.expired()) Release();
+        }))
+      return;
+    Free();
   });
 }
 
