@@ -2,8 +2,9 @@
 // "Retrive" from a server whose answer's head never ends, the External
 // Tests tab running `yes` and a command that never ends its line (2 s
 // limit), the Log File tab showing 64 MiB of line ends and 2 MiB of random
-// bytes. For each case, a probe thread posts to the window's message loop
-// again and again and notes how long each post waited: max_loop_delay_ms is
+// bytes, and that view read back line by line. For each case, a probe
+// thread posts to the window's message loop again and again and notes how
+// long each post waited: max_loop_delay_ms is
 // the longest the main thread went without coming back to its loop. The
 // process's peak memory above its size before the case is peak_growth_mb.
 // The window runs headless on the benchmark's thread.
@@ -185,5 +186,48 @@ void BM_LogFile2MiBOfRandomBytes(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LogFile2MiBOfRandomBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The log view of the 2 MiB of random bytes read back line by line through
+// the memo's lines (Count and Get, as a caller walking them does), beside
+// splitting the same text once at its line breaks: the floor.
+std::string noiseLogFile() {
+  std::string bytes(std::size_t{2} << 20, '\0');
+  unsigned seed = 12345;
+  for (char& c : bytes) {
+    seed = seed * 1103515245 + 12345;
+    c = static_cast<char>(seed >> 16);
+  }
+  return logFile("noise-lines.log", bytes);
+}
+
+void BM_LogViewReadLineByLine(benchmark::State& state, bool throughTheMemo) {
+  startWindowing();
+  const std::string path = noiseLogFile();
+  auto* manager = new console::TForm2(nullptr, "", "");
+  manager->LoadLogFile(path);
+  vcl::TStrings* lines = manager->FileContainsTxt->Lines();
+  const std::string text = manager->FileContainsTxt->Text();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    count = 0;
+    if (throughTheMemo) {
+      for (int i = 0; i < lines->Count(); ++i, ++count) bytes += lines->Get(i).size();
+    } else {
+      for (std::size_t at = 0; at < text.size(); ++count) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        bytes += std::string(text, at, end - at).size();
+        at = end + 2;
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["lines"] = static_cast<double>(count);
+  manager->Free();
+  std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(BM_LogViewReadLineByLine, memo, true)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK_CAPTURE(BM_LogViewReadLineByLine, split, false)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace

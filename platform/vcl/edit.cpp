@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
+#include <optional>
 
 #include "platform/messages/exception_hook.h"
 #include "platform/runtime/strings.h"
@@ -425,6 +426,8 @@ void TEdit::UpdateView(uint32_t aspects) {
 // Between BeginUpdate and EndUpdate the lines are kept apart and the text
 // is built once at the end, so a loop of Add costs one join, not one per
 // line; outside an update, Add appends to the text without splitting it.
+// The text is split once per change of it, so reading the lines one by one
+// (Count and Get in a loop, Text, ToVector, IndexOf) is not quadratic.
 class TMemo::TMemoLines : public TStrings {
  public:
   explicit TMemoLines(TMemo& memo) : memo_(memo) {}
@@ -432,7 +435,7 @@ class TMemo::TMemoLines : public TStrings {
   int Count() const override {
     std::lock_guard lock(memo_.linesMutex_);
     if (updating_) return static_cast<int>(pending_.size());
-    return countLines(memo_.GetText());
+    return static_cast<int>(lines().size());
   }
   std::string Get(int index) const override {
     std::lock_guard lock(memo_.linesMutex_);
@@ -440,7 +443,7 @@ class TMemo::TMemoLines : public TStrings {
       CheckIndex(index, static_cast<int>(pending_.size()));
       return pending_[static_cast<size_t>(index)];
     }
-    std::vector<std::string> l = lines();
+    const std::vector<std::string>& l = lines();
     CheckIndex(index, static_cast<int>(l.size()));
     return l[static_cast<size_t>(index)];
   }
@@ -507,13 +510,15 @@ class TMemo::TMemoLines : public TStrings {
   }
 
  private:
-  std::vector<std::string> lines() const { return splitLines(memo_.GetText()); }
-  static int countLines(const std::string& text) {
-    if (text.empty()) return 0;
-    int count = 1;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
-      if (at + 2 < text.size()) ++count;
-    return count;
+  // The version is read before the text: a change made meanwhile moves
+  // the version on after the text, so the next read splits again.
+  const std::vector<std::string>& lines() const {
+    const std::uint64_t version = memo_.textVersion_.load();
+    if (!split_ || splitVersion_ != version) {
+      split_ = splitLines(memo_.GetText());
+      splitVersion_ = version;
+    }
+    return *split_;
   }
   // The line joined to the text as splitting and joining again would.
   void append(const std::string& line) {
@@ -537,6 +542,8 @@ class TMemo::TMemoLines : public TStrings {
   TMemo& memo_;
   bool updating_ = false;
   std::vector<std::string> pending_;
+  mutable std::optional<std::vector<std::string>> split_;  // under linesMutex_
+  mutable std::uint64_t splitVersion_ = 0;
 };
 
 const TClassInfo& TMemo::StaticClass() {
@@ -596,6 +603,12 @@ bool TMemo::WantsKey(uint16_t key) const {
 
 std::string TMemo::NormalizeText(const std::string& text) const {
   return TCustomEdit::NormalizeText(toCrLf(text));
+}
+
+void TMemo::TextChanged() {
+  // Before the change is announced, so that OnChange reads the new lines.
+  ++textVersion_;
+  TCustomEdit::TextChanged();
 }
 
 void TMemo::DoEnter() {

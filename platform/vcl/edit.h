@@ -6,6 +6,8 @@
 // text, by the user or by code. MaxLength limits what the user types, not
 // what code sets. Memo text holds CR LF line breaks.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/vcl/core/string_list.h"
@@ -133,11 +135,13 @@ class TMemo : public TCustomEdit {
   bool WantsKey(uint16_t key) const override;
   std::string NormalizeText(const std::string& text) const override;
   void DoEnter() override;
+  void TextChanged() override;
 
  private:
   class TMemoLines;
   std::unique_ptr<TMemoLines> lines_;
   std::recursive_mutex linesMutex_;  // one change of Lines at a time
+  std::atomic<std::uint64_t> textVersion_{0};  // moves on at every change of the text
   bool wordWrap_ = true;
   TScrollStyle scrollBars_ = TScrollStyle::ssNone;
   bool wantReturns_ = true;

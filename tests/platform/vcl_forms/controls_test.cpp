@@ -215,6 +215,32 @@ TEST(Controls, MemoLinesAreItsTextWithCrLfBreaks) {
   EXPECT_THROW(lines->Get(0), EStringListError);
 }
 
+// The lines are split once per change of the text: each change, however
+// made, must show at the next read, also to the memo's own OnChange.
+TEST(Controls, MemoLinesFollowEveryChangeOfItsText) {
+  FormPtr f;
+  TMemo* memo = f->Memo1;
+  TStrings* lines = memo->Lines();
+  EXPECT_EQ(lines->Get(1), "Second line");
+  std::vector<std::string> seenInOnChange;
+  memo->OnChange = [&](TObject*) { seenInOnChange = lines->ToVector(); };
+
+  memo->SetSelStart(static_cast<int>(memo->Text().size()));
+  memo->SetSelText("\r\nThird");
+  EXPECT_EQ(seenInOnChange, (std::vector<std::string>{"Server unreachable", "Second line", "Third"}));
+  memo->DefaultKeyPress('x');  // typed at the caret, the end
+  EXPECT_EQ(lines->Get(2), "Thirdx");
+  EXPECT_EQ(seenInOnChange.back(), "Thirdx");
+  lines->Add("Fourth");
+  EXPECT_EQ(lines->Count(), 4);
+  EXPECT_EQ(lines->IndexOf("fourth"), 3);
+  lines->Put(0, "Zero");
+  EXPECT_EQ(memo->Text(), "Zero\r\nSecond line\r\nThirdx\r\nFourth");
+  memo->SetText("only");
+  EXPECT_EQ(lines->ToVector(), std::vector<std::string>{"only"});
+  EXPECT_EQ(seenInOnChange, std::vector<std::string>{"only"});
+}
+
 TEST(Controls, AlignmentFillsTheParentInOrderAndAnchorsFollowResizes) {
   TForm form(nullptr);
   form.SetClientWidth(400);
