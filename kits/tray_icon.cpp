@@ -266,7 +266,7 @@ void TkitTrayIcon::applicationMinimized(vcl::TCustomForm* form) {
   DoMinimize();
   // The program's windows went away with the application window.
   if (form && !form->IsDestroying() && vcl::Application && form != vcl::Application->MainForm())
-    form->SetVisible(false);
+    vcl::HideWithApplication(form);
 }
 
 void TkitTrayIcon::Timer() {

@@ -540,7 +540,7 @@ void TBalloonTrayIcon::applicationMinimized(vcl::TCustomForm* form) {
   // The program's windows went away with the application window; the one
   // minimised here goes into the tray with the main form.
   if (form && !form->IsDestroying() && vcl::Application && form != vcl::Application->MainForm())
-    form->SetVisible(false);
+    vcl::HideWithApplication(form);
 }
 
 // ---- the component --------------------------------------------------------

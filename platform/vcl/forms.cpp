@@ -8,6 +8,7 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/tray_backend.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
@@ -127,10 +128,21 @@ void TCustomForm::DoClose(TCloseAction& action) {
   }
 }
 
+// control.cpp: holds work back while a handler of one of form's controls
+// is on the stack; false when none is.
+bool DeferWhileHandlerRuns(const TCustomForm& form, std::function<void()> work);
+
 void TCustomForm::Release() {
   std::weak_ptr<char> alive = LifeToken();
   PostToMainLoop([this, alive] {
-    if (!alive.expired()) Free();
+    if (alive.expired()) return;
+    // Released while a handler of its own waits for a box (whose loop runs
+    // this): the form goes once that handler has returned.
+    if (DeferWhileHandlerRuns(*this, [this, alive] {
+          if (!alive.expired()) Release();
+        }))
+      return;
+    Free();
   });
 }
 
@@ -174,6 +186,7 @@ void TCustomForm::showNow() {
   Screen->MoveToFront(this);
   // A window that appears becomes the active one.
   if (Visible()) Activate();
+  if (Visible()) RestoreWithApplication(*this);
 }
 
 void TCustomForm::hideNow() {

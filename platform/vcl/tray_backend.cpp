@@ -314,6 +314,45 @@ void NotifyApplicationMinimized(TCustomForm* form) {
   }
 }
 
+// ---- the forms that went with the application ------------------------------
+
+namespace {
+
+struct HiddenForm {
+  std::weak_ptr<char> life;
+  TCustomForm* form;
+};
+
+std::vector<HiddenForm>& hiddenWithApplication() {
+  static std::vector<HiddenForm> forms;
+  return forms;
+}
+
+}  // namespace
+
+void HideWithApplication(TCustomForm* form) {
+  if (!form || form->IsDestroying()) return;
+  std::vector<HiddenForm>& hidden = hiddenWithApplication();
+  std::erase_if(hidden,
+                [form](const HiddenForm& h) { return h.life.expired() || h.form == form; });
+  hidden.push_back({form->LifeToken(), form});
+  form->SetVisible(false);
+}
+
+void RestoreWithApplication(TCustomForm& shown) {
+  std::vector<HiddenForm>& hidden = hiddenWithApplication();
+  const bool wentWithIt = std::any_of(hidden.begin(), hidden.end(), [&](const HiddenForm& h) {
+    return h.form == &shown && !h.life.expired();
+  });
+  if (!wentWithIt) return;
+  // Taken out first: each of the shows below comes back here.
+  const std::vector<HiddenForm> others = std::move(hidden);
+  hidden.clear();
+  // In the order they went: a form waiting for a dialog comes before it.
+  for (const HiddenForm& h : others)
+    if (h.form != &shown && !h.life.expired() && !h.form->IsDestroying()) h.form->Show();
+}
+
 // ---- facts of the desktop -------------------------------------------------
 
 TPoint TrayCursorPos() {

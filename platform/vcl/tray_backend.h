@@ -134,6 +134,13 @@ int AddApplicationMinimizeHook(std::function<void(TCustomForm* form)> hook);
 void RemoveApplicationMinimizeHook(int id);
 // Runs the hooks (what the window watch calls; tests call it too).
 void NotifyApplicationMinimized(TCustomForm* form);
+// A form that went into the tray with the application: hidden, and shown
+// again as soon as any of the forms that went with it is shown (the
+// application restored), so that no window stays hidden behind an opener
+// that waits for it. Main thread.
+void HideWithApplication(TCustomForm* form);
+// forms.cpp: form has just been shown; brings back the others.
+void RestoreWithApplication(TCustomForm& form);
 
 // Where the mouse cursor is on the screen; (0, 0) without a GUI.
 TPoint TrayCursorPos();

@@ -1,12 +1,13 @@
-// The window manager's close box on a window the program keeps open: the
-// console, disabled while a manager opened over it is open, stays on the
-// screen with the manager, and the tray brings it back however it was
-// left.
+// The window manager's close and minimise boxes on a window the program
+// keeps open: the console, disabled while a manager opened over it is open,
+// stays on the screen with the manager, and the tray brings both back
+// however they were left.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "tests/support/kelbrook_on_desktop.h"
@@ -19,10 +20,13 @@ class CloseBox : public testing_support::KelbrookOnDesktop {
  protected:
   // A click on the close box of w's frame (the window manager draws it at
   // the right end of the title bar, just above the client area).
-  void clickCloseBox(X11Desktop::Window w) {
+  void clickCloseBox(X11Desktop::Window w) { clickTitleBar(w, 10); }
+  // The minimise box, two boxes to the left of the close box.
+  void clickMinimiseBox(X11Desktop::Window w) { clickTitleBar(w, 42); }
+  void clickTitleBar(X11Desktop::Window w, int fromRight) {
     const auto where = desktop.geometry(w);
     ASSERT_TRUE(where);
-    const int x = where->x + where->width - 10, y = where->y - 10;
+    const int x = where->x + where->width - fromRight, y = where->y - 10;
     ASSERT_EQ(desktop
                   .tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
                          "1"})
@@ -60,6 +64,39 @@ TEST_F(CloseBox, ADisabledConsoleAndItsManagerStayOnTheScreen) {
     EXPECT_TRUE(desktop.waitOnTop(console));
   }
   EXPECT_EQ(terminate(), 0) << output();
+}
+
+// Minimising either window takes the program into the tray (the window
+// manager minimises the console and the manager together); the tray's
+// "Vantorel Manager..." must bring back the manager with the console, or
+// the console stays disabled behind a window nobody can reach.
+TEST_F(CloseBox, AMinimisedManagerComesBackWithTheConsoleFromTheTray) {
+  for (const bool minimiseTheManager : {true, false}) {
+    SCOPED_TRACE(minimiseTheManager ? "the manager's minimise box" : "the console's minimise box");
+    ASSERT_TRUE(startKelbrook());
+    X11Desktop::Window console = openConsole();
+    ASSERT_NE(console, 0u) << output();
+    ASSERT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Default Notifications..."}));
+    X11Desktop::Window manager = desktop.waitWindow("Notifi");
+    ASSERT_NE(manager, 0u) << output();
+    ASSERT_TRUE(desktop.waitOnTop(manager));
+
+    clickMinimiseBox(minimiseTheManager ? manager : console);
+    EXPECT_FALSE(desktop.mapped(manager)) << "the minimise box did nothing";
+    EXPECT_FALSE(desktop.mapped(console)) << "the console stayed with its manager gone";
+
+    console = openConsole();
+    ASSERT_NE(console, 0u) << output();
+    EXPECT_TRUE(desktop.waitOnTop(manager)) << "the manager did not come back with the console";
+    desktop.picture("minimised-manager-back");
+    // The manager answers, and once it is closed the console does too.
+    clickCloseBox(manager);
+    EXPECT_TRUE(desktop.waitNoWindow("Notifi")) << output();
+    EXPECT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Default Notifications..."}));
+    manager = desktop.waitWindow("Notifi");
+    EXPECT_NE(manager, 0u) << output();
+    EXPECT_EQ(terminate(), 0) << output();
+  }
 }
 
 }  // namespace
