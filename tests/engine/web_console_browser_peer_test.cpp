@@ -65,8 +65,7 @@ TEST_F(WebConsoleBrowser, ChromiumShowsTheOverviewWithItsPictures) {
   alert("MAILSERVER", "SMTP port 25 did not answer", "91", "09:15:00");
   maintenance("BACKUP");
   rebuild();
-  console::Form1 = new console::TForm1(nullptr);
-  console::Form1->timer1->SetEnabled(false);
+  consoleWindow();
   console::Form1->Label6->SetCaption("09:15:00");
   console::Form1->Label7->SetCaption("09:20:00");
   startConsole();

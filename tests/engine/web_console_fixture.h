@@ -83,6 +83,17 @@ class WebConsoleTest : public ::testing::Test {
 
   fs::path web() const { return install_.path() / "web"; }
 
+  // The console window whose labels the pages show, held still: its timer
+  // off and its clock's thread ended. These tests name no main thread (the
+  // program does), so that thread would do the labels' main-thread work
+  // itself, on the window being freed at the end of the test.
+  console::TForm1* consoleWindow() {
+    console::Form1 = new console::TForm1(nullptr);
+    console::Form1->timer1->SetEnabled(false);
+    vcl::FreeAndNil(console::Form1->kitThreadTimer1);
+    return console::Form1;
+  }
+
   // The web console as the preferences create it: listening at once.
   engine::TfmHTTPServerMain* startConsole() {
     engine::fmHTTPServerMain = new engine::TfmHTTPServerMain(nullptr);

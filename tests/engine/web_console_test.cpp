@@ -440,8 +440,7 @@ TEST_F(WebPages, WelcomePageOffersTheControlPanelAndTheOverview) {
 }
 
 TEST_F(WebPages, DismissalResetsTheConsoleAlertPanelAndTheOverviewShowsPassTimes) {
-  console::Form1 = new console::TForm1(nullptr);
-  console::Form1->timer1->SetEnabled(false);
+  consoleWindow();
   console::Form1->Label6->SetCaption("10:00:00");
   console::Form1->Label7->SetCaption("10:05:00");
   console::Form1->label19->SetCaption("DOM\\\\HOST");

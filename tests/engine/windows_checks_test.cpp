@@ -338,11 +338,14 @@ TEST_F(WindowsChecksTest, EventLogRecordsSinceEachItemsLastLook) {
   const Alerts unreachable{"Event Log: Unable to check status of Application"};
   EXPECT_EQ(pass(), unreachable);
 
+  // Written now, and stamped so: "now" would be read anew at each look, and
+  // the records would be new again at a pass in a later second.
+  const auto written = static_cast<std::uint32_t>(std::time(nullptr));
   auto& log = srv["eventlogs"]["Application"];
-  log.push_back({{"time", "now"}, {"type", 1}, {"source", "App"}, {"event_id", 1000},
+  log.push_back({{"time", written}, {"type", 1}, {"source", "App"}, {"event_id", 1000},
                  {"strings", {"disk full"}}});
-  log.push_back({{"time", "now"}, {"type", 8}, {"source", "Sec"}, {"event_id", 5}});
-  log.push_back({{"time", "now"}, {"type", 0}, {"source", "Any"}, {"event_id", 6},
+  log.push_back({{"time", written}, {"type", 8}, {"source", "Sec"}, {"event_id", 5}});
+  log.push_back({{"time", written}, {"type", 0}, {"source", "Any"}, {"event_id", 6},
                  {"strings", {"first", "second"}}});
   model.write();
   // Every item sees the new records, whatever the items of its system
