@@ -14,6 +14,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/drag.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/handler_scope.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
 #include "platform/vcl/win_control.h"
@@ -453,30 +454,6 @@ void TControl::InvokeOnMainThread(std::function<void()> fn) {
   });
 }
 
-namespace {
-
-// The forms whose controls' handlers are on the stack, innermost last, and
-// the work held back until none of a form's handlers is. Main thread only.
-struct FormsInHandlers {
-  std::vector<const TCustomForm*> running;
-  std::vector<std::pair<const TCustomForm*, std::function<void()>>> waiting;
-};
-
-FormsInHandlers& formsInHandlers() {
-  static FormsInHandlers forms;
-  return forms;
-}
-
-}  // namespace
-
-// forms.cpp: a form released while one of its handlers runs goes after it.
-bool DeferWhileHandlerRuns(const TCustomForm& form, std::function<void()> work) {
-  FormsInHandlers& f = formsInHandlers();
-  if (std::find(f.running.begin(), f.running.end(), &form) == f.running.end()) return false;
-  f.waiting.emplace_back(&form, std::move(work));
-  return true;
-}
-
 void TControl::RaiseEvent(const TNotifyEvent& event) {
   if (!event) return;
   // A copy: the handler may replace or free what holds the original.
@@ -484,25 +461,7 @@ void TControl::RaiseEvent(const TNotifyEvent& event) {
   InvokeOnMainThread([this, handler] {
     // A box the handler opens runs a loop, where the form may be closed and
     // released; the handler goes on with the form once the box is answered.
-    // The form is only a key here: the handler may free it.
-    struct Running {
-      const TCustomForm* form;
-      explicit Running(const TCustomForm* f) : form(f) { formsInHandlers().running.push_back(f); }
-      ~Running() {
-        FormsInHandlers& f = formsInHandlers();
-        f.running.pop_back();
-        if (!form || std::find(f.running.begin(), f.running.end(), form) != f.running.end())
-          return;
-        for (auto it = f.waiting.begin(); it != f.waiting.end();) {
-          if (it->first != form) {
-            ++it;
-            continue;
-          }
-          PostToMainLoop(std::move(it->second));
-          it = f.waiting.erase(it);
-        }
-      }
-    } running(GetParentForm(this));
+    const THandlerScope running(GetParentForm(this));
     handler(this);
   });
 }

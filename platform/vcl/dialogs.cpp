@@ -12,6 +12,7 @@
 
 #include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/handler_scope.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
 
@@ -83,6 +84,9 @@ class BuiltInService : public TMessageBoxService {
     int answer = r.CancelButton != mrNone ? r.CancelButton : r.DefaultButton;
     {
       const TModalLoopScope modalLoop;
+      // The form under the box stays until the box is answered: the code
+      // that asked goes on with it.
+      const THandlerScope underTheBox(active);
       if (!Application->ModalLoopsEnding()) box->show();
       // The program's own loop rather than exec(): an exit leaves it.
       while (box && !finished && !Application->Terminated() && !Application->ModalLoopsEnding())

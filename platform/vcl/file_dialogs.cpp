@@ -16,6 +16,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/file_dialogs_view.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/handler_scope.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
 
@@ -75,6 +76,8 @@ bool runOverActiveForm(QDialog& dialog) {
     dialog.windowHandle()->setTransientParent(over->window()->windowHandle());
   }
   const TModalLoopScope modalLoop;
+  // The form under the chooser stays until it is answered.
+  const THandlerScope underTheChooser(Screen->ActiveForm());
   if (Application->ModalLoopsEnding()) return false;
   return dialog.exec() == QDialog::Accepted;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/handler_scope.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/tray_backend.h"
@@ -127,10 +128,6 @@ void TCustomForm::DoClose(TCloseAction& action) {
     handler(this, action);
   }
 }
-
-// control.cpp: holds work back while a handler of one of form's controls
-// is on the stack; false when none is.
-bool DeferWhileHandlerRuns(const TCustomForm& form, std::function<void()> work);
 
 void TCustomForm::Release() {
   std::weak_ptr<char> alive = LifeToken();

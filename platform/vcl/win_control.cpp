@@ -11,6 +11,7 @@
 #include "platform/vcl/backing_picture.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/handler_scope.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
 
@@ -409,6 +410,7 @@ void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabSt
 void TWinControl::DoEnter() {
   if (OnEnter) {
     TNotifyEvent handler = OnEnter;
+    const THandlerScope running(GetParentForm(this));
     handler(this);
   }
 }
@@ -416,6 +418,7 @@ void TWinControl::DoEnter() {
 void TWinControl::DoExit() {
   if (OnExit) {
     TNotifyEvent handler = OnExit;
+    const THandlerScope running(GetParentForm(this));
     handler(this);
   }
 }
@@ -430,6 +433,7 @@ void TWinControl::ViewFocusIn() {
 void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
   if (OnKeyDown) {
     TKeyEvent handler = OnKeyDown;
+    const THandlerScope running(GetParentForm(this));
     handler(this, key, shift);
   }
 }
@@ -437,6 +441,7 @@ void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
 void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
   if (OnKeyUp) {
     TKeyEvent handler = OnKeyUp;
+    const THandlerScope running(GetParentForm(this));
     handler(this, key, shift);
   }
 }
@@ -444,6 +449,7 @@ void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
 void TWinControl::KeyPress(char& key) {
   if (OnKeyPress) {
     TKeyPressEvent handler = OnKeyPress;
+    const THandlerScope running(GetParentForm(this));
     handler(this, key);
   }
 }
