@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "console/items_manager_form.h"
@@ -38,27 +39,37 @@ class ClosingManagerOnX : public OnX11<ItemsManagerProgram> {
 };
 
 TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
-  console::TForm2& f = openSystem();
-  ASSERT_TRUE(Shown(f));
-  f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
-  ASSERT_TRUE(PumpUntil([&] { return f.portlistcombo->Enabled(); }));
-  const unsigned long window = f.View()->winId();
-  const vcl::TPoint ok = Center(*f.Button2), add = Center(*f.Button6);
+  // On a loaded machine the closing's timer may come before the second
+  // click, so that no box comes: that try shows nothing, and another is made.
+  bool boxCame = false, whileTheBoxWasUp = false;
+  for (int attempt = 0; attempt < 4 && !boxCame; ++attempt) {
+    console::TForm2& f = openSystem();
+    ASSERT_TRUE(Shown(f));
+    f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
+    ASSERT_TRUE(PumpUntil([&] { return f.portlistcombo->Enabled(); }));
+    const unsigned long window = f.View()->winId();
+    const vcl::TPoint ok = Center(*f.Button2), add = Center(*f.Button6);
 
-  bool whileTheBoxWasUp = false;
-  Input([&](X11Input& x) {
-    // Both clicks in one go: the second comes before the closing's timer.
-    TheDesktop().tool({"xdotool", "mousemove", std::to_string(ok.X), std::to_string(ok.Y),
-                       "click", "1", "mousemove", std::to_string(add.X), std::to_string(add.Y),
-                       "click", "1"});
-    if (!x.WaitForWindow("Information")) return;
-    // The closing's timer comes round meanwhile, inside the box's loop.
-    x.Pause(800);
-    whileTheBoxWasUp = exists(window);
-    x.Key("Return");
-  });
+    Input([&](X11Input& x) {
+      // Both clicks in one go: the second should come before the closing's timer.
+      TheDesktop().tool({"xdotool", "mousemove", std::to_string(ok.X), std::to_string(ok.Y),
+                         "click", "1", "mousemove", std::to_string(add.X), std::to_string(add.Y),
+                         "click", "1"});
+      const auto box = TheDesktop().waitWindow(testing_support::X11Desktop::exactly("Information"),
+                                               std::chrono::seconds(5));
+      if (box == 0) return;
+      boxCame = true;
+      TheDesktop().tool({"xdotool", "windowactivate", "--sync", std::to_string(box)});
+      // The closing's timer comes round meanwhile, inside the box's loop.
+      x.Pause(800);
+      whileTheBoxWasUp = exists(window);
+      x.Key("Return");
+    });
+    EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
+    ASSERT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
+  }
+  ASSERT_TRUE(boxCame) << "the closing came before the second click in every try";
   EXPECT_TRUE(whileTheBoxWasUp) << "the manager was freed while its Add handler waited for the box";
-  EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
   EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
 }
 
