@@ -248,11 +248,7 @@ std::vector<std::vector<std::string>> readRows(TTable* t, detail::Ctx& ctx,
   using detail::TableOps;
   const detail::TableConfig& c = *ctx.cfg;
   for (int field : fields) TableOps::checkIndex(c, field);
-  if (c.filtersInSql()) conds.push_back(detail::filterCondition(c, binds));
-  std::string sql = c.selectFrom;
-  for (size_t i = 0; i < conds.size(); ++i) sql += (i ? " AND " : " WHERE ") + conds[i];
-  auto st = ctx.connection().prepare(sql + c.orderAsc);
-  st.bindAll(binds);
+  auto st = detail::selectRows(ctx, std::move(conds), std::move(binds));
   const bool inCode = c.filtersInCode();
   const int n = static_cast<int>(c.fields.size());
   std::vector<std::vector<std::string>> rows;
@@ -310,6 +306,16 @@ namespace detail {
 // it: one list rather than a chain of equalities, which SQLite refuses
 // past a thousand values. An integer field's column turns the texts of
 // numbers into numbers; an empty value asks for an empty field.
+Statement selectRows(Ctx& ctx, std::vector<std::string> conds, std::vector<Value> binds) {
+  const TableConfig& c = *ctx.cfg;
+  if (c.filtersInSql()) conds.push_back(filterCondition(c, binds));
+  std::string sql = c.selectFrom;
+  for (size_t i = 0; i < conds.size(); ++i) sql += (i ? " AND " : " WHERE ") + conds[i];
+  Statement st = ctx.connection().prepare(sql + c.orderAsc);
+  st.bindAll(binds);
+  return st;
+}
+
 std::string oneOfCondition(const TableConfig& c, int key, const std::vector<std::string>& values,
                            std::vector<Value>& binds) {
   const bool text = c.fields[static_cast<size_t>(key)].type == TFieldType::ftString;

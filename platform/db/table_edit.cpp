@@ -212,6 +212,17 @@ std::optional<Row> rowOfKey(TTable* t, Ctx& ctx, std::string_view keyField,
                         std::move(binds));
 }
 
+
+// value as field index stores it; an autoincrement field is refused.
+Value storedValue(const TableConfig& c, int index, const std::string& value) {
+  const detail::FieldInfo& info = c.fields[static_cast<size_t>(index)];
+  if (info.type == TFieldType::ftAutoInc)
+    throw EDatabaseError("Field '" + info.name + "' cannot be modified");
+  if (info.type == TFieldType::ftInteger)
+    return value.empty() ? Value{} : Value::integer(rtl::StrToInt64(value));
+  return Value::text(value);
+}
+
 }  // namespace
 
 bool TTable::SetFieldOfRow(std::string_view keyField, const std::string& key,
@@ -219,12 +230,7 @@ bool TTable::SetFieldOfRow(std::string_view keyField, const std::string& key,
   Ctx ctx = TableOps::activeContext(this);
   const TableConfig& c = *ctx.cfg;
   const int index = detail::fieldIndex(c, field);
-  const detail::FieldInfo& info = c.fields[static_cast<size_t>(index)];
-  if (info.type == TFieldType::ftAutoInc)
-    throw EDatabaseError("Field '" + info.name + "' cannot be modified");
-  Value stored = Value::text(value);
-  if (info.type == TFieldType::ftInteger)
-    stored = value.empty() ? Value{} : Value::integer(rtl::StrToInt64(value));
+  const Value stored = storedValue(c, index, value);
   std::optional<Row> row = rowOfKey(this, ctx, keyField, key);
   if (!row) return false;
   detail::Connection& conn = ctx.connection();
@@ -280,12 +286,8 @@ std::vector<Row> rowsOfKeys(TTable* t, Ctx& ctx, int key, const std::vector<std:
   std::unordered_map<std::string, size_t> wanted;
   for (const std::string& k : keys) ++wanted[k];
   std::vector<Value> binds;
-  std::vector<std::string> conds{detail::oneOfCondition(c, key, keys, binds)};
-  if (c.filtersInSql()) conds.push_back(detail::filterCondition(c, binds));
-  std::string sql = c.selectFrom;
-  for (size_t i = 0; i < conds.size(); ++i) sql += (i ? " AND " : " WHERE ") + conds[i];
-  auto st = ctx.connection().prepare(sql + c.orderAsc);
-  st.bindAll(binds);
+  std::string any = detail::oneOfCondition(c, key, keys, binds);
+  detail::Statement st = detail::selectRows(ctx, {std::move(any)}, std::move(binds));
   const bool inCode = c.filtersInCode();
   const int n = static_cast<int>(c.fields.size());
   std::vector<Row> rows;
@@ -318,12 +320,7 @@ std::unordered_set<std::string> TTable::SetFieldOfRows(std::string_view keyField
   const TableConfig& c = *ctx.cfg;
   const int key = detail::fieldIndex(c, keyField);
   const int index = detail::fieldIndex(c, field);
-  const detail::FieldInfo& info = c.fields[static_cast<size_t>(index)];
-  if (info.type == TFieldType::ftAutoInc)
-    throw EDatabaseError("Field '" + info.name + "' cannot be modified");
-  Value stored = Value::text(value);
-  if (info.type == TFieldType::ftInteger)
-    stored = value.empty() ? Value{} : Value::integer(rtl::StrToInt64(value));
+  const Value stored = storedValue(c, index, value);
   std::unordered_set<std::string> written;
   if (keys.empty()) return written;
   // Each key once: a second call for a key finds its row holding the value.

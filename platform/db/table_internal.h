@@ -114,6 +114,10 @@ std::string oneOfCondition(const TableConfig& c, int field, const std::vector<st
 std::string equalsCondition(const TableConfig& c, int field, const std::string& value, bool noCase,
                             std::vector<Value>& binds);
 std::string filterCondition(const TableConfig& c, std::vector<Value>& binds);
+// The whole rows that pass conds and the filter's SQL part, in the table's
+// order: the statement prepared and bound (the filter's code part is the
+// caller's).
+Statement selectRows(Ctx& ctx, std::vector<std::string> conds, std::vector<Value> binds);
 std::string positionCondition(const TableConfig& c, const Row& key, Rel rel,
                               std::vector<Value>& binds);
 Row blankRow(const TableConfig& c);

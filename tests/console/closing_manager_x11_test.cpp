@@ -17,21 +17,8 @@
 namespace console_testing {
 namespace {
 
-class ClosingManagerOnX : public OnX11<ItemsManagerProgram> {
+class ClosingManagerOnX : public LoopbackSrv1<OnX11<ItemsManagerProgram>> {
  protected:
-  void SetUp() override {
-    OnX11<ItemsManagerProgram>::SetUp();
-    Json& srv = model.host("SRV1");
-    srv["address"] = "127.0.0.1";
-    srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
-                        {{"Hostname", "srv1"}, {"Domain", "dom.test"}}}};
-    model.write();
-    console::networkTabLimits().portProbeMs = 500;
-  }
-  void TearDown() override {
-    OnX11<ItemsManagerProgram>::TearDown();
-    console::networkTabLimits().portProbeMs = 21000;
-  }
   // Whether the X server still holds the window (hidden or not).
   static bool exists(unsigned long window) {
     return TheDesktop().tool({"xwininfo", "-id", std::to_string(window)}).status == 0;

@@ -11,6 +11,7 @@
 
 #include "console/counter_host_form.h"
 #include "console/items_manager_form.h"
+#include "console/items_manager_network.h"
 #include "console/main_window.h"
 #include "console/main_window_seams.h"
 #include "console/preferences_form.h"
@@ -77,6 +78,26 @@ class ItemsManagerProgram : public ConsoleProgram {
   }
 
   testing_support::WinHostModel model;
+};
+
+// SRV1 answering on this computer's loopback, with the names its TCP/IP
+// tab reads, and the tab's port probes cut short so that it fills quickly.
+template <class Base>
+class LoopbackSrv1 : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    auto& srv = this->model.host("SRV1");
+    srv["address"] = "127.0.0.1";
+    srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
+                        {{"Hostname", "srv1"}, {"Domain", "dom.test"}}}};
+    this->model.write();
+    console::networkTabLimits().portProbeMs = 500;
+  }
+  void TearDown() override {
+    Base::TearDown();
+    console::networkTabLimits().portProbeMs = 21000;
+  }
 };
 
 }  // namespace console_testing

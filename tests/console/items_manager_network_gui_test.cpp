@@ -22,22 +22,8 @@ using console::Form2;
 using console::TForm2;
 using ::testing::HasSubstr;
 
-class NetworkTabs : public ItemsManagerProgram {
+class NetworkTabs : public LoopbackSrv1<ItemsManagerProgram> {
  protected:
-  void SetUp() override {
-    ItemsManagerProgram::SetUp();
-    Json& srv = model.host("SRV1");
-    srv["address"] = "127.0.0.1";
-    srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
-                        {{"Hostname", "srv1"}, {"Domain", "dom.test"}}}};
-    model.write();
-    console::networkTabLimits().portProbeMs = 500;
-  }
-  void TearDown() override {
-    ItemsManagerProgram::TearDown();
-    console::networkTabLimits().portProbeMs = 21000;
-  }
-
   static void show(TForm2& f, console::ItemTabIndex tab) {
     f.pagecontrol1->SetActivePage(f.Tabs[tab].Sheet);
     ProcessMessages();

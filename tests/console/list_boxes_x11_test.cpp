@@ -96,21 +96,8 @@ TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
 
 // ---- the items manager's TCP/IP and SNMP lists --------------------------------------------
 
-class ItemListsOnX : public OnX11<ItemsManagerProgram> {
+class ItemListsOnX : public LoopbackSrv1<OnX11<ItemsManagerProgram>> {
  protected:
-  void SetUp() override {
-    OnX11<ItemsManagerProgram>::SetUp();
-    Json& srv = model.host("SRV1");
-    srv["address"] = "127.0.0.1";
-    srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
-                        {{"Hostname", "srv1"}, {"Domain", "dom.test"}}}};
-    model.write();
-    console::networkTabLimits().portProbeMs = 500;
-  }
-  void TearDown() override {
-    OnX11<ItemsManagerProgram>::TearDown();
-    console::networkTabLimits().portProbeMs = 21000;
-  }
   static void show(console::TForm2& f, console::ItemTabIndex tab) {
     f.pagecontrol1->SetActivePage(f.Tabs[tab].Sheet);
     ProcessMessages();
