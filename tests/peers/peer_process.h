@@ -66,6 +66,8 @@ class PeerProcess {
   PeerProcess& operator=(const PeerProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // The process's id; -1 when it did not start or has been reaped.
+  pid_t pid() const { return pid_; }
 
   std::string output() const {
     std::ifstream in(outputPath_);

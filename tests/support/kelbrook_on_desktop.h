@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,6 +92,7 @@ class KelbrookOnDesktop : public ::testing::Test {
     words.push_back(program());
     kelbrook = desktop.start(words, outputPath(), extraEnv);
     if (!kelbrook->started()) return ::testing::AssertionFailure() << "Kelbrook did not start";
+    if (auto sandboxed = worksInTheSandbox(); !sandboxed) return sandboxed;
     if (mark.empty()) return ::testing::AssertionSuccess();
     if (!kelbrook->waitForOutput(mark, limit))
       return ::testing::AssertionFailure() << "no \"" << mark << "\" in Kelbrook's output:\n"
@@ -229,6 +231,24 @@ class KelbrookOnDesktop : public ::testing::Test {
   static std::string program() {
     const char* other = std::getenv("VANTOREL_KELBROOK_UNDER_TEST");
     return other && *other ? other : KELBROOK_PROGRAM;
+  }
+
+  // The program's file choosers open on its working folder, and the input
+  // sent to them can rename or delete what they show (F2, Delete): that
+  // folder must be the test's sandbox (test_main.cpp), never the folder
+  // the tests were started from, such as the source tree.
+  ::testing::AssertionResult worksInTheSandbox() const {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/" + std::to_string(kelbrook->pid()) + "/cwd", ec);
+    // Gone already: its output tells why.
+    if (ec) return ::testing::AssertionSuccess();
+    const std::filesystem::path sandbox = std::filesystem::weakly_canonical(sandboxRoot(), ec);
+    if (std::mismatch(sandbox.begin(), sandbox.end(), folder.begin(), folder.end()).first ==
+        sandbox.end())
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Kelbrook works in " << folder
+                                         << ", outside the test's sandbox " << sandbox;
   }
 
   X11Desktop desktop;

@@ -1,9 +1,9 @@
 // Entry point of every test program. Before any test runs, the process is
 // given a sandbox of its own so tests can run in parallel and never touch the
-// developer's real settings: HOME, the registry folder, the host model file,
-// the runtime and temporary folders all point into a fresh temporary folder,
-// removed at exit; the trap listener gets a free port; there is no session
-// bus.
+// developer's real settings or files: HOME, the registry folder, the host
+// model file, the runtime, temporary and working folders all point into a
+// fresh temporary folder, removed at exit; the trap listener gets a free
+// port; there is no session bus.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,15 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   fs::create_directories(root / "tmp");
   setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  // The working folder is the sandbox's as well, whatever folder the
+  // program was started from (ctest's build folder, or by hand the source
+  // tree): a relative path, and a file chooser a program opens on its
+  // working folder under random input (where a key deletes or renames what
+  // is selected), then reach only the sandbox. Google Test noted the
+  // original folder before main: its output files and death tests still
+  // use that one.
+  fs::create_directories(root / "work");
+  fs::current_path(root / "work");
   // No session bus: without one, a program on a display has D-Bus start a
   // bus daemon for that display (and Qt then an accessibility bus), which
   // outlive the test. Tests needing a bus start one of their own.
