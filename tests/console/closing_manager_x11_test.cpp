@@ -3,6 +3,8 @@
 // nothing runs), and Add, clicked right after, asks for a port in a box.
 // The closing's timer comes round in the box's loop; the window must not
 // be freed under the Add handler, which goes on once the box is answered.
+// The same holds for a field's exit check that shows a box as the window
+// closes by its close box.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,65 @@ TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
   }
   ASSERT_TRUE(boxCame) << "the closing came before the second click in every try";
   EXPECT_TRUE(whileTheBoxWasUp) << "the manager was freed while its Add handler waited for the box";
+  EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
+}
+
+// The address field's exit check ("Invalid IP Address...") shows its box
+// as the window closes: the close box starts the closing, Tab leaves the
+// field with a malformed address, and the closing's timer comes round in
+// the box's loop. The check goes on once the box is answered (it puts the
+// focus back in the field), so the window must outlive it.
+TEST_F(ClosingManagerOnX, AFieldsExitCheckAsItClosesAnswersItsBoxThenTheManagerGoes) {
+  // The close request (Alt+F4) reaches the program through the window
+  // manager, the Tab straight from the X server: when the Tab comes first,
+  // the box opens before the closing and blocks the request. That try shows
+  // nothing: the manager is closed again and another is made.
+  bool closedUnderTheBox = false, whileTheBoxWasUp = false;
+  for (int attempt = 0; attempt < 4 && !closedUnderTheBox; ++attempt) {
+    console::TForm2& f = openSystem();
+    ASSERT_TRUE(Shown(f));
+    f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
+    ASSERT_TRUE(PumpUntil([&] { return f.portlistcombo->Enabled(); }));
+    const unsigned long window = f.View()->winId();
+    const vcl::TPoint field = Center(*f.IPaddtxt);
+    const auto frame = TheDesktop().geometry(window);
+    ASSERT_TRUE(frame);
+    // The close box, at the right end of the title bar above the client area.
+    const int closeX = frame->x + frame->width - 10, closeY = frame->y - 10;
+
+    bool boxCame = false;
+    Input([&](X11Input& x) {
+      x.Click(field);
+      x.Key("ctrl+a");
+      x.Type("10.1");
+      TheDesktop().tool({"xdotool", "key", "alt+F4", "sleep", "0.03", "key", "Tab"});
+      const auto box = TheDesktop().waitWindow(testing_support::X11Desktop::exactly("Information"),
+                                               std::chrono::seconds(5));
+      if (box == 0) return;
+      boxCame = true;
+      TheDesktop().tool({"xdotool", "windowactivate", "--sync", std::to_string(box)});
+      // The closing's timer comes round meanwhile, inside the box's loop.
+      x.Pause(800);
+      whileTheBoxWasUp = exists(window);
+      x.Key("Return");
+    });
+    ASSERT_TRUE(boxCame) << "no box for the malformed address";
+    // Closed under the box: the window goes with no more input.
+    closedUnderTheBox = PumpUntil([&] { return !exists(window); }, 3000);
+    if (!closedUnderTheBox) {
+      whileTheBoxWasUp = false;
+      Input([&](X11Input& x) {
+        x.Click(field);
+        x.Key("ctrl+a");
+        x.Type("127.0.0.1");
+        x.Click({closeX, closeY});
+      });
+      ASSERT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the manager stayed";
+    }
+    ASSERT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
+  }
+  ASSERT_TRUE(closedUnderTheBox) << "the box came before the closing in every try";
+  EXPECT_TRUE(whileTheBoxWasUp) << "the manager was freed while its exit check waited for the box";
   EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
 }
 

@@ -45,20 +45,18 @@ class X11Input {
   explicit X11Input(const testing_support::X11Desktop& desktop) : desktop_(desktop) {}
 
   void Click(vcl::TPoint at, int button = 1) {
-    run({"mousemove", "--sync", std::to_string(at.X), std::to_string(at.Y), "sleep", "0.1",
-         "click", std::to_string(button), "sleep", "0.2"});
+    run(at, {"sleep", "0.1", "click", std::to_string(button), "sleep", "0.2"});
   }
   void DoubleClick(vcl::TPoint at) {
-    run({"mousemove", "--sync", std::to_string(at.X), std::to_string(at.Y), "sleep", "0.1",
-         "click", "--repeat", "2", "--delay", "80", "1", "sleep", "0.3"});
+    run(at, {"sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1", "sleep", "0.3"});
   }
   // The left button pressed at from, moved in steps to to, released there.
   void Drag(vcl::TPoint from, vcl::TPoint to) {
     const vcl::TPoint mid{(from.X + to.X) / 2, (from.Y + to.Y) / 2};
-    run({"mousemove", "--sync", std::to_string(from.X), std::to_string(from.Y), "sleep", "0.1",
-         "mousedown", "1", "sleep", "0.2", "mousemove", "--sync", std::to_string(mid.X),
-         std::to_string(mid.Y), "sleep", "0.2", "mousemove", "--sync", std::to_string(to.X),
-         std::to_string(to.Y), "sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
+    run(from, {"sleep", "0.1", "mousedown", "1", "sleep", "0.2", "mousemove", "--sync",
+               std::to_string(mid.X), std::to_string(mid.Y), "sleep", "0.2", "mousemove",
+               "--sync", std::to_string(to.X), std::to_string(to.Y), "sleep", "0.3", "mouseup",
+               "1", "sleep", "0.3"});
   }
   // One key or chord in xdotool's names ("Delete", "ctrl+a", "Return").
   void Key(const std::string& keys) { run({"key", "--delay", "60", keys, "sleep", "0.2"}); }
@@ -93,6 +91,12 @@ class X11Input {
   }
 
  private:
+  // The pointer put on at, then the words.
+  void run(vcl::TPoint at, const std::vector<std::string>& then) {
+    std::vector<std::string> words = testing_support::X11Desktop::pointerTo(at.X, at.Y);
+    words.insert(words.end(), then.begin(), then.end());
+    run(std::move(words));
+  }
   void run(std::vector<std::string> words) {
     const std::string first = words.front();
     words.insert(words.begin(), "xdotool");

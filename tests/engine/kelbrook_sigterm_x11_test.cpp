@@ -78,7 +78,8 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
                                       std::to_string(r->y + y + dy), "sleep", "0.3"};
     };
     std::vector<std::string> words{"xdotool"};
-    for (const auto& step : {at(0, 0), {"mousedown", "1", "sleep", "0.3"}, at(40, -60),
+    for (const auto& step : {X11Desktop::pointerTo(r->x + x, r->y + y),
+                             {"sleep", "0.3", "mousedown", "1", "sleep", "0.3"}, at(40, -60),
                              at(150, -150), {"sleep", "1"}})
       words.insert(words.end(), step.begin(), step.end());
     return desktop.tool(words).status == 0;

@@ -73,6 +73,11 @@ class X11Desktop {
   // Runs an X tool (xdotool, xprop, xwininfo, import...) on the display.
   ProgramRun tool(std::vector<std::string> words) const;
 
+  // xdotool's words that put the pointer on (x, y) and wait until it is
+  // there. A pointer already on the spot would keep "--sync" waiting for a
+  // move that never comes, so it steps off first.
+  static std::vector<std::string> pointerTo(int x, int y);
+
   // The pattern that matches exactly this title.
   static std::string exactly(const std::string& title);
   // Visible top-level windows whose title matches the regular expression

@@ -261,6 +261,11 @@ bool X11Desktop::above(Window upper, Window lower) const {
   return u != order.end() && l != order.end() && u > l;
 }
 
+std::vector<std::string> X11Desktop::pointerTo(int x, int y) {
+  return {"mousemove", std::to_string(x + 1), std::to_string(y),
+          "mousemove", "--sync", std::to_string(x), std::to_string(y)};
+}
+
 std::string X11Desktop::exactly(const std::string& title) {
   std::string pattern = "^";
   for (char c : title) {
@@ -341,12 +346,11 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
     return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside window \""
                                          << title(w) << "\" (" << where->width << "x"
                                          << where->height << ")";
-  // A pointer already on the spot (a second click on the same button) would
-  // keep "--sync" waiting for a move that never comes: it steps off first.
-  const ProgramRun run = tool({"xdotool", "mousemove", std::to_string(where->x + x + 1),
-                               std::to_string(where->y + y), "mousemove", "--sync",
-                               std::to_string(where->x + x), std::to_string(where->y + y),
-                               "sleep", "0.1", "click", std::to_string(button)});
+  std::vector<std::string> words = pointerTo(where->x + x, where->y + y);
+  words.insert(words.begin(), "xdotool");
+  for (const char* word : {"sleep", "0.1", "click"}) words.push_back(word);
+  words.push_back(std::to_string(button));
+  const ProgramRun run = tool(std::move(words));
   if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
   return ::testing::AssertionSuccess();
 }
@@ -410,10 +414,11 @@ std::optional<X11Desktop::Rect> X11Desktop::waitTrayIcon(std::chrono::millisecon
 ::testing::AssertionResult X11Desktop::clickTrayIcon(int button) const {
   const auto icon = waitTrayIcon();
   if (!icon) return ::testing::AssertionFailure() << "no icon docked in the tray";
-  const ProgramRun run =
-      tool({"xdotool", "mousemove", "--sync", std::to_string(icon->x + icon->width / 2),
-            std::to_string(icon->y + icon->height / 2), "sleep", "0.1", "click",
-            std::to_string(button)});
+  std::vector<std::string> words = pointerTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
+  words.insert(words.begin(), "xdotool");
+  for (const char* word : {"sleep", "0.1", "click"}) words.push_back(word);
+  words.push_back(std::to_string(button));
+  const ProgramRun run = tool(std::move(words));
   if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
   return ::testing::AssertionSuccess();
 }
