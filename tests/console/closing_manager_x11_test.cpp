@@ -4,7 +4,7 @@
 // The closing's timer comes round in the box's loop; the window must not
 // be freed under the Add handler, which goes on once the box is answered.
 // The same holds for a field's exit check that shows a box as the window
-// closes by its close box.
+// is closed by the window manager.
 
 #include <gtest/gtest.h>
 
@@ -63,15 +63,16 @@ TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
 }
 
 // The address field's exit check ("Invalid IP Address...") shows its box
-// as the window closes: the close box starts the closing, Tab leaves the
-// field with a malformed address, and the closing's timer comes round in
+// as the window closes: Alt+F4 starts the closing, Tab leaves the field
+// with a malformed address, and the closing's timer comes round in
 // the box's loop. The check goes on once the box is answered (it puts the
 // focus back in the field), so the window must outlive it.
 TEST_F(ClosingManagerOnX, AFieldsExitCheckAsItClosesAnswersItsBoxThenTheManagerGoes) {
   // The close request (Alt+F4) reaches the program through the window
   // manager, the Tab straight from the X server: when the Tab comes first,
-  // the box opens before the closing and blocks the request. That try shows
-  // nothing: the manager is closed again and another is made.
+  // the box opens before the closing, and the window may outlive the
+  // answered box. That try shows nothing: the manager is closed by its
+  // close box and another is made.
   bool closedUnderTheBox = false, whileTheBoxWasUp = false;
   for (int attempt = 0; attempt < 4 && !closedUnderTheBox; ++attempt) {
     console::TForm2& f = openSystem();
