@@ -281,9 +281,7 @@ const vcl::TClassInfo& TinetHTMLMailer::StaticClass() {
           .Property("SendTo", &C::SendTo, &C::SetSendTo)
           .Property("Subject", &C::Subject, &C::SetSubject)
           .Property("Timeout", &C::Timeout, &C::SetTimeout)
-          .Property("WinsockInfo", &C::WinsockInfo, ignoreText)
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, ignoreText)
+          .With(net::WinsockProperties<C>)
           .Build();
   return info;
 }

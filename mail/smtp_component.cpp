@@ -32,9 +32,7 @@ const vcl::TClassInfo& TinetSMTP::StaticClass() {
           .Property("SendTo", &C::SendTo, &C::SetSendTo)
           .Property("Subject", &C::Subject, &C::SetSubject)
           .Property("Timeout", &C::Timeout, &C::SetTimeout)
-          .Property("WinsockInfo", &C::WinsockInfo, ignoreText)
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, ignoreText)
+          .With(net::WinsockProperties<C>)
           .Build();
   return info;
 }

@@ -34,6 +34,7 @@
 #include "platform/messages/types.h"
 #include "platform/messages/window.h"
 #include "platform/runtime/exceptions.h"
+#include "platform/vcl/core/class_builder.h"
 #include "platform/vcl/core/component.h"
 
 namespace net {
@@ -255,5 +256,16 @@ class TinetCore : public vcl::TComponent {
   CoreObject* core_ = nullptr;
   uint64_t ownerThread_ = 0;
 };
+
+// The Winsock properties every component lists after its own (with
+// TClassBuilder::With): two texts form loading may assign without effect,
+// and the loaded switch.
+template <class C>
+void WinsockProperties(vcl::TClassBuilder<C>& builder) {
+  auto ignoreText = [](C&, const std::string& v) { TinetCore::SetDummyAnsiString(v); };
+  builder.Property("WinsockInfo", &C::WinsockInfo, ignoreText)
+      .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
+      .Property("WinsockStatus", &C::WinsockStatus, ignoreText);
+}
 
 }  // namespace net

@@ -595,9 +595,7 @@ const vcl::TClassInfo& TinetFTP::StaticClass() {
           .Property("Timeout", &C::Timeout, &C::SetTimeout)
           .Property("TransferMode", &C::TransferMode, &C::SetTransferMode)
           .Property("User", &C::User, &C::SetUser)
-          .Property("WinsockInfo", &C::WinsockInfo, [](C&, const std::string& v) { SetDummyAnsiString(v); })
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

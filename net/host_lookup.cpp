@@ -431,9 +431,7 @@ const vcl::TClassInfo& TinetIPInfo::StaticClass() {
           .Property("ServiceName", &C::ServiceName, &C::SetServiceName)
           .Property("ServicePort", &C::ServicePort, &C::SetServicePort)
           .Property("ServiceProtocol", &C::ServiceProtocol, &C::SetServiceProtocol)
-          .Property("WinsockInfo", &C::WinsockInfo, dummy)
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, dummy)
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

@@ -504,9 +504,7 @@ const vcl::TClassInfo& TinetHTTP::StaticClass() {
           .Property("URL", &C::URL, &C::SetURL)
           .Property("User", &C::User, &C::SetUser)
           .Property("UserAgent", &C::UserAgent, &C::SetUserAgent)
-          .Property("WinsockInfo", &C::WinsockInfo, [](C&, const std::string& v) { SetDummyAnsiString(v); })
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus, [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

@@ -167,11 +167,7 @@ const vcl::TClassInfo& TinetICMPPort::StaticClass() {
           .Property("QOSFlags", &C::QOSFlags, &C::SetQOSFlags)
           .Property("RemoteHost", &C::RemoteHost, &C::SetRemoteHost)
           .Property("UseConnection", &C::UseConnection, &C::SetUseConnection)
-          .Property("WinsockInfo", &C::WinsockInfo,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

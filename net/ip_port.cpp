@@ -31,11 +31,7 @@ const vcl::TClassInfo& TinetIPPort::StaticClass() {
           .Property("RemoteHost", &C::RemoteHost, &C::SetRemoteHost)
           .Property("RemotePort", &C::RemotePort, &C::SetRemotePort)
           .Property("Timeout", &C::Timeout, &C::SetTimeout)
-          .Property("WinsockInfo", &C::WinsockInfo,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

@@ -144,11 +144,7 @@ const vcl::TClassInfo& TinetPing::StaticClass() {
                     [](C&, const std::string& v) { SetDummyAnsiString(v); })
           .Property("ResponseTime", &C::ResponseTime, [](C&, int32_t v) { SetDummyLongint(v); })
           .Property("Timeout", &C::Timeout, &C::SetTimeout)
-          .Property("WinsockInfo", &C::WinsockInfo,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

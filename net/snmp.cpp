@@ -379,11 +379,7 @@ const vcl::TClassInfo& TinetSNMP::StaticClass() {
           .Property("RemoteHost", &C::RemoteHost, &C::SetRemoteHost)
           .Property("RemotePort", &C::RemotePort, &C::SetRemotePort)
           .Property("SNMPVersion", &C::SNMPVersion, &C::SetSNMPVersion)
-          .Property("WinsockInfo", &C::WinsockInfo,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
-          .Property("WinsockLoaded", &C::WinsockLoaded, &C::SetWinsockLoaded)
-          .Property("WinsockStatus", &C::WinsockStatus,
-                    [](C&, const std::string& v) { SetDummyAnsiString(v); })
+          .With(WinsockProperties<C>)
           .Build();
   return info;
 }

@@ -86,6 +86,12 @@ class TClassBuilder {
     return *this;
   }
 
+  // The properties add lists, where several classes list the same ones.
+  TClassBuilder& With(void (*add)(TClassBuilder&)) {
+    add(*this);
+    return *this;
+  }
+
   TClassInfo Build() { return std::move(info_); }
 
  private:
