@@ -302,10 +302,6 @@ std::vector<std::vector<std::string>> TTable::DistinctRows(const std::vector<int
 
 namespace detail {
 
-// The condition "the key field equals one of values", as RowsWhere reads
-// it: one list rather than a chain of equalities, which SQLite refuses
-// past a thousand values. An integer field's column turns the texts of
-// numbers into numbers; an empty value asks for an empty field.
 Statement selectRows(Ctx& ctx, std::vector<std::string> conds, std::vector<Value> binds) {
   const TableConfig& c = *ctx.cfg;
   if (c.filtersInSql()) conds.push_back(filterCondition(c, binds));
@@ -316,6 +312,10 @@ Statement selectRows(Ctx& ctx, std::vector<std::string> conds, std::vector<Value
   return st;
 }
 
+// The condition "the key field equals one of values", as RowsWhere reads
+// it: one list rather than a chain of equalities, which SQLite refuses
+// past a thousand values. An integer field's column turns the texts of
+// numbers into numbers; an empty value asks for an empty field.
 std::string oneOfCondition(const TableConfig& c, int key, const std::vector<std::string>& values,
                            std::vector<Value>& binds) {
   const bool text = c.fields[static_cast<size_t>(key)].type == TFieldType::ftString;

@@ -212,7 +212,6 @@ std::optional<Row> rowOfKey(TTable* t, Ctx& ctx, std::string_view keyField,
                         std::move(binds));
 }
 
-
 // value as field index stores it; an autoincrement field is refused.
 Value storedValue(const TableConfig& c, int index, const std::string& value) {
   const detail::FieldInfo& info = c.fields[static_cast<size_t>(index)];

@@ -25,6 +25,14 @@ class ClosingManagerOnX : public LoopbackSrv1<OnX11<ItemsManagerProgram>> {
   static bool exists(unsigned long window) {
     return TheDesktop().tool({"xwininfo", "-id", std::to_string(window)}).status == 0;
   }
+  // The manager on SRV1, shown with its TCP/IP tab filled; null when it
+  // did not get there.
+  console::TForm2* openOnTheTcpipTab() {
+    console::TForm2& f = openSystem();
+    if (!Shown(f)) return nullptr;
+    f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
+    return PumpUntil([&] { return f.portlistcombo->Enabled(); }) ? &f : nullptr;
+  }
 };
 
 TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
@@ -32,10 +40,9 @@ TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
   // click, so that no box comes: that try shows nothing, and another is made.
   bool boxCame = false, whileTheBoxWasUp = false;
   for (int attempt = 0; attempt < 4 && !boxCame; ++attempt) {
-    console::TForm2& f = openSystem();
-    ASSERT_TRUE(Shown(f));
-    f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
-    ASSERT_TRUE(PumpUntil([&] { return f.portlistcombo->Enabled(); }));
+    console::TForm2* opened = openOnTheTcpipTab();
+    ASSERT_NE(opened, nullptr);
+    console::TForm2& f = *opened;
     const unsigned long window = f.View()->winId();
     const vcl::TPoint ok = Center(*f.Button2), add = Center(*f.Button6);
 
@@ -75,10 +82,9 @@ TEST_F(ClosingManagerOnX, AFieldsExitCheckAsItClosesAnswersItsBoxThenTheManagerG
   // close box and another is made.
   bool closedUnderTheBox = false, whileTheBoxWasUp = false;
   for (int attempt = 0; attempt < 4 && !closedUnderTheBox; ++attempt) {
-    console::TForm2& f = openSystem();
-    ASSERT_TRUE(Shown(f));
-    f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
-    ASSERT_TRUE(PumpUntil([&] { return f.portlistcombo->Enabled(); }));
+    console::TForm2* opened = openOnTheTcpipTab();
+    ASSERT_NE(opened, nullptr);
+    console::TForm2& f = *opened;
     const unsigned long window = f.View()->winId();
     const vcl::TPoint field = Center(*f.IPaddtxt);
     const auto frame = TheDesktop().geometry(window);

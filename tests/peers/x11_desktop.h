@@ -141,6 +141,8 @@ class X11Desktop {
 
  private:
   std::vector<Window> trayerWindows() const;
+  // A click at (x, y) of the screen, whatever lies there.
+  ::testing::AssertionResult clickAt(int x, int y, int button) const;
 
   Xvfb xvfb_;
   TempDir folder_;

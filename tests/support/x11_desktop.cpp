@@ -346,7 +346,11 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
     return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside window \""
                                          << title(w) << "\" (" << where->width << "x"
                                          << where->height << ")";
-  std::vector<std::string> words = pointerTo(where->x + x, where->y + y);
+  return clickAt(where->x + x, where->y + y, button);
+}
+
+::testing::AssertionResult X11Desktop::clickAt(int x, int y, int button) const {
+  std::vector<std::string> words = pointerTo(x, y);
   words.insert(words.begin(), "xdotool");
   for (const char* word : {"sleep", "0.1", "click"}) words.push_back(word);
   words.push_back(std::to_string(button));
@@ -414,13 +418,7 @@ std::optional<X11Desktop::Rect> X11Desktop::waitTrayIcon(std::chrono::millisecon
 ::testing::AssertionResult X11Desktop::clickTrayIcon(int button) const {
   const auto icon = waitTrayIcon();
   if (!icon) return ::testing::AssertionFailure() << "no icon docked in the tray";
-  std::vector<std::string> words = pointerTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
-  words.insert(words.begin(), "xdotool");
-  for (const char* word : {"sleep", "0.1", "click"}) words.push_back(word);
-  words.push_back(std::to_string(button));
-  const ProgramRun run = tool(std::move(words));
-  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
-  return ::testing::AssertionSuccess();
+  return clickAt(icon->x + icon->width / 2, icon->y + icon->height / 2, button);
 }
 
 bool X11Desktop::screenshot(const std::string& pngPath) const {
