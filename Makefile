@@ -15,10 +15,13 @@ deps:
 	scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja -DVANTOREL_JOBS=$(JOBS)
 
+# The fuzz targets (clang, a build of their own) come after the rest, so the
+# two builds never run their compiles side by side.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target vantorel_fuzzers
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
