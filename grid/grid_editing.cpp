@@ -166,10 +166,12 @@ void TSmartGrid::RestoreCache() {
 
 namespace {
 
+// Named as the grid's accessor, so that a path of settings reaches it.
 template <class T>
-T* made(T*& editor, TSmartGrid* grid) {
+T* made(T*& editor, TSmartGrid* grid, const char* name) {
   if (!editor) {
     editor = new T(grid);
+    editor->SetName(name);
     editor->SetVisible(false);
     editor->SetEnabled(false);
     editor->SetParent(grid);
@@ -179,13 +181,13 @@ T* made(T*& editor, TSmartGrid* grid) {
 
 }  // namespace
 
-TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this); }
-TGridDatePicker* TSmartGrid::EditDate() { return made(editDate_, this); }
-TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this); }
-TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this); }
-TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this); }
-TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this); }
-TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this); }
+TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this, "EditSpin"); }
+TGridDatePicker* TSmartGrid::EditDate() { return made(editDate_, this, "EditDate"); }
+TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this, "EditCombo"); }
+TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this, "EditCheck"); }
+TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this, "EditBtn"); }
+TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this, "UnitEditBtn"); }
+TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this, "GridButton"); }
 
 TSmartRichEdit* TSmartGrid::InplaceRichEdit() {
   if (!FInplaceRichEdit) {

@@ -49,6 +49,20 @@ std::string mixedCase(const std::string& text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether typing could make text in a numeric kind's editor: an optional
+// leading "-" (none in the positive kind), then digits, and in the decimal
+// kind one separator ("." or ",") among them.
+bool typableNumber(const std::string& text, TEditorType kind) {
+  size_t i = kind != TEditorType::edPositiveNumeric && !text.empty() && text[0] == '-' ? 1 : 0;
+  bool separator = false;
+  for (; i < text.size(); ++i) {
+    if (isDigit(text[i])) continue;
+    if (kind != TEditorType::edFloat || separator || (text[i] != '.' && text[i] != ',')) return false;
+    separator = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int CharacterCount(const std::string& text) {
@@ -368,12 +382,8 @@ void TSmartInplaceEdit::PasteText(const std::string& pasted) {
   switch (kind()) {
     case TEditorType::edNumeric:
     case TEditorType::edPositiveNumeric:
-      if (IsType(result) != 0) return;
-      if (kind() == TEditorType::edPositiveNumeric && result.find('-') != std::string::npos)
-        return;
-      break;
     case TEditorType::edFloat:
-      if (IsType(result) > 1) return;
+      if (!typableNumber(result, kind())) return;
       break;
     case TEditorType::edMixedCase:
       insert = mixedCase(pasted);

@@ -32,8 +32,9 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
   // Ctrl+X (Shift+Delete) do it.
   void PasteFromClipboard();
   // Text pasted at the caret (over the selection) by the kind's rules: a
-  // numeric kind takes it only when the result is a number of the kind,
-  // the case kinds change its case; OnClipboardPaste may refuse it.
+  // numeric kind takes it only when typing could have made the result (a
+  // leading "-", digits, one separator in a decimal), the case kinds change
+  // its case; OnClipboardPaste may refuse it.
   void PasteText(const std::string& text);
   bool ViewPaste(const std::string& text) override;
   void CopyToClipboard();

@@ -160,14 +160,32 @@ std::string takeHelp(Request& request, const std::string&) {
   return {};
 }
 
+// The grid makes its editors at their first use: a setting of one
+// ("EditSpin.EditorEnabled=False") makes it first.
+void makeEditorOf(grid::TSmartGrid& grid, const std::string& path) {
+  const std::string first = path.substr(0, path.find('.'));
+  static const std::pair<std::string_view, void (*)(grid::TSmartGrid&)> editors[] = {
+      {"EditSpin", [](grid::TSmartGrid& g) { g.EditSpin(); }},
+      {"EditDate", [](grid::TSmartGrid& g) { g.EditDate(); }},
+      {"EditCombo", [](grid::TSmartGrid& g) { g.EditCombo(); }},
+      {"EditCheck", [](grid::TSmartGrid& g) { g.EditCheck(); }},
+      {"EditBtn", [](grid::TSmartGrid& g) { g.EditBtn(); }},
+      {"UnitEditBtn", [](grid::TSmartGrid& g) { g.UnitEditBtn(); }},
+      {"GridButton", [](grid::TSmartGrid& g) { g.GridButton(); }},
+  };
+  for (const auto& [name, make] : editors)
+    if (first == name) make(grid);
+}
+
 }  // namespace
 
 const std::vector<OptionRow>& OptionTable() {
   static const std::vector<OptionRow> rows = {
       {"--set", "PATH=VALUE",
-       "a published property of the grid by its path, set\n"
-       "before anything else (repeatable):\n"
-       "Options=[goColSizing], MouseActions.RowSelect=True",
+       "a published property of the grid (or of an editor of\n"
+       "its own) by its path, set before anything else\n"
+       "(repeatable): Options=[goColSizing],\n"
+       "MouseActions.RowSelect=True, EditSpin.ReadOnly=True",
        takeSet},
       {"--tsv", "FILE", "the counts and cells from lines (LF) of fields (TAB)", takeTsv},
       {"--delimiter", "C",
@@ -236,6 +254,7 @@ bool ParseOptions(const std::vector<std::string>& args, Request& request, std::s
 
 bool ApplyRequest(grid::TSmartGrid& grid, const Request& request, std::string& error) {
   for (const auto& [path, value] : request.settings) {
+    makeEditorOf(grid, path);
     error = SetPublished(&grid, path, value);
     if (!error.empty()) return false;
   }
