@@ -138,6 +138,41 @@ bool TSmartGrid::CanEditShow() {
   return true;
 }
 
+void TSmartGrid::FormClosing() {
+  if (!EditMode) return;
+  // What was typed is checked as Enter checks it (without moving on) and
+  // stored when the editor goes; a value the validation refuses gives way
+  // to the cell's text and goes with the editor.
+  if (inplaceKind(EditControl)) {
+    if (auto* editor = dynamic_cast<TSmartInplaceEdit*>(InplaceEditor()); editor && EditorMode())
+      editor->Validate();
+  } else if (SpecialEditor) {
+    switch (EditControl) {
+      case TEditorType::edSpinEdit:
+      case TEditorType::edFloatSpinEdit:
+      case TEditorType::edTimeSpinEdit:
+      case TEditorType::edDateSpinEdit:
+        EditSpin()->ValidateValue();
+        break;
+      case TEditorType::edComboEdit:
+      case TEditorType::edComboList:
+        EditCombo()->ValidateValue();
+        break;
+      case TEditorType::edEditBtn:
+      case TEditorType::edNumericEditBtn:
+      case TEditorType::edFloatEditBtn:
+        EditBtn()->ValidateValue();
+        break;
+      case TEditorType::edUnitEditBtn:
+        UnitEditBtn()->ValidateValue();
+        break;
+      default:  // the pickers, the check box and button, rich text, a link: stored as they are
+        break;
+    }
+  }
+  HideInplaceEdit();
+}
+
 void TSmartGrid::showInplaceEditor() {
   ShowEditor();
   const std::string typed = startEditText_;

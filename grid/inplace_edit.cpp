@@ -123,7 +123,7 @@ void TSmartInplaceEdit::showCellText() {
   SetSelStart(static_cast<int>(Text().size()));
 }
 
-bool TSmartInplaceEdit::validate() {
+bool TSmartInplaceEdit::Validate() {
   // An untouched text is the cell's own (the editor may show it without its
   // tags): nothing to validate or store.
   if (Text() == FilledText()) return true;
@@ -203,7 +203,7 @@ void TSmartInplaceEdit::KeyPress(char& key) {
       key = 0;
       return;
     }
-    if (!validate()) {
+    if (!Validate()) {
       key = 0;
       return;
     }
@@ -273,9 +273,9 @@ void TSmartInplaceEdit::KeyDown(uint16_t& key, TShiftState shift) {
       break;
     case vcl::VK_UP:
     case vcl::VK_DOWN:
-      if (!ctrl && ((key == vcl::VK_UP && OnFirstLine()) ||
-                    (key == vcl::VK_DOWN && OnLastLine())) &&
-          !validate()) {
+      if (!ctrl &&
+          ((key == vcl::VK_UP && OnFirstLine()) || (key == vcl::VK_DOWN && OnLastLine())) &&
+          !Validate()) {
         key = 0;
         return;
       }
@@ -286,7 +286,7 @@ void TSmartInplaceEdit::KeyDown(uint16_t& key, TShiftState shift) {
                               ? SelStart() == 0 && SelLength() == 0 && !shifted
                               : SelStart() >= size && !shifted;
       if (atEdge && nav->CursorWalkEditor) {
-        if (!validate()) {
+        if (!Validate()) {
           key = 0;
           return;
         }
@@ -441,7 +441,7 @@ void TSmartInplaceEdit::DoExit() {
     // elsewhere) what was typed is validated and stored, as Enter does. A
     // refused text keeps the edit open on its cell: the click that left it
     // moves nothing.
-    if (!validate()) {
+    if (!Validate()) {
       refusedLeave_ = true;
       std::weak_ptr<char> alive = LifeToken();
       vcl::PostToMainLoop([this, alive] {

@@ -48,6 +48,9 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
   // The editor was just left with a text its validation refused: the move
   // that left it does not happen (until the current input event is done).
   bool RefusedLeave() const { return refusedLeave_; }
+  // Validates a changed text (Enter's check); a refused one puts the cell's
+  // text back (caret at its end). True when accepted.
+  bool Validate();
 
   TSmartGrid* FGrid;
   bool GotKey = false;
@@ -64,9 +67,6 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
  private:
   TEditorType kind() const;
   int limit() const;
-  // Validates the text; a refused one puts the cell's text back (caret at
-  // its end). True when accepted.
-  bool validate();
   // The editor shows the cell's text as it now is, as if filled with it.
   void showCellText();
   // A character by the kind's rules: "" refuses it.

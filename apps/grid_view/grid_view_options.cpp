@@ -135,6 +135,22 @@ std::string takeItems(Request& request, const std::string& value) {
   return {};
 }
 
+std::string takeRefuse(Request& request, const std::string& value) {
+  int col = 0;
+  std::string refused;
+  if (!columnAndRest(value, col, refused)) return "--refuse takes COL=TEXT, not \"" + value + "\"";
+  request.loads.push_back([col, refused](grid::TSmartGrid& g) {
+    grid::TCellValidateEvent before = g.OnCellValidate;
+    g.OnCellValidate = [before, col, refused](vcl::TObject* sender, int c, int r, std::string& text,
+                                              bool& valid) {
+      if (before) before(sender, c, r, text, valid);
+      if (c == col && text == refused) valid = false;
+    };
+    return std::string();
+  });
+  return {};
+}
+
 std::string takeDecimal(Request& request, const std::string& value) {
   if (value.size() != 1) return "--decimal takes one character, not \"" + value + "\"";
   const char separator = value[0];
@@ -199,6 +215,10 @@ const std::vector<OptionRow>& OptionTable() {
        "editing itself: --set Options=[...,goEditing]",
        takeEditor},
       {"--items", "COL=a,b,c", "the items of a column's combo editor", takeItems},
+      {"--refuse", "COL=TEXT",
+       "the validation of an edit (OnCellValidate) refuses TEXT\n"
+       "in the column (repeatable)",
+       takeRefuse},
       {"--decimal", "C", "the decimal separator of numbers", takeDecimal},
       {"--dump", "FILE",
        "at the end, the counts, the current cell, the sizes\n"
