@@ -274,7 +274,9 @@ void TSmartGrid::ShowEditControl(int col, int row) {
   const std::string text = GetEditText(col, row);
   CancelMouseMode();
   vcl::TWinControl* editor = nullptr;
+  // The grid as it was before the edit was asked for.
   auto abandon = [this] {
+    Editing = false;
     SpecialEditor = false;
     EditMode = false;
     startEditText_.clear();
