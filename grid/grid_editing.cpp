@@ -216,13 +216,27 @@ T* made(T*& editor, TSmartGrid* grid, const char* name) {
 
 }  // namespace
 
-TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this, "EditSpin"); }
-TGridDatePicker* TSmartGrid::EditDate() { return made(editDate_, this, "EditDate"); }
-TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this, "EditCombo"); }
-TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this, "EditCheck"); }
-TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this, "EditBtn"); }
-TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this, "UnitEditBtn"); }
-TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this, "GridButton"); }
+TGridSpin* TSmartGrid::EditSpin() {
+  return made(editSpin_, this, "EditSpin");
+}
+TGridDatePicker* TSmartGrid::EditDate() {
+  return made(editDate_, this, "EditDate");
+}
+TGridCombo* TSmartGrid::EditCombo() {
+  return made(editCombo_, this, "EditCombo");
+}
+TGridCheckBox* TSmartGrid::EditCheck() {
+  return made(editCheck_, this, "EditCheck");
+}
+TGridEditBtn* TSmartGrid::EditBtn() {
+  return made(editBtn_, this, "EditBtn");
+}
+TGridUnitEditBtn* TSmartGrid::UnitEditBtn() {
+  return made(unitEditBtn_, this, "UnitEditBtn");
+}
+TGridButton* TSmartGrid::GridButton() {
+  return made(gridButton_, this, "GridButton");
+}
 
 TSmartRichEdit* TSmartGrid::InplaceRichEdit() {
   if (!FInplaceRichEdit) {

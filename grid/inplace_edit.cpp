@@ -57,7 +57,8 @@ bool typableNumber(const std::string& text, TEditorType kind) {
   bool separator = false;
   for (; i < text.size(); ++i) {
     if (isDigit(text[i])) continue;
-    if (kind != TEditorType::edFloat || separator || (text[i] != '.' && text[i] != ',')) return false;
+    if (kind != TEditorType::edFloat || separator || (text[i] != '.' && text[i] != ','))
+      return false;
     separator = true;
   }
   return true;

@@ -81,7 +81,9 @@ struct PathName {
   Path path;
   const char* name;
 };
-void PrintTo(const PathName& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const PathName& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class GridViewPastesBy : public GridViewPastes, public ::testing::WithParamInterface<PathName> {};
 
@@ -119,8 +121,8 @@ TEST_P(GridViewPastesBy, TheEditorsOwnPastePathsObeyTheCellKind) {
       "x\t12\t12\t1.5\t1\t1.5\n"
       "x\t\t12\t1.5\t1\t1.5\n",
       {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set", "Options=[goEditing]", "--editor",
-       "1=edNumeric", "--editor", "2=edNumericEditBtn", "--editor", "3=edFloatEditBtn",
-       "--editor", "4=edSpinEdit", "--editor", "5=edFloatSpinEdit"});
+       "1=edNumeric", "--editor", "2=edNumericEditBtn", "--editor", "3=edFloatEditBtn", "--editor",
+       "4=edSpinEdit", "--editor", "5=edFloatSpinEdit"});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row) + " offered " + c.offered);
     pasteInto(c.col, c.row, c.offered, path, c.col >= 4 ? "Right" : "End");
@@ -142,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, GridViewPastesBy,
 
 // A spin cell holding 5, "7" offered; Ctrl+X after Ctrl+A.
 TEST_F(GridViewPastes, ASpinEditorNotToBeTypedInTakesNoPasteOrCut) {
-  const std::vector<Path> paths = {Path::CtrlV, Path::ShiftInsert, Path::CtrlX,
-                                   Path::MiddleButton, Path::ContextMenu};
+  const std::vector<Path> paths = {Path::CtrlV, Path::ShiftInsert, Path::CtrlX, Path::MiddleButton,
+                                   Path::ContextMenu};
   struct Spin {
     const char* name;
     std::vector<std::string> settings;
@@ -157,7 +159,7 @@ TEST_F(GridViewPastes, ASpinEditorNotToBeTypedInTakesNoPasteOrCut) {
   };
   for (const Spin& s : spins) {
     SCOPED_TRACE(s.name);
-    std::vector<std::string> options{"--set", "FixedCols=0", "--set", "FixedRows=1",
+    std::vector<std::string> options{"--set", "FixedCols=0",         "--set",    "FixedRows=1",
                                      "--set", "Options=[goEditing]", "--editor", "0=edSpinEdit"};
     options.insert(options.end(), s.settings.begin(), s.settings.end());
     start("h\n5\n5\n5\n5\n5\n", options);
