@@ -70,15 +70,17 @@ class GridOnX : public GridOnForm {
     ASSERT_TRUE(desktop_->key(keys));
     settle();
   }
+  // The events run meanwhile: the window manager may ask the program to
+  // take the keyboard itself.
   ::testing::AssertionResult hasFocus() const {
-    std::string id;
     for (int i = 0; i < 50; ++i) {
-      id = desktop_->tool({"xdotool", "getactivewindow"}).output;
-      if (!id.empty() && std::stoul(id) == window()) return ::testing::AssertionSuccess();
+      if (desktop_->activeWindow() == window()) return ::testing::AssertionSuccess();
       PumpUntil([] { return false; }, 100);
     }
+    const Window other = desktop_->activeWindow();
     return ::testing::AssertionFailure()
-           << "the keyboard is with window " << id << ", not with the form's";
+           << "the keyboard is with \"" << (other ? desktop_->title(other) : "")
+           << "\", not with the form";
   }
 
  private:

@@ -103,6 +103,9 @@ class X11Desktop {
   // Waits until w is mapped and on top.
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // The window the manager has given the keyboard (_NET_ACTIVE_WINDOW); 0
+  // when none.
+  Window activeWindow() const;
 
   // The pop-up menu open now, the newest (Qt's menus are override-redirect
   // windows, outside the manager's stacking), other than besides (the menu

@@ -298,6 +298,11 @@ X11Desktop::Window X11Desktop::topWindow() const {
          << " \"" << (top ? title(top) : "") << "\"";
 }
 
+X11Desktop::Window X11Desktop::activeWindow() const {
+  const std::vector<Window> ids = decimalIds(tool({"xdotool", "getactivewindow"}).output);
+  return ids.empty() ? 0 : ids.front();
+}
+
 X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
                                              Window besides) const {
   Window found = 0;
