@@ -8,7 +8,6 @@
 
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,15 +19,7 @@ namespace grid_test {
 class GridOnX : public GridOnForm {
  public:
   static void SetUpTestSuite() {
-    // One desktop for the process: its one application stays connected to
-    // the display it started on; it goes when the process ends.
-    static testing_support::X11Desktop desktop;
-    desktop_ = &desktop;
-    if (desktop_->started())
-      for (const std::string& entry : desktop_->environment()) {
-        const size_t eq = entry.find('=');
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-      }
+    desktop_ = &testing_support::X11Desktop::forThisProcess();
     GridOnForm::SetUpTestSuite();
   }
 
