@@ -888,6 +888,9 @@ class TSmartGrid : public TBaseGrid {
   void KeyUp(uint16_t& key, vcl::TShiftState shift) override;
   void DoEnter() override;
   void DoExit() override;
+  // An edit open when the form closes ends as leaving the cell ends it
+  // (grid_editing.cpp).
+  void FormClosing() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void MouseMove(vcl::TShiftState shift, int x, int y) override;
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;

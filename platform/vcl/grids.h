@@ -374,6 +374,10 @@ class TInplaceEdit : public TMemo {
   bool WantsKey(uint16_t key) const override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // OnKeyPress alone: KeyPress types the character itself and hands Enter
+  // to the grid. (An editor that takes kinds of text rules its pastes in
+  // ViewPaste.)
+  bool KeyFilterPasses(char key) override;
   void DoExit() override;
   // Hands a key (a character) to the grid's own handling.
   void SendToGrid(uint16_t& key, TShiftState shift);

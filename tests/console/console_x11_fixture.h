@@ -109,17 +109,9 @@ template <class Base>
 class OnX11 : public Base {
  public:
   static void SetUpTestSuite() {
-    // One desktop for the process: its one application stays connected to
-    // the display it started on; it goes when the process ends.
-    static testing_support::X11Desktop desktop;
-    desktop_ = &desktop;
     // The one application of this process runs on that display, with the
     // desktop's bus.
-    if (desktop_->started())
-      for (const std::string& entry : desktop_->environment()) {
-        const size_t eq = entry.find('=');
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-      }
+    desktop_ = &testing_support::X11Desktop::forThisProcess();
     Base::SetUpTestSuite();
   }
 

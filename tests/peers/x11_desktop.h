@@ -51,6 +51,13 @@ class X11Desktop {
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
 
+  // The desktop of this process's own windows (forms made in the test's
+  // process): one for the process, since its one application stays
+  // connected to the display it started on; it goes when the process ends.
+  // Once it has started, this process's environment is its environment()
+  // (DISPLAY, the bus, Qt's platform).
+  static X11Desktop& forThisProcess();
+
   // False when a part could not be started; failure() says which. Only a
   // missing X server is a reason to skip (hasXServer() false): a window
   // manager, tray or bus that does not come up is a failure.
@@ -103,6 +110,9 @@ class X11Desktop {
   // Waits until w is mapped and on top.
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // The window the manager has given the keyboard (_NET_ACTIVE_WINDOW); 0
+  // when none.
+  Window activeWindow() const;
 
   // The pop-up menu open now, the newest (Qt's menus are override-redirect
   // windows, outside the manager's stacking), other than besides (the menu

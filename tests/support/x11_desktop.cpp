@@ -158,6 +158,20 @@ X11Desktop::~X11Desktop() {
   bus_.reset();
 }
 
+X11Desktop& X11Desktop::forThisProcess() {
+  static X11Desktop desktop;
+  static const bool exported = [] {
+    if (desktop.started())
+      for (const std::string& entry : desktop.environment()) {
+        const size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+      }
+    return true;
+  }();
+  (void)exported;
+  return desktop;
+}
+
 std::vector<std::string> X11Desktop::environment() const {
   std::vector<std::string> env = environmentWithout(
       {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS=",
@@ -296,6 +310,11 @@ X11Desktop::Window X11Desktop::topWindow() const {
          << "window " << hex(w) << " \"" << title(w) << "\" is "
          << (mapped(w) ? "mapped but not on top" : "not mapped") << "; on top: " << hex(top)
          << " \"" << (top ? title(top) : "") << "\"";
+}
+
+X11Desktop::Window X11Desktop::activeWindow() const {
+  const std::vector<Window> ids = decimalIds(tool({"xdotool", "getactivewindow"}).output);
+  return ids.empty() ? 0 : ids.front();
 }
 
 X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
