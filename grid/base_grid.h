@@ -111,10 +111,15 @@ class TBaseGrid : public vcl::TStringGrid {
   void SelectBaseCell();
   // Frees the properties of every stored cell of a row (all columns).
   void FreeRowObjects(int row);
+  // The rows within the row count whose column 0 holds a node graphic,
+  // kept as graphics come and go and rows move.
+  int NodeRowCount() const { return nodeRows_; }
+  void FirstColumnObjectShown(vcl::TObject* object, bool shown) override;
 
   int normalRowCount_ = 0;
 
  private:
+  int nodeRows_ = 0;
   bool defaultDrawingOwn_ = false;
   int gridLineWidthOwn_ = 1;
   vcl::TColor gridLineColor_ = vcl::clSilver;

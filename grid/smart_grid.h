@@ -667,7 +667,7 @@ class TSmartGrid : public TBaseGrid {
   void ExpandNode(int realRow);
   void ContractNode(int realRow);
   int NodeIndent(int row) const override;
-  bool HasNodes() const override { return numNodes_ > 0; }
+  bool HasNodes() const override { return NodeRowCount() > 0; }
   // The size a picture cell gives its picture of size (w, h) in a cell of
   // size (cw, ch), by the cell's stretch mode and margin.
   static vcl::TSize PictureCellSize(const TCellGraphic& graphic, int w, int h, int cw, int ch);
@@ -1004,9 +1004,6 @@ class TSmartGrid : public TBaseGrid {
   TClipOperation clipLastOp_ = TClipOperation::coCopy;
   int sortClickX_ = 0;          // the button-up of a header click
   bool sortClickShift_ = false;  // and whether Shift was held
-  // Node rows are counted at the start of every paint pass and by the node
-  // operations: graphics change kind without telling the grid.
-  void countNodes();
   // The full-data row just before displayed row e (the last row of the
   // data when e is past the displayed rows).
   int realRowBefore(int e) const;
@@ -1048,7 +1045,6 @@ class TSmartGrid : public TBaseGrid {
   std::vector<std::unique_ptr<TGridItem>> gridItems_;  // hidden rows, in hiding order
   std::vector<bool> visibleCol_ = std::vector<bool>(257, true);
   int numHidden_ = 0;
-  int numNodes_ = 0;
   std::vector<bool> rowSelect_;
   vcl::TGridRect oldSelection_;
   std::unique_ptr<TIntList> mergedColumns_;
