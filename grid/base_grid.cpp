@@ -103,6 +103,13 @@ void TBaseGrid::SetGraphicObjectEx(int col, int row, TCellGraphic* graphic) {
   InvalidateCell(col, row);
 }
 
+void TBaseGrid::GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                                    bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                                    vcl::TAlignment& hAlign, TVAlignment& vAlign) {
+  (void)col, (void)row, (void)state, (void)print, (void)useSelection, (void)brush, (void)font,
+      (void)hAlign, (void)vAlign;
+}
+
 void TBaseGrid::FirstColumnObjectShown(vcl::TObject* object, bool shown) {
   auto* p = dynamic_cast<TCellProperties*>(object);
   if (p && p->GraphicObject) p->GraphicObject->CellType.place(&nodeRows_, shown ? 1 : -1);

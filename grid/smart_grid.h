@@ -603,9 +603,9 @@ class TSmartGrid : public TBaseGrid {
   vcl::TColor Colors(int col, int row) const;
 
   // ---- painting (grid_paint.cpp, special_cells.cpp) ----
-  virtual void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
-                                   bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
-                                   vcl::TAlignment& hAlign, TVAlignment& vAlign);
+  void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                           bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                           vcl::TAlignment& hAlign, TVAlignment& vAlign) override;
   void GetCellAlignment(int col, int row, vcl::TAlignment& hAlign, TVAlignment& vAlign);
   void DrawGridCell(vcl::TCanvas* canvas, int col, int row, vcl::TRect rect,
                     vcl::TGridDrawState state) override;
