@@ -878,6 +878,7 @@ class TSmartGrid : public TBaseGrid {
   void ColWidthsChanged() override;
   void RowHeightsChanged() override;
   void SizeChanged(int oldWidth, int oldHeight) override;
+  void CountsChanged() override;
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
   // Nothing is drawn while an update bracket is open.
   void Paint() override;

@@ -264,6 +264,9 @@ class TCustomGrid : public TCustomControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void SizeChanged(int oldWidth, int oldHeight) override;
+  // After the row or column count changed, the scroll bars already following
+  // it (so the client area is the new one).
+  virtual void CountsChanged() {}
 
   // Makes (col, row) current, moving the selection's anchor too unless
   // extend; scrolls it into view. Nothing happens when SelectCell refuses.
