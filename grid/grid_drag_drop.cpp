@@ -82,15 +82,21 @@ void TSGDropTarget::Drop(const QMimeData* data, vcl::TShiftState shift, vcl::TPo
     return;
   }
   const TEnumFormats formats(data);
+  bool took = false;
   if (formats.HasCol())
-    DropCol(pt, formats.Col());
+    took = DropCol(pt, formats.Col());
   else if (formats.HasRTF() && rtfAware)
-    DropRTF(pt, formats.RTF());
+    took = DropRTF(pt, formats.RTF());
   else if (formats.HasText())
-    DropText(pt, formats.Text());
+    took = DropText(pt, formats.Text());
   std::vector<std::string> files;
-  if (formats.SomeFiles(files)) DropFiles(pt, files);
-  effect = StandardEffect(shift);
+  if (formats.SomeFiles(files)) took = DropFiles(pt, files) || took;
+  if (!took)
+    effect = vcl::DROPEFFECT_NONE;
+  else if (formats.HasFile())
+    effect = vcl::DROPEFFECT_COPY;
+  else
+    effect = StandardEffect(shift);
 }
 
 // ---- TSGDropSource ----

@@ -437,8 +437,8 @@ class TSmartGrid : public TBaseGrid {
   // ExcelClipboardFormat not inside a field opened by a double quote).
   // Fields at TABs go to consecutive columns from (col, row); the grid grows
   // as allowed. Answers the fields counted, the empty rest after a final
-  // line break included.
-  int PasteText(int col, int row, const std::string& text);
+  // line break included; written, when given, the cells it wrote.
+  int PasteText(int col, int row, const std::string& text, int* written = nullptr);
   // Columns (the most fields of a line) and rows of a text.
   vcl::TPoint PasteSize(const std::string& text);
   // The paste, then with AllowSmartClipboard by the size pasted: one value
@@ -513,6 +513,9 @@ class TSmartGrid : public TBaseGrid {
   // The selection being dragged out (Left -1 when none); a drop into this
   // grid at or above it moves it down by the rows dropped.
   vcl::TGridRect DropSelection{-1, -1, -1, -1};
+  // Where a drop of those cells into this grid wrote them (Left -1 when
+  // none): a move empties or removes only the dragged cells outside it.
+  vcl::TGridRect DropPasted{-1, -1, -1, -1};
 
   // ---- mouse (grid_mouse.cpp) ----
   // Not for fixed cells; with DisjunctRowSelect whether the row is marked,
@@ -1008,6 +1011,9 @@ class TSmartGrid : public TBaseGrid {
   // The full-data row just before displayed row e (the last row of the
   // data when e is past the displayed rows).
   int realRowBefore(int e) const;
+  // The dragged cells a move empties (or rows it removes), those a drop
+  // into this grid wrote over excepted (grid_drag_source.cpp).
+  void moveLeaves(vcl::TGridRect dragged, vcl::TGridRect pasted);
 
   TFilter filter_;
   bool filterActive_ = false;
