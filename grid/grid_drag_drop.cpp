@@ -55,6 +55,11 @@ bool TEnumFormats::SomeFiles(std::vector<std::string>& files) const {
 
 // ---- TSGDropTarget ----
 
+int TSGDropTarget::effectOn(vcl::TShiftState shift) const {
+  // The grid only reads a file: a sender told "move" would delete it.
+  return holdsFiles_ ? vcl::DROPEFFECT_COPY : StandardEffect(shift);
+}
+
 void TSGDropTarget::DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint, int& effect) {
   const TEnumFormats formats(data);
   std::vector<std::string> files;
@@ -63,12 +68,13 @@ void TSGDropTarget::DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl
   ok_ = (text && AcceptText) || (file && AcceptFiles) || (rtf && rtfAware && AcceptText) ||
         (col && AcceptCols);
   dropFormats_ = (text ? dfText : 0) | (file ? dfFiles : 0) | (col ? dfGridColumn : 0) | (rtf ? dfRTF : 0);
-  effect = ok_ ? StandardEffect(shift) : vcl::DROPEFFECT_NONE;
+  holdsFiles_ = formats.HasFile();
+  effect = ok_ ? effectOn(shift) : vcl::DROPEFFECT_NONE;
   DragMouseEnter();
 }
 
 void TSGDropTarget::DragOver(vcl::TShiftState shift, vcl::TPoint pt, int& effect) {
-  effect = ok_ ? StandardEffect(shift) : vcl::DROPEFFECT_NONE;
+  effect = ok_ ? effectOn(shift) : vcl::DROPEFFECT_NONE;
   bool allow = effect != vcl::DROPEFFECT_NONE;
   DragMouseMove(pt, allow, dropFormats_);
   if (!allow) effect = vcl::DROPEFFECT_NONE;
@@ -91,12 +97,7 @@ void TSGDropTarget::Drop(const QMimeData* data, vcl::TShiftState shift, vcl::TPo
     took = DropText(pt, formats.Text());
   std::vector<std::string> files;
   if (formats.SomeFiles(files)) took = DropFiles(pt, files) || took;
-  if (!took)
-    effect = vcl::DROPEFFECT_NONE;
-  else if (formats.HasFile())
-    effect = vcl::DROPEFFECT_COPY;
-  else
-    effect = StandardEffect(shift);
+  effect = took ? effectOn(shift) : vcl::DROPEFFECT_NONE;
 }
 
 // ---- TSGDropSource ----

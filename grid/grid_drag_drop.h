@@ -59,6 +59,8 @@ class TSGDropTarget {
   bool Ok() const { return ok_; }
   int DropFormats() const { return dropFormats_; }
 
+  // Copy or move by the keys, copy when the data holds files; none for
+  // data the target does not take or a place DragMouseMove refuses.
   void DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint pt, int& effect);
   void DragOver(vcl::TShiftState shift, vcl::TPoint pt, int& effect);
   void DragLeave();
@@ -79,8 +81,10 @@ class TSGDropTarget {
   virtual void DragMouseLeave() {}
 
  private:
+  int effectOn(vcl::TShiftState shift) const;
   bool ok_ = false;
   int dropFormats_ = 0;
+  bool holdsFiles_ = false;  // the data holds files ("text/uri-list")
 };
 
 class TSGDropSource {

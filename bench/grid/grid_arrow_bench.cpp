@@ -38,6 +38,12 @@ void ensureApplication() {
   (void)app;
 }
 
+// The rows of each case; the CPU time of 2000 steps each.
+void rowCounts(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(100000)->Arg(500000)->UseManualTime()->Iterations(2000);
+  b->Unit(benchmark::kMillisecond);
+}
+
 double threadSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -80,13 +86,7 @@ void BM_SmartGridArrowStep(benchmark::State& state) {
   form->Free();
   QApplication::processEvents();
 }
-BENCHMARK(BM_SmartGridArrowStep)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(500000)
-    ->UseManualTime()
-    ->Iterations(2000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartGridArrowStep)->Apply(rowCounts);
 
 class Rows : public QAbstractTableModel {
  public:
@@ -120,13 +120,7 @@ void BM_QTableViewArrowStep(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(step(&view));
   state.counters["Row"] = view.currentIndex().row();
 }
-BENCHMARK(BM_QTableViewArrowStep)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(500000)
-    ->UseManualTime()
-    ->Iterations(2000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTableViewArrowStep)->Apply(rowCounts);
 
 }  // namespace
 

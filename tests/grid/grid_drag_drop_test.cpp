@@ -93,7 +93,9 @@ TEST(GridDragDrop, WhatTheTargetTakes) {
     target.DragEnter(c.data, {}, {5, 5}, effect);
     EXPECT_EQ(target.Ok(), c.ok) << c.data->formats().join(",").toStdString();
     EXPECT_EQ(target.DropFormats(), c.formats);
-    EXPECT_EQ(effect, c.ok ? vcl::DROPEFFECT_MOVE : vcl::DROPEFFECT_NONE);
+    // Files are only read: never moved.
+    const int move = c.formats & dfFiles ? vcl::DROPEFFECT_COPY : vcl::DROPEFFECT_MOVE;
+    EXPECT_EQ(effect, c.ok ? move : vcl::DROPEFFECT_NONE);
     target.DragOver(ctrl, {6, 6}, effect);
     EXPECT_EQ(effect, c.ok ? vcl::DROPEFFECT_COPY : vcl::DROPEFFECT_NONE);
     target.refuseMove = true;

@@ -217,12 +217,15 @@ TEST_F(GridDragOut, MoveDragWithinTheGrid) {
     };
     dragFrom(c.rows ? 2 : 1, 5);
     EXPECT_EQ(service.answer, c.takes ? vcl::DROPEFFECT_MOVE : vcl::DROPEFFECT_NONE);
-    if (!c.column1.empty()) EXPECT_EQ(column1(9), c.column1);
+    if (!c.column1.empty()) {
+      EXPECT_EQ(column1(9), c.column1);
+    }
     EXPECT_EQ(g->RowCount(), c.rowCount);
-    if (!c.row5.empty())
+    if (!c.row5.empty()) {
       EXPECT_EQ(
           (std::vector<std::string>{g->GetCellEx(1, 5), g->GetCellEx(2, 5), g->GetCellEx(3, 5)}),
           c.row5);
+    }
     EXPECT_EQ(stops, c.takes ? std::vector<int>{vcl::DROPEFFECT_MOVE} : std::vector<int>{});
   }
 }
