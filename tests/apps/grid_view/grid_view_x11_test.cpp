@@ -1,7 +1,8 @@
 // GridView on a desktop of the test's own, driven by xdotool as a user's
 // mouse and keyboard: fitting a column by a double click on its header
 // border, a wheel notch, middle-button panning ended by a left click, a
-// column dragged by its header, and editing with the keyboard.
+// grid set to stretch before it is shown, a column dragged by its header,
+// and editing with the keyboard.
 
 #include <gtest/gtest.h>
 
