@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,29 +64,41 @@ class ClosingManagerOnX : public LoopbackSrv1<ItemsManagerOnX11<ItemsManagerProg
     seen.exists = exists(window);
     x.Answer("Information", "Return");
   }
+  // The input's steps start the closing of f and open a box from a
+  // handler, waiter, with the closing held; let go once the box is up,
+  // the closing must hide the window under the box, the window outlive
+  // the box, and go once it is answered.
+  void closesUnderTheBox(console::TForm2& f, const std::function<void(X11Input&)>& steps,
+                         const std::string& waiter) {
+    const unsigned long window = f.View()->winId();
+    Hold hold(f.HoldWait());
+    UnderTheBox seen;
+    Input([&](X11Input& x) {
+      steps(x);
+      if (!x.Failed()) watchUnderTheBox(x, hold, window, seen);
+    });
+    hold.reset();
+    ASSERT_TRUE(seen.boxCame) << "no box from " << waiter;
+    EXPECT_TRUE(seen.hidden) << "the closing did not come round while the box was up";
+    EXPECT_TRUE(seen.exists) << "the manager was freed while " << waiter << " waited for the box";
+    EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
+    EXPECT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
+    EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
+  }
 };
 
 TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
   console::TForm2* opened = openOnTheTcpipTab();
   ASSERT_NE(opened, nullptr);
   console::TForm2& f = *opened;
-  const unsigned long window = f.View()->winId();
   const ScreenPoint ok = Center(*f.Button2), add = Center(*f.Button6);
-
-  Hold hold(f.HoldWait());
-  UnderTheBox seen;
-  Input([&](X11Input& x) {
-    x.Click(ok);
-    x.Click(add);  // no port chosen: a box asks for one
-    watchUnderTheBox(x, hold, window, seen);
-  });
-  hold.reset();
-  ASSERT_TRUE(seen.boxCame) << "no box for Add";
-  EXPECT_TRUE(seen.hidden) << "the closing did not come round while the box was up";
-  EXPECT_TRUE(seen.exists) << "the manager was freed while its Add handler waited for the box";
-  EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
-  EXPECT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
-  EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
+  closesUnderTheBox(
+      f,
+      [&](X11Input& x) {
+        x.Click(ok);
+        x.Click(add);  // no port chosen: a box asks for one
+      },
+      "its Add handler");
 }
 
 // The address field's exit check ("Invalid IP Address...") shows its box
@@ -98,30 +111,21 @@ TEST_F(ClosingManagerOnX, AFieldsExitCheckAsItClosesAnswersItsBoxThenTheManagerG
   console::TForm2* opened = openOnTheTcpipTab();
   ASSERT_NE(opened, nullptr);
   console::TForm2& f = *opened;
-  const unsigned long window = f.View()->winId();
   const ScreenPoint field = Center(*f.IPaddtxt);
-
-  Hold hold(f.HoldWait());
-  UnderTheBox seen;
-  Input([&](X11Input& x) {
-    x.Click(field);
-    x.Key("ctrl+a");
-    x.Type("10.1");
-    x.Key("alt+F4");
-    // The close request comes round through the window manager: the Tab
-    // waits for it (a box open before it would leave the request to a
-    // window the box blocks).
-    for (int i = 0; i < 100 && !x.OnMain([&] { return f.Closing(); }); ++i) x.Pause(100);
-    x.Key("Tab");
-    watchUnderTheBox(x, hold, window, seen);
-  });
-  hold.reset();
-  ASSERT_TRUE(seen.boxCame) << "no box for the malformed address";
-  EXPECT_TRUE(seen.hidden) << "the closing did not come round while the box was up";
-  EXPECT_TRUE(seen.exists) << "the manager was freed while its exit check waited for the box";
-  EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
-  EXPECT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
-  EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
+  closesUnderTheBox(
+      f,
+      [&](X11Input& x) {
+        x.Click(field);
+        x.Key("ctrl+a");
+        x.Type("10.1");
+        x.Key("alt+F4");
+        // The close request comes round through the window manager: the
+        // Tab waits for it (a box open before it would leave the request
+        // to a window the box blocks).
+        for (int i = 0; i < 100 && !x.OnMain([&] { return f.Closing(); }); ++i) x.Pause(100);
+        x.Key("Tab");
+      },
+      "its exit check");
 }
 
 }  // namespace
