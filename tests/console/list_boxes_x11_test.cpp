@@ -62,7 +62,8 @@ TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
   });
 
   // "Alert Type" from the message's token list ("Insert Field...").
-  Input([&](X11Input& x) { x.Click(Center(*f.SpeedButton3)); });
+  const ScreenPoint insertField = Center(*f.SpeedButton3);
+  Input([&](X11Input& x) { x.Click(insertField); });
   ASSERT_FALSE(open<console::TForm16>(f).empty());
   console::TForm16& tokens = newest<console::TForm16>(f);
   ASSERT_TRUE(Shown(tokens));
@@ -87,7 +88,8 @@ TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
     x.Key("Delete");
   });
 
-  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  const ScreenPoint ok = Center(*f.OK);
+  Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(),
               ElementsAre(defaultRow("Email", {"carl@example.test;", "Disk ", "", "", "", "",
                                                "", "", "", "<%AlertType%>"}),

@@ -40,8 +40,9 @@ TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
   ASSERT_NE(opened, nullptr);
   console::TForm10& f = *opened;
 
+  const ScreenPoint memo = Center(*f.Memo1);
   Input([&](X11Input& x) {
-    x.Click(Center(*f.Memo1));
+    x.Click(memo);
     x.Type("one two three");
   });
   Input([&](X11Input& x) {
@@ -49,7 +50,8 @@ TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
     x.Pause(600);                             // not a third click
     x.Drag(CharacterAt(*f.Memo1, 1), CharacterAt(*f.Memo1, 10));
   });
-  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  const ScreenPoint ok = Center(*f.OK);
+  Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
                                                          "", "", "", "", "one two three"})));
 }

@@ -47,7 +47,8 @@ TEST_P(MemoPasteOnX, NothingOfferedPastesNothing) {
     GetParam().paste(x, memo);
     x.Type("full");
   });
-  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  const ScreenPoint ok = Center(*f.OK);
+  Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
                                                          "", "", "", "", "full"})));
 }
