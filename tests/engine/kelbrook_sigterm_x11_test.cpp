@@ -141,7 +141,9 @@ TEST_P(SigtermWithAWindowOpen, EndsOrderlyWithStatusZero) {
   EXPECT_THAT(output(), HasSubstr("Exit: database closed"));
   EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
   EXPECT_THAT(output(), ::testing::Not(HasSubstr("did not end the program in time")));
-  if (c.logged) EXPECT_THAT(output(), ::testing::ContainsRegex(c.logged));
+  if (c.logged) {
+    EXPECT_THAT(output(), ::testing::ContainsRegex(c.logged));
+  }
   // How long the exit took is reported, not judged: a loaded machine may
   // take longer than the program's second, and the program's own watch
   // (tested apart) is what holds it to that.
