@@ -65,10 +65,10 @@ class GridOnX : public GridOnForm {
   // take the keyboard itself.
   ::testing::AssertionResult hasFocus() const {
     for (int i = 0; i < 50; ++i) {
-      if (desktop_->activeWindow() == window()) return ::testing::AssertionSuccess();
+      if (desktop_->focusedWindow() == window()) return ::testing::AssertionSuccess();
       PumpUntil([] { return false; }, 100);
     }
-    const Window other = desktop_->activeWindow();
+    const Window other = desktop_->focusedWindow();
     return ::testing::AssertionFailure()
            << "the keyboard is with \"" << (other ? desktop_->title(other) : "")
            << "\", not with the form";

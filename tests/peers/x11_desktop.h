@@ -110,10 +110,6 @@ class X11Desktop {
   // Waits until w is mapped and on top.
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-  // The window the manager has given the keyboard (_NET_ACTIVE_WINDOW); 0
-  // when none.
-  Window activeWindow() const;
-
   // The pop-up menu open now, the newest (Qt's menus are override-redirect
   // windows, outside the manager's stacking), other than besides (the menu
   // a submenu opens from); 0 after limit.
@@ -126,9 +122,25 @@ class X11Desktop {
   ::testing::AssertionResult clickMenuItem(Window menu, const std::vector<std::string>& rows,
                                            const std::string& caption) const;
 
+  // Whether a click at (x, y) of w's client area reaches w: w is mapped and
+  // on top (waited for a while; a pop-up menu only has to be mapped), and
+  // the point lies inside it. Why not, when it does not.
+  ::testing::AssertionResult reachable(Window w, int x, int y) const;
+  // Whether (x, y) of w's client area is uncovered: w is mapped and no
+  // window stacked above it (its frame included) holds the point. For a
+  // click on a window that another covers in part (a console under its
+  // dialog), beside what covers it.
+  ::testing::AssertionResult uncovered(Window w, int x, int y) const;
+  // The window a click at the screen point (x, y) reaches as it stands: an
+  // open pop-up menu there, else the window on top when it holds the
+  // point; 0 when neither does.
+  Window windowOnTopAt(int x, int y) const;
+  // The window that has the keyboard (where key() and type() go); 0 when
+  // none has.
+  Window focusedWindow() const;
+
   // A click with button (1 left, 3 right) at (x, y) of w's client area;
-  // fails, without clicking, when w is not mapped and on top (a pop-up
-  // menu only has to be mapped), or when the point lies outside it.
+  // fails, without clicking, when w is not reachable (above).
   ::testing::AssertionResult click(Window w, int x, int y, int button = 1) const;
   ::testing::AssertionResult rightClick(Window w, int x, int y) const { return click(w, x, y, 3); }
   ::testing::AssertionResult doubleClick(Window w, int x, int y) const;
@@ -151,6 +163,10 @@ class X11Desktop {
 
  private:
   std::vector<Window> trayerWindows() const;
+  // An override-redirect window (a pop-up menu, a combo box's list).
+  bool popup(Window w) const;
+  // w's client area with the frame the window manager put around it.
+  std::optional<Rect> frameGeometry(Window w) const;
   // A click at (x, y) of the screen, whatever lies there.
   ::testing::AssertionResult clickAt(int x, int y, int button) const;
 

@@ -144,10 +144,10 @@ class GridViewProgram : public ::testing::Test {
   }
   ::testing::AssertionResult hasFocus(Window target) const {
     for (int i = 0; i < 50; ++i) {
-      if (desktop.activeWindow() == target) return ::testing::AssertionSuccess();
+      if (desktop.focusedWindow() == target) return ::testing::AssertionSuccess();
       pause(100ms);
     }
-    const Window other = desktop.activeWindow();
+    const Window other = desktop.focusedWindow();
     return ::testing::AssertionFailure()
            << "the keyboard is with \"" << (other ? desktop.title(other) : "") << "\", not with \""
            << desktop.title(target) << "\"";
