@@ -108,8 +108,10 @@ bool hasDisplay() {
 void openLog(const std::string& installPath) {
   if (installPath.empty()) return;
   try {
+    // Never a folder relative to wherever the program was started.
     const std::string folder = rtl::mapWindowsPath(installPath);
-    if (std::filesystem::is_directory(folder)) rtl::log::open("Kelbrook", folder);
+    if (!folder.empty() && folder.front() == '/' && std::filesystem::is_directory(folder))
+      rtl::log::open("Kelbrook", folder);
   } catch (const std::exception& e) {
     rtl::log::swallowed("opening the program log", e);
   }
@@ -231,6 +233,10 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask; the
   // watch comes at once, so that no start-up step is deaf to the signals.
   vcl::blockExitSignals();
+  // Once the terminal or the session it was started from has gone (SIGHUP),
+  // writing the log to standard error fails: it must not end the program
+  // before its orderly exit. Programs it starts get the default back.
+  std::signal(SIGPIPE, SIG_IGN);
   vcl::TExitSignals exitSignals(
       [](int signal) {
         rtl::log::info(std::string("Received ") + signalName(signal) + ": exiting");

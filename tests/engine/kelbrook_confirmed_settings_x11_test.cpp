@@ -51,11 +51,14 @@ TEST_F(ConfirmedSettings, OutliveAKillAndTheEndOfTheDisplay) {
   EXPECT_EQ(registryValue(kConsoleSettingsKey, "StatusBar2.Checked"), "False");
   EXPECT_NE(registryValue(kConsoleSettingsKey, "FormPlacement"), "(missing)");
 
-  // The next run shows what was kept; what it confirms outlives the X
-  // server, which goes with the console and its windows on the screen.
+  // What the next run confirms outlives the X server, which goes with the
+  // console on the screen and the preferences open over it (a modal loop
+  // the end never returns to).
   startWithConsole();
   ASSERT_TRUE(confirmLogonUser("OFFICE\\lee"));
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Customise", "Toolbar"}));
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Options..."}));
+  ASSERT_NE(onTop("^Preferences$"), 0u);
   desktop.picture("confirmed-settings-before-the-display-ends");
   desktop.killXServer();
   EXPECT_EQ(waitExit(), 0) << output();
