@@ -279,7 +279,6 @@ int main(int argc, char** argv) {
 
   const engine::InstallationResult installation = engine::ensureInstallation();
   if (!installation.Failure.empty()) {
-    openLog(installation.InstallPath);
     refuseStart(installation.Failure);
     return 1;
   }
