@@ -236,7 +236,8 @@ std::string Usage() {
       "\n"
       "One grid of the lists in a window titled \"GridView\", for tests and\n"
       "demonstrations. Once shown it prints \"ready X Y\" (the grid's top-left on the\n"
-      "screen); it ends when closed, on SIGTERM or SIGINT, or at once with --exit.\n"
+      "screen); it ends when closed, on SIGTERM, SIGINT or SIGHUP, or at once with\n"
+      "--exit.\n"
       "\n";
   for (const OptionRow& row : OptionTable()) {
     std::string head = "  " + std::string(row.name);

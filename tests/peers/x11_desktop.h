@@ -156,6 +156,11 @@ class X11Desktop {
   // A click (1 left, 3 right) on the middle of the docked icon.
   ::testing::AssertionResult clickTrayIcon(int button) const;
 
+  // Kills the X server, as a session's end or a crash of the server does:
+  // every program on the desktop loses its display. Nothing of the desktop
+  // works afterwards.
+  void killXServer() { xvfb_.stop(SIGKILL); }
+
   // A PNG of the whole screen, for a developer's look.
   bool screenshot(const std::string& pngPath) const;
   // The same, as build/test-output/x11/<name>.png; its path.
