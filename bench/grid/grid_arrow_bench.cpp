@@ -112,5 +112,3 @@ void BM_QTableViewArrowStep(benchmark::State& state) {
 BENCHMARK(BM_QTableViewArrowStep)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
