@@ -18,6 +18,10 @@ fail() {
   echo "FAILED: $*"
   failed=1
 }
+# Gone, or a zombie its parent (this script) has not reaped yet.
+ended() {
+  [ ! -e "/proc/$1/stat" ] || [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat")" = Z ]
+}
 
 # A program of each run, and a sandbox of each.
 env VANTOREL_TEST_TREE="$tree" VANTOREL_TEST_RUN="$other" sleep 60 &
@@ -30,16 +34,24 @@ for who in theirs ours; do
 done
 echo "$other" >"$scratch/vantorel-test-theirs/ctest-run"
 echo "$run" >"$scratch/vantorel-test-ours/ctest-run"
+# Both programs carry their marks once env has become sleep.
+for pid in "$theirs" "$ours"; do
+  tries=0
+  until grep -qzxF "VANTOREL_TEST_TREE=$tree" "/proc/$pid/environ" 2>/dev/null ||
+    [ "$tries" -ge 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+done
 
 output=$(sh "$here/leftovers.sh" "$tree")
 status=$?
 echo "$output"
 
 [ "$status" -ne 0 ] || fail "the check passed with this run's program and sandbox left"
-kill -0 "$theirs" 2>/dev/null || fail "the other run's program was ended"
+ended "$theirs" && fail "the other run's program was ended"
 [ -d "$scratch/vantorel-test-theirs" ] || fail "the other run's sandbox was removed"
-wait "$ours"
-[ $? -eq 137 ] || fail "this run's program was not ended"
+ended "$ours" || fail "this run's program was not ended"
 [ ! -d "$scratch/vantorel-test-ours" ] || fail "this run's sandbox was left"
 case $output in
   *"sleep 60"*"vantorel-test-ours"*) ;;
@@ -49,7 +61,7 @@ case $output in
   *"vantorel-test-theirs"*) fail "the other run's sandbox was listed" ;;
 esac
 
-kill "$theirs" 2>/dev/null
-wait "$theirs" 2>/dev/null
+kill "$theirs" "$ours" 2>/dev/null
+wait 2>/dev/null
 rm -rf "$scratch"
 exit "$failed"
