@@ -123,5 +123,3 @@ void BM_QTableViewArrowStep(benchmark::State& state) {
 BENCHMARK(BM_QTableViewArrowStep)->Apply(rowCounts);
 
 }  // namespace
-
-BENCHMARK_MAIN();
