@@ -250,6 +250,7 @@ class TForm2 : public vcl::TForm {
   // Services: state picture, display name, internal name, status, start-up.
   grid::TSmartGrid* serviceslist1;
   vcl::TPanel* Panel10;
+  vcl::TPanel* ServicesNote;  // over an empty service list: why it is empty
   vcl::TButton* Button10;  // "Add"
   winadmin::TNTService* NTService1;
   std::unique_ptr<winadmin::TEnumList> List;  // the service list fetched last
