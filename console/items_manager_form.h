@@ -351,10 +351,11 @@ class TForm2 : public vcl::TForm {
   };
   std::vector<TrapChoice> trapChoices_;
   bool fetchFailed_ = false;  // the fetch reported its error
-  std::string page_;          // what "Retrive" got (or its error), for the memo and preview
+  std::string page_;          // what "Retrive" gets (or its error), until it is shown
   std::string pageType_;      // its Content-Type
-  bool pageShown_ = true;     // the memo shows page_
+  std::size_t progressShown_ = 0;  // the size of page_ the memo last said
   bool pageTooLarge_ = false;  // the page reached the preview's size: the fetch is ended
+  void showFetchProgress();
   void showPage();
 
   void buildNetworkTabs();

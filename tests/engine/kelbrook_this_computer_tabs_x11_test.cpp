@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/registry/tregistry.h"
 #include "tests/engine/console_windows_on_desktop.h"
 #include "tests/support/winhost_model.h"
 
@@ -43,12 +42,7 @@ class ThisComputerInTheProgram : public testing_support::ConsoleOnDesktop {
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    reg::TRegistry registry;
-    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
-    ASSERT_TRUE(registry.WriteString("Edit1.Text", "admin"));
-    ASSERT_TRUE(registry.WriteString("Edit2.Text", "pw"));
-    ASSERT_TRUE(registry.WriteString("CheckBox3.Checked", "False"));
+    writePreferencesAccount();
   }
   void TearDown() override {
     ConsoleOnDesktop::TearDown();
