@@ -409,14 +409,24 @@ void TCustomForm::ViewActivated() {
   if (!Active()) Activate(true);
 }
 
+// While the window leaves the maximised state the reports are the window
+// manager's steps back, not the place the form asked for.
 void TCustomForm::ViewResized(int clientWidth, int clientHeight) {
+  if (normalPlacePending_) return;
   if (clientWidth == ClientWidth() && clientHeight == ClientHeight()) return;
   SetBounds(Left(), Top(), Width() - ClientWidth() + clientWidth,
             Height() - ClientHeight() + clientHeight);
 }
 
 void TCustomForm::ViewMoved(int left, int top) {
+  if (normalPlacePending_) return;
   SetBounds(left, top, Width(), Height());
+}
+
+void TCustomForm::ViewRestored() {
+  if (!normalPlacePending_) return;
+  normalPlacePending_ = false;
+  if (WindowState() == TWindowState::wsNormal) Changed(aspect::Bounds);
 }
 
 // ---- focus ----------------------------------------------------------------
