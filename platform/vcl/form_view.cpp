@@ -227,6 +227,23 @@ void keepAboveOpener(TCustomForm& form) {
     window->setTransientParent(opener ? opener->View()->windowHandle() : nullptr);
 }
 
+// The shown, enabled form kept above the disabled form opener (opened over
+// it by keepAboveOpener, or over such a window in turn), the topmost one;
+// nullptr when none waits there.
+TCustomForm* formAboveOpener(const TCustomForm& opener) {
+  QWindow* own = opener.View() ? opener.View()->windowHandle() : nullptr;
+  if (!own) return nullptr;
+  const std::vector<TCustomForm*> order = Screen->ZOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    TCustomForm* f = *it;
+    if (f == &opener || !f->Enabled() || !f->View() || !f->View()->isVisible()) continue;
+    int steps = 0;  // (bounded: Qt may give owners of its own)
+    for (QWindow* w = f->View()->windowHandle(); w && ++steps <= 64; w = w->transientParent())
+      if (w->transientParent() == own) return f;
+  }
+  return nullptr;
+}
+
 // ---- the view -------------------------------------------------------------
 
 QWidget* TCustomForm::CreateView(QWidget*) {

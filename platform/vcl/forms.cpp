@@ -167,8 +167,10 @@ void TCustomForm::SetVisible(bool visible) {
     hideNow();
 }
 
-// form_view.cpp: the window made a dialog of the form it is opened over.
+// form_view.cpp: the window made a dialog of the form it is opened over;
+// the enabled one that stays above a disabled opener.
 void keepAboveOpener(TCustomForm& form);
+TCustomForm* formAboveOpener(const TCustomForm& opener);
 
 void TCustomForm::showNow() {
   applyPosition();
@@ -177,10 +179,12 @@ void TCustomForm::showNow() {
   keepAboveOpener(*this);
   PutVisible(true);
   setFormState(fsVisible, true);
+  // In front before OnShow runs: a window that handler opens (a wizard the
+  // console opens as it shows) comes in front of it, and over it.
+  Screen->MoveToFront(this);
   ShowingChanged();
   DoShow();
   Changed(aspect::Visible | aspect::Bounds);
-  Screen->MoveToFront(this);
   // A window that appears becomes the active one.
   if (Visible()) Activate();
   if (Visible()) RestoreWithApplication(*this);
@@ -244,6 +248,21 @@ void TCustomForm::Activate(bool byWindowSystem) {
   if (!IsMainThread()) {
     InvokeOnMainThread([this, byWindowSystem] { Activate(byWindowSystem); });
     return;
+  }
+  // A form that waits for a window it opened (which disabled it) takes no
+  // input: shown or brought forward, it hands the activation, and with it
+  // the keyboard, to that window (a wizard opened as its console shows
+  // would otherwise come up under a console that takes no key). An
+  // activation the window system reports (a click on its frame) is left
+  // to it: asked for again meanwhile, the other window could come back
+  // from the minimising that click began.
+  if (!Enabled() && !byWindowSystem) {
+    if (TCustomForm* above = formAboveOpener(*this)) {
+      above->Activate();
+      if (QWidget* v = above->View(); v && v->isVisible() && !v->isActiveWindow())
+        v->activateWindow();
+      return;
+    }
   }
   TCustomForm* previous = Screen->ActiveForm();
   if (previous == this) return;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,66 @@ TEST_F(SetupWizardByHand, StartToFinishByTheKeys) {
   EXPECT_EQ(setting("CheckBox5.Checked"), "False");
   EXPECT_EQ(setting("CheckBox19.Checked"), "True");
   EXPECT_EQ(setting("Edit4.Text"), port);
+}
+
+// A first start (no layout saved, so "Run Setup" is ticked): the console,
+// shown from the tray, brings the wizard up with the keyboard in it, and
+// the keys alone take it to Finish. On the options page each Tab moves a
+// mark the screen shows, round the controls that act only: the five boxes
+// that are enabled and the two buttons (the port and the second alert box
+// stay disabled until their boxes are ticked).
+TEST_F(SetupWizardByHand, FirstStartToFinishByTheKeysAlone) {
+  {
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.DeleteKey(kConsoleSettingsKey));
+  }
+  startWithConsole();
+  const X11Desktop::Window w = onTop("^Setup Wizard$");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(desktop.waitActive(w)) << "the keys go elsewhere";
+  ASSERT_TRUE(desktop.key("Return"));  // Start
+  ASSERT_TRUE(desktop.key("Tab"));
+  ASSERT_TRUE(desktop.type("DOM\\first"));
+  ASSERT_TRUE(desktop.key("Tab"));
+  ASSERT_TRUE(desktop.type("pw3"));
+  ASSERT_TRUE(desktop.key("Tab"));
+  ASSERT_TRUE(desktop.type("pw3"));
+  ASSERT_TRUE(desktop.key("Return"));  // Next
+
+  constexpr int kStops = 7;
+  std::vector<QImage> shots{look(w)};
+  for (int i = 1; i <= kStops + 1; ++i) {
+    ASSERT_TRUE(desktop.key("Tab"));
+    shots.push_back(look(w));
+    EXPECT_FALSE(shots[i] == shots[i - 1]) << "Tab " << i << " changed no pixel";
+  }
+  desktop.picture("setup-wizard-3-focus-marked");
+  for (int i = 2; i <= kStops; ++i)
+    EXPECT_FALSE(shots[i] == shots[1]) << "Tab " << i << " came back to the first stop";
+  EXPECT_TRUE(shots[kStops + 1] == shots[1])
+      << "Tab passes more than the " << kStops << " controls that act";
+  // Round again at the first box: double knock off, the web server on with
+  // its port, both alert boxes on (the second one is not among the saved
+  // settings), the engine at start-up.
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  ASSERT_TRUE(desktop.key("space Tab space Tab ctrl+a"));
+  ASSERT_TRUE(desktop.type(port));
+  ASSERT_TRUE(desktop.key("Tab space Tab space Tab Tab space"));
+  desktop.picture("setup-wizard-3-by-keys");
+  ASSERT_TRUE(desktop.key("Return"));  // Next
+  ASSERT_TRUE(desktop.key("Return"));  // Finish
+  ASSERT_TRUE(desktop.waitNoWindow("^Setup Wizard$"));
+
+  EXPECT_EQ(setting("Edit1.Text"), "DOM\\first");
+  EXPECT_EQ(setting("Edit2.Text"), "pw3");
+  EXPECT_EQ(setting("CheckBox5.Checked"), "False");  // double knock
+  EXPECT_EQ(setting("CheckBox19.Checked"), "True");  // the web console
+  EXPECT_EQ(setting("Edit4.Text"), port);
+  EXPECT_EQ(setting("CheckBox6.Checked"), "True");   // systems after an alert
+  EXPECT_EQ(setting("CheckBox1.Checked"), "False");  // autorun
+  EXPECT_EQ(setting("CheckBox2.Checked"), "True");   // the engine at start-up
+  EXPECT_EQ(registryValue(kConsoleSettingsKey, "CheckBox2.Checked"), "False");  // set up
 }
 
 // The preferences' controls, in their client area.
