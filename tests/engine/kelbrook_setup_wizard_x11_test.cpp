@@ -76,6 +76,19 @@ class WebPortByHand : public testing_support::ConsoleOnDesktop {
   }
 
   std::string setting(const std::string& name) { return registryValue(kPreferencesKey, name); }
+
+  // From the wizard's first page to its options by the keys: Start, the
+  // user name (the first field Tab reaches), the password twice, Next.
+  ::testing::AssertionResult accountByTheKeys(const std::string& user,
+                                              const std::string& password) {
+    if (auto done = desktop.key("Return Tab"); !done) return done;
+    if (auto done = desktop.type(user); !done) return done;
+    for (int i = 0; i < 2; ++i) {
+      if (auto done = desktop.key("Tab"); !done) return done;
+      if (auto done = desktop.type(password); !done) return done;
+    }
+    return desktop.key("Return");
+  }
 };
 
 // The setup wizard's controls, in its client area.
@@ -126,14 +139,7 @@ TEST_F(SetupWizardByHand, StartToFinishByTheKeys) {
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Setup..."}));
   const X11Desktop::Window w = onTop("^Setup Wizard$");
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(desktop.key("Return"));  // Start
-  ASSERT_TRUE(desktop.key("Tab"));     // the user name
-  ASSERT_TRUE(desktop.type("DOM\\keys"));
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("pw2"));
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("pw2"));
-  ASSERT_TRUE(desktop.key("Return"));  // Next
+  ASSERT_TRUE(accountByTheKeys("DOM\\keys", "pw2"));
   // Double knock off, the web server on, its port.
   ASSERT_TRUE(desktop.key("Tab space Tab space Tab"));
   expectRefused(w, kNext, "the setup wizard",
@@ -168,14 +174,7 @@ TEST_F(SetupWizardByHand, FirstStartToFinishByTheKeysAlone) {
   const X11Desktop::Window w = onTop("^Setup Wizard$");
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(desktop.waitActive(w)) << "the keys go elsewhere";
-  ASSERT_TRUE(desktop.key("Return"));  // Start
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("DOM\\first"));
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("pw3"));
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("pw3"));
-  ASSERT_TRUE(desktop.key("Return"));  // Next
+  ASSERT_TRUE(accountByTheKeys("DOM\\first", "pw3"));
 
   constexpr int kStops = 7;
   std::vector<QImage> shots{look(w)};
