@@ -435,6 +435,7 @@ class TForm1 : public vcl::TForm {
   void setViewStyle(vcl::TViewStyle style, vcl::TMenuItem* item);
 
   // Layout toggles.
+  void showAsMarked();
   void oolbar1Click();
   void HideTaskPane1Click();
   void ShowHideRespository1Click();

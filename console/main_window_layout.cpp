@@ -486,6 +486,7 @@ void TForm1::buildSettings() {
   std::string lines;
   for (const char* line : kLayoutLines) lines += std::string(line) + "\n";
   rspropsaver1->Properties()->SetText(lines);
+  rspropsaver1->OnAfterLoad = [this](vcl::TObject*) { showAsMarked(); };
   rspropsaver1->SetWhenLoad(kits::TpsPropSaverLoad::wlOnCreate);
   rspropsaver1->SetWhenSave(kits::TpsPropSaverSave::wsOnHide);
   // A Customise tick is a setting the user confirms: on the registry at

@@ -3,6 +3,7 @@
 // commands that hand over to other windows.
 
 #include <exception>
+#include <tuple>
 
 #include "console/main_window.h"
 
@@ -201,6 +202,29 @@ void TForm1::setViewStyle(vcl::TViewStyle style, vcl::TMenuItem* item) {
 }
 
 // ---- layout toggles -------------------------------------------------------------------
+
+// After the saved layout is loaded. It holds the menu's check marks beside
+// the visibility and sizes of only some of the parts they govern (not the
+// progress bar's panel), and a hive written by hand or by an older version
+// may hold them at odds: each part is shown as its mark says. A pane whose
+// mark says shown keeps a restored width other than its two toggle sizes.
+// The view pages are not saved: every run starts in the Entire Network
+// view, and its marks say so whatever marks were restored.
+void TForm1::showAsMarked() {
+  ToolBar1->SetVisible(oolbar1->Checked());
+  const std::tuple<vcl::TPanel*, vcl::TMenuItem*, int> panes[] = {
+      {Panel3, HideTaskPane1, kTaskPaneWidth}, {Panel24, ShowHideRespository1, kRepositoryWidth}};
+  for (auto [pane, mark, openWidth] : panes) {
+    if (!mark->Checked())
+      pane->SetWidth(0);
+    else if (pane->Width() == 0)
+      pane->SetWidth(openWidth);
+  }
+  Panel28->SetVisible(ProgressBar2->Checked());
+  if (ProgressBar2->Checked()) ProgressBar1->SetVisible(true);
+  StatusBar1->SetVisible(StatusBar2->Checked());
+  showPage(true);
+}
 
 void TForm1::oolbar1Click() {
   bool on = !oolbar1->Checked();

@@ -4,9 +4,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -134,6 +135,14 @@ class FormView : public TView<QWidget> {
     if (f && e->type() == QEvent::ActivationChange && isActiveWindow())
       msg::guarded("form activation", [f] { f->ViewActivated(); });
   }
+  // The window's own state as the window manager reports it (watched on
+  // the window while it leaves the maximised state, see UpdateView).
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::WindowStateChange && e->spontaneous() && watched == windowHandle() &&
+        !(windowHandle()->windowStates() & Qt::WindowMaximized))
+      if (TCustomForm* f = form()) msg::guarded("form restored", [f] { f->ViewRestored(); });
+    return false;
+  }
 };
 
 // Set on a form's window while it is a dialog of the window it was opened
@@ -218,6 +227,23 @@ void keepAboveOpener(TCustomForm& form) {
     window->setTransientParent(opener ? opener->View()->windowHandle() : nullptr);
 }
 
+// The shown, enabled form kept above the disabled form opener (opened over
+// it by keepAboveOpener, or over such a window in turn), the topmost one;
+// nullptr when none waits there.
+TCustomForm* formAboveOpener(const TCustomForm& opener) {
+  QWindow* own = opener.View() ? opener.View()->windowHandle() : nullptr;
+  if (!own) return nullptr;
+  const std::vector<TCustomForm*> order = Screen->ZOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    TCustomForm* f = *it;
+    if (f == &opener || !f->Enabled() || !f->View() || !f->View()->isVisible()) continue;
+    int steps = 0;  // (bounded: Qt may give owners of its own)
+    for (QWindow* w = f->View()->windowHandle(); w && ++steps <= 64; w = w->transientParent())
+      if (w->transientParent() == own) return f;
+  }
+  return nullptr;
+}
+
 // ---- the view -------------------------------------------------------------
 
 QWidget* TCustomForm::CreateView(QWidget*) {
@@ -238,15 +264,48 @@ void TCustomForm::UpdateView(uint32_t aspects) {
     Qt::WindowFlags flags =
         windowFlagsOf(BorderStyle(), BorderIcons(), FormStyle(), v->property(kOfOpener).toBool());
     if (v->windowFlags() != flags) {
-      v->setWindowFlags(flags);  // this hides the window
-      reshow = true;
+      // A shown window changes only its frame where it stands: hidden and
+      // shown again, it would lose what the window manager did with it
+      // meanwhile (the maximising asked for just before, as full screen
+      // does, which the manager forgets for a window it no longer maps).
+      const Qt::WindowFlags frame = Qt::FramelessWindowHint | Qt::CustomizeWindowHint |
+                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint;
+      if (v->isVisible() && v->windowHandle() && !((v->windowFlags() ^ flags) & ~frame)) {
+        v->overrideWindowFlags(flags);
+        v->windowHandle()->setFlags(flags);
+      } else {
+        v->setWindowFlags(flags);  // this hides the window
+        reshow = true;
+      }
     }
   }
   if (aspects & (aspect::Bounds | aspect::State)) {
     TWindowState state = WindowState();
-    if (state == TWindowState::wsNormal) {
-      v->move(Left(), Top());
-      v->resize(ClientWidth(), ClientHeight() + MenuBarHeight());
+    // Back from maximised (below): the window manager first puts the
+    // window back where it was, and the form's place and size are asked for
+    // once it says the window is no longer maximised. Asked for before, a
+    // manager that still holds the window maximised may drop them, or apply
+    // some of them after putting it back.
+    if (state == TWindowState::wsNormal && (aspects & aspect::State) && Visible() &&
+        v->isVisible() && (v->windowState() & Qt::WindowMaximized) && v->windowHandle()) {
+      normalPlacePending_ = true;
+      v->windowHandle()->installEventFilter(v);
+      // A manager that never says so leaves it pending a moment only.
+      QTimer::singleShot(2000, v, [this, alive = LifeToken()] {
+        if (!alive.expired()) ViewRestored();
+      });
+    }
+    if (state == TWindowState::wsNormal && !normalPlacePending_) {
+      // Only a change is asked of the window system. The window's place
+      // and size it reports come back here as the form's bounds, and a
+      // report of an older request, arriving after a newer one, would
+      // otherwise be asked for again and undo the newer one.
+      const QPoint place(Left(), Top());
+      const QSize size(ClientWidth(), ClientHeight() + MenuBarHeight());
+      if (v->pos() != place) v->move(place);
+      if (v->size() != size) v->resize(size);
     }
     bool fixed = BorderStyle() != TFormBorderStyle::bsSizeable &&
                  BorderStyle() != TFormBorderStyle::bsSizeToolWin &&

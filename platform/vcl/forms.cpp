@@ -169,8 +169,10 @@ void TCustomForm::SetVisible(bool visible) {
     hideNow();
 }
 
-// form_view.cpp: the window made a dialog of the form it is opened over.
+// form_view.cpp: the window made a dialog of the form it is opened over;
+// the enabled one that stays above a disabled opener.
 void keepAboveOpener(TCustomForm& form);
+TCustomForm* formAboveOpener(const TCustomForm& opener);
 
 void TCustomForm::showNow() {
   applyPosition();
@@ -179,10 +181,12 @@ void TCustomForm::showNow() {
   keepAboveOpener(*this);
   PutVisible(true);
   setFormState(fsVisible, true);
+  // In front before OnShow runs: a window that handler opens (a wizard the
+  // console opens as it shows) comes in front of it, and over it.
+  Screen->MoveToFront(this);
   ShowingChanged();
   DoShow();
   Changed(aspect::Visible | aspect::Bounds);
-  Screen->MoveToFront(this);
   // A window that appears becomes the active one.
   if (Visible()) Activate();
   if (Visible()) RestoreWithApplication(*this);
@@ -246,6 +250,21 @@ void TCustomForm::Activate(bool byWindowSystem) {
   if (!IsMainThread()) {
     InvokeOnMainThread([this, byWindowSystem] { Activate(byWindowSystem); });
     return;
+  }
+  // A form that waits for a window it opened (which disabled it) takes no
+  // input: shown or brought forward, it hands the activation, and with it
+  // the keyboard, to that window (a wizard opened as its console shows
+  // would otherwise come up under a console that takes no key). An
+  // activation the window system reports (a click on its frame) is left
+  // to it: asked for again meanwhile, the other window could come back
+  // from the minimising that click began.
+  if (!Enabled() && !byWindowSystem) {
+    if (TCustomForm* above = formAboveOpener(*this)) {
+      above->Activate();
+      if (QWidget* v = above->View(); v && v->isVisible() && !v->isActiveWindow())
+        v->activateWindow();
+      return;
+    }
   }
   TCustomForm* previous = Screen->ActiveForm();
   if (previous == this) return;
@@ -428,14 +447,24 @@ void TCustomForm::ViewActivated() {
   if (!Active()) Activate(true);
 }
 
+// While the window leaves the maximised state the reports are the window
+// manager's steps back, not the place the form asked for.
 void TCustomForm::ViewResized(int clientWidth, int clientHeight) {
+  if (normalPlacePending_) return;
   if (clientWidth == ClientWidth() && clientHeight == ClientHeight()) return;
   SetBounds(Left(), Top(), Width() - ClientWidth() + clientWidth,
             Height() - ClientHeight() + clientHeight);
 }
 
 void TCustomForm::ViewMoved(int left, int top) {
+  if (normalPlacePending_) return;
   SetBounds(left, top, Width(), Height());
+}
+
+void TCustomForm::ViewRestored() {
+  if (!normalPlacePending_) return;
+  normalPlacePending_ = false;
+  if (WindowState() == TWindowState::wsNormal) Changed(aspect::Bounds);
 }
 
 // ---- focus ----------------------------------------------------------------

@@ -166,6 +166,8 @@ class TCustomForm : public TWinControl {
   void ViewActivated();
   void ViewResized(int clientWidth, int clientHeight);
   void ViewMoved(int left, int top);
+  // The window manager has the window out of the maximised state.
+  void ViewRestored();
   // Activation and deactivation, as the window manager or Show decides.
   // An activation reported by the window system does not ask it to activate
   // the window again: with two windows shown the two requests would hand the
@@ -219,6 +221,9 @@ class TCustomForm : public TWinControl {
   bool created_ = false;
   bool destroyRaised_ = false;
   bool positioned_ = false;
+  // Main thread: the window is leaving the maximised state, and the form's
+  // bounds wait for the window manager to say it has.
+  bool normalPlacePending_ = false;
 };
 
 class TForm : public TCustomForm {

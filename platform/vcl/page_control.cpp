@@ -174,6 +174,14 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
   SetTabStop(true);
 }
 
+// With every tab hidden (a wizard's pages) nothing of the control itself
+// shows the focus or acts on a key. It may still hold the focus, as the
+// form's first control (Return then presses the default button, not the
+// first button in the tab order) and as a page goes out of sight.
+bool TPageControl::PassedByTab() const {
+  return visibleTabs().empty();
+}
+
 TPageControl::~TPageControl() {
   // The pages (children) are freed after this part of the control is gone.
   std::lock_guard lock(StateMutex());

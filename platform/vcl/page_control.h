@@ -64,6 +64,9 @@ class TPageControl : public TWinControl {
   explicit TPageControl(TComponent* owner);
   ~TPageControl() override;
 
+  // While every tab is hidden: nothing would show the focus.
+  bool PassedByTab() const override;
+
   int PageCount() const;
   // EInvalidOperation outside the list.
   TTabSheet* Pages(int index) const;

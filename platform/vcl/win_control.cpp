@@ -404,7 +404,12 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bo
 }
 
 void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
-  if (TWinControl* next = FindNextControl(current, forward, checkTabStop, false)) next->SetFocus();
+  TWinControl* next = FindNextControl(current, forward, checkTabStop, false);
+  for (TWinControl* first = next; next && next->PassedByTab();) {
+    next = FindNextControl(next, forward, checkTabStop, false);
+    if (next == first || next == current) return;
+  }
+  if (next) next->SetFocus();
 }
 
 void TWinControl::DoEnter() {
@@ -470,6 +475,9 @@ TWinControl::KeyRoute TWinControl::RouteKey(uint16_t key, TShiftState shift, cha
   bool plain = !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
   if (form && plain && !WantsKey(key)) {
     if (key == VK_TAB) {
+      // A focus moved by the keys is marked on the control it reaches (the
+      // style draws its focus frame), as Qt marks its own Tab moves.
+      if (QWidget* v = form->View()) v->setAttribute(Qt::WA_KeyboardFocusChange);
       form->SelectNext(this, !shift.Contains(ssShift), true);
       route.handled = true;
       return route;

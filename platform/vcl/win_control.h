@@ -55,8 +55,10 @@ class TWinControl : public TControl {
   // when it cannot take the focus.
   virtual void SetFocus();
   // Moves the focus to the next (or previous) focusable control after
-  // current in tab order, wrapping around.
+  // current in tab order, wrapping around, passing by the controls that
+  // have nothing to show the focus on (PassedByTab).
   void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
+  virtual bool PassedByTab() const { return false; }
   TWinControl* FindNextControl(TWinControl* current, bool forward, bool checkTabStop,
                                bool checkParent) const;
 

@@ -1,11 +1,14 @@
 #pragma once
 // The real Kelbrook on a desktop with its console open, and the steps its
 // windows' tests share: a box seen on top and answered, a window awaited on
-// top, text offered on the X selections (as another program offers it) for
-// a paste by the middle button or a context menu.
+// top, a window's picture once it holds still, text offered on the X
+// selections (as another program offers it) for a paste by the middle
+// button or a context menu.
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -50,6 +53,21 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
       return 0;
     }
     return w;
+  }
+
+  // The picture of w's client area once it holds still (two shots alike a
+  // tenth of a second apart; the last one after five seconds).
+  QImage look(X11Desktop::Window w) {
+    const std::string file = folder_.str() + "/look.png";
+    QImage last;
+    for (int i = 0; i < 50; ++i) {
+      QImage shot;
+      if (desktop.windowShot(w, file)) shot.load(QString::fromStdString(file));
+      if (!shot.isNull() && shot == last) return shot;
+      last = shot;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return last;
   }
 
   // The box of the title seen on top (its picture taken), answered with

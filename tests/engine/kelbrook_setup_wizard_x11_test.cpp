@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,19 @@ class WebPortByHand : public testing_support::ConsoleOnDesktop {
   }
 
   std::string setting(const std::string& name) { return registryValue(kPreferencesKey, name); }
+
+  // From the wizard's first page to its options by the keys: Start, the
+  // user name (the first field Tab reaches), the password twice, Next.
+  ::testing::AssertionResult accountByTheKeys(const std::string& user,
+                                              const std::string& password) {
+    if (auto done = desktop.key("Return Tab"); !done) return done;
+    if (auto done = desktop.type(user); !done) return done;
+    for (int i = 0; i < 2; ++i) {
+      if (auto done = desktop.key("Tab"); !done) return done;
+      if (auto done = desktop.type(password); !done) return done;
+    }
+    return desktop.key("Return");
+  }
 };
 
 // The setup wizard's controls, in its client area.
@@ -125,14 +139,7 @@ TEST_F(SetupWizardByHand, StartToFinishByTheKeys) {
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"Wizards", "Setup..."}));
   const X11Desktop::Window w = onTop("^Setup Wizard$");
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(desktop.key("Return"));  // Start
-  ASSERT_TRUE(desktop.key("Tab"));     // the user name
-  ASSERT_TRUE(desktop.type("DOM\\keys"));
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("pw2"));
-  ASSERT_TRUE(desktop.key("Tab"));
-  ASSERT_TRUE(desktop.type("pw2"));
-  ASSERT_TRUE(desktop.key("Return"));  // Next
+  ASSERT_TRUE(accountByTheKeys("DOM\\keys", "pw2"));
   // Double knock off, the web server on, its port.
   ASSERT_TRUE(desktop.key("Tab space Tab space Tab"));
   expectRefused(w, kNext, "the setup wizard",
@@ -149,6 +156,59 @@ TEST_F(SetupWizardByHand, StartToFinishByTheKeys) {
   EXPECT_EQ(setting("CheckBox5.Checked"), "False");
   EXPECT_EQ(setting("CheckBox19.Checked"), "True");
   EXPECT_EQ(setting("Edit4.Text"), port);
+}
+
+// A first start (no layout saved, so "Run Setup" is ticked): the console,
+// shown from the tray, brings the wizard up with the keyboard in it, and
+// the keys alone take it to Finish. On the options page each Tab moves a
+// mark the screen shows, round the controls that act only: the five boxes
+// that are enabled and the two buttons (the port and the second alert box
+// stay disabled until their boxes are ticked).
+TEST_F(SetupWizardByHand, FirstStartToFinishByTheKeysAlone) {
+  {
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.DeleteKey(kConsoleSettingsKey));
+  }
+  startWithConsole();
+  const X11Desktop::Window w = onTop("^Setup Wizard$");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(desktop.waitActive(w)) << "the keys go elsewhere";
+  ASSERT_TRUE(accountByTheKeys("DOM\\first", "pw3"));
+
+  constexpr int kStops = 7;
+  std::vector<QImage> shots{look(w)};
+  for (int i = 1; i <= kStops + 1; ++i) {
+    ASSERT_TRUE(desktop.key("Tab"));
+    shots.push_back(look(w));
+    EXPECT_FALSE(shots[i] == shots[i - 1]) << "Tab " << i << " changed no pixel";
+  }
+  desktop.picture("setup-wizard-3-focus-marked");
+  for (int i = 2; i <= kStops; ++i)
+    EXPECT_FALSE(shots[i] == shots[1]) << "Tab " << i << " came back to the first stop";
+  EXPECT_TRUE(shots[kStops + 1] == shots[1])
+      << "Tab passes more than the " << kStops << " controls that act";
+  // Round again at the first box: double knock off, the web server on with
+  // its port, both alert boxes on (the second one is not among the saved
+  // settings), the engine at start-up.
+  const std::string port = std::to_string(testing_support::freeTcpPort());
+  ASSERT_TRUE(desktop.key("space Tab space Tab ctrl+a"));
+  ASSERT_TRUE(desktop.type(port));
+  ASSERT_TRUE(desktop.key("Tab space Tab space Tab Tab space"));
+  desktop.picture("setup-wizard-3-by-keys");
+  ASSERT_TRUE(desktop.key("Return"));  // Next
+  ASSERT_TRUE(desktop.key("Return"));  // Finish
+  ASSERT_TRUE(desktop.waitNoWindow("^Setup Wizard$"));
+
+  EXPECT_EQ(setting("Edit1.Text"), "DOM\\first");
+  EXPECT_EQ(setting("Edit2.Text"), "pw3");
+  EXPECT_EQ(setting("CheckBox5.Checked"), "False");  // double knock
+  EXPECT_EQ(setting("CheckBox19.Checked"), "True");  // the web console
+  EXPECT_EQ(setting("Edit4.Text"), port);
+  EXPECT_EQ(setting("CheckBox6.Checked"), "True");   // systems after an alert
+  EXPECT_EQ(setting("CheckBox1.Checked"), "False");  // autorun
+  EXPECT_EQ(setting("CheckBox2.Checked"), "True");   // the engine at start-up
+  EXPECT_EQ(registryValue(kConsoleSettingsKey, "CheckBox2.Checked"), "False");  // set up
 }
 
 // The preferences' controls, in their client area.

@@ -107,6 +107,15 @@ class X11Desktop {
   std::vector<Window> stacking() const;
   // Whether upper is stacked above lower (both managed).
   bool above(Window upper, Window lower) const;
+  // The window the manager gave the keyboard to (_NET_ACTIVE_WINDOW); 0
+  // for none.
+  Window activeWindow() const;
+  // Waits until w is the active window.
+  ::testing::AssertionResult waitActive(
+      Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // A property of w (of the root window for 0) as xprop prints it:
+  // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_MAXIMIZED_VERT, ...".
+  std::string property(Window w, const std::string& name) const;
   // Waits until w is mapped and on top.
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
@@ -165,6 +174,8 @@ class X11Desktop {
   bool screenshot(const std::string& pngPath) const;
   // The same, as build/test-output/x11/<name>.png; its path.
   std::string picture(const std::string& name) const;
+  // A PNG of w's client area as the screen shows it.
+  bool windowShot(Window w, const std::string& pngPath) const;
 
  private:
   std::vector<Window> trayerWindows() const;

@@ -154,9 +154,11 @@ class KelbrookOnDesktop : public ::testing::Test {
 
   // Chooses an item of the console's menu bar by the mouse: path holds the
   // bar's caption, then the captions down the submenus ("View",
-  // "Customise", "Status Bar").
+  // "Customise", "Status Bar"). lastMenu, when given, receives the menu of
+  // the last click.
   ::testing::AssertionResult chooseFromConsoleMenu(X11Desktop::Window console,
-                                                   const std::vector<std::string>& path) {
+                                                   const std::vector<std::string>& path,
+                                                   X11Desktop::Window* lastMenu = nullptr) {
     struct Menu {
       const char* caption;
       int x;  // the caption's middle on the bar
@@ -186,13 +188,23 @@ class KelbrookOnDesktop : public ::testing::Test {
       if (sub == kSubmenus.end()) return ::testing::AssertionFailure() << "no submenu " << path[i - 1];
       rows.push_back(sub->second);
     }
-    return chooseFromOpenMenu(rows, {path.begin() + 1, path.end()});
+    return chooseFromOpenMenu(rows, {path.begin() + 1, path.end()}, lastMenu);
+  }
+
+  // The submenu that path (as above, ending with the submenu's own row)
+  // opens in the console's menu bar; 0 when it does not open.
+  X11Desktop::Window openConsoleSubmenu(X11Desktop::Window console,
+                                        const std::vector<std::string>& path) {
+    X11Desktop::Window menu = 0;
+    if (!chooseFromConsoleMenu(console, path, &menu)) return 0;
+    return desktop.waitPopupMenu(std::chrono::seconds(10), menu);
   }
 
   // Clicks down an open pop-up menu and its submenus: rows[i] are the rows
   // of the menu where captions[i] is clicked.
   ::testing::AssertionResult chooseFromOpenMenu(const std::vector<std::vector<std::string>>& rows,
-                                                const std::vector<std::string>& captions) {
+                                                const std::vector<std::string>& captions,
+                                                X11Desktop::Window* lastMenu = nullptr) {
     X11Desktop::Window menu = 0;
     for (size_t i = 0; i < captions.size() && i < rows.size(); ++i) {
       // A submenu opens over its menu.
@@ -200,6 +212,7 @@ class KelbrookOnDesktop : public ::testing::Test {
       if (!menu) return ::testing::AssertionFailure() << "no menu opened for " << captions[i];
       if (auto clicked = desktop.clickMenuItem(menu, rows[i], captions[i]); !clicked) return clicked;
     }
+    if (lastMenu) *lastMenu = menu;
     return ::testing::AssertionSuccess();
   }
 

@@ -304,6 +304,25 @@ X11Desktop::Window X11Desktop::topWindow() const {
   return 0;
 }
 
+X11Desktop::Window X11Desktop::activeWindow() const {
+  const std::string text = property(0, "_NET_ACTIVE_WINDOW");
+  const size_t at = text.find("0x");
+  return at == std::string::npos ? 0 : std::stoul(text.substr(at), nullptr, 16);
+}
+
+::testing::AssertionResult X11Desktop::waitActive(Window w, std::chrono::milliseconds limit) const {
+  if (waitFor([&] { return activeWindow() == w; }, limit)) return ::testing::AssertionSuccess();
+  const Window active = activeWindow();
+  return ::testing::AssertionFailure()
+         << "window " << hex(w) << " \"" << title(w) << "\" is not active; active: " << hex(active)
+         << " \"" << (active ? title(active) : "") << "\"";
+}
+
+std::string X11Desktop::property(Window w, const std::string& name) const {
+  if (!w) return tool({"xprop", "-root", name}).output;
+  return tool({"xprop", "-id", std::to_string(w), name}).output;
+}
+
 ::testing::AssertionResult X11Desktop::waitOnTop(Window w, std::chrono::milliseconds limit) const {
   if (waitFor([&] { return topWindow() == w; }, limit)) return ::testing::AssertionSuccess();
   const Window top = topWindow();
@@ -502,6 +521,10 @@ std::optional<X11Desktop::Rect> X11Desktop::waitTrayIcon(std::chrono::millisecon
 
 bool X11Desktop::screenshot(const std::string& pngPath) const {
   return tool({"import", "-window", "root", pngPath}).status == 0;
+}
+
+bool X11Desktop::windowShot(Window w, const std::string& pngPath) const {
+  return tool({"import", "-window", std::to_string(w), pngPath}).status == 0;
 }
 
 }  // namespace testing_support
