@@ -1,6 +1,6 @@
-// The grid's clipboard on a real display server (the test's own Xvfb, Qt's
-// xcb platform) against xclip: what Ctrl+C offers other programs, and what
-// Ctrl+V takes from them (LF-only text, rich text).
+// The grid's clipboard on a desktop of the test's own (Qt's xcb platform,
+// the keys typed through the X server) against xclip: what Ctrl+C offers
+// other programs, and what Ctrl+V takes from them (LF-only text, rich text).
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/vcl/keys.h"
 #include "tests/grid/grid_on_x.h"
 
 namespace {
-
-using grid_test::GridOnForm;
-using vcl::TShiftStateItem;
 
 class ClipboardOnX : public grid_test::GridOnX {
  protected:
   void SetUp() override {
     GridOnX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     g->SetRowCount(3);
     g->SetColCount(3);
     vcl::TGridOptions options = g->Options();
@@ -29,7 +26,6 @@ class ClipboardOnX : public grid_test::GridOnX {
     g->SetOptions(options);
     g->Navigation()->AllowClipboardShortCuts = true;
     g->Navigation()->AllowClipboardAlways = true;
-    g->SetFocus();
   }
 
   // xclip with these arguments (and input), the main loop running so that
@@ -51,20 +47,19 @@ class ClipboardOnX : public grid_test::GridOnX {
     // xclip stays behind as the owner; Qt learns of the new owner by event.
     PumpUntil([] { return false; }, 300);
   }
-  // One cell selected (rows are no longer selected whole).
+  // One cell selected by a click (rows are no longer selected whole).
   void selectCell(int col, int row) {
     vcl::TGridOptions options = g->Options();
     options.Exclude(vcl::TGridOption::goRowSelect);
     g->SetOptions(options);
-    g->SetSelection(vcl::TGridRect{col, row, col, row});
+    click(col, row);
   }
-  static vcl::TShiftState ctrl() { return vcl::TShiftState{TShiftStateItem::ssCtrl}; }
 };
 
 TEST_F(ClipboardOnX, CopiedCellsReachOtherProgramsAsCrLfText) {
-  ASSERT_TRUE(xvfb->started()) << "Xvfb did not start";
-  PressKey(*g, 'A', ctrl());
-  PressKey(*g, 'C', ctrl());
+  click(2, 2);
+  key("ctrl+a");
+  key("ctrl+c");
   EXPECT_EQ(read("text/plain"), "r1c1\tr1c2\r\nr2c1\tr2c2\r\n");
   EXPECT_EQ(read("TARGETS").find("text/rtf"), std::string::npos);
 
@@ -72,17 +67,16 @@ TEST_F(ClipboardOnX, CopiedCellsReachOtherProgramsAsCrLfText) {
   g->Navigation()->AllowRTFClipboard = true;
   g->SetCellEx(1, 1, "{\\rtf1 {\\b bold}}");
   selectCell(1, 1);
-  PressKey(*g, 'C', ctrl());
+  key("ctrl+c");
   EXPECT_NE(read("TARGETS").find("text/rtf"), std::string::npos);
   EXPECT_EQ(read("text/rtf"), "{\\rtf1 {\\b bold}}");
   EXPECT_EQ(read("text/plain"), "bold");
 }
 
 TEST_F(ClipboardOnX, PastedTextOfOtherProgramsFillsRows) {
-  ASSERT_TRUE(xvfb->started()) << "Xvfb did not start";
   offer("UTF8_STRING", "x\ty\nz\tw\n");
   selectCell(1, 1);
-  PressKey(*g, 'V', ctrl());
+  key("ctrl+v");
   EXPECT_EQ(g->GetCellEx(1, 1), "x");
   EXPECT_EQ(g->GetCellEx(2, 1), "y");
   EXPECT_EQ(g->GetCellEx(1, 2), "z");
@@ -91,12 +85,11 @@ TEST_F(ClipboardOnX, PastedTextOfOtherProgramsFillsRows) {
 }
 
 TEST_F(ClipboardOnX, PastedRichTextLandsInTheCell) {
-  ASSERT_TRUE(xvfb->started()) << "Xvfb did not start";
   const std::string rtf = "{\\rtf1\\ansi {\\b bold} caf\\'e9}";
   offer("text/rtf", rtf);
   g->Navigation()->AllowRTFClipboard = true;
   selectCell(2, 2);
-  PressKey(*g, 'V', ctrl());
+  key("ctrl+v");
   EXPECT_EQ(g->GetCellEx(2, 2), rtf);
   EXPECT_EQ(g->GetCellEx(1, 2), "r2c1");
 }

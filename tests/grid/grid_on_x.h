@@ -1,59 +1,88 @@
 #pragma once
-// GridOnForm on a display server of the test's own (Xvfb, Qt's xcb
-// platform): xdotool is the user's mouse and keyboard, and the main loop
-// runs (PumpUntil) while the events it sent arrive.
+// GridOnForm on a desktop of the test's own (tests/peers/x11_desktop.h: a
+// private X server with a window manager, a tray and a session bus; Qt's
+// xcb platform): xdotool is the user's mouse and keyboard, every click
+// first checks that the form's window is mapped and on top, every key that
+// it has the focus, and the main loop runs (PumpUntil) while the events
+// sent arrive.
 
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/grid/grid_form_fixture.h"
-#include "tests/peers/xvfb.h"
+#include "tests/peers/x11_desktop.h"
 
 namespace grid_test {
 
 class GridOnX : public GridOnForm {
  public:
   static void SetUpTestSuite() {
-    xvfb = new testing_support::Xvfb();
-    // The one application of this program runs on that display.
-    if (xvfb->started()) {
-      setenv("DISPLAY", xvfb->Display().c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
+    // One desktop for the process: its one application stays connected to
+    // the display it started on; it goes when the process ends.
+    static testing_support::X11Desktop desktop;
+    desktop_ = &desktop;
+    if (desktop_->started())
+      for (const std::string& entry : desktop_->environment()) {
+        const size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+      }
     GridOnForm::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    delete xvfb;
-    xvfb = nullptr;
   }
 
  protected:
+  using Window = testing_support::X11Desktop::Window;
+
+  void SetUp() override {
+    GridOnForm::SetUp();
+    if (!desktop_->hasXServer()) GTEST_SKIP() << desktop_->failure();
+    ASSERT_TRUE(desktop_->started()) << desktop_->failure();
+    ASSERT_TRUE(PumpUntil([&] { return exposed(g->View()) && desktop_->mapped(window()); }));
+    ASSERT_TRUE(desktop_->waitOnTop(window()));
+  }
+
+  static testing_support::X11Desktop& desktop() { return *desktop_; }
   static bool exposed(QWidget* w) {
     return w && w->window()->windowHandle() && w->window()->windowHandle()->isExposed();
   }
-  // xdotool with these words, then the events they made handled.
-  void input(const std::vector<std::string>& words) {
-    ASSERT_EQ(xvfb->xdotool(words), 0);
+  // The form's window.
+  Window window() const { return static_cast<Window>(form->View()->winId()); }
+  // The events input made handled.
+  static void settle() {
     PumpUntil([] { return false; }, 300);
   }
-  // The screen point of a point of the grid's client area.
-  std::vector<std::string> at(vcl::TPoint client) const {
+
+  // A click (1 left, 2 middle, 3 right) at a point of the grid's client
+  // area, the form on top.
+  void clickAt(vcl::TPoint client, int button = 1) {
     const vcl::TPoint p = g->ClientToScreen(client);
-    return {std::to_string(p.X), std::to_string(p.Y)};
+    const auto r = desktop_->geometry(window());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(desktop_->click(window(), p.X - r->x, p.Y - r->y, button));
+    settle();
   }
-  void click(int col, int row, const char* button = "1") {
-    std::vector<std::string> w{"mousemove"};
-    for (const std::string& s : at(centre(col, row))) w.push_back(s);
-    w.insert(w.end(), {"click", button});
-    input(w);
+  void click(int col, int row, int button = 1) { clickAt(centre(col, row), button); }
+  // Keys (xdotool's names: "F2", "ctrl+v"), the form having the keyboard.
+  void key(const std::string& keys) {
+    ASSERT_TRUE(hasFocus());
+    ASSERT_TRUE(desktop_->key(keys));
+    settle();
   }
-  void key(const char* name) { input({"key", name}); }
+  ::testing::AssertionResult hasFocus() const {
+    std::string id;
+    for (int i = 0; i < 50; ++i) {
+      id = desktop_->tool({"xdotool", "getactivewindow"}).output;
+      if (!id.empty() && std::stoul(id) == window()) return ::testing::AssertionSuccess();
+      PumpUntil([] { return false; }, 100);
+    }
+    return ::testing::AssertionFailure()
+           << "the keyboard is with window " << id << ", not with the form's";
+  }
 
-  static testing_support::Xvfb* xvfb;
+ private:
+  static inline testing_support::X11Desktop* desktop_ = nullptr;
 };
-
-inline testing_support::Xvfb* GridOnX::xvfb = nullptr;
 
 }  // namespace grid_test

@@ -1,79 +1,66 @@
 // Drags between GridView and a GTK 3 window (tests/peers/gtk_drag_window.py)
-// on a display server of the test's own (Xvfb), with xdotool as the user's
-// mouse: a CSV file's file: URI dropped on the grid loads it (two URIs
-// change nothing), cells dragged out of the grid reach GTK as text, moved
-// (the cells emptied) or, with Ctrl held, copied, a column's header dragged
-// out floats at the mouse, and text GTK lets be copied only is dropped as
-// a copy.
+// on a desktop of the test's own, with xdotool as the user's mouse (the
+// window a drag starts from on top): a CSV file's file: URI dropped on the
+// grid loads it (two URIs change nothing), cells dragged out of the grid
+// reach GTK as text, moved (the cells emptied) or, with Ctrl held, copied,
+// a column's header dragged out floats at the mouse, and text GTK lets be
+// copied only is dropped as a copy.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "apps/grid_view/grid_text.h"
-#include "tests/peers/peer_process.h"
-#include "tests/peers/xvfb.h"
-#include "tests/support/program_runner.h"
+#include "tests/apps/grid_view/grid_view_on_x.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using grid_view_testing::Window;
 
-constexpr int kWidth = 64, kHeight = 21;
-
-// The cells of a dump (its rows after the four lines of counts and sizes).
-std::vector<std::vector<std::string>> dumpedCells(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::vector<std::string>> cells;
-  std::string line;
-  for (int i = 0; i < 4; ++i) std::getline(in, line);
-  while (std::getline(in, line)) {
-    const grid_view::TsvRows fields = grid_view::SplitTsv(line + "\n");
-    std::vector<std::string>& row = cells.emplace_back();
-    for (const std::string& field : fields.at(0)) row.push_back(grid_view::UnescapeCell(field));
-  }
-  return cells;
-}
-
-class GridViewDrags : public ::testing::Test {
+class GridViewDrags : public grid_view_testing::GridViewProgram {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    std::ofstream(dir.str() + "/cells.tsv") << "H0\tH1\tH2\na\tb\tc\nd\te\tf\n";
-  }
-  std::vector<std::string> env() const { return x.ProgramEnvironment(); }
-  // GridView with its grid taking drops and giving drags; its origin.
+  // GridView with its grid taking drops and giving drags.
   void startGrid(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{GRID_VIEW_PROGRAM, "--set", "FixedCols=0", "--set",
-                                  "DragDropSettings.OleDropTarget=True", "--set",
-                                  "DragDropSettings.OleDropSource=True", "--tsv",
-                                  dir.str() + "/cells.tsv", "--dump", dir.str() + "/dump.txt"};
-    args.insert(args.end(), more.begin(), more.end());
-    grid = std::make_unique<testing_support::PeerProcess>(args, dir.str() + "/grid.txt", env());
-    ASSERT_TRUE(grid->waitForOutput("ready ", 20s)) << grid->output();
-    std::istringstream(grid->output().substr(grid->output().find("ready "))) >> word >> gx >> gy;
+    std::vector<std::string> options{"--set", "FixedCols=0",
+                                     "--set", "DragDropSettings.OleDropTarget=True",
+                                     "--set", "DragDropSettings.OleDropSource=True"};
+    options.insert(options.end(), more.begin(), more.end());
+    start("H0\tH1\tH2\na\tb\tc\nd\te\tf\n", options);
   }
-  // The GTK window in this mode; the middle of it.
+  // The GTK window in this mode, on top; (tx, ty) the middle of it.
   void startGtk(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/python3",
-                               (testing_support::sourceRoot() / "tests/peers/gtk_drag_window.py")
-                                   .string()});
-    gtk = std::make_unique<testing_support::PeerProcess>(args, dir.str() + "/gtk.txt", env());
+    args.insert(args.begin(),
+                {"/usr/bin/python3",
+                 (testing_support::sourceRoot() / "tests/peers/gtk_drag_window.py").string()});
+    gtk = desktop.start(args, dir.str() + "/gtk.txt");
     ASSERT_TRUE(gtk->waitForOutput("ready ", 20s)) << gtk->output();
-    std::istringstream(gtk->output().substr(gtk->output().find("ready "))) >> word >> tx >> ty;
+    gtkWindow = desktop.waitWindow(testing_support::X11Desktop::exactly("drag peer"));
+    ASSERT_NE(gtkWindow, 0u) << gtk->output();
+    ASSERT_TRUE(desktop.waitOnTop(gtkWindow));
+    const auto r = desktop.geometry(gtkWindow);
+    ASSERT_TRUE(r);
+    tx = r->x + r->width / 2;
+    ty = r->y + r->height / 2;
   }
-  std::string cx(int col) const { return std::to_string(gx + col * kWidth + kWidth / 2); }
-  std::string cy(int row) const { return std::to_string(gy + row * kHeight + kHeight / 2); }
-  // The mouse pressed at (fx, fy), moved in steps to (toX, toY), released.
-  void drag(int fx, int fy, int toX, int toY, bool ctrl = false) {
-    std::vector<std::string> w{"mousemove", std::to_string(fx), std::to_string(fy), "mousedown",
-                               "1"};
+  std::string cx(int col) const { return sx(col); }
+  std::string cy(int row) const { return sy(row); }
+  // The window a drag starts from brought to the top, as a user's Alt+Tab
+  // would, when another one is there.
+  void raise(Window w) {
+    if (desktop.topWindow() != w)
+      desktop.tool({"xdotool", "windowactivate", "--sync", std::to_string(w)});
+    ASSERT_TRUE(desktop.waitOnTop(w));
+  }
+  // The mouse pressed at (fx, fy) on the window from, moved in steps to
+  // (toX, toY), released.
+  void drag(Window from, int fx, int fy, int toX, int toY, bool ctrl = false) {
+    raise(from);
+    std::vector<std::string> w{"xdotool",          "mousemove", std::to_string(fx),
+                               std::to_string(fy), "mousedown", "1"};
     for (int i = 1; i <= 3; ++i)
       w.insert(w.end(), {"mousemove", std::to_string(fx + 6 * i), std::to_string(fy + 2 * i),
                          "sleep", "0.1"});
@@ -84,18 +71,13 @@ class GridViewDrags : public ::testing::Test {
     w.insert(w.end(), {"mousemove", std::to_string(toX + 2), std::to_string(toY), "sleep", "0.3",
                        "mouseup", "1", "sleep", "0.5"});
     if (ctrl) w.insert(w.end(), {"keyup", "ctrl"});
-    ASSERT_EQ(x.xdotool(w), 0);
+    ASSERT_EQ(desktop.tool(w).status, 0);
   }
-  std::vector<std::vector<std::string>> endGrid() {
-    EXPECT_EQ(grid->terminate(10s), 0) << grid->output();
-    return dumpedCells(dir.str() + "/dump.txt");
-  }
+  std::vector<std::vector<std::string>> endGrid() { return end().cells; }
 
-  testing_support::Xvfb x;
-  testing_support::TempDir dir;
-  std::unique_ptr<testing_support::PeerProcess> grid, gtk;
-  std::string word;
-  int gx = 0, gy = 0, tx = 0, ty = 0;
+  std::unique_ptr<testing_support::PeerProcess> gtk;
+  Window gtkWindow = 0;
+  int tx = 0, ty = 0;
 };
 
 TEST_F(GridViewDrags, ACsvFileDroppedFromGtkLoadsTwoDoNothing) {
@@ -118,9 +100,9 @@ TEST_F(GridViewDrags, ACsvFileDroppedFromGtkLoadsTwoDoNothing) {
     std::vector<std::string> args{"source"};
     args.insert(args.end(), c.uris.begin(), c.uris.end());
     startGtk(args);
-    drag(tx, ty, gx + kWidth + kWidth / 2, gy + 2 * kHeight + kHeight / 2);
+    drag(gtkWindow, tx, ty, ox + kWidth + kWidth / 2, oy + 2 * kHeight + kHeight / 2);
     gtk->stop();
-    EXPECT_EQ(endGrid(), c.cells) << grid->output();
+    EXPECT_EQ(endGrid(), c.cells) << program->output();
   }
 }
 
@@ -141,10 +123,10 @@ TEST_F(GridViewDrags, CellsDraggedToGtkAsLinesOfFields) {
     startGtk({"target"});
     // "a" to "b" selects both (the current cell is "b"); pressed on them
     // again they go.
-    ASSERT_EQ(x.xdotool({"mousemove", cx(0), cy(1), "mousedown", "1", "mousemove", cx(1), cy(1),
-                         "sleep", "0.1", "mouseup", "1", "sleep", "0.2"}),
-              0);
-    drag(std::stoi(cx(0)), std::stoi(cy(1)), tx, ty, c.ctrl);
+    raise(window);
+    mouse({"mousemove", cx(0), cy(1), "mousedown", "1", "mousemove", cx(1), cy(1), "sleep", "0.1",
+           "mouseup", "1", "sleep", "0.2"});
+    drag(window, std::stoi(cx(0)), std::stoi(cy(1)), tx, ty, c.ctrl);
     EXPECT_TRUE(gtk->waitForOutput("dropped ", 10s)) << gtk->output();
     const std::string out = gtk->output();
     EXPECT_NE(out.find(c.said + "\n"), std::string::npos) << out;
@@ -159,33 +141,29 @@ TEST_F(GridViewDrags, CellsDraggedToGtkAsLinesOfFields) {
 // its floating header at the mouse: its left at the mouse, its bottom too.
 TEST_F(GridViewDrags, TheHeaderOfAColumnDraggedOutFollowsTheMouse) {
   startGrid();
-  const int fx = gx + kWidth + kWidth / 2, fy = gy + kHeight / 2;
+  const int fx = ox + kWidth + kWidth / 2, fy = oy + kHeight / 2;
   const int toX = 820, toY = 640;  // beside GridView's window
   // A few pixels first: the drag starts from the header cell.
-  std::vector<std::string> w{"mousemove", std::to_string(fx), std::to_string(fy), "mousedown",
-                             "1", "mousemove", std::to_string(fx + 6), std::to_string(fy + 2),
-                             "sleep", "0.1", "mousemove", std::to_string(fx + 12),
-                             std::to_string(fy + 4), "sleep", "0.1"};
+  std::vector<std::string> w{
+      "mousemove", std::to_string(fx),      std::to_string(fy),     "mousedown", "1",
+      "mousemove", std::to_string(fx + 6),  std::to_string(fy + 2), "sleep",     "0.1",
+      "mousemove", std::to_string(fx + 12), std::to_string(fy + 4), "sleep",     "0.1"};
   for (int i = 1; i <= 10; ++i)
     w.insert(w.end(), {"mousemove", std::to_string(fx + (toX - fx) * i / 10),
                        std::to_string(fy + (toY - fy) * i / 10), "sleep", "0.1"});
   w.insert(w.end(), {"sleep", "0.3"});
-  ASSERT_EQ(x.xdotool(w), 0);
+  mouse(w);
   // GridView's windows on the screen, the one of a header's size among them.
-  std::vector<std::string> env = testing_support::environmentWithout({"DISPLAY="});
-  env.push_back("DISPLAY=" + x.Display());
-  const auto found = testing_support::runProgram(
-      {"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "GridView"}, env, 10s);
+  const auto found = desktop.tool({"xdotool", "search", "--onlyvisible", "--class", "GridView"});
   std::istringstream ids(found.output);
   std::string header;
   for (std::string id; ids >> id;) {
-    const auto g = testing_support::runProgram(
-        {"/usr/bin/xdotool", "getwindowgeometry", "--shell", id}, env, 10s);
+    const auto g = desktop.tool({"xdotool", "getwindowgeometry", "--shell", id});
     if (g.output.find("WIDTH=64\n") != std::string::npos &&
         g.output.find("HEIGHT=21\n") != std::string::npos)
       header = g.output;
   }
-  ASSERT_EQ(x.xdotool({"mouseup", "1", "sleep", "0.3"}), 0);
+  ASSERT_EQ(desktop.tool({"xdotool", "mouseup", "1", "sleep", "0.3"}).status, 0);
   endGrid();
   ASSERT_FALSE(header.empty()) << found.output;
   EXPECT_NE(header.find("X=" + std::to_string(toX) + "\n"), std::string::npos) << header;
@@ -198,7 +176,7 @@ TEST_F(GridViewDrags, TextFromAProgramThatOnlyCopiesIsCopied) {
   // Dropped text is pasted as the clipboard's is.
   startGrid({"--set", "Navigation.AllowClipboardAlways=True"});
   startGtk({"copytext", "given"});
-  drag(tx, ty, gx + kWidth + kWidth / 2, gy + 2 * kHeight + kHeight / 2);
+  drag(gtkWindow, tx, ty, ox + kWidth + kWidth / 2, oy + 2 * kHeight + kHeight / 2);
   EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
   EXPECT_NE(gtk->output().find("ended copy\n"), std::string::npos) << gtk->output();
   const auto cells = endGrid();

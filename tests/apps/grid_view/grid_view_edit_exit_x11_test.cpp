@@ -14,6 +14,7 @@
 namespace {
 
 using grid_view_testing::GridViewProgram;
+using namespace std::chrono_literals;
 
 class GridViewEditsOnX : public GridViewProgram {};
 
@@ -36,14 +37,15 @@ TEST_F(GridViewEditsOnX, AnEditLeftWithoutEnterKeepsWhatWasTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> options{"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
-                                     "Options=[goEditing,goRangeSelect]"};
+    std::vector<std::string> options{"--set", "FixedCols=0",
+                                     "--set", "FixedRows=1",
+                                     "--set", "Options=[goEditing,goRangeSelect]"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     start(kCells, options);
     click(0, 1);
     for (const std::string& k : c.keys) {
       if (k == "F2" || k == "End")
-        key(k.c_str());
+        key(k);
       else
         type(k);
     }
@@ -84,13 +86,12 @@ TEST_F(GridViewEditsOnX, CtrlEnterGrowsTheRowOfAMultiLineCell) {
 // click moving onto a cell shows it there, and a wheel notch steps it to
 // the next item instead of moving the selection.
 TEST_F(GridViewEditsOnX, AnEditorAlwaysShownOpensOnTheClickedCell) {
-  start("h\nKiwi\nApple\n",
-        {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
-         "Options=[goEditing,goAlwaysShowEditor]", "--editor", "0=edComboList", "--items",
-         "0=Apple,Kiwi,Pear"});
+  start("h\nKiwi\nApple\n", {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
+                             "Options=[goEditing,goAlwaysShowEditor]", "--editor", "0=edComboList",
+                             "--items", "0=Apple,Kiwi,Pear"});
   click(0, 2);
   click(0, 1);
-  click(0, 1, "5");
+  click(0, 1, 5);
   key("Return");
   const auto d = end();
   ASSERT_EQ(d.cells.size(), 3u);
@@ -115,21 +116,20 @@ TEST_F(GridViewEditsOnX, TheEditorsOwnPastePathsObeyTheCellKind) {
     start("h\n12\n", {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
                       "Options=[goEditing]", "--editor", "0=edNumeric"});
     // xclip owns the selection until it is stopped.
-    testing_support::PeerProcess owner(
-        {"/usr/bin/xclip", "-quiet", "-selection", c.selection, pasted}, dir.str() + "/xclip.txt",
-        env());
-    input({"sleep", "0.5"});
+    auto owner = desktop.start({"/usr/bin/xclip", "-quiet", "-selection", c.selection, pasted},
+                               dir.str() + "/xclip.txt");
+    pause(500ms);
     click(0, 1);
     key("F2");
     key("End");
     if (std::string(c.selection) == "primary") {
-      click(0, 1, "2");
+      click(0, 1, 2);
     } else {
-      click(0, 1, "3");
+      click(0, 1, 3);
       key("p");  // the menu's "&Paste"
     }
     key("Return");
-    owner.stop();
+    owner->stop();
     const auto d = end();
     ASSERT_EQ(d.cells.size(), 2u);
     EXPECT_EQ(d.cells[1][0], "12");

@@ -1,14 +1,10 @@
-// GridView on a display server of the test's own (Xvfb) with Qt's xcb
-// platform, driven by xdotool as a user's mouse: fitting a column by a
-// double click on its header border, a wheel notch, middle-button panning
-// ended by a left click, and a column dragged by its header.
+// GridView on a desktop of the test's own, driven by xdotool as a user's
+// mouse and keyboard: fitting a column by a double click on its header
+// border, a wheel notch, middle-button panning ended by a left click, a
+// column dragged by its header, and editing with the keyboard.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,73 +14,33 @@
 #include "apps/grid_view/grid_view_options.h"
 #include "platform/vcl/application.h"
 #include "tests/apps/grid_view/grid_view_on_x.h"
-#include "tests/peers/peer_process.h"
-#include "tests/peers/xvfb.h"
-#include "tests/support/program_runner.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 using grid_view_testing::Dump;
-using grid_view_testing::readDump;
 
 // 200 rows of six columns of 64 pixels and 21 (GridView's grid as made),
 // a header row and a fixed column; column 2 has one long text.
-class GridViewOnX : public ::testing::Test {
+class GridViewOnX : public grid_view_testing::GridViewProgram {
  protected:
-  static constexpr int kWidth = 64, kHeight = 21;
-
-  void SetUp() override {
-    ASSERT_TRUE(x.started()) << "Xvfb did not start";
-    std::ofstream out(dir.str() + "/cells.tsv");
+  static std::string cells() {
+    std::string tsv;
     for (int r = 0; r < 200; ++r)
       for (int c = 0; c < 6; ++c)
-        out << (r == 0             ? "Head" + std::to_string(c)
+        tsv += (r == 0             ? "Head" + std::to_string(c)
                 : c == 2 && r == 7 ? std::string("a much longer text than the others")
-                                   : "r" + std::to_string(r) + "c" + std::to_string(c))
-            << (c == 5 ? "\n" : "\t");
+                                   : "r" + std::to_string(r) + "c" + std::to_string(c)) +
+               (c == 5 ? "\n" : "\t");
+    return tsv;
   }
-  std::vector<std::string> args(std::vector<std::string> more) {
-    std::vector<std::string> all{GRID_VIEW_PROGRAM,
-                                 "--tsv",
-                                 dir.str() + "/cells.tsv",
-                                 "--set",
-                                 "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,"
-                                 "goRangeSelect,goColSizing,goColMoving]",
-                                 "--dump",
-                                 dir.str() + "/dump.txt"};
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
-  }
-  std::vector<std::string> env() const { return x.ProgramEnvironment(); }
-  // Starts GridView on the display and waits for "ready X Y".
+  // Starts GridView on the cells with these options after its own.
   void start(std::vector<std::string> more = {}) {
-    program = std::make_unique<testing_support::PeerProcess>(args(std::move(more)),
-                                                             dir.str() + "/out.txt", env());
-    ASSERT_TRUE(program->waitForOutput("ready ", 20s)) << program->output();
-    std::istringstream(program->output().substr(program->output().find("ready "))) >> word >> ox >>
-        oy;
+    std::vector<std::string> options{"--set",
+                                     "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,"
+                                     "goHorzLine,goRangeSelect,goColSizing,goColMoving]"};
+    options.insert(options.end(), more.begin(), more.end());
+    GridViewProgram::start(cells(), options);
   }
-  // The screen point of a cell's centre (no lines between the cells).
-  std::string sx(int col, int dx = 0) const {
-    return std::to_string(ox + col * kWidth + kWidth / 2 + dx);
-  }
-  std::string sy(int row, int dy = 0) const {
-    return std::to_string(oy + row * kHeight + kHeight / 2 + dy);
-  }
-  void mouse(const std::vector<std::string>& words) { ASSERT_EQ(x.xdotool(words), 0); }
-  Dump end() {
-    EXPECT_EQ(program->terminate(10s), 0) << program->output();
-    return readDump(dir.str() + "/dump.txt");
-  }
-
-  testing_support::Xvfb x;
-  testing_support::TempDir dir;
-  std::unique_ptr<testing_support::PeerProcess> program;
-  std::string word;
-  int ox = 0, oy = 0;
 };
 
 TEST_F(GridViewOnX, FittingAColumnAndAWheelNotch) {
@@ -99,7 +55,8 @@ TEST_F(GridViewOnX, FittingAColumnAndAWheelNotch) {
     grid_view::TGridViewForm* form = nullptr;
     vcl::Application->Initialize();
     form = new grid_view::TGridViewForm(nullptr);
-    ASSERT_TRUE(grid_view::LoadTsv(*form->SmartGrid1, dir.str() + "/cells.tsv").empty());
+    ASSERT_TRUE(
+        grid_view::LoadTsv(*form->SmartGrid1, dir.write("measured.tsv", cells()).string()).empty());
     form->SmartGrid1->AutoSizeCol(2);
     width = form->SmartGrid1->ColWidths(2);
     form->Free();
@@ -107,7 +64,8 @@ TEST_F(GridViewOnX, FittingAColumnAndAWheelNotch) {
   ASSERT_GT(width, kWidth);
 
   start();
-  mouse({"mousemove", sx(2), sy(5), "click", "1", "sleep", "0.2", "click", "5", "sleep", "0.2"});
+  click(2, 5);
+  click(2, 5, 5);
   // The border between headers 2 and 3 (x = the first pixel of column 3).
   mouse({"mousemove", std::to_string(ox + 3 * kWidth), sy(0), "click", "--repeat", "2", "--delay",
          "60", "1", "sleep", "0.3"});
@@ -153,23 +111,20 @@ namespace {
 // "a1b2", Enter stores and moves on, Escape restores, and a wheel notch on
 // a pick list selects the next item.
 TEST_F(GridViewOnX, EditingWithTheKeyboard) {
-  start({"--set",
-         "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goEditing]",
+  start({"--set", "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goEditing]",
          "--set", "ExcelStyleDecimalSeparator=True", "--set", "Navigation.AdvanceOnEnter=True",
-         "--editor", "1=edNumeric", "--editor", "2=edFloat", "--editor", "3=edComboList",
-         "--items", "3=Apple,Pear,Plum", "--decimal", ","});
-  auto keys = [&](const std::vector<std::string>& words) { ASSERT_EQ(x.xdotool(words), 0); };
-  mouse({"mousemove", sx(1), sy(3), "click", "1", "sleep", "0.3"});
-  keys({"type", "--delay", "80", "a1b2"});
-  keys({"sleep", "0.2", "key", "Return", "sleep", "0.3"});
-  mouse({"mousemove", sx(4), sy(6), "click", "1", "sleep", "0.3"});
-  // "type" takes every word after it as text.
-  keys({"type", "--delay", "80", "zz"});
-  keys({"sleep", "0.1", "key", "Escape", "sleep", "0.3"});
-  mouse({"mousemove", sx(3), sy(7), "click", "1", "sleep", "0.3"});
-  keys({"key", "F2", "sleep", "0.3"});
-  mouse({"mousemove", sx(3), sy(7), "click", "5", "sleep", "0.3"});
-  keys({"key", "Return", "sleep", "0.3"});
+         "--editor", "1=edNumeric", "--editor", "2=edFloat", "--editor", "3=edComboList", "--items",
+         "3=Apple,Pear,Plum", "--decimal", ","});
+  click(1, 3);
+  type("a1b2");
+  key("Return");
+  click(4, 6);
+  type("zz");
+  key("Escape");
+  click(3, 7);
+  key("F2");
+  click(3, 7, 5);
+  key("Return");
   const Dump d = end();
   EXPECT_EQ(d.cells.at(3).at(1), "12");
   EXPECT_EQ(d.cells.at(3).at(2), "r3c2");  // Enter moved on without touching it
@@ -189,12 +144,11 @@ TEST_F(GridViewOnX, KeypadDecimalKeyTypesTheDecimalSeparator) {
     SCOPED_TRACE(c.key);
     start({"--set", "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goEditing]",
            "--set", "ExcelStyleDecimalSeparator=True", "--editor", "1=edFloat", "--decimal", ","});
-    mouse({"mousemove", sx(1), sy(3), "click", "1", "sleep", "0.3"});
-    // "type" takes every word after it as text: one call per step.
-    ASSERT_EQ(x.xdotool({"type", "1"}), 0);
-    ASSERT_EQ(x.xdotool({"key", c.key}), 0);
-    ASSERT_EQ(x.xdotool({"type", "5"}), 0);
-    ASSERT_EQ(x.xdotool({"sleep", "0.2", "key", "Return", "sleep", "0.3"}), 0);
+    click(1, 3);
+    type("1");
+    key(c.key);
+    type("5");
+    key("Return");
     const Dump d = end();
     EXPECT_EQ(d.cells.at(3).at(1), c.stored);
   }
