@@ -66,7 +66,9 @@ void connectWebConsole() {
   Seams.WebConsolePort = [] {
     return fmHTTPServerMain ? fmHTTPServerMain->HTTPServer->DefaultPort() : 0;
   };
-  Seams.WebConsoleListening = [] { return fmHTTPServerMain && fmHTTPServerMain->ListeningPort() != 0; };
+  Seams.WebConsoleListening = [] {
+    return fmHTTPServerMain && fmHTTPServerMain->ListeningPort() != 0;
+  };
   Seams.FreeWebConsole = [] {
     TfmHTTPServerMain* form = fmHTTPServerMain;
     if (!form) return;

@@ -78,6 +78,13 @@ class TemplateDropByHand : public testing_support::ConsoleOnDesktop {
     ASSERT_TRUE(registry.WriteString("Panel24.Width", "200"));
     ASSERT_TRUE(registry.WriteString("ShowHideRespository1.Checked", "True"));
   }
+  // The next test of this process starts with the console's first layout.
+  void TearDown() override {
+    ConsoleOnDesktop::TearDown();
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    registry.DeleteKey(kConsoleSettingsKey);
+  }
 
   // The program started, its console on the monitored systems.
   void startOnTheDevice() {
