@@ -28,18 +28,15 @@ struct Point {
 // In the console's client area, with the monitored systems' view and the
 // repository panel shown: the device (alone in the view), the first
 // monitoring template and the first notification template.
-constexpr Point kDevice{247, 112}, kMonitoringTemplate{629, 118}, kNotificationTemplate{629, 342};
+constexpr Point kDevice{testing_support::kFirstMonitoredX, testing_support::kFirstMonitoredY};
+constexpr Point kMonitoringTemplate{629, 118}, kNotificationTemplate{629, 342};
 
 constexpr int kTemplateItems = 3000;
 
-// router1, a generic device with its address; "Ports", a monitoring template
-// of 3,000 TCP/IP items; "Pager", a notification template whose e-mail and
-// sound actions replace the device's own, which also has a visual one.
-constexpr const char* kRows =
-    "INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, DeviceCategory, "
-    "DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
-    "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
-    "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device'); "
+// Beside the device (kRouter1): "Ports", a monitoring template of 3,000
+// TCP/IP items; "Pager", a notification template whose e-mail and sound
+// actions replace the device's own, which also has a visual one.
+constexpr const char* kTemplates =
     "INSERT INTO MonitoringItemsRepository (MonItemsRepName, MonItemsRepComment) "
     "VALUES ('Ports', 'every port'); "
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -68,9 +65,7 @@ class TemplateDropByHand : public testing_support::ConsoleOnDesktop {
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(startKelbrook());  // makes the database
-    ASSERT_EQ(terminate(), 0) << output();
-    sql(kRows);
+    ASSERT_NO_FATAL_FAILURE(makeDatabase(std::string(testing_support::kRouter1) + kTemplates));
     // The repository panel shown from the start.
     reg::TRegistry registry;
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
@@ -89,8 +84,7 @@ class TemplateDropByHand : public testing_support::ConsoleOnDesktop {
   // The program started, its console on the monitored systems.
   void startOnTheDevice() {
     startWithConsole();
-    ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(showMonitoredSystems());
   }
 
   // The template at from dragged onto the device by the mouse (pressed,

@@ -19,10 +19,8 @@ using testing_support::X11Desktop;
 struct Point {
   int x, y;
 };
-// In the console's client area: the device, alone in the monitored
-// systems' view. In the items manager's: the tabs, the custom port's radio
+// In the items manager of the device (kRouter1): the tabs, the custom port's radio
 // button, field and Add, the URL field, the search text field and its Add.
-constexpr Point kDevice{247, 112};
 constexpr Point kTcpipTab{40, 22}, kCustomPort{479, 167}, kPortField{507, 191}, kPortAdd{581, 243};
 constexpr Point kUrlTab{148, 22}, kUrlField{294, 65}, kSearchText{274, 243}, kSearchAdd{575, 243};
 
@@ -43,16 +41,11 @@ class TypedLimits : public testing_support::ConsoleOnDesktop {
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(startKelbrook());  // makes the database
-    ASSERT_EQ(terminate(), 0) << output();
-    sql("INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, DeviceCategory, "
-        "DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
-        "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
-        "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');");
+    ASSERT_NO_FATAL_FAILURE(makeDatabase(testing_support::kRouter1));
     startWithConsole();
-    ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(desktop.doubleClick(console, kDevice.x, kDevice.y));
+    ASSERT_TRUE(showMonitoredSystems());
+    ASSERT_TRUE(desktop.doubleClick(console, testing_support::kFirstMonitoredX,
+                                    testing_support::kFirstMonitoredY));
     manager = onTop("^router1$");
     ASSERT_NE(manager, 0u);
   }
