@@ -42,8 +42,13 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target Kelbrook
 	$(BUILD)/bin/Kelbrook $(ARGS)
 
+# Every benchmark program (build/bench also holds CMake's folders); all
+# run, and the target fails if any of them did.
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@failed=0; for b in $(BUILD)/bench/*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  "$$b" || { echo "$$b failed: status $$?"; failed=1; }; \
+	done; exit $$failed
 
 clean:
 	rm -rf $(BUILD)

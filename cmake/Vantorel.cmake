@@ -88,5 +88,7 @@ function(vantorel_benchmark target)
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
   # Peers' scripts are found in the source tree, wherever the build folder is.
   target_compile_definitions(${target} PRIVATE VANTOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  # The project's entry point: a scratch folder for the run, work at its end
+  # (bench/support/bench_main.h).
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vantorel_bench_main)
 endfunction()

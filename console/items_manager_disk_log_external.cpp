@@ -279,6 +279,9 @@ void TForm2::GetDrives() {
 }
 
 void TForm2::Button12Click() {
+  // No drive read (or none under the selection): nothing for the dialog.
+  if (SmartGrid9->Cells(1, SmartGrid9->Row()).empty())
+    return inform("You must select a drive.", SmartGrid9);
   new TForm7(vcl::Application);
 }
 

@@ -250,6 +250,7 @@ class TForm2 : public vcl::TForm {
   // Services: state picture, display name, internal name, status, start-up.
   grid::TSmartGrid* serviceslist1;
   vcl::TPanel* Panel10;
+  vcl::TPanel* ServicesNote;  // over an empty service list: why it is empty
   vcl::TButton* Button10;  // "Add"
   winadmin::TNTService* NTService1;
   std::unique_ptr<winadmin::TEnumList> List;  // the service list fetched last
@@ -350,10 +351,11 @@ class TForm2 : public vcl::TForm {
   };
   std::vector<TrapChoice> trapChoices_;
   bool fetchFailed_ = false;  // the fetch reported its error
-  std::string page_;          // what "Retrive" got (or its error), for the memo and preview
+  std::string page_;          // what "Retrive" gets (or its error), until it is shown
   std::string pageType_;      // its Content-Type
-  bool pageShown_ = true;     // the memo shows page_
+  std::size_t progressShown_ = 0;  // the size of page_ the memo last said
   bool pageTooLarge_ = false;  // the page reached the preview's size: the fetch is ended
+  void showFetchProgress();
   void showPage();
 
   void buildNetworkTabs();

@@ -22,6 +22,8 @@
 #include "grid/smart_grid.h"
 #include "platform/runtime/log.h"
 #include "platform/vcl/keys.h"
+#include "platform/winapi/access.h"
+#include "platform/winapi/services.h"
 #include "winadmin/nt_service.h"
 #include "winadmin/performance_data.h"
 #include "winadmin/server_info.h"
@@ -131,6 +133,10 @@ void TForm2::buildInventoryTabs() {
   onInsert(serviceslist1, [this] { ServiceAdd(); });
   Panel10 =
       waitPanel(this, "Panel10", services, *serviceslist1, "Retreiving Services. Please Wait...");
+  ServicesNote =
+      parts::make<vcl::TPanel>(this, "ServicesNote", services, serviceslist1->Left() + 10,
+                               serviceslist1->Top() + 60, serviceslist1->Width() - 20, 40);
+  ServicesNote->SetVisible(false);
   Button10 = parts::button(this, "Button10", services, 532, 4, 75, "Add");
   Button10->OnClick = [this](TObject*) { ServiceAdd(); };
   NTService1 = new winadmin::TNTService(this);
@@ -182,6 +188,20 @@ void TForm2::buildInventoryTabs() {
 
 // ---- Services ----------------------------------------------------------------------------
 
+namespace {
+
+// Why a system lists no service. This computer's are systemd's units, or
+// without systemd the host model's, which may hold none.
+std::string noServicesText(const std::string& machine) {
+  winapi::Target target;
+  if (winapi::resolveTarget(machine, winapi::Family::ServiceManager, target) == 0 &&
+      target.local() && !winapi::services::thisComputerUsesSystemd())
+    return "Without systemd, this computer's services come from its host model, which lists none.";
+  return "No services were listed for " + machine + ".";
+}
+
+}  // namespace
+
 void TForm2::EnumerateServices() {
   grid::TSmartGrid& g = *serviceslist1;
   ReadingHold hold(g, *Panel10, [&g] { g.EndUpdate(); });
@@ -229,6 +249,13 @@ void TForm2::EnumerateServices() {
     NTService1->SetActiveManager(false);
     rtl::log::swallowed("reading the services of " + Label24->Caption(), e);
   }
+  // An empty list says why, rather than look like a list not read.
+  const bool none = !List || List->Count() == 0;
+  if (none) {
+    ServicesNote->SetCaption(noServicesText(NTServerInfo->MachineName()));
+    rtl::log::info("Items manager: " + ServicesNote->Caption());
+  }
+  ServicesNote->SetVisible(none);
 }
 
 void TForm2::ServiceAdd() {

@@ -11,6 +11,7 @@
 #include "console/form_parts.h"
 #include "console/items_manager_form.h"
 #include "console/main_window.h"
+#include "console/page_text_view.h"
 #include "console/remote_tcpip_names.h"
 #include "console/resolving_window.h"
 #include "console/well_known_ports.h"
@@ -243,8 +244,8 @@ void TForm2::buildNetworkTabs() {
   inetHTTP1->SetName("inetHTTP1");
   inetHTTP1->SetFollowRedirects(net::TinethttpFollowRedirects::frAlways);
   inetHTTP1->SetTimeout(networkTabLimits().fetchTimeoutSeconds.load());
-  // The page is kept here (its first kMaxPageBytes) and shown a few times a
-  // second, not copied into the memo at every read.
+  // The page is kept here (its first kMaxPageBytes); while it comes the
+  // memo shows how much has come, and the page once, when it has.
   inetHTTP1->OnConnected = [this](TObject*, int, const std::string&) { pageType_.clear(); };
   inetHTTP1->OnHeader = [this](TObject*, const std::string& field, const std::string& value) {
     if (rtl::SameText(field, "Content-Type")) pageType_ = value;
@@ -252,14 +253,12 @@ void TForm2::buildNetworkTabs() {
   inetHTTP1->OnTransfer = [this](TObject*, int, int, std::string_view received) {
     const std::size_t room = static_cast<std::size_t>(vcl::TWebBrowser::kMaxPageBytes) - page_.size();
     page_.append(received.substr(0, room));
-    pageShown_ = false;
     if (received.size() > room) pageTooLarge_ = true;
   };
   inetHTTP1->OnError = [this](TObject*, int, const std::string& description) {
     if (pageTooLarge_) return;  // our own interruption
     fetchFailed_ = true;
     page_ = description;
-    pageShown_ = false;
   };
   kitThreadComponent1 = new kits::TkitThreadComponent(this);
   kitThreadComponent1->SetName("kitThreadComponent1");
@@ -269,7 +268,7 @@ void TForm2::buildNetworkTabs() {
   FetchWatch->SetInterval(100);
   FetchWatch->OnTimer = [this](TObject*) {
     if (Closing() || pageTooLarge_) inetHTTP1->Interrupt();
-    showPage();
+    showFetchProgress();
   };
   // A link clicked in the preview is fetched as "Retrive" does, by
   // inetHTTP1 with its limits; the browser itself requests nothing.
@@ -683,10 +682,20 @@ void TForm2::txtURLExit() {
   if (text != txtURL->Text()) txtURL->SetText(text);
 }
 
+void TForm2::showFetchProgress() {
+  if (fetchFailed_ || page_.size() == progressShown_) return;
+  progressShown_ = page_.size();
+  Memowebtext->SetText("[receiving the page: " + std::to_string(page_.size()) + " bytes so far]");
+}
+
 void TForm2::showPage() {
-  if (pageShown_) return;
-  pageShown_ = true;
-  Memowebtext->SetText(page_);
+  if (fetchFailed_) return Memowebtext->SetText(page_);
+  // Set once, as the Log File view sets its lines.
+  vcl::TStrings* lines = Memowebtext->Lines();
+  lines->BeginUpdate();
+  lines->Clear();
+  for (const std::string& line : pageTextViewLines(page_, !pageTooLarge_)) lines->Add(line);
+  lines->EndUpdate();
 }
 
 void TForm2::Button3Click() {
@@ -700,7 +709,7 @@ void TForm2::Button3Click() {
   pageTooLarge_ = false;
   page_.clear();
   pageType_.clear();
-  pageShown_ = true;
+  progressShown_ = 0;
   {
     auto hold = HoldWait();
     FetchWatch->SetEnabled(true);
@@ -712,14 +721,15 @@ void TForm2::Button3Click() {
       if (!fetchFailed_ && !pageTooLarge_) {
         fetchFailed_ = true;
         page_ = error.what();
-        pageShown_ = false;
       }
     }
     FetchWatch->SetEnabled(false);
   }
   showPage();
   if (Closing()) return;
+  // The browser shows what it can lay out quickly (layout_budget.h).
   WebBrowser1->LoadDocument(url, page_, fetchFailed_ ? "text/plain" : pageType_);
+  std::string().swap(page_);
   GroupBoxWebResponce->SetCaption(" Web Site Responce ");
 }
 

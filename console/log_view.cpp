@@ -16,19 +16,78 @@ std::string displayLine(std::string_view raw) {
   return rtl::isUtf8(line) ? line : rtl::ansiToUtf8(line);
 }
 
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A cut at `at` of text, moved back to the start of a UTF-8 character
+// (text that is not UTF-8 may have any bytes there: 3 at most).
+std::size_t characterStart(std::string_view text, std::size_t at) {
+  for (int i = 0; i < 3 && at > 0 && at < text.size() && continuation(text[at]); ++i) --at;
+  return at;
+}
+
+// Calls line(raw, next) for each line of bytes (as logViewLines cuts them;
+// next: where the line after it starts) until it returns false.
+template <class Line>
+void eachLine(std::string_view bytes, Line line) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n' && bytes[i] != '\r') continue;
+    const bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (!line(bytes.substr(start, i - start), i + (crlf ? 2 : 1))) return;
+    if (crlf) ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size()) line(bytes.substr(start), bytes.size());
+}
+
 }  // namespace
 
 std::vector<std::string> logViewLines(std::string_view bytes) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\n' && bytes[i] != '\r') continue;
-    lines.push_back(displayLine(bytes.substr(start, i - start)));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < bytes.size()) lines.push_back(displayLine(bytes.substr(start)));
+  eachLine(bytes, [&](std::string_view raw, std::size_t) {
+    lines.push_back(displayLine(raw));
+    return true;
+  });
   return lines;
+}
+
+std::string logViewShownLine(std::string_view raw) {
+  // A character takes at most 3 bytes once read as UTF-8 (4 as it came):
+  // this much of the line fills the cut either way.
+  const std::size_t look =
+      characterStart(raw, std::min<std::size_t>(raw.size(), kLogViewMaxLineBytes + 4));
+  std::string line = displayLine(raw.substr(0, look));
+  if (static_cast<std::int64_t>(line.size()) <= kLogViewMaxLineBytes && look == raw.size())
+    return line;
+  // A line of megabytes would take the view minutes to lay out.
+  line.resize(characterStart(line, std::min<std::size_t>(line.size(), kLogViewMaxLineBytes)));
+  return line + " [...]";
+}
+
+LogViewLead logViewLeadingLines(std::string_view bytes, std::int64_t maxLines,
+                                std::int64_t maxBytes) {
+  LogViewLead lead;
+  const std::string_view kept = bytes.substr(
+      0, characterStart(bytes,
+                        std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(maxBytes))));
+  std::size_t end = 0;
+  eachLine(kept, [&](std::string_view raw, std::size_t next) {
+    if (static_cast<std::int64_t>(lead.lines.size()) >= maxLines) return false;
+    lead.lines.push_back(logViewShownLine(raw));
+    end = next;
+    return true;
+  });
+  lead.shownBytes = static_cast<std::int64_t>(end);
+  std::size_t from = static_cast<std::size_t>(lead.shownBytes);
+  // A CR LF split by the limit ends the line shown.
+  if (from > 0 && from < bytes.size() && bytes[from - 1] == '\r' && bytes[from] == '\n') ++from;
+  eachLine(bytes.substr(from), [&](std::string_view, std::size_t) {
+    ++lead.linesLeft;
+    return true;
+  });
+  return lead;
 }
 
 std::string logViewDroppedLine(std::int64_t lines, std::int64_t bytes) {
@@ -88,18 +147,11 @@ std::vector<std::string> loadLogView(const std::string& path) {
   }
   std::vector<std::string> lines;
   if (dropped > 0 || from > 0) lines.push_back(logViewDroppedLine(dropped, from));
-  std::vector<std::string> shown =
-      logViewLines(rtl::readAt(file, from, static_cast<std::size_t>(size - from), path));
-  // A line of megabytes would take the view minutes to lay out.
-  for (std::string& line : shown) {
-    if (static_cast<std::int64_t>(line.size()) <= kLogViewMaxLineBytes) continue;
-    std::size_t cut = static_cast<std::size_t>(kLogViewMaxLineBytes);
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    line.resize(cut);
-    line += " [...]";
-  }
-  lines.insert(lines.end(), std::make_move_iterator(shown.begin()),
-               std::make_move_iterator(shown.end()));
+  eachLine(rtl::readAt(file, from, static_cast<std::size_t>(size - from), path),
+           [&](std::string_view raw, std::size_t) {
+             lines.push_back(logViewShownLine(raw));
+             return true;
+           });
   return lines;
 }
 

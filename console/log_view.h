@@ -31,6 +31,24 @@ std::string logViewDroppedLine(std::int64_t lines, std::int64_t bytes);
 // not UTF-8 is taken as Windows-1252, so every line is well-formed UTF-8.
 std::vector<std::string> logViewLines(std::string_view bytes);
 
+// A line of bytes (no line end) as the view shows it: as logViewLines
+// makes it, and longer than kLogViewMaxLineBytes cut there (not inside a
+// character) with " [...]" after it. Of a long line only the part kept is
+// looked at.
+std::string logViewShownLine(std::string_view raw);
+
+// The first lines of bytes as the view shows them (logViewShownLine), at
+// most maxLines lines taken from the first maxBytes bytes: a line that
+// limit falls in ends there (not inside a character). What follows is
+// counted, not converted.
+struct LogViewLead {
+  std::vector<std::string> lines;
+  std::int64_t shownBytes = 0;  // of bytes, the part the lines come from
+  std::int64_t linesLeft = 0;   // lines after that part (the rest of a cut one counts)
+};
+LogViewLead logViewLeadingLines(std::string_view bytes, std::int64_t maxLines,
+                                std::int64_t maxBytes);
+
 // The lines of the file at path (a path of this computer), its end only
 // when it is long (see above). A file that is
 // no regular file, cannot be read or is larger than kLogViewMaxBytes raises

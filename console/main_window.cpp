@@ -81,8 +81,10 @@ void TForm1::FormShow() {
   if (CheckBox2->Checked() && Seams.Dialogs.SetupWizard) Seams.Dialogs.SetupWizard();
 }
 
+// The layout and the window's placement reach the registry at once: a
+// program killed later, or ended with its display, keeps them.
 void TForm1::FormHide() {
-  rspropsaver1->SaveValues();
+  rspropsaver1->SaveNow();
   if (Seams.Engine.SetForm1Visible) Seams.Engine.SetForm1Visible(false);
 }
 

@@ -488,6 +488,14 @@ void TForm1::buildSettings() {
   rspropsaver1->Properties()->SetText(lines);
   rspropsaver1->SetWhenLoad(kits::TpsPropSaverLoad::wlOnCreate);
   rspropsaver1->SetWhenSave(kits::TpsPropSaverSave::wsOnHide);
+  // A Customise tick is a setting the user confirms: on the registry at
+  // once, kept however the program ends.
+  for (vcl::TMenuItem* item :
+       {oolbar1, HideTaskPane1, ShowHideRespository1, ProgressBar2, StatusBar2})
+    item->OnClick = [this, click = item->OnClick](vcl::TObject* sender) {
+      if (click) click(sender);
+      rspropsaver1->SaveNow();
+    };
 }
 
 }  // namespace console

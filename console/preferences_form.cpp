@@ -58,6 +58,8 @@ void TForm9::Button1Click() {
   }
   if (!webPortAccepted() || !webPortApplied()) return;
   Hide();
+  // Confirmed: on the registry at once, kept however the program ends.
+  psPropSaver1->SaveNow();
 }
 
 // Nothing is undone: what was changed stays in force and is saved on hiding.

@@ -241,8 +241,7 @@ void TForm12::finish() {
   }
   if (TForm1* c = Form1) {
     c->CheckBox2->SetChecked(false);
-    c->rspropsaver1->SaveValues();
-    c->psStorage1->Save();
+    c->rspropsaver1->SaveNow();
   }
 }
 

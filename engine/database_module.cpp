@@ -180,6 +180,7 @@ void TForm20::Button1Click() {
     bMonItemsChanged.store(false);
   } catch (const std::exception& e) {
     rtl::log::error("Opening the database failed: " + std::string(e.what()));
+    openFailed_.store(true);
     vcl::MessageDlg(kDatabaseOpenFailed, vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
     vcl::Application->Terminate();
   }

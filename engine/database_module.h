@@ -89,8 +89,11 @@ class TForm20 : public vcl::TDataModule {
   // Open-all: points the connection and every object at the installation
   // folder's "database\", creates the tables when the database has none,
   // opens what is not open yet and clears bMonItemsChanged. On failure shows
-  // kDatabaseOpenFailed and terminates the application.
+  // kDatabaseOpenFailed and terminates the application, which then ends
+  // with status 1 (OpenFailed).
   void Button1Click();
+  // An open-all failed and ended the program.
+  bool OpenFailed() const { return openFailed_.load(); }
   // Delete-all: closes the objects, deletes the sixteen tables, creates them
   // again empty and runs open-all.
   void Button2Click();
@@ -118,6 +121,7 @@ class TForm20 : public vcl::TDataModule {
 
   db::TChangeSubscription itemsWritten_;
   std::string watchedFile_;
+  std::atomic<bool> openFailed_{false};
 };
 
 extern TForm20* Form20;

@@ -94,10 +94,7 @@ void TEngine::FirstRun() {
   console->CheckBox1->SetChecked(false);
   // Written through to the registry at once: a run ended by a kill before
   // the console is ever hidden must not fill the table again at every start.
-  guardedStep("saving the first-run mark", [console] {
-    console->rspropsaver1->SaveValues();
-    console->psStorage1->Save();
-  });
+  guardedStep("saving the first-run mark", [console] { console->rspropsaver1->SaveNow(); });
 
   // The installation folder may hold a blank; the program name is one word.
   const std::string program = InstallPath.get() + "Mibfill.exe";

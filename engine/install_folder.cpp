@@ -94,8 +94,17 @@ InstallationResult ensureInstallation() {
     return result;
   }
   const std::string folder = defaultInstallFolder();
+  // Without share/ the installation would have no web pages and no host
+  // model, and no later start would ever fill it: nothing is made.
+  const std::string share = shareFolder();
+  std::error_code ec;
+  if (!fs::is_directory(share, ec)) {
+    result.Failure = "Cannot make the installation folder \"" + folder + "\": the share folder \"" +
+                     share + "\" is missing beside the executable";
+    return result;
+  }
   try {
-    populateInstallFolder(shareFolder(), folder);
+    populateInstallFolder(share, folder);
   } catch (const std::exception& e) {
     result.Failure = "Cannot make the installation folder \"" + folder + "\": " + e.what();
     return result;

@@ -47,9 +47,10 @@ struct InstallationResult {
 };
 
 // When the registry names no installation folder: makes the default one
-// from shareFolder() and records it. One that is empty or relative is
-// refused (Failure), never taken as the current folder. Logs nothing: the log file lives in
-// the folder this decides.
+// from shareFolder() and records it; without shareFolder() nothing is made
+// (Failure). One that is empty or relative is refused (Failure), never
+// taken as the current folder. Logs nothing: the log file lives in the
+// folder this decides.
 InstallationResult ensureInstallation();
 
 }  // namespace engine

@@ -93,8 +93,26 @@ TCellGraphic* TBaseGrid::GetGraphicObjectEx(int col, int row) const {
 
 void TBaseGrid::SetGraphicObjectEx(int col, int row, TCellGraphic* graphic) {
   VCL_RUN_ON_MAIN_THREAD(SetGraphicObjectEx(col, row, graphic));
-  GetCellProperties(col, row)->GraphicObject = graphic;
+  TCellProperties* p = GetCellProperties(col, row);
+  TCellGraphic* const old = p->GraphicObject;
+  p->GraphicObject = graphic;
+  if (col == 0 && row < RowCount() && old != graphic) {
+    if (old) old->CellType.place(&nodeRows_, -1);
+    if (graphic) graphic->CellType.place(&nodeRows_, 1);
+  }
   InvalidateCell(col, row);
+}
+
+void TBaseGrid::GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                                    bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                                    vcl::TAlignment& hAlign, TVAlignment& vAlign) {
+  (void)col, (void)row, (void)state, (void)print, (void)useSelection, (void)brush, (void)font,
+      (void)hAlign, (void)vAlign;
+}
+
+void TBaseGrid::FirstColumnObjectShown(vcl::TObject* object, bool shown) {
+  auto* p = dynamic_cast<TCellProperties*>(object);
+  if (p && p->GraphicObject) p->GraphicObject->CellType.place(&nodeRows_, shown ? 1 : -1);
 }
 
 void TBaseGrid::NilCell(int col, int row) {

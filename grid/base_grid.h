@@ -96,9 +96,13 @@ class TBaseGrid : public vcl::TStringGrid {
   virtual void DrawGridCell(vcl::TCanvas* canvas, int col, int row, vcl::TRect rect,
                             vcl::TGridDrawState state);
   virtual void FloatFooterUpdate() {}
-  virtual void GetVisualProperties(int col, int row, vcl::TGridDrawState state) {
-    (void)col, (void)row, (void)state;
-  }
+  // Fills the brush and font a cell is drawn with and answers its
+  // alignments (and whether it shows fixed or selected, in state); print
+  // asks for the printer's look, useSelection for the selection's colours.
+  // Here nothing changes.
+  virtual void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                                   bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                                   vcl::TAlignment& hAlign, TVAlignment& vAlign);
 
  protected:
   void Paint() override;
@@ -111,10 +115,15 @@ class TBaseGrid : public vcl::TStringGrid {
   void SelectBaseCell();
   // Frees the properties of every stored cell of a row (all columns).
   void FreeRowObjects(int row);
+  // The rows within the row count whose column 0 holds a node graphic,
+  // kept as graphics come and go and rows move.
+  int NodeRowCount() const { return nodeRows_; }
+  void FirstColumnObjectShown(vcl::TObject* object, bool shown) override;
 
   int normalRowCount_ = 0;
 
  private:
+  int nodeRows_ = 0;
   bool defaultDrawingOwn_ = false;
   int gridLineWidthOwn_ = 1;
   vcl::TColor gridLineColor_ = vcl::clSilver;

@@ -2,6 +2,30 @@
 
 namespace grid {
 
+namespace {
+bool isNode(TCellType type) {
+  return type == TCellType::ctNode;
+}
+}  // namespace
+
+TCellKind& TCellKind::operator=(TCellType type) {
+  if (tally_ && isNode(type) != isNode(type_)) *tally_ += isNode(type) ? places_ : -places_;
+  type_ = type;
+  return *this;
+}
+
+TCellKind::~TCellKind() {
+  if (tally_ && isNode(type_)) *tally_ -= places_;
+}
+
+void TCellKind::place(int* tally, int delta) {
+  // Not placed there: nothing to take back.
+  if (tally_ ? tally_ != tally : delta < 0) return;
+  places_ += delta;
+  if (isNode(type_)) *tally += delta;
+  tally_ = places_ > 0 ? tally : nullptr;
+}
+
 TCellGraphic::~TCellGraphic() {
   // What the kind owns: some always, some only what the grid created.
   switch (CellType) {

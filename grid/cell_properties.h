@@ -53,6 +53,33 @@ VCL_ENUM(TCellVAlign, "vaTop", "vaBottom", "vaCenter", "vaUnderText", "vaAboveTe
 enum class TCellHAlign { haLeft, haRight, haCenter, haBeforeText, haAfterText, haFull };
 VCL_ENUM(TCellHAlign, "haLeft", "haRight", "haCenter", "haBeforeText", "haAfterText", "haFull")
 
+// The kind of a cell graphic, read and written as a TCellType. While the
+// graphic sits in column 0 of a grid's rows, the grid's tally of node rows
+// follows it: becoming or ceasing to be a node, or going, it tells the
+// tally at once, so the grid never counts its rows to know whether it has
+// nodes.
+class TCellKind {
+ public:
+  TCellKind(TCellType type = TCellType::ctNone) : type_(type) {}
+  // A copy is the type alone: the tally stays with the graphic.
+  TCellKind(const TCellKind& other) : type_(other.type_) {}
+  TCellKind& operator=(const TCellKind& other) { return *this = other.type_; }
+  TCellKind& operator=(TCellType type);
+  ~TCellKind();
+  operator TCellType() const { return type_; }
+
+ private:
+  friend class TBaseGrid;
+  // One place more (delta 1) or less (-1) in column 0 of the grid whose
+  // tally this is; a graphic placed in another grid's column 0 as well
+  // counts in the first one only.
+  void place(int* tally, int delta);
+
+  TCellType type_;
+  int* tally_ = nullptr;
+  int places_ = 0;
+};
+
 // How a picture cell fits its picture into the cell (the graphic's
 // CellAngle).
 enum class TStretchMode { noStretch, Stretch, StretchWithAspectRatio, Shrink, ShrinkWithAspectRatio };
@@ -72,7 +99,7 @@ class TCellGraphic : public vcl::TObject {
   // Makes the graphic an image of the grid's image list.
   void SetImageIdx(int index, TCellHAlign hAlign, TCellVAlign vAlign);
 
-  TCellType CellType = TCellType::ctNone;
+  TCellKind CellType = TCellType::ctNone;
   vcl::TObject* CellBitmap = nullptr;
   vcl::TObject* CellIcon = nullptr;
   TCellVAlign CellVAlign = TCellVAlign::vaTop;

@@ -196,8 +196,10 @@ int TSmartGrid::PasteFunc(int col, int row) {
   return 0;
 }
 
-int TSmartGrid::PasteText(int col, int row, const std::string& text) {
-  VCL_RUN_ON_MAIN_THREAD(PasteText(col, row, text));
+int TSmartGrid::PasteText(int col, int row, const std::string& text, int* written) {
+  VCL_RUN_ON_MAIN_THREAD(PasteText(col, row, text, written));
+  int wrote = 0;
+  if (written) *written = 0;
   if (col < 0 || row < 0) return 0;
   TNavigation* nav = Navigation();
   if (!Options().Contains(TGridOption::goEditing) && !nav->AllowClipboardAlways) return 0;
@@ -220,6 +222,7 @@ int TSmartGrid::PasteText(int col, int row, const std::string& text) {
       if (!remainder && c < ColCount() && r < RowCount() &&
           (IsEditable(c, r) || nav->AllowClipboardAlways)) {
         SetCellEx(RemapCol(c), r, field);
+        ++wrote;
         lastCol = std::max(lastCol, c);
         lastRow = std::max(lastRow, r);
       }
@@ -235,6 +238,7 @@ int TSmartGrid::PasteText(int col, int row, const std::string& text) {
       ++r;
     }
   }
+  if (written) *written = wrote;
   const vcl::TRect pasted = vcl::Rect(col, row, lastCol, lastRow);
   PasteNotify(clipTopLeft_, pasted, clipLastOp_);
   CellsChanged(pasted);

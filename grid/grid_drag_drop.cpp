@@ -55,6 +55,11 @@ bool TEnumFormats::SomeFiles(std::vector<std::string>& files) const {
 
 // ---- TSGDropTarget ----
 
+int TSGDropTarget::effectOn(vcl::TShiftState shift) const {
+  // The grid only reads a file: a sender told "move" would delete it.
+  return holdsFiles_ ? vcl::DROPEFFECT_COPY : StandardEffect(shift);
+}
+
 void TSGDropTarget::DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint, int& effect) {
   const TEnumFormats formats(data);
   std::vector<std::string> files;
@@ -63,12 +68,13 @@ void TSGDropTarget::DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl
   ok_ = (text && AcceptText) || (file && AcceptFiles) || (rtf && rtfAware && AcceptText) ||
         (col && AcceptCols);
   dropFormats_ = (text ? dfText : 0) | (file ? dfFiles : 0) | (col ? dfGridColumn : 0) | (rtf ? dfRTF : 0);
-  effect = ok_ ? StandardEffect(shift) : vcl::DROPEFFECT_NONE;
+  holdsFiles_ = formats.HasFile();
+  effect = ok_ ? effectOn(shift) : vcl::DROPEFFECT_NONE;
   DragMouseEnter();
 }
 
 void TSGDropTarget::DragOver(vcl::TShiftState shift, vcl::TPoint pt, int& effect) {
-  effect = ok_ ? StandardEffect(shift) : vcl::DROPEFFECT_NONE;
+  effect = ok_ ? effectOn(shift) : vcl::DROPEFFECT_NONE;
   bool allow = effect != vcl::DROPEFFECT_NONE;
   DragMouseMove(pt, allow, dropFormats_);
   if (!allow) effect = vcl::DROPEFFECT_NONE;
@@ -82,15 +88,16 @@ void TSGDropTarget::Drop(const QMimeData* data, vcl::TShiftState shift, vcl::TPo
     return;
   }
   const TEnumFormats formats(data);
+  bool took = false;
   if (formats.HasCol())
-    DropCol(pt, formats.Col());
+    took = DropCol(pt, formats.Col());
   else if (formats.HasRTF() && rtfAware)
-    DropRTF(pt, formats.RTF());
+    took = DropRTF(pt, formats.RTF());
   else if (formats.HasText())
-    DropText(pt, formats.Text());
+    took = DropText(pt, formats.Text());
   std::vector<std::string> files;
-  if (formats.SomeFiles(files)) DropFiles(pt, files);
-  effect = StandardEffect(shift);
+  if (formats.SomeFiles(files)) took = DropFiles(pt, files) || took;
+  effect = took ? effectOn(shift) : vcl::DROPEFFECT_NONE;
 }
 
 // ---- TSGDropSource ----

@@ -59,23 +59,32 @@ class TSGDropTarget {
   bool Ok() const { return ok_; }
   int DropFormats() const { return dropFormats_; }
 
+  // Copy or move by the keys, copy when the data holds files; none for
+  // data the target does not take or a place DragMouseMove refuses.
   void DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint pt, int& effect);
   void DragOver(vcl::TShiftState shift, vcl::TPoint pt, int& effect);
   void DragLeave();
+  // The effect answers what the drop took: none when it took nothing, a
+  // copy when the data holds files (the grid only reads them, and the
+  // sender must not remove them), else copy or move by the keys.
   void Drop(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint pt, int& effect);
 
  protected:
-  virtual void DropText(vcl::TPoint, const std::string&) {}
-  virtual void DropCol(vcl::TPoint, int) {}
-  virtual void DropRTF(vcl::TPoint, const std::string&) {}
-  virtual void DropFiles(vcl::TPoint, const std::vector<std::string>&) {}
+  // Each answers whether it took the data: a drop that took nothing
+  // answers no effect, so the sender keeps what it offered.
+  virtual bool DropText(vcl::TPoint, const std::string&) { return false; }
+  virtual bool DropCol(vcl::TPoint, int) { return false; }
+  virtual bool DropRTF(vcl::TPoint, const std::string&) { return false; }
+  virtual bool DropFiles(vcl::TPoint, const std::vector<std::string>&) { return false; }
   virtual void DragMouseMove(vcl::TPoint, bool&, int) {}
   virtual void DragMouseEnter() {}
   virtual void DragMouseLeave() {}
 
  private:
+  int effectOn(vcl::TShiftState shift) const;
   bool ok_ = false;
   int dropFormats_ = 0;
+  bool holdsFiles_ = false;  // the data holds files ("text/uri-list")
 };
 
 class TSGDropSource {

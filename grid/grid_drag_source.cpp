@@ -26,6 +26,35 @@ void TGridDropSource::QueryDrag() {
   button->SetBounds(at.X, at.Y - button->Height(), button->Width(), button->Height());
 }
 
+// What a move leaves where the cells were. Dropped into this grid over
+// some of them, those now hold what was dropped and stay.
+void TSmartGrid::moveLeaves(vcl::TGridRect dragged, vcl::TGridRect pasted) {
+  const bool over = pasted.Left >= 0 && pasted.Top <= dragged.Bottom &&
+                    pasted.Bottom >= dragged.Top && pasted.Left <= dragged.Right &&
+                    pasted.Right >= dragged.Left;
+  if (!DragDropSettings()->OleRemoveRows) {
+    for (int r = dragged.Top; r <= dragged.Bottom; ++r) {
+      if (!over || r < pasted.Top || r > pasted.Bottom) {
+        ClearRect(dragged.Left, r, dragged.Right, r);
+        continue;
+      }
+      if (dragged.Left < pasted.Left) ClearRect(dragged.Left, r, pasted.Left - 1, r);
+      if (dragged.Right > pasted.Right) ClearRect(pasted.Right + 1, r, dragged.Right, r);
+    }
+  } else if (Options().Contains(vcl::TGridOption::goRowSelect) &&
+             MouseActions()->DisjunctRowSelect) {
+    RemoveSelectedRows();
+  } else if (!over) {
+    RemoveRows(dragged.Top, dragged.Bottom - dragged.Top + 1);
+  } else {
+    // The rows below what was dropped first, so the rows above keep their
+    // places.
+    if (dragged.Bottom > pasted.Bottom)
+      RemoveRows(pasted.Bottom + 1, dragged.Bottom - pasted.Bottom);
+    if (dragged.Top < pasted.Top) RemoveRows(dragged.Top, pasted.Top - dragged.Top);
+  }
+}
+
 void TSmartGrid::StartOleDrag(int row, int col) {
   std::weak_ptr<char> alive = LifeToken();
   TGridDropSource source(this);
@@ -40,21 +69,14 @@ void TSmartGrid::StartOleDrag(int row, int col) {
   if (row >= fixedRows) {
     // The selected cells, and the cell's own text as the rich text.
     DropSelection = Selection();
+    DropPasted = {-1, -1, -1, -1};
     const int effect =
         StartTextDoDragDrop(source, SelectedText(), GetCellEx(RemapCol(col), row), okEffects, View());
     if (alive.expired()) return;
-    const vcl::TGridRect dragged = DropSelection;
-    DropSelection = {-1, -1, -1, -1};
-    if (effect == vcl::DROPEFFECT_NONE) return;  // cancelled
-    if (effect == vcl::DROPEFFECT_MOVE) {
-      if (!DragDropSettings()->OleRemoveRows)
-        ClearRect(dragged.Left, dragged.Top, dragged.Right, dragged.Bottom);
-      else if (Options().Contains(vcl::TGridOption::goRowSelect) &&
-               MouseActions()->DisjunctRowSelect)
-        RemoveSelectedRows();
-      else
-        RemoveRows(dragged.Top, dragged.Bottom - dragged.Top + 1);
-    }
+    const vcl::TGridRect dragged = DropSelection, pasted = DropPasted;
+    DropSelection = DropPasted = {-1, -1, -1, -1};
+    if (effect == vcl::DROPEFFECT_NONE) return;  // cancelled, or the drop took nothing
+    if (effect == vcl::DROPEFFECT_MOVE) moveLeaves(dragged, pasted);
     if (OnOleDragStop) {
       TOleDragStopEvent handler = OnOleDragStop;
       handler(this, effect);

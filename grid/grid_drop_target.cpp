@@ -19,7 +19,9 @@ TGridDropTarget::TGridDropTarget(TSmartGrid* grid) : grid_(grid) {
   if (grid) {
     PasteSize = [grid](const std::string& text) { return grid->PasteSize(text); };
     PasteText = [grid](int col, int row, const std::string& text) {
-      return grid->PasteText(col, row, text);
+      int written = 0;
+      grid->PasteText(col, row, text, &written);
+      return written;
     };
   }
 }
@@ -76,7 +78,7 @@ void TGridDropTarget::DragMouseMove(vcl::TPoint pt, bool& allow, int formats) {
 
 void TGridDropTarget::DragMouseLeave() { hideArrows(); }
 
-void TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
+bool TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
   int col = -1, row = -1;
   grid_->ScreenToCell(pt, col, row);
   const vcl::TPoint size = PasteSize ? PasteSize(text) : vcl::TPoint{0, 0};
@@ -85,6 +87,7 @@ void TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
   bool allow = true;
   if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, row, col, text, allow);
   vcl::TGridRect pasted{-1, -1, -1, -1};
+  bool took = false;
   if (allow && row >= 0 && col >= 0) {
     if (row == 0 && grid_->FixedRows() == 1 && grid_->FixedRowAlways()) row = 1;
     if (grid_->DragDropSettings()->OleInsertRows && size.Y > 0) {
@@ -99,53 +102,60 @@ void TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
       grid_->InsertRows(row, size.Y);
       if (grid_->TopRow() > grid_->FixedRows()) grid_->SetTopRow(grid_->TopRow() + 1);
     }
-    if (PasteText) PasteText(col, row, text);
+    took = PasteText && PasteText(col, row, text) > 0;
     const int left = std::max(col, grid_->FixedCols());
     const int right = rowSelect ? col + size.X - grid_->FixedCols() : left + size.X - 1;
     pasted = {left, row, std::max(left, right), row + std::max(0, size.Y - 1)};
     grid_->SetSelection(pasted);
+    if (took && grid_->DropSelection.Left >= 0) grid_->DropPasted = pasted;
   }
   for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
     if (a) a->SetVisible(false);
   if (grid_->MoveButton) grid_->MoveButton->SetVisible(false);
   if (grid_->OnOleDropped) grid_->OnOleDropped(grid_, pasted);
+  return took;
 }
 
-void TGridDropTarget::DropRTF(vcl::TPoint pt, const std::string& rtf) {
+bool TGridDropTarget::DropRTF(vcl::TPoint pt, const std::string& rtf) {
   int col = -1, row = -1;
   grid_->ScreenToCell(pt, col, row);
   bool allow = true;
   if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, row, col, rtf, allow);
-  if (allow && col >= 0 && row >= 0) grid_->SetCellEx(col, row, rtf);
+  const bool took = allow && col >= 0 && row >= 0;
+  if (took) grid_->SetCellEx(col, row, rtf);
   for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
     if (a) a->SetVisible(false);
+  return took;
 }
 
-void TGridDropTarget::DropCol(vcl::TPoint pt, int dropCol) {
+bool TGridDropTarget::DropCol(vcl::TPoint pt, int dropCol) {
   int col = -1, row = -1;
   grid_->ScreenToCell(pt, col, row);
   for (TArrowWindow* a : {grid_->ArwD, grid_->ArwU})
     if (a) a->SetVisible(false);
   if (grid_->MoveButton) grid_->MoveButton->SetVisible(false);
-  if (grid_->OnOleDropCol) grid_->OnOleDropCol(grid_, row, col, dropCol);
+  if (!grid_->OnOleDropCol) return false;
+  grid_->OnOleDropCol(grid_, row, col, dropCol);
+  return true;
 }
 
-void TGridDropTarget::DropFiles(vcl::TPoint, const std::vector<std::string>& files) {
+bool TGridDropTarget::DropFiles(vcl::TPoint, const std::vector<std::string>& files) {
   for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
     if (a) a->SetVisible(false);
   // Only a single file is taken.
-  if (files.size() != 1) return;
+  if (files.size() != 1) return false;
   const std::string& name = files.front();
   const std::string upper = rtl::UpperCase(name);
-  bool allow = true;
+  bool allow = true, took = false;
   if (upper.find(".CSV") != std::string::npos) {
     if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, -1, -1, name, allow);
-    if (allow) grid_->LoadFromCSV(name);
+    if (allow) grid_->LoadFromCSV(name), took = true;
   }
   if (upper.find(".XLS") != std::string::npos) {
     if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, -1, -1, name, allow);
-    if (allow) grid_->LoadFromXLS(name);
+    if (allow) grid_->LoadFromXLS(name), took = true;
   }
+  return took;
 }
 
 // ---- registration on the view ----

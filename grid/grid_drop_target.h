@@ -21,15 +21,19 @@ class TSmartGrid;
 class TGridDropTarget : public TSGDropTarget {
  public:
   explicit TGridDropTarget(TSmartGrid* grid);
-  // Columns and rows of a text, and its paste at (col, row).
+  // Columns and rows of a text, and its paste at (col, row) answering the
+  // cells it wrote.
   std::function<vcl::TPoint(const std::string& text)> PasteSize;
   std::function<int(int col, int row, const std::string& text)> PasteText;
 
  protected:
-  void DropText(vcl::TPoint pt, const std::string& text) override;
-  void DropCol(vcl::TPoint pt, int col) override;
-  void DropRTF(vcl::TPoint pt, const std::string& rtf) override;
-  void DropFiles(vcl::TPoint pt, const std::vector<std::string>& files) override;
+  // A text taken is one written into a cell at least; a rich text, one
+  // written; a column, one the grid's OnOleDropCol was there for; a file,
+  // one loaded.
+  bool DropText(vcl::TPoint pt, const std::string& text) override;
+  bool DropCol(vcl::TPoint pt, int col) override;
+  bool DropRTF(vcl::TPoint pt, const std::string& rtf) override;
+  bool DropFiles(vcl::TPoint pt, const std::vector<std::string>& files) override;
   void DragMouseMove(vcl::TPoint pt, bool& allow, int formats) override;
   void DragMouseLeave() override;
 

@@ -138,6 +138,41 @@ bool TSmartGrid::CanEditShow() {
   return true;
 }
 
+void TSmartGrid::FormClosing() {
+  if (!EditMode) return;
+  // What was typed is checked as Enter checks it (without moving on) and
+  // stored when the editor goes; a value the validation refuses gives way
+  // to the cell's text and goes with the editor.
+  if (inplaceKind(EditControl)) {
+    if (auto* editor = dynamic_cast<TSmartInplaceEdit*>(InplaceEditor()); editor && EditorMode())
+      editor->Validate();
+  } else if (SpecialEditor) {
+    switch (EditControl) {
+      case TEditorType::edSpinEdit:
+      case TEditorType::edFloatSpinEdit:
+      case TEditorType::edTimeSpinEdit:
+      case TEditorType::edDateSpinEdit:
+        EditSpin()->ValidateValue();
+        break;
+      case TEditorType::edComboEdit:
+      case TEditorType::edComboList:
+        EditCombo()->ValidateValue();
+        break;
+      case TEditorType::edEditBtn:
+      case TEditorType::edNumericEditBtn:
+      case TEditorType::edFloatEditBtn:
+        EditBtn()->ValidateValue();
+        break;
+      case TEditorType::edUnitEditBtn:
+        UnitEditBtn()->ValidateValue();
+        break;
+      default:  // the pickers, the check box and button, rich text, a link: stored as they are
+        break;
+    }
+  }
+  HideInplaceEdit();
+}
+
 void TSmartGrid::showInplaceEditor() {
   ShowEditor();
   const std::string typed = startEditText_;
@@ -166,10 +201,12 @@ void TSmartGrid::RestoreCache() {
 
 namespace {
 
+// Named as the grid's accessor, so that a path of settings reaches it.
 template <class T>
-T* made(T*& editor, TSmartGrid* grid) {
+T* made(T*& editor, TSmartGrid* grid, const char* name) {
   if (!editor) {
     editor = new T(grid);
+    editor->SetName(name);
     editor->SetVisible(false);
     editor->SetEnabled(false);
     editor->SetParent(grid);
@@ -179,13 +216,27 @@ T* made(T*& editor, TSmartGrid* grid) {
 
 }  // namespace
 
-TGridSpin* TSmartGrid::EditSpin() { return made(editSpin_, this); }
-TGridDatePicker* TSmartGrid::EditDate() { return made(editDate_, this); }
-TGridCombo* TSmartGrid::EditCombo() { return made(editCombo_, this); }
-TGridCheckBox* TSmartGrid::EditCheck() { return made(editCheck_, this); }
-TGridEditBtn* TSmartGrid::EditBtn() { return made(editBtn_, this); }
-TGridUnitEditBtn* TSmartGrid::UnitEditBtn() { return made(unitEditBtn_, this); }
-TGridButton* TSmartGrid::GridButton() { return made(gridButton_, this); }
+TGridSpin* TSmartGrid::EditSpin() {
+  return made(editSpin_, this, "EditSpin");
+}
+TGridDatePicker* TSmartGrid::EditDate() {
+  return made(editDate_, this, "EditDate");
+}
+TGridCombo* TSmartGrid::EditCombo() {
+  return made(editCombo_, this, "EditCombo");
+}
+TGridCheckBox* TSmartGrid::EditCheck() {
+  return made(editCheck_, this, "EditCheck");
+}
+TGridEditBtn* TSmartGrid::EditBtn() {
+  return made(editBtn_, this, "EditBtn");
+}
+TGridUnitEditBtn* TSmartGrid::UnitEditBtn() {
+  return made(unitEditBtn_, this, "UnitEditBtn");
+}
+TGridButton* TSmartGrid::GridButton() {
+  return made(gridButton_, this, "GridButton");
+}
 
 TSmartRichEdit* TSmartGrid::InplaceRichEdit() {
   if (!FInplaceRichEdit) {
@@ -237,7 +288,9 @@ void TSmartGrid::ShowEditControl(int col, int row) {
   const std::string text = GetEditText(col, row);
   CancelMouseMode();
   vcl::TWinControl* editor = nullptr;
+  // The grid as it was before the edit was asked for.
   auto abandon = [this] {
+    Editing = false;
     SpecialEditor = false;
     EditMode = false;
     startEditText_.clear();

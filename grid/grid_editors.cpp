@@ -29,16 +29,23 @@ bool tabWanted(const TSmartGrid* grid) {
 
 // The validation step of Enter and the vertical keys: the cell takes the
 // editor's text (only when the user changed it) and is validated. A
-// refused value puts the cell's text back into the editor (setText).
-template <class SetText>
-bool validated(TSmartGrid* grid, const std::string& text, SetText setText, bool reread) {
+// refused value puts the cell's text back into the editor (with reread an
+// accepted one too: the validation may have changed it), the caret at its
+// end.
+template <class Editor>
+bool validated(TSmartGrid* grid, Editor& editor, bool reread) {
+  const std::string text = editor.Text();
+  auto show = [&editor](const std::string& t) {
+    editor.SetText(t);
+    editor.SetSelStart(static_cast<int>(t.size()));
+  };
   if (!grid->EditorChanged(text)) return true;
   grid->SetCurrentCell(text);
   if (!grid->ValidateCell(text)) {
-    setText(grid->CurrentCell());
+    show(grid->CurrentCell());
     return false;
   }
-  if (reread) setText(grid->CurrentCell());
+  if (reread) show(grid->CurrentCell());
   grid->EditorStored(grid->CurrentCell());
   return true;
 }
@@ -180,10 +187,7 @@ void TGridSpin::KeyDown(uint16_t& key, TShiftState shift) {
   if (key == vcl::VK_TAB || key == vcl::VK_RETURN || key == vcl::VK_ESCAPE) {
     if (key == vcl::VK_ESCAPE) {
       SetText(FGrid->CurrentCell());
-    } else if (!validated(FGrid, Text(), [this](const std::string& t) {
-                 SetText(t);
-                 SetSelStart(static_cast<int>(t.size()));
-               }, false)) {
+    } else if (!ValidateValue()) {
       key = 0;
       return;
     }
@@ -192,6 +196,10 @@ void TGridSpin::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   TSgSpinEdit::KeyDown(key, shift);
+}
+
+bool TGridSpin::ValidateValue() {
+  return validated(FGrid, *this, false);
 }
 
 void TGridSpin::KeyPress(char& key) {
@@ -289,10 +297,6 @@ bool TGridCombo::WantsKey(uint16_t key) const {
 
 void TGridCombo::KeyDown(uint16_t& key, TShiftState shift) {
   WorkMode = key != vcl::VK_BACK && key != vcl::VK_DELETE;
-  auto setText = [this](const std::string& t) {
-    SetText(t);
-    SetSelStart(static_cast<int>(t.size()));
-  };
   const bool pickList = !Editable();
   if (key == vcl::VK_ESCAPE) {
     const std::string cell = FGrid->CurrentCell();
@@ -306,7 +310,7 @@ void TGridCombo::KeyDown(uint16_t& key, TShiftState shift) {
     if (key == vcl::VK_TAB || key == vcl::VK_RETURN || key == vcl::VK_ESCAPE ||
         key == vcl::VK_LEFT || key == vcl::VK_RIGHT) {
       const uint16_t pressed = key;
-      if (pressed == vcl::VK_RETURN && !validated(FGrid, Text(), setText, true)) {
+      if (pressed == vcl::VK_RETURN && !ValidateValue()) {
         key = 0;
         return;
       }
@@ -324,7 +328,7 @@ void TGridCombo::KeyDown(uint16_t& key, TShiftState shift) {
              key == vcl::VK_PRIOR || key == vcl::VK_NEXT || key == vcl::VK_END ||
              key == vcl::VK_UP || key == vcl::VK_DOWN) {
     const bool v = key == vcl::VK_RETURN || key == vcl::VK_UP || key == vcl::VK_DOWN;
-    if (v && !validated(FGrid, Text(), setText, true)) {
+    if (v && !ValidateValue()) {
       key = 0;
       return;
     }
@@ -333,6 +337,10 @@ void TGridCombo::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   TSGComboBox::KeyDown(key, shift);
+}
+
+bool TGridCombo::ValidateValue() {
+  return validated(FGrid, *this, true);
 }
 
 void TGridCombo::KeyPress(char& key) {
@@ -439,10 +447,7 @@ void TGridEditBtn::KeyDown(uint16_t& key, TShiftState shift) {
     if (key == vcl::VK_ESCAPE) {
       SetText(FGrid->CurrentCell());
     } else if ((key == vcl::VK_RETURN || key == vcl::VK_UP || key == vcl::VK_DOWN) &&
-               !validated(FGrid, Text(), [this](const std::string& t) {
-                 SetText(t);
-                 SetSelStart(static_cast<int>(t.size()));
-               }, true)) {
+               !ValidateValue()) {
       key = 0;
       return;
     }
@@ -451,6 +456,10 @@ void TGridEditBtn::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   TSgEditBtn::KeyDown(key, shift);
+}
+
+bool TGridEditBtn::ValidateValue() {
+  return validated(FGrid, *this, true);
 }
 
 void TGridEditBtn::KeyPress(char& key) {
@@ -515,21 +524,27 @@ void TGridUnitEditBtn::KeyDown(uint16_t& key, TShiftState shift) {
     if (key == vcl::VK_ESCAPE) {
       FGrid->RestoreUnitEditor();
     } else if ((key == vcl::VK_RETURN || key == vcl::VK_UP || key == vcl::VK_DOWN) &&
-               FGrid->EditorChanged(Text() + UnitID())) {
-      const std::string value = Text() + UnitID();
-      FGrid->SetCurrentCell(value);
-      if (!FGrid->ValidateCell(value)) {
-        FGrid->RestoreUnitEditor();
-        key = 0;
-        return;
-      }
-      FGrid->EditorStored(FGrid->CurrentCell());
+               !ValidateValue()) {
+      key = 0;
+      return;
     }
     FGrid->DoneInplaceEdit(key, shift);
     key = 0;
     return;
   }
   TSgUnitEditBtn::KeyDown(key, shift);
+}
+
+bool TGridUnitEditBtn::ValidateValue() {
+  const std::string value = Text() + UnitID();
+  if (!FGrid->EditorChanged(value)) return true;
+  FGrid->SetCurrentCell(value);
+  if (!FGrid->ValidateCell(value)) {
+    FGrid->RestoreUnitEditor();
+    return false;
+  }
+  FGrid->EditorStored(FGrid->CurrentCell());
+  return true;
 }
 
 void TGridUnitEditBtn::KeyPress(char& key) {

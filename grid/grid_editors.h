@@ -36,6 +36,9 @@ class TGridSpin : public TSgSpinEdit {
   TSmartGrid* FGrid;
   void UpClick() override;
   void DownClick() override;
+  // Enter's check: a changed value goes to the cell when the validation
+  // takes it; a refused one gives way to the cell's text. True when taken.
+  bool ValidateValue();
 
  protected:
   void DoExit() override;
@@ -61,6 +64,9 @@ class TGridCombo : public TSGComboBox {
   void SizeDropDownWidth();
   // The combo notifications of the grid for the item selected.
   void RaiseComboChange();
+  // Enter's check: a changed value goes to the cell when the validation
+  // takes it; a refused one gives way to the cell's text. True when taken.
+  bool ValidateValue();
 
  protected:
   void DoExit() override;
@@ -79,6 +85,9 @@ class TGridEditBtn : public TSgEditBtn {
   explicit TGridEditBtn(vcl::TComponent* owner);
   TSmartGrid* FGrid;
   void ExtClick();
+  // Enter's check: a changed value goes to the cell when the validation
+  // takes it; a refused one gives way to the cell's text. True when taken.
+  bool ValidateValue();
 
  protected:
   void DoExit() override;
@@ -93,6 +102,9 @@ class TGridUnitEditBtn : public TSgUnitEditBtn {
  public:
   explicit TGridUnitEditBtn(vcl::TComponent* owner);
   TSmartGrid* FGrid;
+  // Enter's check: a changed value goes to the cell when the validation
+  // takes it; a refused one gives way to the cell's text. True when taken.
+  bool ValidateValue();
 
  protected:
   void DoExit() override;

@@ -1,6 +1,8 @@
 // Tree nodes: node rows hold a node graphic in column 0 (contracted flag
 // and span); contracting hides the rows of the node, expanding shows them
-// again, and the rows under an expanded node are indented.
+// again, and the rows under an expanded node are indented. The grid knows
+// how many node rows it has without counting them (TCellKind keeps the tally
+// as graphics come, go or change kind, and the store as rows move).
 
 #include <algorithm>
 
@@ -16,16 +18,6 @@ const TCellGraphic* nodeGraphic(const TSmartGrid& g, int row) {
   return graphic && graphic->CellType == TCellType::ctNode ? graphic : nullptr;
 }
 }  // namespace
-
-void TSmartGrid::countNodes() {
-  // Once on the main thread: the calls a row below skip the thread check
-  // (each paint walks every row).
-  VCL_RUN_ON_MAIN_THREAD(countNodes());
-  int n = 0;
-  const int rows = RowCount();
-  for (int row = 0; row < rows; ++row) n += nodeGraphic(*this, row) != nullptr;
-  numNodes_ = n;
-}
 
 bool TSmartGrid::IsNode(int row) const {
   return nodeGraphic(*this, row) != nullptr;
@@ -84,7 +76,6 @@ void TSmartGrid::ContractNode(int realRow) {
   }
   const int from = realRow + 1, to = realRowBefore(e);
   if (from <= to) HideRows(from, to);
-  countNodes();
   RepaintCell(0, d);
 }
 
@@ -105,7 +96,6 @@ void TSmartGrid::ExpandNode(int realRow) {
   }
   const int from = realRow + 1, to = realRowBefore(e);
   if (from <= to) UnHideRows(from, to);
-  countNodes();
   Invalidate();
 }
 

@@ -63,6 +63,14 @@ void TSmartGrid::SizeChanged(int oldWidth, int oldHeight) {
   if (fixedFooters_ > 0 || fixedRightCols_ > 0) Invalidate();
 }
 
+// Columns come and go, and a scroll bar appearing or going with the rows
+// changes the client width: a stretched last column follows both, also
+// before the grid is first shown.
+void TSmartGrid::CountsChanged() {
+  TBaseGrid::CountsChanged();
+  if (Parent() && ColumnSize()->Stretch()) StretchRightColumn();
+}
+
 void TSmartGrid::ColWidthsChanged() {
   if (colchgFlg_) StretchRightColumn();
   TBaseGrid::ColWidthsChanged();

@@ -395,11 +395,11 @@ void TSmartGrid::QSortIndexed() {
 
 void TSmartGrid::QSortGroup() {
   VCL_RUN_ON_MAIN_THREAD(QSortGroup());
-  countNodes();
   sortFrame(true, true, [this] {
     const int firstScratch = TStringGrid::RowCount() - 3;
+    const int nodeRows = NodeRowCount();
     int r = 1;
-    for (int step = 0; step < numNodes_ && r < firstScratch; ++step) {
+    for (int step = 0; step < nodeRows && r < firstScratch; ++step) {
       if (IsNode(r)) {
         int next = r + 1;
         while (next < firstScratch && !IsNode(next)) ++next;
@@ -449,8 +449,7 @@ void TSmartGrid::HeaderClickSort(int col, int row, int downCol, int downRow) {
       settings->Direction = TSortDirection::sdAscending;
       settings->Column = realCol;
     }
-    countNodes();
-    if (numNodes_ > 0)
+    if (HasNodes())
       QSortGroup();
     else
       QSort();

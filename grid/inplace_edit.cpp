@@ -49,6 +49,21 @@ std::string mixedCase(const std::string& text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether typing could make text in a numeric kind's editor: an optional
+// leading "-" (none in the positive kind), then digits, and in the decimal
+// kind one separator ("." or ",") among them.
+bool typableNumber(const std::string& text, TEditorType kind) {
+  size_t i = kind != TEditorType::edPositiveNumeric && !text.empty() && text[0] == '-' ? 1 : 0;
+  bool separator = false;
+  for (; i < text.size(); ++i) {
+    if (isDigit(text[i])) continue;
+    if (kind != TEditorType::edFloat || separator || (text[i] != '.' && text[i] != ','))
+      return false;
+    separator = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int CharacterCount(const std::string& text) {
@@ -109,7 +124,7 @@ void TSmartInplaceEdit::showCellText() {
   SetSelStart(static_cast<int>(Text().size()));
 }
 
-bool TSmartInplaceEdit::validate() {
+bool TSmartInplaceEdit::Validate() {
   // An untouched text is the cell's own (the editor may show it without its
   // tags): nothing to validate or store.
   if (Text() == FilledText()) return true;
@@ -189,7 +204,7 @@ void TSmartInplaceEdit::KeyPress(char& key) {
       key = 0;
       return;
     }
-    if (!validate()) {
+    if (!Validate()) {
       key = 0;
       return;
     }
@@ -259,9 +274,9 @@ void TSmartInplaceEdit::KeyDown(uint16_t& key, TShiftState shift) {
       break;
     case vcl::VK_UP:
     case vcl::VK_DOWN:
-      if (!ctrl && ((key == vcl::VK_UP && OnFirstLine()) ||
-                    (key == vcl::VK_DOWN && OnLastLine())) &&
-          !validate()) {
+      if (!ctrl &&
+          ((key == vcl::VK_UP && OnFirstLine()) || (key == vcl::VK_DOWN && OnLastLine())) &&
+          !Validate()) {
         key = 0;
         return;
       }
@@ -272,7 +287,7 @@ void TSmartInplaceEdit::KeyDown(uint16_t& key, TShiftState shift) {
                               ? SelStart() == 0 && SelLength() == 0 && !shifted
                               : SelStart() >= size && !shifted;
       if (atEdge && nav->CursorWalkEditor) {
-        if (!validate()) {
+        if (!Validate()) {
           key = 0;
           return;
         }
@@ -368,12 +383,8 @@ void TSmartInplaceEdit::PasteText(const std::string& pasted) {
   switch (kind()) {
     case TEditorType::edNumeric:
     case TEditorType::edPositiveNumeric:
-      if (IsType(result) != 0) return;
-      if (kind() == TEditorType::edPositiveNumeric && result.find('-') != std::string::npos)
-        return;
-      break;
     case TEditorType::edFloat:
-      if (IsType(result) > 1) return;
+      if (!typableNumber(result, kind())) return;
       break;
     case TEditorType::edMixedCase:
       insert = mixedCase(pasted);
@@ -431,7 +442,7 @@ void TSmartInplaceEdit::DoExit() {
     // elsewhere) what was typed is validated and stored, as Enter does. A
     // refused text keeps the edit open on its cell: the click that left it
     // moves nothing.
-    if (!validate()) {
+    if (!Validate()) {
       refusedLeave_ = true;
       std::weak_ptr<char> alive = LifeToken();
       vcl::PostToMainLoop([this, alive] {

@@ -32,8 +32,9 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
   // Ctrl+X (Shift+Delete) do it.
   void PasteFromClipboard();
   // Text pasted at the caret (over the selection) by the kind's rules: a
-  // numeric kind takes it only when the result is a number of the kind,
-  // the case kinds change its case; OnClipboardPaste may refuse it.
+  // numeric kind takes it only when typing could have made the result (a
+  // leading "-", digits, one separator in a decimal), the case kinds change
+  // its case; OnClipboardPaste may refuse it.
   void PasteText(const std::string& text);
   bool ViewPaste(const std::string& text) override;
   void CopyToClipboard();
@@ -47,6 +48,9 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
   // The editor was just left with a text its validation refused: the move
   // that left it does not happen (until the current input event is done).
   bool RefusedLeave() const { return refusedLeave_; }
+  // Validates a changed text (Enter's check); a refused one puts the cell's
+  // text back (caret at its end). True when accepted.
+  bool Validate();
 
   TSmartGrid* FGrid;
   bool GotKey = false;
@@ -63,9 +67,6 @@ class TSmartInplaceEdit : public vcl::TInplaceEdit {
  private:
   TEditorType kind() const;
   int limit() const;
-  // Validates the text; a refused one puts the cell's text back (caret at
-  // its end). True when accepted.
-  bool validate();
   // The editor shows the cell's text as it now is, as if filled with it.
   void showCellText();
   // A character by the kind's rules: "" refuses it.

@@ -306,7 +306,7 @@ TCellGraphic* TSmartGrid::GetCellGraphic(int col, int row) const {
 
 TCellType TSmartGrid::GetCellType(int col, int row) const {
   TCellGraphic* graphic = GetCellGraphic(col, row);
-  return graphic ? graphic->CellType : TCellType::ctEmpty;
+  return graphic ? TCellType{graphic->CellType} : TCellType::ctEmpty;
 }
 
 // ---- headers, marks, selection ----------------------------------------------------
@@ -554,7 +554,6 @@ void TSmartGrid::Notification(vcl::TComponent* component, vcl::TOperation operat
 
 void TSmartGrid::Paint() {
   if (updateCount_ > 0) return;
-  countNodes();
   TBaseGrid::Paint();
   NCPaintProc();
   // A repaint while panning keeps the origin mark.

@@ -437,8 +437,8 @@ class TSmartGrid : public TBaseGrid {
   // ExcelClipboardFormat not inside a field opened by a double quote).
   // Fields at TABs go to consecutive columns from (col, row); the grid grows
   // as allowed. Answers the fields counted, the empty rest after a final
-  // line break included.
-  int PasteText(int col, int row, const std::string& text);
+  // line break included; written, when given, the cells it wrote.
+  int PasteText(int col, int row, const std::string& text, int* written = nullptr);
   // Columns (the most fields of a line) and rows of a text.
   vcl::TPoint PasteSize(const std::string& text);
   // The paste, then with AllowSmartClipboard by the size pasted: one value
@@ -513,6 +513,9 @@ class TSmartGrid : public TBaseGrid {
   // The selection being dragged out (Left -1 when none); a drop into this
   // grid at or above it moves it down by the rows dropped.
   vcl::TGridRect DropSelection{-1, -1, -1, -1};
+  // Where a drop of those cells into this grid wrote them (Left -1 when
+  // none): a move empties or removes only the dragged cells outside it.
+  vcl::TGridRect DropPasted{-1, -1, -1, -1};
 
   // ---- mouse (grid_mouse.cpp) ----
   // Not for fixed cells; with DisjunctRowSelect whether the row is marked,
@@ -603,9 +606,9 @@ class TSmartGrid : public TBaseGrid {
   vcl::TColor Colors(int col, int row) const;
 
   // ---- painting (grid_paint.cpp, special_cells.cpp) ----
-  virtual void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
-                                   bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
-                                   vcl::TAlignment& hAlign, TVAlignment& vAlign);
+  void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                           bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                           vcl::TAlignment& hAlign, TVAlignment& vAlign) override;
   void GetCellAlignment(int col, int row, vcl::TAlignment& hAlign, TVAlignment& vAlign);
   void DrawGridCell(vcl::TCanvas* canvas, int col, int row, vcl::TRect rect,
                     vcl::TGridDrawState state) override;
@@ -667,7 +670,7 @@ class TSmartGrid : public TBaseGrid {
   void ExpandNode(int realRow);
   void ContractNode(int realRow);
   int NodeIndent(int row) const override;
-  bool HasNodes() const override { return numNodes_ > 0; }
+  bool HasNodes() const override { return NodeRowCount() > 0; }
   // The size a picture cell gives its picture of size (w, h) in a cell of
   // size (cw, ch), by the cell's stretch mode and margin.
   static vcl::TSize PictureCellSize(const TCellGraphic& graphic, int w, int h, int cw, int ch);
@@ -878,6 +881,7 @@ class TSmartGrid : public TBaseGrid {
   void ColWidthsChanged() override;
   void RowHeightsChanged() override;
   void SizeChanged(int oldWidth, int oldHeight) override;
+  void CountsChanged() override;
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
   // Nothing is drawn while an update bracket is open.
   void Paint() override;
@@ -888,6 +892,9 @@ class TSmartGrid : public TBaseGrid {
   void KeyUp(uint16_t& key, vcl::TShiftState shift) override;
   void DoEnter() override;
   void DoExit() override;
+  // An edit open when the form closes ends as leaving the cell ends it
+  // (grid_editing.cpp).
+  void FormClosing() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void MouseMove(vcl::TShiftState shift, int x, int y) override;
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
@@ -1004,12 +1011,12 @@ class TSmartGrid : public TBaseGrid {
   TClipOperation clipLastOp_ = TClipOperation::coCopy;
   int sortClickX_ = 0;          // the button-up of a header click
   bool sortClickShift_ = false;  // and whether Shift was held
-  // Node rows are counted at the start of every paint pass and by the node
-  // operations: graphics change kind without telling the grid.
-  void countNodes();
   // The full-data row just before displayed row e (the last row of the
   // data when e is past the displayed rows).
   int realRowBefore(int e) const;
+  // The dragged cells a move empties (or rows it removes), those a drop
+  // into this grid wrote over excepted (grid_drag_source.cpp).
+  void moveLeaves(vcl::TGridRect dragged, vcl::TGridRect pasted);
 
   TFilter filter_;
   bool filterActive_ = false;
@@ -1048,7 +1055,6 @@ class TSmartGrid : public TBaseGrid {
   std::vector<std::unique_ptr<TGridItem>> gridItems_;  // hidden rows, in hiding order
   std::vector<bool> visibleCol_ = std::vector<bool>(257, true);
   int numHidden_ = 0;
-  int numNodes_ = 0;
   std::vector<bool> rowSelect_;
   vcl::TGridRect oldSelection_;
   std::unique_ptr<TIntList> mergedColumns_;

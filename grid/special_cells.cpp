@@ -29,7 +29,7 @@ TCellGraphic* baseGraphic(const TSmartGrid& g, int col, int row) {
 }
 TCellType baseType(const TSmartGrid& g, int col, int row) {
   const TCellGraphic* graphic = baseGraphic(g, col, row);
-  return graphic ? graphic->CellType : TCellType::ctEmpty;
+  return graphic ? TCellType{graphic->CellType} : TCellType::ctEmpty;
 }
 }  // namespace
 

@@ -647,6 +647,12 @@ void TpsPropSaver::SaveValues() {
   finish();
 }
 
+void TpsPropSaver::SaveNow() {
+  if (states_.Contains(TpsPropSaverState::psLoadValues)) return;
+  SaveValues();
+  if (TpsStorage* storage = Storage(); storage && storage->Active()) storage->Save();
+}
+
 void TpsPropSaver::saveLine(TpsStorage& storage) {
   const TpsProperty& line = *property_;
   // A load-only line leaves its key as it is.

@@ -169,6 +169,13 @@ class TpsPropSaver : public TpsStorageClient {
   // memory; the storage writes them to its back end when it saves. An
   // exception reaches the caller (OnAfterSave is still raised).
   void SaveValues();
+  // SaveValues, then the storage writes its whole tree to its back end at
+  // once: for a setting the user has just confirmed, kept from then on
+  // however the program ends. Nothing happens while the saver loads (a
+  // handler the load runs confirms nothing) or when the storage is not
+  // active (it holds nothing loaded to write back). Exceptions reach the
+  // caller.
+  void SaveNow();
 
   // Resolves a dotted path from instance: on success instance is the
   // object that has the property and path the property's name (empty for a

@@ -135,6 +135,22 @@ std::string takeItems(Request& request, const std::string& value) {
   return {};
 }
 
+std::string takeRefuse(Request& request, const std::string& value) {
+  int col = 0;
+  std::string refused;
+  if (!columnAndRest(value, col, refused)) return "--refuse takes COL=TEXT, not \"" + value + "\"";
+  request.loads.push_back([col, refused](grid::TSmartGrid& g) {
+    grid::TCellValidateEvent before = g.OnCellValidate;
+    g.OnCellValidate = [before, col, refused](vcl::TObject* sender, int c, int r, std::string& text,
+                                              bool& valid) {
+      if (before) before(sender, c, r, text, valid);
+      if (c == col && text == refused) valid = false;
+    };
+    return std::string();
+  });
+  return {};
+}
+
 std::string takeDecimal(Request& request, const std::string& value) {
   if (value.size() != 1) return "--decimal takes one character, not \"" + value + "\"";
   const char separator = value[0];
@@ -160,14 +176,32 @@ std::string takeHelp(Request& request, const std::string&) {
   return {};
 }
 
+// The grid makes its editors at their first use: a setting of one
+// ("EditSpin.EditorEnabled=False") makes it first.
+void makeEditorOf(grid::TSmartGrid& grid, const std::string& path) {
+  const std::string first = path.substr(0, path.find('.'));
+  static const std::pair<std::string_view, void (*)(grid::TSmartGrid&)> editors[] = {
+      {"EditSpin", [](grid::TSmartGrid& g) { g.EditSpin(); }},
+      {"EditDate", [](grid::TSmartGrid& g) { g.EditDate(); }},
+      {"EditCombo", [](grid::TSmartGrid& g) { g.EditCombo(); }},
+      {"EditCheck", [](grid::TSmartGrid& g) { g.EditCheck(); }},
+      {"EditBtn", [](grid::TSmartGrid& g) { g.EditBtn(); }},
+      {"UnitEditBtn", [](grid::TSmartGrid& g) { g.UnitEditBtn(); }},
+      {"GridButton", [](grid::TSmartGrid& g) { g.GridButton(); }},
+  };
+  for (const auto& [name, make] : editors)
+    if (first == name) make(grid);
+}
+
 }  // namespace
 
 const std::vector<OptionRow>& OptionTable() {
   static const std::vector<OptionRow> rows = {
       {"--set", "PATH=VALUE",
-       "a published property of the grid by its path, set\n"
-       "before anything else (repeatable):\n"
-       "Options=[goColSizing], MouseActions.RowSelect=True",
+       "a published property of the grid (or of an editor of\n"
+       "its own) by its path, set before anything else\n"
+       "(repeatable): Options=[goColSizing],\n"
+       "MouseActions.RowSelect=True, EditSpin.ReadOnly=True",
        takeSet},
       {"--tsv", "FILE", "the counts and cells from lines (LF) of fields (TAB)", takeTsv},
       {"--delimiter", "C",
@@ -181,6 +215,10 @@ const std::vector<OptionRow>& OptionTable() {
        "editing itself: --set Options=[...,goEditing]",
        takeEditor},
       {"--items", "COL=a,b,c", "the items of a column's combo editor", takeItems},
+      {"--refuse", "COL=TEXT",
+       "the validation of an edit (OnCellValidate) refuses TEXT\n"
+       "in the column (repeatable)",
+       takeRefuse},
       {"--decimal", "C", "the decimal separator of numbers", takeDecimal},
       {"--dump", "FILE",
        "at the end, the counts, the current cell, the sizes\n"
@@ -198,7 +236,8 @@ std::string Usage() {
       "\n"
       "One grid of the lists in a window titled \"GridView\", for tests and\n"
       "demonstrations. Once shown it prints \"ready X Y\" (the grid's top-left on the\n"
-      "screen); it ends when closed, on SIGTERM or SIGINT, or at once with --exit.\n"
+      "screen); it ends when closed, on SIGTERM, SIGINT or SIGHUP, or at once with\n"
+      "--exit.\n"
       "\n";
   for (const OptionRow& row : OptionTable()) {
     std::string head = "  " + std::string(row.name);
@@ -236,6 +275,7 @@ bool ParseOptions(const std::vector<std::string>& args, Request& request, std::s
 
 bool ApplyRequest(grid::TSmartGrid& grid, const Request& request, std::string& error) {
   for (const auto& [path, value] : request.settings) {
+    makeEditorOf(grid, path);
     error = SetPublished(&grid, path, value);
     if (!error.empty()) return false;
   }

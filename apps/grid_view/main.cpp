@@ -3,7 +3,7 @@
 //
 // Once shown it prints "ready X Y": where the grid's client area begins on
 // the screen, so a driver of the real mouse knows where to point. Closing
-// the window, SIGTERM or SIGINT (or --exit before it is shown) writes the
+// the window, SIGTERM, SIGINT or SIGHUP (or --exit before it is shown) writes the
 // dump asked for with --dump and ends with status 0. A bad option or
 // setting ends it with status 2, a file it cannot load or a dump it cannot
 // write with 1.

@@ -1,8 +1,9 @@
-// One Down-arrow step with its repaint in a grid of 100,000 rows, as the
-// user's key reaches the widget (a key event, then the paint Qt asks for),
-// against a QTableView of the same rows and size: the GUI thread's CPU time
-// of each step. The steps go down from the top, so most of them move the
-// current cell within the view and some scroll it.
+// One Down-arrow step with its repaint in grids of 10,000, 100,000 and
+// 500,000 rows, as the user's key reaches the widget (a key event, then the
+// paint Qt asks for), against a QTableView of the same rows and size: the GUI
+// thread's CPU time of each step. The steps go down from the top, so most of
+// them move the current cell within the view and some scroll it. A step
+// should cost what the rows in view cost, whatever the grid holds.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kCols = 6;
 
 void ensureApplication() {
@@ -36,6 +36,12 @@ void ensureApplication() {
     return a;
   }();
   (void)app;
+}
+
+// The rows of each case; the CPU time of 2000 steps each.
+void rowCounts(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(100000)->Arg(500000)->UseManualTime()->Iterations(2000);
+  b->Unit(benchmark::kMillisecond);
 }
 
 double threadSeconds() {
@@ -58,6 +64,7 @@ double step(QWidget* view) {
 
 void BM_SmartGridArrowStep(benchmark::State& state) {
   ensureApplication();
+  const int rows = static_cast<int>(state.range(0));
   auto* form = new vcl::TForm(vcl::Application);
   form->SetBounds(0, 0, 660, 480);
   auto* g = new grid::TSmartGrid(form);
@@ -65,8 +72,8 @@ void BM_SmartGridArrowStep(benchmark::State& state) {
   g->SetAlign(vcl::TAlign::alClient);
   g->BeginUpdate();
   g->SetColCount(kCols);
-  g->SetRowCount(kRows + 1);
-  for (int r = 0; r <= kRows; ++r)
+  g->SetRowCount(rows + 1);
+  for (int r = 0; r <= rows; ++r)
     for (int c = 0; c < kCols; ++c)
       g->SetCellEx(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
   g->EndUpdate();
@@ -79,11 +86,12 @@ void BM_SmartGridArrowStep(benchmark::State& state) {
   form->Free();
   QApplication::processEvents();
 }
-BENCHMARK(BM_SmartGridArrowStep)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartGridArrowStep)->Apply(rowCounts);
 
 class Rows : public QAbstractTableModel {
  public:
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
+  explicit Rows(int rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
   int columnCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : kCols;
   }
@@ -91,11 +99,14 @@ class Rows : public QAbstractTableModel {
     if (role != Qt::DisplayRole) return {};
     return QString("r%1c%2").arg(index.row() + 1).arg(index.column());
   }
+
+ private:
+  int rows_;
 };
 
 void BM_QTableViewArrowStep(benchmark::State& state) {
   ensureApplication();
-  Rows model;
+  Rows model(static_cast<int>(state.range(0)));
   QTableView view;
   view.setModel(&model);
   view.resize(660, 480);
@@ -109,8 +120,6 @@ void BM_QTableViewArrowStep(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(step(&view));
   state.counters["Row"] = view.currentIndex().row();
 }
-BENCHMARK(BM_QTableViewArrowStep)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTableViewArrowStep)->Apply(rowCounts);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -106,5 +106,3 @@ void BM_QTextDocumentCell(benchmark::State& state) {
 BENCHMARK(BM_QTextDocumentCell)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -45,6 +45,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/bench_main.h"
 #include "console/all_alerts_form.h"
 #include "console/items_manager_form.h"
 #include "console/main_window.h"
@@ -274,6 +275,10 @@ void makeProgram(const fs::path& folder) {
   vcl::Application->CreateForm(console::Form31);
   engine::connectProgramForms();
   engine::Engine->Timer1->SetEnabled(false);
+  // Freed when the run ends, the last made first, as Kelbrook frees them
+  // at its end: their threads (the console's clock) stop before the
+  // process tears down what they use.
+  bench_support::atEnd([] { vcl::Application->DestroyComponents(); });
 }
 
 // Handles the main thread's events until none is left.

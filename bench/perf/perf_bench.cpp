@@ -71,5 +71,3 @@ void BM_Collect100Counters(benchmark::State& state) {
 BENCHMARK(BM_Collect100Counters)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

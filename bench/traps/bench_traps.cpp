@@ -191,4 +191,3 @@ void BM_Snmptrapd(benchmark::State& state) {
 
 BENCHMARK(BM_TrapListener)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Snmptrapd)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();

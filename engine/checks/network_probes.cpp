@@ -124,7 +124,8 @@ NetworkProbes::UrlOutcome NetworkProbes::FetchUrl(const std::string& url,
 
 void NetworkProbes::InterruptUrlRequests() {
   std::lock_guard lock(busyMutex);
-  for (const auto& [window, probes] : busyWindows)
+  for (const auto& entry : busyWindows) {
+    const auto window = entry.first;
     msg::postToThreadOf(msg::HWND{window}, [window] {
       // Runs on the request's thread, which alone frees its probe set: one
       // still listed is alive, and its request may still be running.
@@ -138,6 +139,7 @@ void NetworkProbes::InterruptUrlRequests() {
       busy->urlInterrupted_ = true;
       busy->inetHTTP1->Interrupt();
     });
+  }
 }
 
 // ---- PING

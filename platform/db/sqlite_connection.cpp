@@ -1,13 +1,62 @@
 #include "platform/db/sqlite_connection.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/db/errors.h"
+#include "platform/runtime/regular_file.h"
 
 namespace db::detail {
+
+namespace {
+
+// Why the folder of file cannot take a write, when its file system says:
+// read-only, or full. "" when neither.
+std::string fileSystemCause(const std::string& file) {
+  const std::string::size_type slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return std::string();
+  if (fs.f_flag & ST_RDONLY) return std::strerror(EROFS);
+  // Blocks kept for root are root's to write; a file system without blocks
+  // (/proc) is never full.
+  const auto left = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  if (fs.f_blocks > 0 && left == 0) return std::strerror(ENOSPC);
+  return std::string();
+}
+
+// SQLite's words for the last failure, with the system's cause where one
+// can be found: "disk I/O error" or "unable to open database file" alone
+// tells neither a full disk nor a read-only one.
+std::string failureText(sqlite3* db, const std::string& file, const char* message = nullptr) {
+  std::string text = message ? message : sqlite3_errmsg(db);
+  switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_READONLY: {
+      std::string cause = fileSystemCause(file);
+      if (const int err = sqlite3_system_errno(db); cause.empty() && err != 0)
+        cause = std::strerror(err);
+      if (!cause.empty()) text += " (" + cause + ")";
+      break;
+    }
+    default:
+      break;
+  }
+  return text;
+}
+
+std::string fileOf(sqlite3* db) {
+  const char* name = sqlite3_db_filename(db, "main");
+  return name ? name : "";
+}
+
+}  // namespace
 
 std::string quoteIdentifier(std::string_view name) {
   std::string out = "\"";
@@ -98,6 +147,17 @@ std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTi
     return true;
   }();
   (void)unused;
+  auto refuse = [&](const std::string& why) -> std::unique_ptr<Connection> {
+    throw EDatabaseError("Cannot open the database \"" + file + "\": " + why);
+  };
+  // SQLite opens its files as they are: a FIFO among them would fail later
+  // with a "disk I/O error", or hold a reader up.
+  if (!file.empty() && file.front() != ':') {
+    if (const std::string kind = rtl::notRegularFile(file); !kind.empty()) return refuse(kind);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      if (const std::string kind = rtl::notRegularFile(file + suffix); !kind.empty())
+        return refuse("its file \"" + file + suffix + "\" is " + kind);
+  }
   // A new file is made here, for its owner only: SQLite would make it
   // readable to all, and its journal files take the file's mode.
   if (!file.empty() && file.front() != ':') {
@@ -109,15 +169,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTi
       sqlite3_open_v2(file.c_str(), &raw,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   SqlitePtr db(raw);  // owns the handle even when the open failed
-  auto refuse = [&](const std::string& why) -> std::unique_ptr<Connection> {
-    throw EDatabaseError("Cannot open the database \"" + file + "\": " + why);
-  };
-  if (rc != SQLITE_OK) {
-    std::string why = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
-    int err = db ? sqlite3_system_errno(db.get()) : 0;
-    if (err != 0) why += " (" + std::string(strerror(err)) + ")";
-    return refuse(why);
-  }
+  if (rc != SQLITE_OK) return refuse(db ? failureText(db.get(), file) : sqlite3_errstr(rc));
   sqlite3_busy_timeout(db.get(), busyTimeoutMs);
   sqlite3_extended_result_codes(db.get(), 1);
   auto conn = std::unique_ptr<Connection>(new Connection(std::move(db)));
@@ -129,14 +181,14 @@ std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTi
     std::string result = mode.step() ? mode.columnText(0) : std::string();
     if (result != "wal") return refuse("the database cannot use write-ahead logging");
   } catch (const EDatabaseError&) {
-    return refuse(sqlite3_errmsg(conn->handle()));
+    return refuse(failureText(conn->handle(), file));
   }
   try {
     conn->exec("PRAGMA synchronous=NORMAL");
     Statement probe = conn->prepare("SELECT count(*) FROM sqlite_master");
     probe.step();
   } catch (const EDatabaseError&) {
-    return refuse(sqlite3_errmsg(conn->handle()));
+    return refuse(failureText(conn->handle(), file));
   }
   return conn;
 }
@@ -165,14 +217,15 @@ void Connection::exec(const std::string& sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errstr(rc);
+    std::string text =
+        failureText(db_.get(), fileOf(db_.get()), message ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
     throw EDatabaseError(text);
   }
 }
 
 void Connection::fail(std::string_view what) const {
-  throw EDatabaseError(std::string(what) + ": " + sqlite3_errmsg(db_.get()));
+  throw EDatabaseError(std::string(what) + ": " + failureText(db_.get(), fileOf(db_.get())));
 }
 
 void Connection::giveBack(std::string sql, StatementPtr stmt) {

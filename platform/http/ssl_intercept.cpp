@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/runtime/regular_file.h"
+
 namespace http {
 
 const vcl::TClassInfo& TServerInterceptOpenSSL::StaticClass() {
@@ -53,6 +55,10 @@ void checkReadable(const std::string& what, const std::string& file) {
   if (file.empty()) throw ESSLError("No " + what + " is set");
   if (::access(file.c_str(), R_OK) != 0)
     fail("Cannot read the " + what, file, std::strerror(errno));
+  // OpenSSL reads the file as it is: a FIFO would hold it (and the start
+  // of the web console) until a writer came.
+  if (const std::string kind = rtl::notRegularFile(file); !kind.empty())
+    fail("Cannot read the " + what, file, kind);
 }
 
 struct PasswordRequest {

@@ -49,4 +49,8 @@ void attachGuiThread() {
   });
 }
 
+void detachGuiThread() {
+  setForeignLoop(nullptr);
+}
+
 }  // namespace msg::qt

@@ -11,4 +11,10 @@ namespace msg::qt {
 // bridge ends with the application object.
 void attachGuiThread();
 
+// Qt's loop can run no more (its display connection broke, and handling
+// its events would end the process): from now on the GUI thread's waits
+// handle the thread's own messages, timers and sockets without Qt's events.
+// GUI thread.
+void detachGuiThread();
+
 }  // namespace msg::qt

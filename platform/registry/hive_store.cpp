@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/runtime/regular_file.h"
+
 namespace reg::detail {
 
 namespace {
@@ -133,11 +135,14 @@ LONG HiveState::refreshLocked() {
       return ERROR_SUCCESS;
     }
     if (loaded_ && idOf(st) == id_) return damage_;
-    UniqueFd fd(open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-      if (errno == ENOENT) continue;
-      return fromErrno(errno);
+    // A hive that is no regular file (a FIFO would keep the open waiting
+    // for a writer) is refused, and the path is looked at again next time.
+    rtl::RegularFileOpening opening = rtl::tryOpenRegularFile(file_, O_RDONLY);
+    if (!opening.fd) {
+      if (opening.error == ENOENT) continue;
+      return opening.error ? fromErrno(opening.error) : ERROR_REGISTRY_IO_FAILED;
     }
+    UniqueFd fd = std::move(opening.fd);
     std::string text;
     if (fstat(fd.get(), &st) != 0 || !readAll(fd.get(), text)) return fromErrno(errno);
     std::optional<Key> parsed = parseHive(text, name_);
@@ -325,13 +330,16 @@ std::string registryFolder() {
 namespace {
 
 // The hive file of a predefined key and its text. "" (and no name) for a
-// key that has no file of its own; an errno when it cannot be read (ENOENT:
-// no file, an empty hive).
+// key that has no file of its own; a refusal when it cannot be read, with
+// its errno (ENOENT: no file, an empty hive; 0: no regular file).
 struct HiveText {
   const char* name = nullptr;
   std::string file;
   std::string text;
   int error = 0;
+  std::string refusal;
+  bool missing() const { return !refusal.empty() && error == ENOENT; }
+  bool readable() const { return refusal.empty(); }
 };
 
 HiveText readHiveText(HKEY hKey) {
@@ -341,8 +349,14 @@ HiveText readHiveText(HKEY hKey) {
                                           : nullptr;
   if (!hive.name) return hive;
   hive.file = registryFolder() + "/" + hive.name + ".reg";
-  rtl::UniqueFd fd(open(hive.file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0 || !detail::readAll(fd.get(), hive.text)) hive.error = errno;
+  rtl::RegularFileOpening opening = rtl::tryOpenRegularFile(hive.file, O_RDONLY);
+  if (!opening.fd) {
+    hive.error = opening.error;
+    hive.refusal = opening.reason;
+  } else if (!detail::readAll(opening.fd.get(), hive.text)) {
+    hive.error = errno;
+    hive.refusal = std::strerror(errno);
+  }
   return hive;
 }
 
@@ -350,9 +364,9 @@ HiveText readHiveText(HKEY hKey) {
 
 std::string hiveDamage(HKEY hKey) {
   const HiveText hive = readHiveText(hKey);
-  if (!hive.name || hive.error == ENOENT) return std::string();
-  if (hive.error != 0)
-    return "The registry hive \"" + hive.file + "\" cannot be read: " + std::strerror(hive.error);
+  if (!hive.name || hive.missing()) return std::string();
+  if (!hive.readable())
+    return "The registry hive \"" + hive.file + "\" cannot be read: " + hive.refusal;
   std::size_t line = 0;
   if (detail::parseHive(hive.text, hive.name, &line)) return std::string();
   return "The registry hive \"" + hive.file + "\" is damaged at line " + std::to_string(line) +
@@ -361,7 +375,7 @@ std::string hiveDamage(HKEY hKey) {
 
 std::string salvagedString(HKEY hKey, const std::string& keyPath, const std::string& valueName) {
   const HiveText hive = readHiveText(hKey);
-  if (!hive.name || hive.error != 0) return std::string();
+  if (!hive.name || !hive.readable()) return std::string();
   const std::string& text = hive.text;
   const char* name = hive.name;
   std::vector<std::string> lines;

@@ -18,6 +18,7 @@
 #include <typeinfo>
 
 #include "platform/runtime/paths.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/unique_fd.h"
 
@@ -97,17 +98,21 @@ void noticeLocked(State& s, std::string_view text) {
   emitLocked(s, Level::Warning, formatLine(Level::Warning, text), false);
 }
 
-bool openFileLocked(State& s) {
+// "" once the file is open, else why it is not. A log file that is no
+// regular file (a FIFO would keep the program waiting for a reader) is
+// not written.
+std::string openFileLocked(State& s) {
   // The log names systems, items and requests: for the owner's eyes only,
   // also when an older run left the file readable to others.
-  int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  s.file = rtl::UniqueFd(fd);
+  rtl::RegularFileOpening opening =
+      rtl::tryOpenRegularFile(s.path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (!opening.fd) return opening.reason;
+  s.file = std::move(opening.fd);
+  const int fd = s.file.get();
   struct stat mode;
   if (fstat(fd, &mode) == 0 && (mode.st_mode & 077) != 0) fchmod(fd, mode.st_mode & 0700);
-  struct stat st;
-  s.size = fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-  return true;
+  s.size = opening.size;
+  return std::string();
 }
 
 std::string rotatedName(const std::string& path, int n) {
@@ -123,15 +128,14 @@ void rotateLocked(State& s) {
     const int err = errno;
     // Appending to the full file beats losing lines; try again after
     // another full size.
-    if (openFileLocked(s)) {
+    if (openFileLocked(s).empty()) {
       s.size = 0;
       noticeLocked(s, "Cannot rotate the log file " + s.path + ": " + std::strerror(err));
       return;
     }
   }
-  if (!openFileLocked(s)) {
-    const int err = errno;
-    noticeLocked(s, "Cannot open the log file " + s.path + ": " + std::strerror(err) +
+  if (const std::string reason = openFileLocked(s); !reason.empty()) {
+    noticeLocked(s, "Cannot open the log file " + s.path + ": " + reason +
                         "; logging to standard error only.");
     s.path.clear();
   }
@@ -186,7 +190,7 @@ void open(std::string_view program, const std::string& installFolder) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     s.path = path;
-    if (!openFileLocked(s)) reason = std::strerror(errno);
+    reason = openFileLocked(s);
   } catch (const std::exception& e) {
     reason = e.what();
   }

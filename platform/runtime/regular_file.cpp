@@ -23,26 +23,50 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-// Opens without blocking (a FIFO without a writer, a device that waits)
-// and keeps the descriptor only for a regular file.
 UniqueFd openChecked(const std::string& path, int flags, std::int64_t* size) {
-  UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+  RegularFileOpening opening = tryOpenRegularFile(path, flags);
+  if (!opening.fd) refuse(path, opening.reason);
+  if (size) *size = opening.size;
+  return std::move(opening.fd);
+}
+
+}  // namespace
+
+RegularFileOpening tryOpenRegularFile(const std::string& path, int flags, mode_t mode) {
+  RegularFileOpening opening;
+  auto refused = [&](int error, std::string reason) {
+    opening.fd.reset();
+    opening.error = error;
+    opening.reason = std::move(reason);
+    return std::move(opening);
+  };
+  // Without O_NONBLOCK, opening a FIFO waits for its other end and a
+  // device may wait for whatever it serves.
+  UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
   if (!fd) {
     const int err = errno;
     // Opening a FIFO without a reader for writing fails at once: say what
     // the file is rather than "no such device".
     struct stat st;
-    if (err == ENXIO && ::stat(path.c_str(), &st) == 0) refuse(path, kindOf(st.st_mode));
-    refuse(path, std::strerror(err));
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0) return refused(0, kindOf(st.st_mode));
+    return refused(err, std::strerror(err));
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) refuse(path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) refuse(path, kindOf(st.st_mode));
-  if (size) *size = static_cast<std::int64_t>(st.st_size);
-  return fd;
+  if (::fstat(fd.get(), &st) != 0) return refused(errno, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refused(0, kindOf(st.st_mode));
+  // Reads and writes of a regular file wait for the disk as usual.
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+  opening.fd = std::move(fd);
+  opening.size = static_cast<std::int64_t>(st.st_size);
+  return opening;
 }
 
-}  // namespace
+std::string notRegularFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+  return kindOf(st.st_mode);
+}
 
 RegularFile openRegularFile(const std::string& path) {
   RegularFile file;
@@ -51,11 +75,7 @@ RegularFile openRegularFile(const std::string& path) {
 }
 
 UniqueFd openRegularFileForAppend(const std::string& path) {
-  UniqueFd fd = openChecked(path, O_WRONLY | O_APPEND | O_CREAT, nullptr);
-  // Appends wait for the disk as usual.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  return openChecked(path, O_WRONLY | O_APPEND | O_CREAT, nullptr);
 }
 
 std::string readAt(const RegularFile& file, std::int64_t offset, std::size_t length,

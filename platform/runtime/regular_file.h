@@ -1,10 +1,14 @@
 #pragma once
 // Files a user names in a setting (a log to search, a page to publish, a
-// sound to play, a log to append to): opened without blocking and used only
-// when they are regular files. A FIFO, a device or a folder is refused at
-// once with a reason, so it never holds the engine up, and /dev/zero is
-// never read without end. What is read is the file as it was at open: a
-// file that grows meanwhile is read up to the size seen then.
+// sound to play, a log to append to), and the files the programs read at
+// start-up (the registry hive, the database, the program log): opened
+// without blocking and used only when they are regular files. A FIFO, a
+// device or a folder is refused at once with a reason, so it never holds
+// the engine up, and /dev/zero is never read without end. What is read is
+// the file as it was at open: a file that grows meanwhile is read up to
+// the size seen then.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -25,6 +29,25 @@ struct RegularFile {
   UniqueFd fd;
   std::int64_t size = 0;  // at open
 };
+
+// A file opened only when it is a regular one: on refusal fd is invalid,
+// error holds open's errno (ENOENT: there is no such file; 0 when the file
+// is there but is no regular file) and reason says why, without the path
+// ("No such file or directory", "a FIFO, not a regular file").
+struct RegularFileOpening {
+  UniqueFd fd;
+  std::int64_t size = 0;  // at open
+  int error = 0;
+  std::string reason;
+};
+
+// Opens path with flags (as open(2) takes them; mode for O_CREAT) without
+// waiting on it; the descriptor it gives blocks as usual. Never raises.
+RegularFileOpening tryOpenRegularFile(const std::string& path, int flags, mode_t mode = 0644);
+
+// Why path is no regular file ("a folder, not a regular file"); "" when it
+// is one, or when there is nothing at path (a file still to be made).
+std::string notRegularFile(const std::string& path);
 
 // Opens path (a Linux path) for reading. Raises EFileRefused.
 RegularFile openRegularFile(const std::string& path);

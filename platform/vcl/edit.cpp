@@ -294,23 +294,63 @@ void TCustomEdit::DefaultKeyDown(uint16_t key, TShiftState) {
   }
 }
 
-bool TCustomEdit::InsertionPassesKeyFilter(const std::string& before, const std::string& after) {
-  if (!OnKeyPress) return true;
-  size_t prefix = 0;
-  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-    ++prefix;
-  size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-    ++suffix;
-  const std::string inserted = after.substr(prefix, after.size() - prefix - suffix);
+bool TCustomEdit::KeyFilterPasses(char key) {
+  char k = key;
+  KeyPress(k);
+  return k == key;
+}
+
+bool TCustomEdit::InsertionPassesKeyFilter(const std::string& before, const std::string& after,
+                                           int caret) {
+  // after = head + inserted + tail, before = head + replaced + tail: the
+  // insertion ends at the caret when the text after the caret is before's
+  // tail, else where the texts differ.
+  const size_t shorter = std::min(before.size(), after.size());
+  const size_t at = static_cast<size_t>(std::max(caret, 0));
+  size_t tail = 0;
+  if (at <= after.size() && after.size() - at <= shorter &&
+      before.compare(before.size() - (after.size() - at), std::string::npos, after, at) == 0) {
+    tail = after.size() - at;
+  } else {
+    while (tail < shorter && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+      ++tail;
+  }
+  size_t head = 0;
+  while (head < shorter - tail && before[head] == after[head]) ++head;
+  const std::string inserted = after.substr(head, after.size() - head - tail);
   // The character of the key typed now has been through the filter already.
   if (inserted.empty() || inserted == CurrentKeyStroke().Text) return true;
+
+  // Each character is asked as if typed: the first over what the insertion
+  // replaced, the next ones after those before them. The control's own
+  // state is put back afterwards (what goes in is the caller's to store).
+  const std::string replaced = before.substr(head, before.size() - head - tail);
+  struct PutBack {
+    TCustomEdit& edit;
+    std::string text;
+    int start, length;
+    ~PutBack() {
+      edit.PutText(text);
+      std::lock_guard lock(edit.StateMutex());
+      edit.selStart_ = start;
+      edit.selLength_ = length;
+    }
+  } putBack{*this, before, 0, 0};
+  {
+    std::lock_guard lock(StateMutex());
+    putBack.start = selStart_;
+    putBack.length = selLength_;
+  }
   for (size_t i = 0; i < inserted.size(); ++i) {
     if (isContinuation(inserted[i])) continue;
-    char key = inserted[i];
-    KeyPress(key);
-    if (key != inserted[i]) return false;
+    PutText(after.substr(0, head + i) + (i == 0 ? replaced : std::string()) +
+            after.substr(after.size() - tail));
+    {
+      std::lock_guard lock(StateMutex());
+      selStart_ = static_cast<int>(head + i);
+      selLength_ = i == 0 ? static_cast<int>(replaced.size()) : 0;
+    }
+    if (!KeyFilterPasses(inserted[i])) return false;
   }
   return true;
 }
@@ -318,9 +358,9 @@ bool TCustomEdit::InsertionPassesKeyFilter(const std::string& before, const std:
 void TCustomEdit::ViewTextEdited(const std::string& text, int caret) {
   std::string normalized = NormalizeText(text);
   std::string before = GetText();
-  // A paste (Ctrl+V, the context menu, the middle button) or a drop obeys
-  // the key filter as typing does: all of it or nothing.
-  if (!InsertionPassesKeyFilter(before, normalized)) {
+  // A paste (Ctrl+V, the context menu, the middle button) or a drop takes
+  // the rule typing obeys: all of it or nothing.
+  if (!InsertionPassesKeyFilter(before, normalized, caret)) {
     Changed(aspect::Text | aspect::State);  // back to what it was
     return;
   }

@@ -72,10 +72,17 @@ class TCustomEdit : public SelectableText<TWinControl> {
   virtual std::string NormalizeText(const std::string& text) const;
   // Types text at the caret as the user would (MaxLength, ReadOnly).
   void TypeText(const std::string& text);
-  // Whether what the widget put into before to make after, unless it is
-  // the character of the key typed now, passes OnKeyPress unchanged, one
-  // character after the other.
-  bool InsertionPassesKeyFilter(const std::string& before, const std::string& after);
+  // Whether what the widget put into before to make after (the caret
+  // after it), unless it is the character of the key typed now, could have
+  // been typed: each character in turn passes KeyFilterPasses with the
+  // text, caret and selection typing would have left.
+  bool InsertionPassesKeyFilter(const std::string& before, const std::string& after, int caret);
+  // The rule a typed character obeys, asked of each character of text put
+  // in another way (a paste, a drop, the middle button's selection): by
+  // default KeyPress (OnKeyPress and what the control's class adds) must
+  // leave key as it is. A class whose KeyPress does more than decide (types
+  // the character itself) answers here without doing it.
+  virtual bool KeyFilterPasses(char key);
 
  private:
   bool readOnly_ = false;

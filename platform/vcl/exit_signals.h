@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT end the program the way "Exit Vantorel" does. The
+// SIGTERM, SIGINT and SIGHUP (the terminal or session the program was
+// started from has closed) end the program the way "Exit Vantorel" does. The
 // signals are blocked in every thread and read by a thread of their own,
 // which posts the exit to the main thread's queue: nothing runs inside a
 // signal handler and the exit runs on the main thread like any other
@@ -15,7 +16,7 @@
 
 namespace vcl {
 
-// Blocks SIGTERM and SIGINT in the calling thread and so in every thread it
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and so in every thread it
 // starts afterwards. Call first thing in main, before any thread exists.
 // Programs started from here get an empty signal mask (TsfAppExec).
 void blockExitSignals();

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
+#include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/handler_scope.h"
@@ -295,6 +297,7 @@ void TCustomForm::Close() {
     SetModalResult(mrCancel);
     return;
   }
+  endActiveInput();
   if (!CloseQuery()) return;
   TCloseAction action = TCloseAction::caHide;
   DoClose(action);
@@ -318,7 +321,23 @@ void TCustomForm::Close() {
   }
 }
 
+void TCustomForm::endActiveInput() {
+  std::vector<TWinControl*> chain;
+  for (TWinControl* c = activeControl_; c && c != this; c = c->Parent()) chain.push_back(c);
+  std::weak_ptr<char> alive = LifeToken();
+  for (TWinControl* c : chain) {
+    // The window goes whatever a control's ending does.
+    try {
+      c->FormClosing();
+    } catch (const std::exception& e) {
+      rtl::log::swallowed("form closing", e);
+    }
+    if (alive.expired()) return;
+  }
+}
+
 void TCustomForm::closeModal() {
+  endActiveInput();
   TCloseAction action = TCloseAction::caNone;
   if (CloseQuery()) {
     action = TCloseAction::caHide;

@@ -191,6 +191,8 @@ class TCustomForm : public TWinControl {
   friend class TButton;
   void registerButton(TWinControl* button, bool isDefault, bool isCancel);
   void closeModal();
+  // FormClosing of the active control and of each control it lies in.
+  void endActiveInput();
   void setFormState(TFormStateItem item, bool on);
   void applyPosition();
   void showNow();

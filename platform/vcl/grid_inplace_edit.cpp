@@ -244,6 +244,12 @@ void TInplaceEdit::KeyPress(char& key) {
   }
 }
 
+bool TInplaceEdit::KeyFilterPasses(char key) {
+  char k = key;
+  TWinControl::KeyPress(k);
+  return k == key;
+}
+
 std::string TInplaceEdit::TypedCharacter(char key) {
   const std::string& typed = CurrentKeyStroke().Text;
   return static_cast<unsigned char>(key) >= 0x80 && !typed.empty() ? typed

@@ -56,6 +56,7 @@ void TCustomGrid::SetColCount(int count) {
   colWidths_.resize(count, defaultColWidth_);
   clampCurrent();
   geometryChanged();
+  CountsChanged();
 }
 
 void TCustomGrid::SetRowCount(int count) {
@@ -68,6 +69,7 @@ void TCustomGrid::SetRowCount(int count) {
   rowHeights_.resize(count, defaultRowHeight_);
   clampCurrent();
   geometryChanged();
+  CountsChanged();
 }
 
 void TCustomGrid::SetFixedCols(int count) {
@@ -579,6 +581,7 @@ void TCustomGrid::DeleteRow(int row) {
   rowHeights_.resize(count, defaultRowHeight_);
   clampCurrent();
   geometryChanged();
+  CountsChanged();
 }
 
 void TCustomGrid::DeleteColumn(int col) {
@@ -592,6 +595,7 @@ void TCustomGrid::DeleteColumn(int col) {
   colWidths_.resize(count, defaultColWidth_);
   clampCurrent();
   geometryChanged();
+  CountsChanged();
 }
 
 void TCustomGrid::OpenRows(int row, int n) {

@@ -264,6 +264,9 @@ class TCustomGrid : public TCustomControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void SizeChanged(int oldWidth, int oldHeight) override;
+  // After the row or column count changed, the scroll bars already following
+  // it (so the client area is the new one).
+  virtual void CountsChanged() {}
 
   // Makes (col, row) current, moving the selection's anchor too unless
   // extend; scrolls it into view. Nothing happens when SelectCell refuses.
@@ -374,6 +377,10 @@ class TInplaceEdit : public TMemo {
   bool WantsKey(uint16_t key) const override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // OnKeyPress alone: KeyPress types the character itself and hands Enter
+  // to the grid. (An editor that takes kinds of text rules its pastes in
+  // ViewPaste.)
+  bool KeyFilterPasses(char key) override;
   void DoExit() override;
   // Hands a key (a character) to the grid's own handling.
   void SendToGrid(uint16_t& key, TShiftState shift);
@@ -433,6 +440,7 @@ class TStringGrid : public TDrawGrid {
   // count included) without copying them; both rows are repainted.
   void ExchangeRows(int row1, int row2);
 
+  void SetRowCount(int count) override;
   void DeleteRow(int row) override;
   void DeleteColumn(int col) override;
   // The editor edits the cell's text.
@@ -448,6 +456,12 @@ class TStringGrid : public TDrawGrid {
   void RowMoved(int fromIndex, int toIndex) override;
   void OpenRows(int row, int n) override;
   void OpenColumns(int col, int n) override;
+  // Told of every object that comes into column 0 of the rows within the
+  // row count (shown) or leaves it: by a slot written, rows or columns
+  // inserted, deleted, moved or exchanged, or the row count changed. A
+  // subclass keeps a tally of what that column holds with it, so that no
+  // paint has to walk every row.
+  virtual void FirstColumnObjectShown(TObject* object, bool shown) { (void)object, (void)shown; }
 
  private:
   struct Cell {
@@ -457,6 +471,8 @@ class TStringGrid : public TDrawGrid {
   using RowData = std::vector<Cell>;
   const Cell* findCell(int col, int row) const;
   Cell& cellAt(int col, int row);
+  // FirstColumnObjectShown for the objects of column 0 in rows [from, to).
+  void showFirstColumn(int from, int to, bool shown);
 
   std::deque<std::unique_ptr<RowData>> rows_;
 };

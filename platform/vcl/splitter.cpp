@@ -22,7 +22,7 @@ class SplitterView : public TView<QWidget> {
   void paintEvent(QPaintEvent*) override {
     if (TSplitter* s = splitter()) {
       QPainter painter(this);
-      msg::guarded("paint", [&] { s->Paint(painter); });
+      msg::guarded("paint", [&] { s->PaintView(painter); });
     }
   }
   void mousePressEvent(QMouseEvent* e) override {
@@ -231,7 +231,7 @@ void TSplitter::UpdateView(uint32_t aspects) {
   View()->update();
 }
 
-void TSplitter::Paint(QPainter& p) {
+void TSplitter::PaintView(QPainter& p) {
   int w = Width(), h = Height();
   p.fillRect(0, 0, w, h, ToQColor(Color()));
   if (!Beveled()) return;

@@ -47,8 +47,9 @@ class TSplitter : public TGraphicControl {
   QWidget* CreateView(QWidget* parent) override;
   // The sizing cursor follows the side (unless another cursor was set).
   void UpdateView(uint32_t aspects) override;
+  // Drawn straight on the splitter's own view, which also takes its drag.
+  void PaintView(QPainter& painter) override;
   friend class SplitterView;
-  void Paint(QPainter& painter);
 
  private:
   TControl* findControl() const;

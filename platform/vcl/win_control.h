@@ -112,6 +112,11 @@ class TWinControl : public TControl {
   friend class TCustomForm;
   virtual void DoEnter();
   virtual void DoExit();
+  // The form is closing with the focus in this control or inside it: input
+  // held apart from the control's value (a grid's open cell edit) ends as
+  // leaving it would end it. Nothing by default; a field's exit rules (its
+  // OnExit) do not run, as they do not when a window closes.
+  virtual void FormClosing() {}
 
   // The area children are aligned in (a panel leaves out its bevels).
   virtual void AdjustClientRect(TRect& rect) const { (void)rect; }

@@ -13,6 +13,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/unique_fd.h"
 #include "platform/winapi/host_model.h"
 
@@ -145,11 +146,21 @@ class Store {
         return;
       }
       if (snapshot_ && idOf(st) == id_) return;
-      UniqueFd fd(open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-      if (!fd) {
-        if (errno == ENOENT) continue;  // replaced between stat and open
-        break;
+      rtl::RegularFileOpening opening = rtl::tryOpenRegularFile(file_, O_RDONLY);
+      if (!opening.fd && opening.error == ENOENT) continue;  // replaced between stat and open
+      if (!opening.fd && opening.error == 0) {
+        // A FIFO or a device would hold every reader up: said once for this
+        // file, which stays unused until it is replaced.
+        if (!snapshot_) snapshot_ = emptyModel();
+        id_ = idOf(st);
+        openFile_.reset();
+        damaged_ = true;
+        rtl::log::warning("host model " + file_ + " is not used: " + opening.reason +
+                          "; keeping the last good model");
+        return;
       }
+      if (!opening.fd) break;
+      UniqueFd fd = std::move(opening.fd);
       std::string text;
       if (fstat(fd.get(), &st) != 0 || !readAll(fd.get(), text)) break;
       id_ = idOf(st);

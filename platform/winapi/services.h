@@ -115,6 +115,13 @@ struct QUERY_SERVICE_CONFIGA {
 // Service names over this many characters are refused with ERROR_INVALID_NAME.
 constexpr std::size_t kMaxServiceName = 256;
 
+namespace services {
+// Whether this computer's services are systemd's units; otherwise they are
+// the host model's local entry (a machine not started by systemd, or the
+// model's choice).
+bool thisComputerUsesSystemd();
+}  // namespace services
+
 SC_HANDLE OpenSCManagerA(const char* machineName, const char* databaseName, DWORD desiredAccess);
 SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD desiredAccess);
 BOOL CloseServiceHandle(SC_HANDLE handle);

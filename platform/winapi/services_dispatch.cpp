@@ -27,6 +27,10 @@ bool localUsesSystemd(const Model& model) {
   return choice == "linux" && bootedWithSystemd();
 }
 
+bool thisComputerUsesSystemd() {
+  return localUsesSystemd(*model::current());
+}
+
 DWORD list(const Where& where, std::vector<Record>& out) {
   return systemdFor(where) ? systemd::list(where, out) : modelled::list(where, out);
 }

@@ -132,6 +132,17 @@ DWORD copyOut(const std::string& text, char* buffer, DWORD* length) {
   return ERROR_SUCCESS;
 }
 
+// This process's connection to the host ("" for this computer), if any.
+std::optional<Entry> sessionWith(const std::string& host) {
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  restoreLocked(t);
+  std::optional<Entry> session;
+  for (const Entry& e : t.entries)
+    if (upperName(e.c.host) == upperName(host)) session = e;
+  return session;
+}
+
 DWORD done(DWORD rc) {
   SetLastError(rc);
   return rc;
@@ -158,19 +169,19 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
   Identity identity;
   std::string typedUser = user ? user : "";
   std::string typedPassword = password ? password : "";
+  // Without credentials the session this process already has with the
+  // machine applies, this computer's as any server's.
+  std::optional<Entry> session;
+  if (!user && !password) session = sessionWith(target.local() ? std::string() : target.host->name);
   if (target.local()) {
     identity = localIdentity();
+    if (session) {
+      typedUser = session->c.user;
+      typedPassword = session->password;
+    }
   } else {
     const Host& host = *target.host;
     if (!host.server) return ERROR_BAD_NETPATH;  // no Server service, no shares
-    std::optional<Entry> session;
-    if (!user && !password) {
-      // Without credentials the session this process already has applies.
-      Table& t = table();
-      std::unique_lock guard(t.mutex);
-      for (const Entry& e : t.entries)
-        if (upperName(e.c.host) == upperName(host.name)) session = e;
-    }
     if (session) {
       identity = session->c.identity;
       typedUser = session->c.user;

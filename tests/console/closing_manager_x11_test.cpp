@@ -9,123 +9,123 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/items_manager_form.h"
 #include "console/items_manager_network.h"
-#include "tests/console/console_x11_fixture.h"
-#include "tests/console/items_manager_fixture.h"
+#include "tests/console/console_on_x11.h"
 
 namespace console_testing {
 namespace {
 
-class ClosingManagerOnX : public LoopbackSrv1<OnX11<ItemsManagerProgram>> {
+class ClosingManagerOnX : public LoopbackSrv1<ItemsManagerOnX11<ItemsManagerProgram>> {
  protected:
   // Whether the X server still holds the window (hidden or not).
   static bool exists(unsigned long window) {
     return TheDesktop().tool({"xwininfo", "-id", std::to_string(window)}).status == 0;
   }
-  // The manager on SRV1, shown with its TCP/IP tab filled; null when it
-  // did not get there.
+  // The manager on SRV1, opened from the console, its TCP/IP tab chosen
+  // and filled; null when it did not get there.
   console::TForm2* openOnTheTcpipTab() {
-    console::TForm2& f = openSystem();
-    if (!Shown(f)) return nullptr;
-    f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
-    return PumpUntil([&] { return f.portlistcombo->Enabled(); }) ? &f : nullptr;
+    console::TForm2* f = OpenSrv1();
+    if (!f) return nullptr;
+    ShowTab(*f, console::kTcpip);
+    return PumpUntil([&] { return f->portlistcombo->Enabled(); }) ? f : nullptr;
+  }
+  // The closing waits for as long as a wait (a port scan, an address
+  // lookup) holds the window. The test holds it the same way while its
+  // input starts the closing and opens the box, however late its clicks
+  // come on a loaded machine; let go from the box's loop, where the
+  // closing's timer then comes round.
+  using Hold = std::optional<console::TForm2::WaitHold>;
+  static void letGo(X11Input& x, Hold& hold) {
+    x.OnMain([&] {
+      hold.reset();
+      return true;
+    });
+  }
+  // What the input saw while the box was up, once the closing had been let go.
+  struct UnderTheBox {
+    bool boxCame = false;
+    bool hidden = false;  // the closing came round in the box's loop
+    bool exists = false;  // and did not free the window under its handler
+  };
+  static void watchUnderTheBox(X11Input& x, Hold& hold, unsigned long window, UnderTheBox& seen) {
+    const auto box = TheDesktop().waitWindow(testing_support::X11Desktop::exactly("Information"),
+                                             std::chrono::seconds(10));
+    if (box == 0) return;
+    seen.boxCame = true;
+    letGo(x, hold);
+    for (int i = 0; i < 50 && TheDesktop().mapped(window); ++i) x.Pause(100);
+    seen.hidden = !TheDesktop().mapped(window);
+    x.Pause(300);
+    seen.exists = exists(window);
+    x.Answer("Information", "Return");
+  }
+  // The input's steps start the closing of f and open a box from a
+  // handler, waiter, with the closing held; let go once the box is up,
+  // the closing must hide the window under the box, the window outlive
+  // the box, and go once it is answered.
+  void closesUnderTheBox(console::TForm2& f, const std::function<void(X11Input&)>& steps,
+                         const std::string& waiter) {
+    const unsigned long window = f.View()->winId();
+    Hold hold(f.HoldWait());
+    UnderTheBox seen;
+    Input([&](X11Input& x) {
+      steps(x);
+      if (!x.Failed()) watchUnderTheBox(x, hold, window, seen);
+    });
+    hold.reset();
+    ASSERT_TRUE(seen.boxCame) << "no box from " << waiter;
+    EXPECT_TRUE(seen.hidden) << "the closing did not come round while the box was up";
+    EXPECT_TRUE(seen.exists) << "the manager was freed while " << waiter << " waited for the box";
+    EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
+    EXPECT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
+    EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
   }
 };
 
 TEST_F(ClosingManagerOnX, AddClickedAsItClosesAnswersItsBoxThenTheManagerGoes) {
-  // On a loaded machine the closing's timer may come before the second
-  // click, so that no box comes: that try shows nothing, and another is made.
-  bool boxCame = false, whileTheBoxWasUp = false;
-  for (int attempt = 0; attempt < 4 && !boxCame; ++attempt) {
-    console::TForm2* opened = openOnTheTcpipTab();
-    ASSERT_NE(opened, nullptr);
-    console::TForm2& f = *opened;
-    const unsigned long window = f.View()->winId();
-    const vcl::TPoint ok = Center(*f.Button2), add = Center(*f.Button6);
-
-    Input([&](X11Input& x) {
-      // Both clicks in one go: the second should come before the closing's timer.
-      TheDesktop().tool({"xdotool", "mousemove", std::to_string(ok.X), std::to_string(ok.Y),
-                         "click", "1", "mousemove", std::to_string(add.X), std::to_string(add.Y),
-                         "click", "1"});
-      const auto box = TheDesktop().waitWindow(testing_support::X11Desktop::exactly("Information"),
-                                               std::chrono::seconds(5));
-      if (box == 0) return;
-      boxCame = true;
-      TheDesktop().tool({"xdotool", "windowactivate", "--sync", std::to_string(box)});
-      // The closing's timer comes round meanwhile, inside the box's loop.
-      x.Pause(800);
-      whileTheBoxWasUp = exists(window);
-      x.Key("Return");
-    });
-    EXPECT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the closed manager stayed";
-    ASSERT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
-  }
-  ASSERT_TRUE(boxCame) << "the closing came before the second click in every try";
-  EXPECT_TRUE(whileTheBoxWasUp) << "the manager was freed while its Add handler waited for the box";
-  EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
+  console::TForm2* opened = openOnTheTcpipTab();
+  ASSERT_NE(opened, nullptr);
+  console::TForm2& f = *opened;
+  const ScreenPoint ok = Center(*f.Button2), add = Center(*f.Button6);
+  closesUnderTheBox(
+      f,
+      [&](X11Input& x) {
+        x.Click(ok);
+        x.Click(add);  // no port chosen: a box asks for one
+      },
+      "its Add handler");
 }
 
 // The address field's exit check ("Invalid IP Address...") shows its box
-// as the window closes: Alt+F4 starts the closing, Tab leaves the field
-// with a malformed address, and the closing's timer comes round in
-// the box's loop. The check goes on once the box is answered (it puts the
-// focus back in the field), so the window must outlive it.
+// as the window closes: Alt+F4 starts the closing (through the window
+// manager), Tab then leaves the field with a malformed address, and the
+// closing's timer comes round in the box's loop. The check goes on once
+// the box is answered (it puts the focus back in the field), so the
+// window must outlive it.
 TEST_F(ClosingManagerOnX, AFieldsExitCheckAsItClosesAnswersItsBoxThenTheManagerGoes) {
-  // The close request (Alt+F4) reaches the program through the window
-  // manager, the Tab straight from the X server: when the Tab comes first,
-  // the box opens before the closing, and the window may outlive the
-  // answered box. That try shows nothing: the manager is closed by its
-  // close box and another is made.
-  bool closedUnderTheBox = false, whileTheBoxWasUp = false;
-  for (int attempt = 0; attempt < 4 && !closedUnderTheBox; ++attempt) {
-    console::TForm2* opened = openOnTheTcpipTab();
-    ASSERT_NE(opened, nullptr);
-    console::TForm2& f = *opened;
-    const unsigned long window = f.View()->winId();
-    const vcl::TPoint field = Center(*f.IPaddtxt);
-    const auto frame = TheDesktop().geometry(window);
-    ASSERT_TRUE(frame);
-    // The close box, at the right end of the title bar above the client area.
-    const int closeX = frame->x + frame->width - 10, closeY = frame->y - 10;
-
-    bool boxCame = false;
-    Input([&](X11Input& x) {
-      x.Click(field);
-      x.Key("ctrl+a");
-      x.Type("10.1");
-      TheDesktop().tool({"xdotool", "key", "alt+F4", "sleep", "0.03", "key", "Tab"});
-      const auto box = TheDesktop().waitWindow(testing_support::X11Desktop::exactly("Information"),
-                                               std::chrono::seconds(5));
-      if (box == 0) return;
-      boxCame = true;
-      TheDesktop().tool({"xdotool", "windowactivate", "--sync", std::to_string(box)});
-      // The closing's timer comes round meanwhile, inside the box's loop.
-      x.Pause(800);
-      whileTheBoxWasUp = exists(window);
-      x.Key("Return");
-    });
-    ASSERT_TRUE(boxCame) << "no box for the malformed address";
-    // Closed under the box: the window goes with no more input.
-    closedUnderTheBox = PumpUntil([&] { return !exists(window); }, 3000);
-    if (!closedUnderTheBox) {
-      whileTheBoxWasUp = false;
-      Input([&](X11Input& x) {
+  console::TForm2* opened = openOnTheTcpipTab();
+  ASSERT_NE(opened, nullptr);
+  console::TForm2& f = *opened;
+  const ScreenPoint field = Center(*f.IPaddtxt);
+  closesUnderTheBox(
+      f,
+      [&](X11Input& x) {
         x.Click(field);
         x.Key("ctrl+a");
-        x.Type("127.0.0.1");
-        x.Click({closeX, closeY});
-      });
-      ASSERT_TRUE(PumpUntil([&] { return !exists(window); }, 10000)) << "the manager stayed";
-    }
-    ASSERT_TRUE(PumpUntil([] { return console::Form2 == nullptr; }, 10000));
-  }
-  ASSERT_TRUE(closedUnderTheBox) << "the box came before the closing in every try";
-  EXPECT_TRUE(whileTheBoxWasUp) << "the manager was freed while its exit check waited for the box";
-  EXPECT_EQ(TheDesktop().windows("^Information$").size(), 0u);
+        x.Type("10.1");
+        x.Key("alt+F4");
+        // The close request comes round through the window manager: the
+        // Tab waits for it (a box open before it would leave the request
+        // to a window the box blocks).
+        for (int i = 0; i < 100 && !x.OnMain([&] { return f.Closing(); }); ++i) x.Pause(100);
+        x.Key("Tab");
+      },
+      "its exit check");
 }
 
 }  // namespace

@@ -14,13 +14,21 @@
 //   }
 //
 // The results are read from the database, the hive or the log, never from
-// a form's members; where a click lands is read from the widgets.
+// a form's members; where a click lands is read from the widgets. Every
+// click first checks that the window it is meant for is mapped and on top
+// (as X11Desktop::click does): a click on a covered or hidden window fails
+// instead of passing by doing nothing, and the input's later steps are
+// then left out.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
@@ -35,23 +43,62 @@
 #include "platform/vcl/file_dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/main_thread.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/page_control.h"
 #include "tests/peers/x11_desktop.h"
 
 namespace console_testing {
 
-// The steps of one input, run on the input thread.
+// A point of the screen and the X window a click there is meant for. A
+// point made by hand (window 0) must lie in an open pop-up or in the
+// window on top.
+struct ScreenPoint : vcl::TPoint {
+  ScreenPoint() = default;
+  ScreenPoint(int x, int y, unsigned long w = 0) : vcl::TPoint{x, y}, window(w) {}
+  ScreenPoint(vcl::TPoint p, unsigned long w = 0) : vcl::TPoint(p), window(w) {}
+  unsigned long window = 0;
+};
+
+// A caption as a menu or a button shows it: no accelerator marks ("&&" is
+// an "&"), no shortcut column.
+inline std::string shownCaption(const QString& text) {
+  const std::string raw = text.section(QLatin1Char('\t'), 0, 0).toStdString();
+  std::string plain;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '&' && i + 1 < raw.size()) ++i;
+    plain += raw[i];
+  }
+  return plain;
+}
+
+// The steps of one input, run on the input thread. Once a step fails (a
+// click that would not reach its window, a window or menu item that did
+// not come), the later steps are left out: they would land elsewhere.
 class X11Input {
  public:
+  using Window = testing_support::X11Desktop::Window;
   explicit X11Input(const testing_support::X11Desktop& desktop) : desktop_(desktop) {}
 
-  void Click(vcl::TPoint at, int button = 1) {
-    run(at, {"sleep", "0.1", "click", std::to_string(button), "sleep", "0.2"});
+  void Click(ScreenPoint at, int button = 1) {
+    if (reach(at)) run(at, {"sleep", "0.1", "click", std::to_string(button), "sleep", "0.2"});
   }
-  void DoubleClick(vcl::TPoint at) {
-    run(at, {"sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1", "sleep", "0.3"});
+  void DoubleClick(ScreenPoint at) {
+    if (reach(at))
+      run(at, {"sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1", "sleep", "0.3"});
+  }
+  // A click on a window that another covers in part (a console under its
+  // dialog), at a point nothing covers: the window need not be on top.
+  void ClickUncovered(ScreenPoint at) {
+    if (failed_) return;
+    const auto where = at.window ? desktop_.geometry(at.window) : std::nullopt;
+    const auto uncovered = where ? desktop_.uncovered(at.window, at.X - where->x, at.Y - where->y)
+                                 : ::testing::AssertionFailure() << "no window for the click";
+    if (!uncovered) return fail(uncovered.message());
+    run(at, {"sleep", "0.1", "click", "1", "sleep", "0.2"});
   }
   // The left button pressed at from, moved in steps to to, released there.
-  void Drag(vcl::TPoint from, vcl::TPoint to) {
+  void Drag(ScreenPoint from, vcl::TPoint to) {
+    if (!reach(from)) return;
     const vcl::TPoint mid{(from.X + to.X) / 2, (from.Y + to.Y) / 2};
     run(from, {"sleep", "0.1", "mousedown", "1", "sleep", "0.2", "mousemove", "--sync",
                std::to_string(mid.X), std::to_string(mid.Y), "sleep", "0.2", "mousemove",
@@ -59,19 +106,23 @@ class X11Input {
                "1", "sleep", "0.3"});
   }
   // One key or chord in xdotool's names ("Delete", "ctrl+a", "Return").
-  void Key(const std::string& keys) { run({"key", "--delay", "60", keys, "sleep", "0.2"}); }
+  void Key(const std::string& keys) {
+    if (!failed_) run({"key", "--delay", "60", keys, "sleep", "0.2"});
+  }
   // xdotool types every word after "type", so nothing may follow the text.
   void Type(const std::string& text) {
+    if (failed_) return;
     run({"type", "--delay", "40", "--", text});
     Pause(200);
   }
   // Waits until a window titled exactly title is mapped and gives it the
   // keyboard; false when none came within the bound.
   bool WaitForWindow(const std::string& title) {
+    if (failed_) return false;
     const auto id = desktop_.waitWindow(testing_support::X11Desktop::exactly(title),
                                         std::chrono::seconds(10));
     if (id == 0) {
-      ADD_FAILURE() << "no window \"" << title << "\" came";
+      fail("no window \"" + title + "\" came");
       return false;
     }
     desktop_.tool({"xdotool", "windowactivate", "--sync", std::to_string(id)});
@@ -82,6 +133,49 @@ class X11Input {
   void Answer(const std::string& title, const std::string& keys) {
     if (WaitForWindow(title)) Key(keys);
   }
+  // The button of the caption clicked in the window of the title (a box).
+  void ClickButton(const std::string& title, const std::string& caption) {
+    if (!WaitForWindow(title)) return;
+    const ScreenPoint button = vcl::RunOnMainThread([&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle().toStdString() != title) continue;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+          if (b->isVisible() && shownCaption(b->text()) == caption) return pointOf(b, b->rect());
+      }
+      return ScreenPoint{};
+    });
+    if (!button.window) return fail("no button \"" + caption + "\" in \"" + title + "\"");
+    Click(button);
+  }
+  // Chooses an item of a form's menu bar: path holds the bar's caption,
+  // then the captions down the menus that open.
+  void ChooseFromMenuBar(vcl::TMainMenu& menu, const std::vector<std::string>& path) {
+    if (failed_ || path.empty()) return;
+    const ScreenPoint item = vcl::RunOnMainThread([&] {
+      if (QMenuBar* bar = menu.BarView())
+        for (QAction* a : bar->actions())
+          if (a->isVisible() && shownCaption(a->text()) == path.front())
+            return pointOf(bar, bar->actionGeometry(a));
+      return ScreenPoint{};
+    });
+    if (!item.window) return fail("no \"" + path.front() + "\" on the menu bar");
+    Click(item);
+    for (size_t i = 1; i < path.size(); ++i) ChooseFromPopup(path[i]);
+  }
+  // Clicks the row of the caption in the pop-up open now (a menu, a
+  // submenu, a combo box's list), once it is there and mapped.
+  void ChooseFromPopup(const std::string& caption) {
+    if (failed_) return;
+    ScreenPoint row;
+    for (int i = 0; i < 100; ++i) {
+      row = vcl::RunOnMainThread([&] { return popupRow(caption); });
+      if (row.window && desktop_.mapped(row.window)) break;
+      row = {};
+      Pause(100);
+    }
+    if (!row.window) return fail("no pop-up with \"" + caption + "\" opened");
+    Click(row);
+  }
   void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   // What fn returns when the main thread runs it (inside a modal loop too):
   // where a window that the input opened has its controls.
@@ -89,8 +183,56 @@ class X11Input {
   auto OnMain(F&& fn) {
     return vcl::RunOnMainThread(std::forward<F>(fn));
   }
+  // Whether a step failed (the later ones were left out).
+  bool Failed() const { return failed_; }
+
+  // The middle of rect of widget, on the screen, for its window.
+  static ScreenPoint pointOf(QWidget* widget, const QRect& rect) {
+    const QPoint p = widget->mapToGlobal(rect.center());
+    return {p.x(), p.y(), static_cast<unsigned long>(widget->window()->winId())};
+  }
 
  private:
+  // The row of the caption in the open pop-up; none while there is none.
+  static ScreenPoint popupRow(const std::string& caption) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || !popup->isVisible()) return {};
+    if (auto* menu = qobject_cast<QMenu*>(popup)) {
+      for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator() && shownCaption(a->text()) == caption)
+          return pointOf(menu, menu->actionGeometry(a));
+      return {};
+    }
+    auto* view = popup->findChild<QAbstractItemView*>();
+    if (!view || !view->model()) return {};
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+      const QModelIndex index = view->model()->index(r, 0);
+      if (index.data().toString().toStdString() != caption) continue;
+      view->scrollTo(index);
+      return pointOf(view->viewport(), view->visualRect(index));
+    }
+    return {};
+  }
+  // Whether a click at at reaches the window it is meant for; a failure
+  // (and no more steps) when not.
+  bool reach(const ScreenPoint& at) {
+    if (failed_) return false;
+    const Window w = at.window ? at.window : desktop_.windowOnTopAt(at.X, at.Y);
+    if (!w) {
+      fail("(" + std::to_string(at.X) + ", " + std::to_string(at.Y) +
+           ") lies in no pop-up and not in the window on top");
+      return false;
+    }
+    const auto where = desktop_.geometry(w);
+    const auto reached = where ? desktop_.reachable(w, at.X - where->x, at.Y - where->y)
+                               : ::testing::AssertionFailure() << "no window " << w;
+    if (!reached) fail(reached.message());
+    return static_cast<bool>(reached);
+  }
+  void fail(const std::string& why) {
+    ADD_FAILURE() << "input left off: " << why;
+    failed_ = true;
+  }
   // The pointer put on at, then the words.
   void run(vcl::TPoint at, const std::vector<std::string>& then) {
     std::vector<std::string> words = testing_support::X11Desktop::pointerTo(at.X, at.Y);
@@ -103,23 +245,16 @@ class X11Input {
     if (desktop_.tool(std::move(words)).status != 0) ADD_FAILURE() << "xdotool failed: " << first;
   }
   const testing_support::X11Desktop& desktop_;
+  bool failed_ = false;
 };
 
 template <class Base>
 class OnX11 : public Base {
  public:
   static void SetUpTestSuite() {
-    // One desktop for the process: its one application stays connected to
-    // the display it started on; it goes when the process ends.
-    static testing_support::X11Desktop desktop;
-    desktop_ = &desktop;
     // The one application of this process runs on that display, with the
     // desktop's bus.
-    if (desktop_->started())
-      for (const std::string& entry : desktop_->environment()) {
-        const size_t eq = entry.find('=');
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-      }
+    desktop_ = &testing_support::X11Desktop::forThisProcess();
     Base::SetUpTestSuite();
   }
 
@@ -190,15 +325,16 @@ class OnX11 : public Base {
   // <build>/test-output/x11/<name>.png (for a look at what a test saw).
   static void Shot(const std::string& name) { desktop_->picture(name); }
 
-  // Where a click at client point p of control lands on the screen.
-  static vcl::TPoint At(vcl::TControl& control, int x, int y) {
-    return control.ClientToScreen(vcl::TPoint{x, y});
+  // Where a click at client point p of control lands on the screen, for
+  // the control's window.
+  static ScreenPoint At(vcl::TControl& control, int x, int y) {
+    return {control.ClientToScreen(vcl::TPoint{x, y}), windowOf(control)};
   }
-  static vcl::TPoint Center(vcl::TControl& control) {
+  static ScreenPoint Center(vcl::TControl& control) {
     return At(control, control.Width() / 2, control.Height() / 2);
   }
   // The middle of line index of a list box, scrolled into view.
-  static vcl::TPoint RowCenter(vcl::TControl& list, int index) {
+  static ScreenPoint RowCenter(vcl::TControl& list, int index) {
     auto* view = dynamic_cast<QListWidget*>(list.View());
     if (!view || index >= view->count()) {
       ADD_FAILURE() << "no line " << index << " in " << list.Name();
@@ -206,9 +342,23 @@ class OnX11 : public Base {
     }
     view->scrollToItem(view->item(index));
     Base::ProcessMessages();
-    const QRect r = view->visualItemRect(view->item(index));
-    const QPoint p = view->viewport()->mapToGlobal(r.center());
-    return {p.x(), p.y()};
+    return X11Input::pointOf(view->viewport(), view->visualItemRect(view->item(index)));
+  }
+  // The middle of the tab of sheet, in its page control's tab row.
+  static ScreenPoint TabAt(vcl::TTabSheet& sheet) {
+    QTabBar* bar = sheet.PageControl() && sheet.PageControl()->View()
+                       ? sheet.PageControl()->View()->findChild<QTabBar*>()
+                       : nullptr;
+    if (!bar || sheet.TabIndex() < 0) {
+      ADD_FAILURE() << "no tab for " << sheet.Name();
+      return {};
+    }
+    return X11Input::pointOf(bar, bar->tabRect(sheet.TabIndex()));
+  }
+  // The X window of control's form.
+  static unsigned long windowOf(vcl::TControl& control) {
+    QWidget* v = control.View();
+    return v ? static_cast<unsigned long>(v->window()->winId()) : 0;
   }
 
  private:

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QPushButton>
-
 #include <string>
 
 #include "console/items_manager_form.h"
@@ -16,7 +13,7 @@
 #include "console/preferences_form.h"
 #include "platform/db/table.h"
 #include "tests/console/console_end_to_end_fixture.h"
-#include "tests/console/console_x11_fixture.h"
+#include "tests/console/console_on_x11.h"
 #include "tests/platform/db/sqlite_tool.h"
 #include "tests/support/refused_logon_network.h"
 
@@ -25,11 +22,11 @@ namespace {
 
 using console::Form1;
 
-class DoubleClickOnX : public OnX11<ConsoleEndToEnd> {
+class DoubleClickOnX : public ConsoleOnX11<ConsoleEndToEnd> {
  protected:
   void SetUp() override {
-    OnX11<ConsoleEndToEnd>::SetUp();
-    if (IsSkipped()) return;
+    ConsoleOnX11<ConsoleEndToEnd>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     testing_support::WinHostModel model;
     auto& srv = testing_support::addRefusedLogonNetwork(model);
     srv["registry"] = {{"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters",
@@ -43,75 +40,47 @@ class DoubleClickOnX : public OnX11<ConsoleEndToEnd> {
       console::Form2->Button2->Click();
       PumpUntil([] { return console::Form2 == nullptr; });
     }
-    OnX11<ConsoleEndToEnd>::TearDown();
+    ConsoleOnX11<ConsoleEndToEnd>::TearDown();
     console::networkTabLimits().portProbeMs = 21000;
-  }
-
-  // The middle of the network view's entry with the caption, on the screen.
-  static vcl::TPoint entryAt(const std::string& caption) {
-    vcl::TListItem* e = entry(Form1->serverview, caption);
-    if (!e) {
-      ADD_FAILURE() << "no entry " << caption;
-      return {};
-    }
-    const vcl::TRect r = e->DisplayRect();
-    return Form1->serverview->ClientToScreen({r.Left + 30, (r.Top + r.Bottom) / 2});
-  }
-  static void browse(const std::string& caption) {
-    const vcl::TPoint at = entryAt(caption);
-    Input([&](X11Input& x) { x.DoubleClick(at); });
   }
 };
 
 TEST_F(DoubleClickOnX, TheManagerOpensOnTheServerClickedAfterARefusedOne) {
-  engine::Engine->Timer1Timer();
-  ASSERT_NE(Form1, nullptr);
-  ASSERT_TRUE(PumpUntil([] { return Form1->Enabled(); }));
+  // The program's deferred start-up, on its own timer.
+  engine::Engine->Timer1->SetEnabled(true);
+  ASSERT_TRUE(PumpUntil([] { return Form1 != nullptr && console::Form9 != nullptr; }, 20000));
   // The account of the preferences (not reloaded from the empty hive).
   console::Form9->Timer1->SetEnabled(false);
   console::Form9->Edit1->SetText("admin");
   console::Form9->Edit2->SetText("pw");
   console::Form9->CheckBox3->SetChecked(false);  // no repository question
-  Form1->CheckBox2->SetChecked(false);
-  Form1->Show();
-  ASSERT_TRUE(Shown(*Form1));
-  ASSERT_TRUE(PumpUntil([] { return entry(Form1->serverview, "Microsoft Windows Network"); }));
+  ASSERT_NO_FATAL_FAILURE(ShowConsole());
 
-  browse("Microsoft Windows Network");
-  ASSERT_TRUE(PumpUntil([] { return entry(Form1->serverview, "OFFICE"); }));
-  browse("OFFICE");
+  ASSERT_TRUE(BrowseTo({"Microsoft Windows Network", "OFFICE"}));
   ASSERT_TRUE(PumpUntil([] {
     return entry(Form1->serverview, "\\\\BAD") && entry(Form1->serverview, "\\\\SRV");
   }));
   ASSERT_TRUE(OnTop(*Form1));
 
-  // BAD refuses: its box answered, then SRV.
-  const vcl::TPoint bad = entryAt("\\\\BAD");
+  // BAD refuses: its box's OK clicked, then SRV.
+  const ScreenPoint bad = EntryAt(*Form1->serverview, "\\\\BAD");
   Input([&](X11Input& x) {
     x.DoubleClick(bad);
-    // The box's OK, clicked as a user does.
-    if (!x.WaitForWindow("Error")) return;
-    const vcl::TPoint ok = x.OnMain([] {
-      QWidget* box = QApplication::activeModalWidget();
-      QPushButton* button = box ? box->findChild<QPushButton*>() : nullptr;
-      const QPoint p = button ? button->mapToGlobal(button->rect().center()) : QPoint();
-      return vcl::TPoint{p.x(), p.y()};
-    });
-    x.Click(ok);
+    x.ClickButton("Error", "OK");
   });
   ASSERT_EQ(console::Form2, nullptr);
-  const vcl::TPoint srv = entryAt("\\\\SRV");
-  Input([&](X11Input& x) { x.DoubleClick(srv); });
-  ASSERT_TRUE(PumpUntil([] { return console::Form2 != nullptr; }));
-  console::TForm2& f = *console::Form2;
-  ASSERT_TRUE(Shown(f));
+  ASSERT_TRUE(BrowseTo({"\\\\SRV"}));
+  console::TForm2* opened = ItemsManagerOpened();
+  ASSERT_NE(opened, nullptr);
+  console::TForm2& f = *opened;
 
   // A custom port on the TCP/IP tab.
-  f.pagecontrol1->SetActivePage(f.Tabs[console::kTcpip].Sheet);
+  const ScreenPoint tcpip = TabAt(*f.Tabs[console::kTcpip].Sheet);
+  Input([&](X11Input& x) { x.Click(tcpip); });
   ASSERT_TRUE(PumpUntil([&] { return f.RadioButton2->Enabled(); }));
-  const vcl::TPoint custom = At(*f.RadioButton2, 6, f.RadioButton2->Height() / 2);
-  const vcl::TPoint port = Center(*f.Porttxt);
-  const vcl::TPoint add = Center(*f.Button6);
+  const ScreenPoint custom = At(*f.RadioButton2, 6, f.RadioButton2->Height() / 2);
+  const ScreenPoint port = Center(*f.Porttxt);
+  const ScreenPoint add = Center(*f.Button6);
   Input([&](X11Input& x) {
     x.Click(custom);
     x.Click(port);

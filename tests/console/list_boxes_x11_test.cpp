@@ -7,11 +7,11 @@
 
 #include "console/auto_fields_form.h"
 #include "console/items_manager_network.h"
-#include "engine/engine_seams.h"
 #include "mibfill/trap_refill.h"
 #include "platform/db/table.h"
-#include "tests/console/console_x11_fixture.h"
+#include "tests/console/console_on_x11.h"
 #include "tests/console/items_manager_fixture.h"
+#include "tests/console/items_manager_snmp_fixture.h"
 #include "tests/console/notification_manager_fixture.h"
 #include "tests/platform/db/sqlite_tool.h"
 
@@ -30,14 +30,13 @@ std::string storedItems(const std::string& type) {
 
 // ---- the notification manager -------------------------------------------------------------
 
-class NotificationListsOnX : public OnX11<NotificationManagerTest> {
+class NotificationListsOnX : public ConsoleOnX11<NotificationManagerTest> {
  protected:
   void SetUp() override {
-    OnX11<NotificationManagerTest>::SetUp();
+    ConsoleOnX11<NotificationManagerTest>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     console::Form9->CheckBox4->SetChecked(false);  // no repository question
   }
-  // A pop-up menu opens at the mouse: its first item just below and right.
-  static vcl::TPoint firstMenuItem(vcl::TPoint clicked) { return {clicked.X + 30, clicked.Y + 12}; }
 };
 
 // Addresses and message names: one removed with the Delete key after a
@@ -46,48 +45,51 @@ class NotificationListsOnX : public OnX11<NotificationManagerTest> {
 TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
   store(defaultRow("Email", {"ann@example.test;bob@example.test;carl@example.test;", "Disk "}));
   store(defaultRow("NetMessage", {"PC1;PC2;PC3;", "down"}));
-  console::TForm10& f = openDefault();
-  ASSERT_TRUE(Shown(f));
+  console::TForm10* opened = OpenDefaultNotifications();
+  ASSERT_NE(opened, nullptr);
+  console::TForm10& f = *opened;
 
   // bob by Delete, then ann by "Remove Email Address".
-  const vcl::TPoint bob = RowCenter(*f.ListBox1, 1);
+  const ScreenPoint bob = RowCenter(*f.ListBox1, 1);
   Input([&](X11Input& x) {
     x.Click(bob);
     x.Key("Delete");
   });
-  const vcl::TPoint ann = RowCenter(*f.ListBox1, 0);
+  const ScreenPoint ann = RowCenter(*f.ListBox1, 0);
   Input([&](X11Input& x) {
     x.Click(ann, 3);
-    x.Click(firstMenuItem(ann));
+    x.ChooseFromPopup("Remove Email Address");
   });
 
   // "Alert Type" from the message's token list ("Insert Field...").
-  Input([&](X11Input& x) { x.Click(Center(*f.SpeedButton3)); });
+  const ScreenPoint insertField = Center(*f.SpeedButton3);
+  Input([&](X11Input& x) { x.Click(insertField); });
   ASSERT_FALSE(open<console::TForm16>(f).empty());
   console::TForm16& tokens = newest<console::TForm16>(f);
   ASSERT_TRUE(Shown(tokens));
-  const vcl::TPoint alertType = RowCenter(*tokens.ListBox1, 4);
-  const vcl::TPoint add = Center(*tokens.Button1);
+  const ScreenPoint alertType = RowCenter(*tokens.ListBox1, 4);
+  const ScreenPoint add = Center(*tokens.Button1);
   Input([&](X11Input& x) {
     x.Click(alertType);
     x.Click(add);
   });
 
-  // PC2 by "Remove Server Name", then PC3 by Delete.
-  f.PageControl1->SetActivePage(f.TabSheet2);
-  ProcessMessages();
-  const vcl::TPoint pc2 = RowCenter(*f.ListBox2, 1);
+  // PC2 by "Remove Server Name", then PC3 by Delete, on the second tab.
+  const ScreenPoint messages = TabAt(*f.TabSheet2);
+  Input([&](X11Input& x) { x.Click(messages); });
+  const ScreenPoint pc2 = RowCenter(*f.ListBox2, 1);
   Input([&](X11Input& x) {
     x.Click(pc2, 3);
-    x.Click(firstMenuItem(pc2));
+    x.ChooseFromPopup("Remove Server Name");
   });
-  const vcl::TPoint pc3 = RowCenter(*f.ListBox2, 1);
+  const ScreenPoint pc3 = RowCenter(*f.ListBox2, 1);
   Input([&](X11Input& x) {
     x.Click(pc3);
     x.Key("Delete");
   });
 
-  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  const ScreenPoint ok = Center(*f.OK);
+  Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(),
               ElementsAre(defaultRow("Email", {"carl@example.test;", "Disk ", "", "", "", "",
                                                "", "", "", "<%AlertType%>"}),
@@ -96,50 +98,66 @@ TEST_F(NotificationListsOnX, AClickedRowIsTheOneRemovedOrAdded) {
 
 // ---- the items manager's TCP/IP and SNMP lists --------------------------------------------
 
-class ItemListsOnX : public LoopbackSrv1<OnX11<ItemsManagerProgram>> {
- protected:
-  static void show(console::TForm2& f, console::ItemTabIndex tab) {
-    f.pagecontrol1->SetActivePage(f.Tabs[tab].Sheet);
-    ProcessMessages();
-  }
-};
+class PortListOnX : public LoopbackSrv1<ItemsManagerOnX11<ItemsManagerProgram>> {};
 
 // A port row chosen with the keys, then another clicked: Add stores the
-// clicked one. A trap description clicked fills the trap's fields, and Add
-// stores them.
-TEST_F(ItemListsOnX, TheClickedPortAndTrapAreStored) {
-  mibfill::refillTrapTable(*engine::Form20->SNMPData);
-  console::TForm2& f = openSystem();
-  ASSERT_TRUE(Shown(f));
-  show(f, console::kTcpip);
+// clicked one.
+TEST_F(PortListOnX, TheClickedPortIsStored) {
+  console::TForm2* opened = OpenSrv1();
+  ASSERT_NE(opened, nullptr);
+  console::TForm2& f = *opened;
+  ShowTab(f, console::kTcpip);
   ASSERT_TRUE(PumpUntil([&] { return f.portlistcombo->Enabled(); }));
 
   const int systat = f.portlistcombo->Items()->IndexOf("11 - systat");
   ASSERT_GE(systat, 1);
   // A row by the keys first (the second), then systat by the mouse.
-  const vcl::TPoint first = RowCenter(*f.portlistcombo, 0);
-  const vcl::TPoint add = Center(*f.Button6);
+  const ScreenPoint first = RowCenter(*f.portlistcombo, 0);
+  const ScreenPoint add = Center(*f.Button6);
   Input([&](X11Input& x) {
     x.Click(first);
     x.Key("Down");
   });
-  const vcl::TPoint systatNow = RowCenter(*f.portlistcombo, systat);
+  const ScreenPoint systatNow = RowCenter(*f.portlistcombo, systat);
   Input([&](X11Input& x) {
     x.Click(systatNow);
     x.Click(add);
   });
   EXPECT_EQ(storedItems("TCP/IP"), "127.0.0.1|srv1.dom.test|11|-\n");
+}
 
-  show(f, console::kSnmp);
-  engine::Engine->Form2Visible = true;
-  engine::Seams.ShowSNMPResponse("127.0.0.1", console::kSNMPProbeOid, "OK");
-  f.ComboBox1->SetItemIndex(f.ComboBox1->Items()->IndexOf("HP"));
-  f.ComboBox1->OnChange(f.ComboBox1);
-  ProcessMessages();
-  ASSERT_GT(f.ListBox1->Items()->Count(), 3);
+// SRV1's SNMP agent: snmpd on a port of the test's, where the trap
+// listener sends its requests.
+class TrapListOnX : public ItemsManagerOnX11<SnmpTab> {
+ protected:
+  void SetUp() override {
+    ItemsManagerOnX11<SnmpTab>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    agent_ = testing_support::startSnmpd(folder_.path(), agentPort_);
+    engine::Form30->inetSNMP1->SetRemotePort(static_cast<uint16_t>(agentPort_));
+    mibfill::refillTrapTable(*engine::Form20->SNMPData);
+  }
+  std::unique_ptr<testing_support::PeerProcess> agent_;
+};
+
+// Once the agent has answered, a vendor chosen from the list and a trap
+// description clicked fill the trap's fields, and Add stores them.
+TEST_F(TrapListOnX, TheClickedTrapIsStored) {
+  console::TForm2* opened = OpenSrv1();
+  ASSERT_NE(opened, nullptr);
+  console::TForm2& f = *opened;
+  ShowTab(f, console::kSnmp);
+  ASSERT_TRUE(PumpUntil([&] { return f.ComboBox1->Enabled(); }))
+      << "the agent's answer was not shown";
+  const ScreenPoint vendors = Center(*f.ComboBox1);
+  Input([&](X11Input& x) {
+    x.Click(vendors);
+    x.ChooseFromPopup("HP");
+  });
+  ASSERT_TRUE(PumpUntil([&] { return f.ListBox1->Items()->Count() > 3; }));
   const std::string description = f.ListBox1->Items()->Strings(2);
-  const vcl::TPoint trap = RowCenter(*f.ListBox1, 2);
-  const vcl::TPoint addTrap = Center(*f.Button13);
+  const ScreenPoint trap = RowCenter(*f.ListBox1, 2);
+  const ScreenPoint addTrap = Center(*f.Button13);
   Input([&](X11Input& x) {
     x.Click(trap);
     x.Click(addTrap);

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-#include "tests/console/console_x11_fixture.h"
+#include "tests/console/console_on_x11.h"
 #include "tests/console/notification_manager_fixture.h"
 
 namespace console_testing {
@@ -15,31 +15,34 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class MemoDragOnX : public OnX11<NotificationManagerTest> {
+class MemoDragOnX : public ConsoleOnX11<NotificationManagerTest> {
  protected:
   void SetUp() override {
-    OnX11<NotificationManagerTest>::SetUp();
+    ConsoleOnX11<NotificationManagerTest>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     console::Form9->CheckBox4->SetChecked(false);  // no repository question
   }
   // Where the memo draws the character at position, on the screen.
-  static vcl::TPoint CharacterAt(vcl::TMemo& memo, int position) {
+  static ScreenPoint CharacterAt(vcl::TMemo& memo, int position) {
     return vcl::RunOnMainThread([&] {
       auto* edit = static_cast<QPlainTextEdit*>(memo.View());
       QTextCursor at(edit->document());
       at.setPosition(position);
-      const QPoint screen = edit->viewport()->mapToGlobal(edit->cursorRect(at).center() + QPoint(3, 0));
-      return vcl::TPoint{screen.x(), screen.y()};
+      return X11Input::pointOf(edit->viewport(),
+                               QRect(edit->cursorRect(at).center() + QPoint(3, 0), QSize(1, 1)));
     });
   }
 };
 
 TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
   store(defaultRow("Email", {"ann@example.test;", "Disk "}));
-  console::TForm10& f = openDefault();
-  ASSERT_TRUE(Shown(f));
+  console::TForm10* opened = OpenDefaultNotifications();
+  ASSERT_NE(opened, nullptr);
+  console::TForm10& f = *opened;
 
+  const ScreenPoint memo = Center(*f.Memo1);
   Input([&](X11Input& x) {
-    x.Click(Center(*f.Memo1));
+    x.Click(memo);
     x.Type("one two three");
   });
   Input([&](X11Input& x) {
@@ -47,7 +50,8 @@ TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
     x.Pause(600);                             // not a third click
     x.Drag(CharacterAt(*f.Memo1, 1), CharacterAt(*f.Memo1, 10));
   });
-  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  const ScreenPoint ok = Center(*f.OK);
+  Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
                                                          "", "", "", "", "one two three"})));
 }

@@ -8,7 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "tests/console/console_x11_fixture.h"
+#include "tests/console/console_on_x11.h"
 #include "tests/console/notification_manager_fixture.h"
 
 namespace console_testing {
@@ -19,40 +19,43 @@ using ::testing::ElementsAre;
 struct PasteCase {
   const char* name;
   // The paste, given the memo's middle.
-  std::function<void(X11Input&, vcl::TPoint)> paste;
+  std::function<void(X11Input&, ScreenPoint)> paste;
 };
 
-class MemoPasteOnX : public OnX11<NotificationManagerTest>,
+class MemoPasteOnX : public ConsoleOnX11<NotificationManagerTest>,
                      public ::testing::WithParamInterface<PasteCase> {
  protected:
   void SetUp() override {
-    OnX11<NotificationManagerTest>::SetUp();
+    ConsoleOnX11<NotificationManagerTest>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     console::Form9->CheckBox4->SetChecked(false);  // no repository question
   }
 };
 
 TEST_P(MemoPasteOnX, NothingOfferedPastesNothing) {
   store(defaultRow("Email", {"ann@example.test;", "Disk "}));
-  console::TForm10& f = openDefault();
-  ASSERT_TRUE(Shown(f));
+  console::TForm10* opened = OpenDefaultNotifications();
+  ASSERT_NE(opened, nullptr);
+  console::TForm10& f = *opened;
   QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
   QGuiApplication::clipboard()->clear(QClipboard::Selection);
   ProcessMessages();
 
-  const vcl::TPoint memo = Center(*f.Memo1);
+  const ScreenPoint memo = Center(*f.Memo1);
   Input([&](X11Input& x) {
     x.Click(memo);
     GetParam().paste(x, memo);
     x.Type("full");
   });
-  Input([&](X11Input& x) { x.Click(Center(*f.OK)); });
+  const ScreenPoint ok = Center(*f.OK);
+  Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
                                                          "", "", "", "", "full"})));
 }
 
 const PasteCase kPastes[] = {
-    {"CtrlV", [](X11Input& x, vcl::TPoint) { x.Key("ctrl+v"); }},
-    {"MiddleButton", [](X11Input& x, vcl::TPoint memo) { x.Click(memo, 2); }},
+    {"CtrlV", [](X11Input& x, ScreenPoint) { x.Key("ctrl+v"); }},
+    {"MiddleButton", [](X11Input& x, ScreenPoint memo) { x.Click(memo, 2); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachPaste, MemoPasteOnX, ::testing::ValuesIn(kPastes),

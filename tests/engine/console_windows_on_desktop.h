@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/registry/tregistry.h"
 #include "tests/support/kelbrook_on_desktop.h"
 
 namespace testing_support {
@@ -36,6 +37,17 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
     ASSERT_TRUE(startKelbrook());
     console = openConsole();
     ASSERT_NE(console, 0u) << output();
+  }
+
+  // The preferences' account, as the setup leaves it ("admin", "pw"), and
+  // no question about the repository when an items manager closes.
+  void writePreferencesAccount() {
+    reg::TRegistry registry;
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
+    ASSERT_TRUE(registry.WriteString("Edit1.Text", "admin"));
+    ASSERT_TRUE(registry.WriteString("Edit2.Text", "pw"));
+    ASSERT_TRUE(registry.WriteString("CheckBox3.Checked", "False"));
   }
 
   // The window of the title pattern once it is on top; 0 (and a failure)

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/registry/tregistry.h"
 #include "tests/engine/console_windows_on_desktop.h"
 #include "tests/support/refused_logon_network.h"
 
@@ -34,13 +33,7 @@ class DoubleClickInTheProgram : public testing_support::ConsoleOnDesktop {
     testing_support::WinHostModel model;
     testing_support::addRefusedLogonNetwork(model);
     model.write();
-    // The preferences' account; no question about the repository.
-    reg::TRegistry registry;
-    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
-    ASSERT_TRUE(registry.WriteString("Edit1.Text", "admin"));
-    ASSERT_TRUE(registry.WriteString("Edit2.Text", "pw"));
-    ASSERT_TRUE(registry.WriteString("CheckBox3.Checked", "False"));
+    writePreferencesAccount();
   }
   void TearDown() override {
     ConsoleOnDesktop::TearDown();

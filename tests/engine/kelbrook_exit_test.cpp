@@ -1,9 +1,13 @@
-// Kelbrook run as a server user runs it: its options, a registry it cannot
-// read, the modes of the files it makes, and SIGTERM while browsers keep
-// asking the web console for pages and passes.
+// Kelbrook run as a server user runs it: its options, a registry, a
+// database, a display or a share folder it cannot use, start-up files that
+// are FIFOs, the modes of the files it makes, each signal that ends it, and
+// SIGTERM while browsers keep asking the web console for pages and passes.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -25,6 +30,9 @@
 #include "engine/install_folder.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/tregistry.h"
+#include "tests/peers/peer_process.h"
+#include "tests/support/fifo.h"
+#include "tests/support/kelbrook_program.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,11 +48,11 @@ std::vector<std::string> headlessEnvironment() {
 }
 
 ProgramRun runKelbrook(const std::vector<std::string>& args, const std::string& mark = {},
-                       const std::function<void()>& atMark = {}) {
-  std::vector<std::string> words = {KELBROOK_PROGRAM};
+                       const std::function<void()>& atMark = {}, int signalAtMark = SIGTERM) {
+  std::vector<std::string> words = {testing_support::kelbrookProgram()};
   words.insert(words.end(), args.begin(), args.end());
   return testing_support::runProgram(words, headlessEnvironment(), std::chrono::seconds(90), mark,
-                                     atMark);
+                                     atMark, signalAtMark);
 }
 
 int modeOf(const fs::path& path) {
@@ -60,10 +68,204 @@ TEST(KelbrookOptions, HelpPrintsTheOptionsAndAnUnknownOneIsAnError) {
   // Nothing is made for a question.
   EXPECT_FALSE(fs::exists(engine::defaultInstallFolder()));
 
-  ProgramRun unknown = runKelbrook({"--frobnicate"});
-  EXPECT_EQ(unknown.status, 2) << unknown.output;
-  EXPECT_THAT(unknown.output, HasSubstr("unknown option \"--frobnicate\""));
+  // An empty argument (a script's unset variable) is no option either.
+  for (const char* option : {"--frobnicate", ""}) {
+    ProgramRun unknown = runKelbrook({option}, "Start-up complete");
+    EXPECT_EQ(unknown.status, 2) << unknown.output;
+    EXPECT_THAT(unknown.output, HasSubstr("unknown option \"" + std::string(option) + "\""));
+    EXPECT_FALSE(fs::exists(engine::defaultInstallFolder()));
+  }
+}
+
+// The console's first-run mark cleared: a start makes the installation but
+// runs no Mibfill, which these tests are not about.
+void skipTheFirstRun() {
+  reg::TRegistry registry;
+  registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(
+      registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
+  ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
+}
+
+// A start that makes the installation and its database, ended by SIGTERM.
+void makeTheInstallation() {
+  ASSERT_NO_FATAL_FAILURE(skipTheFirstRun());
+  const ProgramRun made = runKelbrook({"--headless"}, "Start-up complete");
+  ASSERT_TRUE(made.reachedMark) << made.output;
+  ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// What a path holds now: a file's bytes, "<folder>" or "<nothing>".
+std::string held(const fs::path& path) {
+  if (fs::is_directory(path)) return "<folder>";
+  if (!fs::exists(path)) return "<nothing>";
+  return testing_support::readFile(path);
+}
+
+// A database that cannot be opened ends the program with status 1 (a
+// script or a service manager must not read success), and stays as it was.
+TEST(KelbrookStart, ADatabaseThatCannotBeOpenedEndsItWithStatusOneAndStaysAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(makeTheInstallation());
+  const fs::path folder = fs::path(engine::defaultInstallFolder()) / "database";
+  const fs::path file = folder / "Vantorel.db";
+  const std::string sound = testing_support::readFile(file);
+  ASSERT_GT(sound.size(), 4096u);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"garbage", [&] { std::ofstream(file) << std::string(8192, '\x5a'); },
+       "file is not a database"},
+      {"text", [&] { std::ofstream(file) << "not a database\n"; }, "file is not a database"},
+      {"cut in half", [&] { fs::resize_file(file, sound.size() / 2); },
+       "database disk image is malformed"},
+      {"a folder",
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "a folder, not a regular file"},
+      {"no database folder", [&] { fs::remove_all(folder); },
+       "unable to open database file (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(file, std::ios::binary) << sound;
+    c.damage();
+    const std::string before = held(file);
+    const ProgramRun run = runKelbrook({"--headless"}, "Start-up complete");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Opening the database failed: Cannot open the database \"" +
+                                      file.string() + "\": " + c.said));
+    EXPECT_THAT(run.output,
+                HasSubstr("Kelbrook ended with status 1: the database could not be opened"));
+    EXPECT_EQ(held(file), before);
+  }
+}
+
+// The files every start reads (the hive, the database, the host model)
+// and the log it appends to, each a FIFO in turn: a FIFO waits for its
+// other end, and opening one would hold the start for ever, deaf to
+// SIGTERM. Each is refused at once, naming the file and why: the hive and
+// the database stop the start with status 1, the log and the host model
+// are done without.
+TEST(KelbrookStart, StartUpFilesThatAreFifosNeverHoldItUp) {
+  ASSERT_NO_FATAL_FAILURE(makeTheInstallation());
+  const std::string install = engine::defaultInstallFolder();
+  const std::string hive = reg::registryFolder() + "/HKEY_LOCAL_MACHINE.reg";
+  const std::string database = install + "database/Vantorel.db";
+  const std::string log = install + "log/kelbrook.log";
+  const std::string model = std::getenv("VANTOREL_WINHOST");
+  const std::string fifo = "a FIFO, not a regular file";
+  struct Case {
+    std::string file;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {hive, 1,
+       "Kelbrook cannot start: The registry hive \"" + hive + "\" cannot be read: " + fifo},
+      {database, 1, "Cannot open the database \"" + database + "\": " + fifo},
+      {log, 0,
+       "Cannot open the log file " + log + ": " + fifo + "; logging to standard error only"},
+      {model, 0, "host model " + model + " is not used: " + fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const bool existed = fs::exists(c.file);
+    if (existed) fs::rename(c.file, c.file + ".kept");
+    ProgramRun run;
+    {
+      // Let go only long after the program would have been given up on.
+      testing_support::Fifo pipe(c.file, std::chrono::seconds(120));
+      run = testing_support::runProgram({testing_support::kelbrookProgram(), "--headless"},
+                                        headlessEnvironment(), std::chrono::seconds(30),
+                                        "Start-up complete");
+    }
+    if (existed) fs::rename(c.file + ".kept", c.file);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(c.said)) << run.output;
+  }
+}
+
+// A start-up step that waits (here for the hive's writers' lock, which
+// another process keeps while the first start records its installation)
+// still ends on SIGTERM, at once and with status 0.
+TEST(KelbrookStart, AStartUpStepThatWaitsStillEndsOnSIGTERM) {
+  fs::create_directories(reg::registryFolder());
+  const std::string lockFile = reg::registryFolder() + "/HKEY_LOCAL_MACHINE.lock";
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  testing_support::TempDir folder;
+  testing_support::PeerProcess kelbrook({testing_support::kelbrookProgram(), "--headless"},
+                                        folder.str() + "/out");
+  // Long enough to reach the lock.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(kelbrook.running()) << kelbrook.output();
+  // Held all along: the program ends without ever getting it.
+  EXPECT_EQ(kelbrook.terminate(std::chrono::seconds(10)), 0) << kelbrook.output();
+  EXPECT_THAT(kelbrook.output(),
+              HasSubstr("Received SIGTERM while a start-up step was still waiting: ending now"));
+  ::close(lock);
+}
+
+// A DISPLAY that names no X server, or a display platform Qt cannot load,
+// is said plainly and ends the start with status 1 (Qt alone would abort
+// with a core and advise reinstalling); nothing is made.
+TEST(KelbrookStart, ADisplayOutOfReachIsRefusedWithStatusOne) {
+  int number = 9000;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+         fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+    ++number;
+  const std::string display = ":" + std::to_string(number);
+  struct Case {
+    std::vector<std::string> env;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"DISPLAY=" + display},
+       "cannot connect to display " + display + "; unset DISPLAY or start with --headless"},
+      {{"DISPLAY=" + display, "QT_QPA_PLATFORM=nosuch"},
+       "the display platform \"nosuch\" named by QT_QPA_PLATFORM cannot be loaded; unset "
+       "QT_QPA_PLATFORM or start with --headless"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> env = headlessEnvironment();
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const ProgramRun run = testing_support::runProgram(
+        {testing_support::kelbrookProgram()}, env, std::chrono::seconds(30), "Start-up complete");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Kelbrook cannot start: " + c.said));
+    EXPECT_FALSE(fs::exists(engine::defaultInstallFolder()));
+  }
+}
+
+// An executable copied without the share/ folder beside it: a first start
+// would make an installation without web pages or host model, which no
+// later start fills. It makes nothing and says why.
+TEST(KelbrookStart, WithoutItsShareFolderAFirstStartMakesNothing) {
+  testing_support::TempDir bin;
+  const fs::path program = bin.path() / "Kelbrook";
+  std::error_code linked;
+  fs::create_hard_link(testing_support::kelbrookProgram(), program, linked);
+  if (linked) fs::copy_file(testing_support::kelbrookProgram(), program);
+  const ProgramRun run =
+      testing_support::runProgram({program.string(), "--headless"}, headlessEnvironment(),
+                                  std::chrono::seconds(60), "Start-up complete");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("the share folder \"" + (bin.path() / "share").string() +
+                                    "\" is missing beside the executable"));
   EXPECT_FALSE(fs::exists(engine::defaultInstallFolder()));
+  reg::TRegistry registry(reg::KEY_READ);
+  registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(registry.OpenKeyReadOnly(engine::kVantorelKey) &&
+               registry.ValueExists(engine::kInstallPathValue));
 }
 
 // A one-character slip in the hive: Kelbrook names the file and the line and
@@ -176,6 +378,37 @@ void writeSettings(int port) {
   ASSERT_TRUE(registry.WriteString("CheckBox2.Checked", "True"));
   ASSERT_TRUE(registry.WriteString("CheckBox19.Checked", "True"));
   ASSERT_TRUE(registry.WriteString("Edit4.Text", std::to_string(port)));
+}
+
+// Each signal that asks a program to end (SIGHUP: the terminal or the SSH
+// session it was started from closed) ends it orderly: status 0, the tables
+// closed, the settings written (a value removed from the hive meanwhile is
+// back).
+TEST(KelbrookExit, EachEndingSignalEndsItOrderly) {
+  ASSERT_NO_FATAL_FAILURE(makeTheInstallation());
+  const std::string console = "\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1";
+  for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
+           {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    const ProgramRun run = runKelbrook(
+        {"--headless"}, "Start-up complete",
+        [&] {
+          reg::TRegistry registry;
+          registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+          ASSERT_TRUE(registry.OpenKey(console, false));
+          ASSERT_TRUE(registry.DeleteValue("CheckBox1.Checked"));
+        },
+        signal);
+    ASSERT_TRUE(run.reachedMark) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Received " + name + ": exiting"));
+    EXPECT_THAT(run.output, HasSubstr("Exit: database closed"));
+    EXPECT_THAT(run.output, HasSubstr("Kelbrook ended"));
+    reg::TRegistry registry(reg::KEY_READ);
+    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(console));
+    EXPECT_EQ(registry.ReadString("CheckBox1.Checked"), "False");
+  }
 }
 
 // SIGTERM while four browsers ask for passes and overviews: every answer is

@@ -35,6 +35,9 @@ struct ModalCase {
   const char* box = "";
   // Rows put in the database first (the program makes it); none when null.
   const char* rows = nullptr;
+  // What the log must hold at the end (what was done in the window, shown
+  // to have been done); nothing when null.
+  const char* logged = nullptr;
 };
 
 // A Windows server, \\SRV, with an item: first in the monitored systems'
@@ -86,6 +89,17 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
     return desktop.tool(words).status == 0;
   }
   bool keys(const std::string& k) { return desktop.key(k); }
+  // Whether w has the keyboard (where keys go), waited for a while; a
+  // failure saying which window has it when not.
+  bool focused(X11Desktop::Window w) {
+    X11Desktop::Window has = 0;
+    for (int i = 0; i < 50 && (has = desktop.focusedWindow()) != w; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (has == w) return true;
+    ADD_FAILURE() << "the keys would go to \"" << (has ? desktop.title(has) : "") << "\", not to \""
+                  << desktop.title(w) << "\"";
+    return false;
+  }
   bool type(const std::string& t) { return desktop.type(t); }
 
  protected:
@@ -118,6 +132,9 @@ TEST_P(SigtermWithAWindowOpen, EndsOrderlyWithStatusZero) {
   EXPECT_THAT(output(), HasSubstr("Exit: database closed"));
   EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
   EXPECT_THAT(output(), ::testing::Not(HasSubstr("did not end the program in time")));
+  if (c.logged) {
+    EXPECT_THAT(output(), ::testing::ContainsRegex(c.logged));
+  }
   // How long the exit took is reported, not judged: a loaded machine may
   // take longer than the program's second, and the program's own watch
   // (tested apart) is what holds it to that.
@@ -135,19 +152,20 @@ bool portRefused(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
 bool passwordsDiffer(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
   return k.click(w, 214, 127) && k.type("a") && k.click(w, 304, 359);  // a password, OK
 }
-bool deviceExists(SigtermWithAWindowOpen& k, X11Desktop::Window) {
+bool deviceExists(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
   // The device the database holds, again, by the keys to Finish.
-  return k.keys("Return") && k.type("OFFICE") && k.keys("Return") && k.type("router1") &&
-         k.keys("Return") && k.type("10.0.0.1") && k.keys("Return") && k.type("Router") &&
-         k.keys("Return") && k.keys("Home") && k.keys("Return") && k.keys("Return");
+  return k.focused(w) && k.keys("Return") && k.type("OFFICE") && k.keys("Return") &&
+         k.type("router1") && k.keys("Return") && k.type("10.0.0.1") && k.keys("Return") &&
+         k.type("Router") && k.keys("Return") && k.keys("Home") && k.keys("Return") &&
+         k.keys("Return");
 }
 
 bool dragMessageText(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
   return k.click(w, 300, 280) && k.type("drag me") && k.keys("ctrl+a") && k.dragFrom(w, 110, 268);
 }
 
-bool inspect(SigtermWithAWindowOpen& k, X11Desktop::Window) {
-  return k.keys("Return") && k.keys("Return");  // Next, then the inspection starts
+bool inspect(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
+  return k.focused(w) && k.keys("Return") && k.keys("Return");  // Next, then the inspection
 }
 
 bool saveToRepository(SigtermWithAWindowOpen& k, X11Desktop::Window w) {
@@ -165,7 +183,8 @@ const ModalCase kCases[] = {
     {"GenericDeviceWizard", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$")},
     {"GenericDeviceWizardAndABox", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$"),
      deviceExists, "^Information$", kRouter1},
-    {"SystemDiscoveryWizard", menu({"Wizards", "System Discovery..."}, "^System Discovery Wizard$")},
+    {"SystemDiscoveryWizard",
+     menu({"Wizards", "System Discovery..."}, "^System Discovery Wizard$")},
     {"Preferences", menu({"Tools", "Options..."}, "^Preferences$")},
     {"PreferencesAndABox", menu({"Tools", "Options..."}, "^Preferences$"), passwordsDiffer,
      "^Warning$"},
@@ -176,10 +195,14 @@ const ModalCase kCases[] = {
     {"ItemsManagerAndItsRepositoryDialog",
      [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, saveToRepository,
      "^Monitoring Items Repository$", kRouter1},
-    {"MonitoringItemsWizard", [](SigtermWithAWindowOpen& k) { return k.itemsWizard(); }, {}, "",
+    {"MonitoringItemsWizard",
+     [](SigtermWithAWindowOpen& k) { return k.itemsWizard(); },
+     {},
+     "",
      kServer},
+    // The inspection's end (stopped by the exit, or done before it) is logged.
     {"MonitoringItemsWizardInspecting", [](SigtermWithAWindowOpen& k) { return k.itemsWizard(); },
-     inspect, "", kServer},
+     inspect, "", kServer, "Monitoring Items Wizard: (stopped|inspected) OFFICE"},
 };
 
 void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.name; }

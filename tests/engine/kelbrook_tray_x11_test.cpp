@@ -1,12 +1,18 @@
 // Kelbrook's tray icon on a real desktop: every item of its menu chosen by
 // the mouse, "Exit Vantorel" included, which ends the program as SIGTERM
 // does (status 0, the settings written), so that a preference set through
-// its window is still there after a restart.
+// its window is still there after a restart. The icon turns while the
+// monitoring runs and stands still once it is stopped.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/tregistry.h"
@@ -18,8 +24,57 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::X11Desktop;
 
-
-class KelbrookTray : public testing_support::KelbrookOnDesktop {};
+class KelbrookTray : public testing_support::KelbrookOnDesktop {
+ protected:
+  // The pictures the tray's icon showed, as the screen shows it, over a
+  // while (a turning icon shows several), each by a hash of its pixels. A
+  // moment when another window of the program lies over the icon (a
+  // balloon, shown for seconds after a start or a stop) is left out; the
+  // set is empty when the icon was never uncovered within a minute.
+  std::set<size_t> iconPictures(std::chrono::milliseconds during = std::chrono::seconds(2)) {
+    using Clock = std::chrono::steady_clock;
+    std::set<size_t> seen;
+    const auto icon = desktop.waitTrayIcon();
+    if (!icon) return seen;
+    // The pointer moves on from the menu: a balloon stays for as long as
+    // the pointer rests on it.
+    std::vector<std::string> away = X11Desktop::pointerTo(20, icon->y + 500);
+    away.insert(away.begin(), "xdotool");
+    desktop.tool(away);
+    const std::string area = std::to_string(icon->width) + "x" + std::to_string(icon->height) +
+                             "+" + std::to_string(icon->x) + "+" + std::to_string(icon->y);
+    Clock::duration looked{};
+    for (auto limit = Clock::now() + std::chrono::minutes(1);
+         looked < during && Clock::now() < limit;
+         std::this_thread::sleep_for(std::chrono::milliseconds(60))) {
+      const auto from = Clock::now();
+      if (covered(*icon)) continue;
+      const std::string pixels =
+          desktop.tool({"import", "-window", "root", "-crop", area, "ppm:-"}).output;
+      if (covered(*icon)) continue;
+      seen.insert(std::hash<std::string>{}(pixels));
+      looked += Clock::now() - from + std::chrono::milliseconds(60);
+    }
+    return seen;
+  }
+  // Whether a window of the program other than the icon's own lies over
+  // the icon.
+  bool covered(const X11Desktop::Rect& icon) const {
+    std::istringstream ids(
+        desktop.tool({"xdotool", "search", "--onlyvisible", "--class", "Kelbrook"}).output);
+    for (X11Desktop::Window w; ids >> w;) {
+      const auto r = desktop.geometry(w);
+      if (!r) continue;
+      const bool inside = r->x >= icon.x && r->y >= icon.y &&
+                          r->x + r->width <= icon.x + icon.width &&
+                          r->y + r->height <= icon.y + icon.height;
+      const bool overlaps = r->x < icon.x + icon.width && icon.x < r->x + r->width &&
+                            r->y < icon.y + icon.height && icon.y < r->y + r->height;
+      if (overlaps && !inside) return true;
+    }
+    return false;
+  }
+};
 
 struct Point {
   int x, y;
@@ -33,9 +88,15 @@ TEST_F(KelbrookTray, EveryItemOfTheMenuAndExitEndsTheProgramOrderly) {
   EXPECT_NE(desktop.waitWindow("^About Vantorel$"), 0u);
   ASSERT_TRUE(chooseFromTray("Show Alerting System Details..."));
   EXPECT_NE(desktop.waitWindow("^All Alerting System Details$"), 0u);
+  // The monitoring is off at the start: the icon stands still.
+  const std::set<size_t> still = iconPictures();
+  ASSERT_EQ(still.size(), 1u) << "the icon is covered or turns before the monitoring is started";
   ASSERT_TRUE(chooseFromTray("Start Monitoring"));
   EXPECT_TRUE(waitForOutput("Monitoring pass started", std::chrono::seconds(60))) << output();
+  EXPECT_GT(iconPictures().size(), 1u) << "the icon does not turn while the monitoring runs";
+  // Stopped: the icon stands still again, on its first picture.
   ASSERT_TRUE(chooseFromTray("Stop Monitoring"));
+  EXPECT_EQ(iconPictures(), still) << "the icon does not stand still after \"Stop Monitoring\"";
   ASSERT_TRUE(chooseFromTray("Vantorel Manager..."));
   EXPECT_NE(desktop.waitWindow("^Vantorel Manager$"), 0u);
   desktop.picture("tray-items");

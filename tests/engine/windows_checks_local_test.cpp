@@ -40,6 +40,15 @@ TEST_F(WindowsChecksLocalTest, DriveFileAndCommandOfThisComputer) {
                             "Output Contained: ALERT-TEXT"}));
 }
 
+// With an account in the preferences the check's session with this computer
+// is that account's; the drive it maps then goes in the same session.
+TEST_F(WindowsChecksLocalTest, DriveOfThisComputerWithTheDefaultAccount) {
+  host->defaultUser = "admin";
+  host->defaultPassword = "pw";
+  add(self, "Disk", {"C$", "101"});
+  EXPECT_EQ(pass(), Alerts{"Disk Space: Space on drive C$ < 101%"});
+}
+
 TEST_F(WindowsChecksLocalTest, AnEventWrittenHereAfterTheFirstLook) {
   add(self, "EventLog", {"Application", "Warning", "VantorelTest", "77", "*"});
   EXPECT_EQ(pass(), Alerts{});

@@ -87,3 +87,8 @@ vantorel_fuzz_target(fuzz_grid_uri_list SOURCES grid/uri_list.cpp LIBS fuzz_runt
 
 # The items manager's log view: a file's bytes split into the lines shown.
 vantorel_fuzz_target(fuzz_log_view SOURCES console/log_view.cpp LIBS fuzz_runtime)
+# The URL tab's page preview: the Text view's lines of a fetched page, and
+# the part of it the browser is given.
+vantorel_fuzz_target(fuzz_page_preview
+  SOURCES console/page_text_view.cpp console/log_view.cpp platform/vcl/web/layout_budget.cpp
+  LIBS fuzz_runtime)

@@ -1,13 +1,12 @@
 // The grid on a desktop of the test's own driven by xdotool: a handler of
 // the cell-changing events refuses moves made by the mouse and the keys;
-// the edit-with-button editor's button carries "..."; a spin editor that
-// may not be typed in (or is read-only) takes no paste or cut by any path;
-// a last column set to stretch fills the width at once. What the user
-// sees is read from the screen as the X server shows it.
+// the edit-with-button editor's button carries "..."; a last column set
+// to stretch fills the width at once. What the user sees is read from the
+// screen as the X server shows it. (What the editors take from pastes:
+// tests/apps/grid_view/grid_view_paste_x11_test.cpp.)
 
 #include <gtest/gtest.h>
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -142,48 +141,6 @@ TEST_F(GridEditorsOnX, TheEditButtonCarriesItsEllipsis) {
   key("Escape");
   EXPECT_GT(shown, 2);
   EXPECT_LE(ink(), 2);
-}
-
-// The spin cell holds 5; "7" waits on the clipboard and in the primary
-// selection. Enter stores what the editor shows.
-TEST_F(GridEditorsOnX, ASpinEditorNotToBeTypedInTakesNoPasteOrCut) {
-  struct Case {
-    const char* name;
-    bool editorEnabled, readOnly;
-    std::function<void()> input;
-  };
-  const std::vector<Case> cases = {
-      {"Ctrl+V", false, false, [&] { key("ctrl+v"); }},
-      {"Shift+Insert", false, false, [&] { key("shift+Insert"); }},
-      {"Ctrl+X", false, false,
-       [&] {
-         key("ctrl+a");
-         key("ctrl+x");
-       }},
-      {"the middle button", false, false, [&] { click(2, 3, 2); }},
-      {"the context menu's Paste", false, false,
-       [&] {
-         click(2, 3, 3);
-         key("p");
-       }},
-      {"Ctrl+V, read-only", true, true, [&] { key("ctrl+v"); }},
-  };
-  editorOf(2, grid::TEditorType::edSpinEdit);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g->SetCellEx(2, 3, "5");
-    g->EditSpin()->EditorEnabled = c.editorEnabled;
-    g->EditSpin()->SetReadOnly(c.readOnly);
-    QGuiApplication::clipboard()->setText("7", QClipboard::Clipboard);
-    QGuiApplication::clipboard()->setText("7", QClipboard::Selection);
-    click(2, 3);
-    key("F2");
-    ASSERT_TRUE(g->EditSpin()->Visible());
-    c.input();
-    key("Return");
-    EXPECT_EQ(g->GetCellEx(2, 3), "5");
-    click(1, 1);
-  }
 }
 
 TEST_F(GridEditorsOnX, ALastColumnSetToStretchFillsTheWidthAtOnce) {

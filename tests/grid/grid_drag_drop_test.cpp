@@ -26,15 +26,26 @@ std::unique_ptr<QMimeData> mime(std::initializer_list<std::pair<const char*, std
 struct Recording : TSGDropTarget {
   std::vector<std::string> calls;
   bool refuseMove = false;
+  bool takes = true;  // what each drop method answers
 
  protected:
-  void DropText(vcl::TPoint, const std::string& t) override { calls.push_back("text " + t); }
-  void DropCol(vcl::TPoint, int c) override { calls.push_back("col " + std::to_string(c)); }
-  void DropRTF(vcl::TPoint, const std::string& r) override { calls.push_back("rtf " + r); }
-  void DropFiles(vcl::TPoint, const std::vector<std::string>& f) override {
+  bool DropText(vcl::TPoint, const std::string& t) override {
+    calls.push_back("text " + t);
+    return takes;
+  }
+  bool DropCol(vcl::TPoint, int c) override {
+    calls.push_back("col " + std::to_string(c));
+    return takes;
+  }
+  bool DropRTF(vcl::TPoint, const std::string& r) override {
+    calls.push_back("rtf " + r);
+    return takes;
+  }
+  bool DropFiles(vcl::TPoint, const std::vector<std::string>& f) override {
     std::string all = "files";
     for (const auto& name : f) all += " " + name;
     calls.push_back(all);
+    return takes;
   }
   void DragMouseMove(vcl::TPoint, bool& allow, int) override {
     if (refuseMove) allow = false;
@@ -82,7 +93,9 @@ TEST(GridDragDrop, WhatTheTargetTakes) {
     target.DragEnter(c.data, {}, {5, 5}, effect);
     EXPECT_EQ(target.Ok(), c.ok) << c.data->formats().join(",").toStdString();
     EXPECT_EQ(target.DropFormats(), c.formats);
-    EXPECT_EQ(effect, c.ok ? vcl::DROPEFFECT_MOVE : vcl::DROPEFFECT_NONE);
+    // Files are only read: never moved.
+    const int move = c.formats & dfFiles ? vcl::DROPEFFECT_COPY : vcl::DROPEFFECT_MOVE;
+    EXPECT_EQ(effect, c.ok ? move : vcl::DROPEFFECT_NONE);
     target.DragOver(ctrl, {6, 6}, effect);
     EXPECT_EQ(effect, c.ok ? vcl::DROPEFFECT_COPY : vcl::DROPEFFECT_NONE);
     target.refuseMove = true;
@@ -126,6 +139,34 @@ TEST(GridDragDrop, ADropRunsOneDataMethodAndTheFiles) {
   refusing.Drop(text.get(), {}, {}, effect);
   EXPECT_TRUE(refusing.calls.empty());
   EXPECT_EQ(effect, vcl::DROPEFFECT_NONE);
+}
+
+// The sender removes what it offered on a move: a drop answers move only
+// for data it took, and never for files (it only reads them).
+TEST(GridDragDrop, TheEffectSaysWhatTheDropTook) {
+  const auto text = mime({{kMimeText, "a"}});
+  const auto file = mime({{kMimeUriList, "file:///tmp/DATA.CSV\r\n"}});
+  const auto both =
+      mime({{kMimeText, "/tmp/DATA.CSV"}, {kMimeUriList, "file:///tmp/DATA.CSV\r\n"}});
+  const struct {
+    const QMimeData* data;
+    bool takes;
+    TShiftState shift;
+    int effect;
+  } cases[] = {
+      {text.get(), true, {}, vcl::DROPEFFECT_MOVE},  {text.get(), true, ctrl, vcl::DROPEFFECT_COPY},
+      {text.get(), false, {}, vcl::DROPEFFECT_NONE}, {file.get(), true, {}, vcl::DROPEFFECT_COPY},
+      {file.get(), false, {}, vcl::DROPEFFECT_NONE}, {both.get(), true, {}, vcl::DROPEFFECT_COPY},
+  };
+  for (const auto& c : cases) {
+    Recording target;
+    target.takes = c.takes;
+    int effect = -1;
+    target.DragEnter(c.data, c.shift, {1, 1}, effect);
+    target.Drop(c.data, c.shift, {1, 1}, effect);
+    EXPECT_EQ(effect, c.effect) << c.data->formats().join(",").toStdString() << " takes "
+                                << c.takes;
+  }
 }
 
 // The drag service of a test: records the offer, answers an effect.

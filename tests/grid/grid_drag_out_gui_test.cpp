@@ -161,38 +161,49 @@ TEST_F(GridDragOut, RichTextAndHeaders) {
   EXPECT_EQ(service.calls, calls);
 }
 
-// Rows 5 and 6 dragged within the grid and dropped on row `to`: the move
-// takes them away from where they were.
+// Cells dragged within the grid and dropped on (2, to), the drag loop
+// answering what the drop answered: a move takes them away from where they
+// were, but not where the drop wrote them, and a drop that took nothing
+// leaves them.
 TEST_F(GridDragOut, MoveDragWithinTheGrid) {
   struct Case {
     const char* name;
-    bool insertRows;
+    bool rows, insertRows, takes;  // rows: whole rows 5 and 6, removed on a move
     int to;
-    std::vector<std::string> rows;  // column 1 of rows 1..9 after
+    std::vector<std::string> column1;  // rows 1..9 after
     int rowCount;
+    std::vector<std::string> row5;  // columns 1..3 after
   };
+  const std::vector<std::string> kept{"r1c1", "r2c1", "r3c1", "r4c1", "r5c1",
+                                      "r6c1", "r7c1", "r8c1", "r9c1"};
   const std::vector<Case> cases = {
-      {"inserted above", true, 2,
-       {"r1c1", "r5c1", "r6c1", "r2c1", "r3c1", "r4c1", "r7c1", "r8c1", "r9c1"}, 40},
-      {"inserted below", true, 9,
-       {"r1c1", "r2c1", "r3c1", "r4c1", "r7c1", "r8c1", "r5c1", "r6c1", "r9c1"}, 40},
+      {"inserted above", true, true, true, 2,
+       {"r1c1", "r5c1", "r6c1", "r2c1", "r3c1", "r4c1", "r7c1", "r8c1", "r9c1"}, 40, {}},
+      {"inserted below", true, true, true, 9,
+       {"r1c1", "r2c1", "r3c1", "r4c1", "r7c1", "r8c1", "r5c1", "r6c1", "r9c1"}, 40, {}},
       // Written over rows 2 and 3: the rows dragged are the ones removed,
       // not the two below them.
-      {"written over", false, 2,
-       {"r1c1", "r5c1", "r6c1", "r4c1", "r7c1", "r8c1", "r9c1", "r10c1", "r11c1"}, 38},
+      {"written over", true, false, true, 2,
+       {"r1c1", "r5c1", "r6c1", "r4c1", "r7c1", "r8c1", "r9c1", "r10c1", "r11c1"}, 38, {}},
+      // Written over rows 6 and 7: row 6 holds what was dropped, so only
+      // row 5 goes.
+      {"written over themselves", true, false, true, 6,
+       {"r1c1", "r2c1", "r3c1", "r4c1", "r5c1", "r6c1", "r8c1", "r9c1", "r10c1"}, 39, {}},
+      {"taken nowhere", true, false, false, 2, kept, 40, {}},
+      // (1, 5) and (2, 5) written one cell to the right: (1, 5) is emptied.
+      {"cells written over themselves", false, false, true, 5, {}, 40, {"", "r5c1", "r5c2"}},
+      {"cells taken nowhere", false, false, false, 8, kept, 40, {"r5c1", "r5c2", "r5c3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     restart();
-    g->SetOptions(g->Options() + vcl::TGridOptions{vcl::TGridOption::goRowSelect});
-    g->Navigation()->AllowClipboardAlways = true;
-    g->DragDropSettings()->OleRemoveRows = true;
+    if (c.rows) g->SetOptions(g->Options() + vcl::TGridOptions{vcl::TGridOption::goRowSelect});
+    g->Navigation()->AllowClipboardAlways = c.takes;
+    g->DragDropSettings()->OleRemoveRows = c.rows;
     g->DragDropSettings()->OleInsertRows = c.insertRows;
     g->DragDropSettings()->SetOleDropTarget(true);
-    g->SetSelection(vcl::TGridRect{1, 5, 5, 6});
-    service.answer = vcl::DROPEFFECT_MOVE;
+    g->SetSelection(c.rows ? vcl::TGridRect{1, 5, 5, 6} : vcl::TGridRect{1, 5, 2, 5});
     const vcl::TPoint at = centre(2, c.to);
-    bool accepted = false;
     service.during = [&](QMimeData& data) {
       QWidget* view = g->View();
       const auto actions = Qt::CopyAction | Qt::MoveAction;
@@ -200,13 +211,22 @@ TEST_F(GridDragOut, MoveDragWithinTheGrid) {
       QApplication::sendEvent(view, &enter);
       QDropEvent drop(QPointF(at.X, at.Y), actions, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(view, &drop);
-      accepted = drop.isAccepted() && drop.dropAction() == Qt::MoveAction;
+      service.answer = !drop.isAccepted()                    ? vcl::DROPEFFECT_NONE
+                       : drop.dropAction() == Qt::MoveAction ? vcl::DROPEFFECT_MOVE
+                                                             : vcl::DROPEFFECT_COPY;
     };
-    dragFrom(2, 5);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(column1(9), c.rows);
+    dragFrom(c.rows ? 2 : 1, 5);
+    EXPECT_EQ(service.answer, c.takes ? vcl::DROPEFFECT_MOVE : vcl::DROPEFFECT_NONE);
+    if (!c.column1.empty()) {
+      EXPECT_EQ(column1(9), c.column1);
+    }
     EXPECT_EQ(g->RowCount(), c.rowCount);
-    EXPECT_EQ(stops, std::vector<int>{vcl::DROPEFFECT_MOVE});
+    if (!c.row5.empty()) {
+      EXPECT_EQ(
+          (std::vector<std::string>{g->GetCellEx(1, 5), g->GetCellEx(2, 5), g->GetCellEx(3, 5)}),
+          c.row5);
+    }
+    EXPECT_EQ(stops, c.takes ? std::vector<int>{vcl::DROPEFFECT_MOVE} : std::vector<int>{});
   }
 }
 

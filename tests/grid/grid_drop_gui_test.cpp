@@ -53,7 +53,7 @@ TEST_F(GridDrop, ADroppedCsvFileLoadsTwoFilesDoNothing) {
   const std::string csv = dir.write("DATA.CSV", "x;y;z\n1;2;3\n").string();
   std::unique_ptr<QMimeData> two(uris("file://" + csv + "\r\nfile://" + csv + "\r\n"));
   const vcl::TPoint at = centre(1, 2);
-  EXPECT_EQ(drop(*two, at.X, at.Y), Qt::MoveAction);
+  EXPECT_EQ(drop(*two, at.X, at.Y), Qt::IgnoreAction);
   EXPECT_EQ(g->GetCellEx(0, 0), "Head 0");
   std::unique_ptr<QMimeData> one(uris("file://" + csv + "\r\n"));
   std::vector<std::string> dropped;
@@ -62,7 +62,7 @@ TEST_F(GridDrop, ADroppedCsvFileLoadsTwoFilesDoNothing) {
     EXPECT_EQ(col, -1);
     dropped.push_back(name);
   };
-  EXPECT_EQ(drop(*one, at.X, at.Y, Qt::ControlModifier), Qt::CopyAction);
+  EXPECT_EQ(drop(*one, at.X, at.Y), Qt::CopyAction);  // the file stays where it is
   EXPECT_EQ(dropped, std::vector<std::string>{csv});
   EXPECT_EQ(g->GetCellEx(0, 0), "x");
   EXPECT_EQ(g->GetCellEx(2, 1), "3");

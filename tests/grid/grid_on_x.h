@@ -8,7 +8,6 @@
 
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,15 +19,7 @@ namespace grid_test {
 class GridOnX : public GridOnForm {
  public:
   static void SetUpTestSuite() {
-    // One desktop for the process: its one application stays connected to
-    // the display it started on; it goes when the process ends.
-    static testing_support::X11Desktop desktop;
-    desktop_ = &desktop;
-    if (desktop_->started())
-      for (const std::string& entry : desktop_->environment()) {
-        const size_t eq = entry.find('=');
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-      }
+    desktop_ = &testing_support::X11Desktop::forThisProcess();
     GridOnForm::SetUpTestSuite();
   }
 
@@ -70,15 +61,17 @@ class GridOnX : public GridOnForm {
     ASSERT_TRUE(desktop_->key(keys));
     settle();
   }
+  // The events run meanwhile: the window manager may ask the program to
+  // take the keyboard itself.
   ::testing::AssertionResult hasFocus() const {
-    std::string id;
     for (int i = 0; i < 50; ++i) {
-      id = desktop_->tool({"xdotool", "getactivewindow"}).output;
-      if (!id.empty() && std::stoul(id) == window()) return ::testing::AssertionSuccess();
+      if (desktop_->focusedWindow() == window()) return ::testing::AssertionSuccess();
       PumpUntil([] { return false; }, 100);
     }
+    const Window other = desktop_->focusedWindow();
     return ::testing::AssertionFailure()
-           << "the keyboard is with window " << id << ", not with the form's";
+           << "the keyboard is with \"" << (other ? desktop_->title(other) : "")
+           << "\", not with the form";
   }
 
  private:

@@ -28,8 +28,9 @@ struct PaintedGrid : TSmartGrid {
 
 class GridPaint : public vcl_testing::GuiTest {
  protected:
-  PaintedGrid* make() {
-    auto* g = new PaintedGrid(nullptr);
+  template <class Grid = PaintedGrid>
+  Grid* make() {
+    auto* g = new Grid(nullptr);
     grids.push_back(g);
     g->SetBounds(0, 0, 400, 200);
     g->SetColCount(4);
@@ -101,6 +102,39 @@ TEST_F(GridPaint, BandsAlternateFromTheFirstDataRow) {
     const TRect c = g->CellRect(2, row);
     EXPECT_EQ(px(g, c.Left + 30, c.Top + 3), row % 2 == 1 ? 0xAAFFAA : 0xFFAAAA) << row;
   }
+}
+
+// The look of a cell has one hook, from the base grid up: a subclass's
+// override is what paints, and a caller holding the base grid gets the
+// smart grid's look.
+struct TintedGrid : PaintedGrid {
+  using PaintedGrid::PaintedGrid;
+  void GetVisualProperties(int col, int row, vcl::TGridDrawState& state, bool print,
+                           bool useSelection, vcl::TBrush* brush, vcl::TFont* font,
+                           vcl::TAlignment& hAlign, TVAlignment& vAlign) override {
+    PaintedGrid::GetVisualProperties(col, row, state, print, useSelection, brush, font, hAlign,
+                                     vAlign);
+    if (col == 2 && row == 3) brush->SetColor(0x3366CC);
+  }
+};
+
+TEST_F(GridPaint, TheCellLookIsOneHookFromTheBaseGridUp) {
+  TintedGrid* g = make<TintedGrid>();
+  g->Bands()->SetActive(true);
+  g->Bands()->SetPrimaryColor(0xAAFFAA);
+  g->Paint();
+  const TRect tinted = g->CellRect(2, 3), plain = g->CellRect(1, 3);
+  EXPECT_EQ(px(g, tinted.Left + 30, tinted.Top + 3), 0x3366CC);
+  EXPECT_EQ(px(g, plain.Left + 30, plain.Top + 3), 0xAAFFAA);
+
+  TBaseGrid& base = *g;
+  vcl::TGridDrawState state;
+  vcl::TBrush brush;
+  vcl::TFont font;
+  vcl::TAlignment hAlign = vcl::TAlignment::taLeftJustify;
+  TVAlignment vAlign = TVAlignment::vtaTop;
+  base.GetVisualProperties(1, 1, state, false, false, &brush, &font, hAlign, vAlign);
+  EXPECT_EQ(brush.Color(), 0xAAFFAA);
 }
 
 TEST_F(GridPaint, ProgressBars) {

@@ -25,7 +25,7 @@ using Texts = std::vector<std::string>;
 class ClickGrid : public TSmartGrid {
  public:
   ClickGrid() : TSmartGrid(nullptr) {}
-  void Click(int col) { HeaderClickSort(col, 0, col, 0); }
+  void ClickHeader(int col) { HeaderClickSort(col, 0, col, 0); }
 };
 
 // One header row, no fixed column, the columns given top to bottom.
@@ -332,27 +332,27 @@ TEST(GridSort, HeaderClicksSortAscendingThenDescending) {
   fill(*g, {{"b", "a", "c"}, {"2", "3", "1"}});
   int clicked = -1;
   g->OnClickSort = [&](vcl::TObject*, int col) { clicked = col; };
-  g->Click(1);
+  g->ClickHeader(1);
   EXPECT_EQ(data(*g, 1), (Texts{"2", "3", "1"}));  // Show is off
   g->SortSettings()->Show = true;
-  g->Click(1);
+  g->ClickHeader(1);
   EXPECT_EQ(data(*g, 1), (Texts{"1", "2", "3"}));
   EXPECT_EQ(clicked, 1);
-  g->Click(1);
+  g->ClickHeader(1);
   EXPECT_EQ(data(*g, 1), (Texts{"3", "2", "1"}));
-  g->Click(0);
+  g->ClickHeader(0);
   EXPECT_EQ(data(*g, 0), (Texts{"a", "b", "c"}));
   g->OnCanSort = [](vcl::TObject*, int, bool& doSort) { doSort = false; };
-  g->Click(0);
+  g->ClickHeader(0);
   EXPECT_EQ(data(*g, 0), (Texts{"a", "b", "c"}));
   EXPECT_EQ(g->SortSettings()->Direction, TSortDirection::sdAscending);
   // With IndexShow a click makes the list the one column, again toggles it.
   g->OnCanSort = nullptr;
   g->SortSettings()->IndexShow = true;
-  g->Click(1);
+  g->ClickHeader(1);
   EXPECT_EQ(g->SortIndexes()->Count(), 1);
   EXPECT_EQ(data(*g, 1), (Texts{"1", "2", "3"}));
-  g->Click(1);
+  g->ClickHeader(1);
   EXPECT_EQ(data(*g, 1), (Texts{"3", "2", "1"}));
   g->Free();
 }

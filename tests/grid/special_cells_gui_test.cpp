@@ -279,7 +279,7 @@ TEST_F(SpecialCells, NodesContractExpandAndIndent) {
   const int spanTypes[] = {0, 0, 2, 1, 0, 2, 1};
   for (int r = 0; r < 7; ++r) EXPECT_EQ(g->GetNodeSpanType(r), spanTypes[r]) << r;
 
-  g->Paint();  // counts the node rows
+  g->Paint();
   EXPECT_TRUE(g->HasNodes());
   EXPECT_EQ(g->NodeIndent(1), 0);
   EXPECT_EQ(g->NodeIndent(2), 16);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,9 +26,16 @@ class FloodingServer {
  public:
   // script: pairs of (a text the client's input must hold first, empty for
   // none; what is sent then).
+  // pause: the time between two fillers (none: as fast as the client
+  // takes them); closeAtTotal: the connection is closed once total bytes
+  // went out, as a server ends a body without a length.
   FloodingServer(std::vector<std::pair<std::string, std::string>> script, std::string filler,
-                 size_t total)
-      : script_(std::move(script)), filler_(std::move(filler)), total_(total) {
+                 size_t total, std::chrono::milliseconds pause = {}, bool closeAtTotal = false)
+      : script_(std::move(script)),
+        filler_(std::move(filler)),
+        total_(total),
+        pause_(pause),
+        closeAtTotal_(closeAtTotal) {
     thread_ = std::thread([this] { run(); });
   }
   ~FloodingServer() {
@@ -74,11 +82,18 @@ class FloodingServer {
       net_test::sendAll(fd, answer);
     }
     if (filler_.empty()) return finish(fd);
+    // A filler the socket takes in part goes on where it stopped.
+    size_t at = 0;
     while (flooded_ < total_ && ready(fd, POLLOUT)) {
-      const ssize_t n = ::send(fd, filler_.data(), filler_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t n =
+          ::send(fd, filler_.data() + at, filler_.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && errno != EAGAIN) break;
-      if (n > 0) flooded_ += static_cast<size_t>(n);
+      if (n <= 0) continue;
+      flooded_ += static_cast<size_t>(n);
+      at = (at + static_cast<size_t>(n)) % filler_.size();
+      if (at == 0 && pause_.count() > 0) std::this_thread::sleep_for(pause_);
     }
+    if (closeAtTotal_ && flooded_ >= total_) return finish(fd);
     // Held open until the client goes.
     while (ready(fd, POLLIN)) {
     }
@@ -90,6 +105,8 @@ class FloodingServer {
   std::vector<std::pair<std::string, std::string>> script_;
   std::string filler_;
   size_t total_;
+  std::chrono::milliseconds pause_;
+  bool closeAtTotal_;
   std::atomic<size_t> flooded_{0};
   mutable std::mutex mu_;
   std::string received_;

@@ -3,10 +3,13 @@
 # and from another program:
 #   gtk_drag_window.py source URI...  offers the URIs as "text/uri-list"
 #   gtk_drag_window.py copytext TEXT  offers the text, to be copied only
+#   gtk_drag_window.py text TEXT      offers the text, to be copied or moved
 #   gtk_drag_window.py target         takes dropped text
 # Once shown it prints "ready X Y" (the middle of the window on the screen);
 # a drop prints "dropped ACTION REPR" (ACTION copy, move or link; REPR the
-# bytes as Python writes them), the end of a drag of text "ended ACTION".
+# bytes as Python writes them), the end of a drag it offered "ended ACTION"
+# (the action the target last agreed to, none when the drop did not
+# succeed).
 
 import sys
 
@@ -34,6 +37,24 @@ def action_name(action):
     return "none"
 
 
+def watch_end(area):
+    # A drop the target refused, or answered as not done, fails the drag:
+    # whatever action was agreed on the way, none was carried out.
+    failed = []
+
+    def on_failed(_widget, _context, result):
+        failed.append(result)
+        say("drag failed %s" % result)
+        return False
+
+    def on_end(_widget, context):
+        succeeded = not failed and Gdk.drag_drop_succeeded(context)
+        say("ended %s" % (action_name(context.get_selected_action()) if succeeded else "none"))
+
+    area.connect("drag-failed", on_failed)
+    area.connect("drag-end", on_end)
+
+
 def main():
     mode = sys.argv[1]
     window = Gtk.Window(title="drag peer")
@@ -55,23 +76,22 @@ def main():
 
         area.connect("drag-data-get", data_get)
         area.connect("drag-begin", lambda *_: say("drag begun"))
-        area.connect("drag-failed", lambda _w, _c, result: say("drag failed %s" % result) or False)
-        area.connect("drag-end", lambda *_: say("drag ended"))
-    elif mode == "copytext":
+        watch_end(area)
+    elif mode in ("copytext", "text"):
         text = sys.argv[2]
+        actions = Gdk.DragAction.COPY
+        if mode == "text":
+            actions |= Gdk.DragAction.MOVE
         area.drag_source_set(Gdk.ModifierType.BUTTON1_MASK,
                              [Gtk.TargetEntry.new(t, 0, 0)
                               for t in ("text/plain;charset=utf-8", "UTF8_STRING", "text/plain")],
-                             Gdk.DragAction.COPY)
+                             actions)
 
         def text_get(_widget, _context, selection, _info, _time):
             selection.set_text(text, -1)
 
-        def text_end(_widget, context):
-            say("ended %s" % action_name(context.get_selected_action()))
-
         area.connect("drag-data-get", text_get)
-        area.connect("drag-end", text_end)
+        watch_end(area)
     else:
         targets = [Gtk.TargetEntry.new(t, 0, 0)
                    for t in ("text/plain;charset=utf-8", "UTF8_STRING", "text/plain")]

@@ -51,6 +51,13 @@ class X11Desktop {
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
 
+  // The desktop of this process's own windows (forms made in the test's
+  // process): one for the process, since its one application stays
+  // connected to the display it started on; it goes when the process ends.
+  // Once it has started, this process's environment is its environment()
+  // (DISPLAY, the bus, Qt's platform).
+  static X11Desktop& forThisProcess();
+
   // False when a part could not be started; failure() says which. Only a
   // missing X server is a reason to skip (hasXServer() false): a window
   // manager, tray or bus that does not come up is a failure.
@@ -103,7 +110,6 @@ class X11Desktop {
   // Waits until w is mapped and on top.
   ::testing::AssertionResult waitOnTop(
       Window w, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-
   // The pop-up menu open now, the newest (Qt's menus are override-redirect
   // windows, outside the manager's stacking), other than besides (the menu
   // a submenu opens from); 0 after limit.
@@ -116,9 +122,25 @@ class X11Desktop {
   ::testing::AssertionResult clickMenuItem(Window menu, const std::vector<std::string>& rows,
                                            const std::string& caption) const;
 
+  // Whether a click at (x, y) of w's client area reaches w: w is mapped and
+  // on top (waited for a while; a pop-up menu only has to be mapped), and
+  // the point lies inside it. Why not, when it does not.
+  ::testing::AssertionResult reachable(Window w, int x, int y) const;
+  // Whether (x, y) of w's client area is uncovered: w is mapped and no
+  // window stacked above it (its frame included) holds the point. For a
+  // click on a window that another covers in part (a console under its
+  // dialog), beside what covers it.
+  ::testing::AssertionResult uncovered(Window w, int x, int y) const;
+  // The window a click at the screen point (x, y) reaches as it stands: an
+  // open pop-up menu there, else the window on top when it holds the
+  // point; 0 when neither does.
+  Window windowOnTopAt(int x, int y) const;
+  // The window that has the keyboard (where key() and type() go); 0 when
+  // none has.
+  Window focusedWindow() const;
+
   // A click with button (1 left, 3 right) at (x, y) of w's client area;
-  // fails, without clicking, when w is not mapped and on top (a pop-up
-  // menu only has to be mapped), or when the point lies outside it.
+  // fails, without clicking, when w is not reachable (above).
   ::testing::AssertionResult click(Window w, int x, int y, int button = 1) const;
   ::testing::AssertionResult rightClick(Window w, int x, int y) const { return click(w, x, y, 3); }
   ::testing::AssertionResult doubleClick(Window w, int x, int y) const;
@@ -134,6 +156,11 @@ class X11Desktop {
   // A click (1 left, 3 right) on the middle of the docked icon.
   ::testing::AssertionResult clickTrayIcon(int button) const;
 
+  // Kills the X server, as a session's end or a crash of the server does:
+  // every program on the desktop loses its display. Nothing of the desktop
+  // works afterwards.
+  void killXServer() { xvfb_.stop(SIGKILL); }
+
   // A PNG of the whole screen, for a developer's look.
   bool screenshot(const std::string& pngPath) const;
   // The same, as build/test-output/x11/<name>.png; its path.
@@ -141,6 +168,10 @@ class X11Desktop {
 
  private:
   std::vector<Window> trayerWindows() const;
+  // An override-redirect window (a pop-up menu, a combo box's list).
+  bool popup(Window w) const;
+  // w's client area with the frame the window manager put around it.
+  std::optional<Rect> frameGeometry(Window w) const;
   // A click at (x, y) of the screen, whatever lies there.
   ::testing::AssertionResult clickAt(int x, int y, int button) const;
 

@@ -63,15 +63,23 @@ class Xvfb {
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
-  ~Xvfb() {
+  ~Xvfb() { stop(SIGTERM); }
+
+  // Ends the server (signal: SIGTERM, or SIGKILL as a crash or a power cut
+  // ends it) and reaps it; its clients lose their connection.
+  void stop(int signal) {
     if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
+    kill(-pid_, signal);
     for (int i = 0; i < 300; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

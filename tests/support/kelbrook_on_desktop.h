@@ -34,11 +34,8 @@
 #include "platform/registry/tregistry.h"
 #include "tests/peers/peer_process.h"
 #include "tests/peers/x11_desktop.h"
+#include "tests/support/kelbrook_program.h"
 #include "tests/support/temp_dir.h"
-
-#ifndef KELBROOK_PROGRAM
-#error "the test target defines KELBROOK_PROGRAM, the path of the Kelbrook executable"
-#endif
 
 namespace testing_support {
 
@@ -225,13 +222,8 @@ class KelbrookOnDesktop : public ::testing::Test {
     return registry.ReadString(name);
   }
 
-  // The executable: VANTOREL_KELBROOK_UNDER_TEST when set (another build:
-  // one under a sanitizer for long runs, or an older one to show a test
-  // failing on it), else the one built beside the tests.
-  static std::string program() {
-    const char* other = std::getenv("VANTOREL_KELBROOK_UNDER_TEST");
-    return other && *other ? other : KELBROOK_PROGRAM;
-  }
+  // The executable (kelbrook_program.h).
+  static std::string program() { return kelbrookProgram(); }
 
   // The program's file choosers open on its working folder, and the input
   // sent to them can rename or delete what they show (F2, Delete): that

@@ -40,10 +40,10 @@ inline std::vector<std::string> environmentWithout(const std::vector<std::string
 
 // Runs words[0] with words as its arguments and env as its environment, and
 // waits for its end, killing it after limit. With a mark, once the output
-// holds it: atMark runs, then the program gets SIGTERM.
+// holds it: atMark runs, then the program gets signalAtMark.
 inline ProgramRun runProgram(std::vector<std::string> words, std::vector<std::string> env,
                              std::chrono::seconds limit, const std::string& mark = {},
-                             const std::function<void()>& atMark = {}) {
+                             const std::function<void()>& atMark = {}, int signalAtMark = SIGTERM) {
   ProgramRun run;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return run;
@@ -73,7 +73,7 @@ inline ProgramRun runProgram(std::vector<std::string> words, std::vector<std::st
     if (!mark.empty() && !terminated && run.output.find(mark) != std::string::npos) {
       run.reachedMark = true;
       if (atMark) atMark();
-      kill(pid, SIGTERM);
+      kill(pid, signalAtMark);
       terminated = true;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

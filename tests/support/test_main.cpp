@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,15 +17,37 @@
 #include "tests/peers/peer_process.h"
 #include "tests/support/temp_dir.h"
 
+namespace {
+
+// The mark of the ctest run this process belongs to, as the run's last
+// check computes it (tests/support/ctest-run.sh): "none" outside ctest.
+std::string ctestRun() {
+  const std::string script =
+      (testing_support::sourceRoot() / "tests/support/ctest-run.sh").string();
+  std::string mark;
+  if (FILE* out = popen(("/bin/sh '" + script + "'").c_str(), "r")) {
+    char buffer[64];
+    while (fgets(buffer, sizeof buffer, out)) mark += buffer;
+    pclose(out);
+  }
+  while (!mark.empty() && mark.back() == '\n') mark.pop_back();
+  return mark.empty() ? "none" : mark;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const fs::path& root = testing_support::sandboxRoot();
   fs::create_directories(root / "home");
-  // Every program the tests start carries the build tree's mark, and the
-  // sandbox names it too: the suite's last check finds by them whatever
-  // was left behind (tests/support/leftovers.sh).
+  // Every program the tests start carries the marks of the build tree and
+  // of the ctest run, and the sandbox names them too: the run's last check
+  // finds by them whatever its tests left behind (tests/support/leftovers.sh).
+  const std::string run = ctestRun();
   setenv("VANTOREL_TEST_TREE", VANTOREL_BINARY_DIR, 1);
+  setenv("VANTOREL_TEST_RUN", run.c_str(), 1);
   std::ofstream(root / "tree") << VANTOREL_BINARY_DIR;
+  std::ofstream(root / "ctest-run") << run;
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,20 @@ X11Desktop::~X11Desktop() {
   tray_.reset();
   windowManager_.reset();
   bus_.reset();
+}
+
+X11Desktop& X11Desktop::forThisProcess() {
+  static X11Desktop desktop;
+  static const bool exported = [] {
+    if (desktop.started())
+      for (const std::string& entry : desktop.environment()) {
+        const size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+      }
+    return true;
+  }();
+  (void)exported;
+  return desktop;
 }
 
 std::vector<std::string> X11Desktop::environment() const {
@@ -331,21 +346,85 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
   return found;
 }
 
-::testing::AssertionResult X11Desktop::click(Window w, int x, int y, int button) const {
+::testing::AssertionResult X11Desktop::reachable(Window w, int x, int y) const {
   const auto where = geometry(w);
   if (!where) return ::testing::AssertionFailure() << "no window " << hex(w);
   if (!mapped(w))
     return ::testing::AssertionFailure() << "window " << hex(w) << " \"" << title(w)
                                          << "\" is not mapped";
-  const bool popup = tool({"xwininfo", "-id", std::to_string(w)})
-                         .output.find("Override Redirect State: yes") != std::string::npos;
-  if (!popup) {
+  if (!popup(w)) {
     if (auto onTop = waitOnTop(w, std::chrono::seconds(5)); !onTop) return onTop;
   }
   if (x < 0 || y < 0 || x >= where->width || y >= where->height)
     return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside window \""
                                          << title(w) << "\" (" << where->width << "x"
                                          << where->height << ")";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult X11Desktop::uncovered(Window w, int x, int y) const {
+  const auto where = geometry(w);
+  if (!where) return ::testing::AssertionFailure() << "no window " << hex(w);
+  if (!mapped(w))
+    return ::testing::AssertionFailure()
+           << "window " << hex(w) << " \"" << title(w) << "\" is not mapped";
+  const int sx = where->x + x, sy = where->y + y;
+  if (x < 0 || y < 0 || x >= where->width || y >= where->height)
+    return ::testing::AssertionFailure()
+           << "(" << x << ", " << y << ") lies outside window \"" << title(w) << "\"";
+  const std::vector<Window> order = stacking();
+  const auto at = std::find(order.begin(), order.end(), w);
+  if (at == order.end())
+    return ::testing::AssertionFailure() << "window " << hex(w) << " is not managed";
+  for (auto upper = at + 1; upper != order.end(); ++upper) {
+    if (!mapped(*upper)) continue;
+    const auto frame = frameGeometry(*upper);
+    if (frame && sx >= frame->x && sy >= frame->y && sx < frame->x + frame->width &&
+        sy < frame->y + frame->height)
+      return ::testing::AssertionFailure() << "(" << x << ", " << y << ") of \"" << title(w)
+                                           << "\" is covered by \"" << title(*upper) << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+X11Desktop::Window X11Desktop::windowOnTopAt(int x, int y) const {
+  auto inside = [&](Window w) {
+    const auto r = geometry(w);
+    return r && x >= r->x && y >= r->y && x < r->x + r->width && y < r->y + r->height;
+  };
+  if (const Window menu = waitPopupMenu(std::chrono::milliseconds(0)); menu && inside(menu))
+    return menu;
+  const Window top = topWindow();
+  return top && inside(top) ? top : 0;
+}
+
+X11Desktop::Window X11Desktop::focusedWindow() const {
+  const std::vector<Window> ids = decimalIds(tool({"xdotool", "getwindowfocus"}).output);
+  return ids.empty() ? 0 : ids.front();
+}
+
+bool X11Desktop::popup(Window w) const {
+  return tool({"xwininfo", "-id", std::to_string(w)}).output.find("Override Redirect State: yes") !=
+         std::string::npos;
+}
+
+std::optional<X11Desktop::Rect> X11Desktop::frameGeometry(Window w) const {
+  auto r = geometry(w);
+  if (!r) return r;
+  // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+  const std::string text = tool({"xprop", "-id", std::to_string(w), "_NET_FRAME_EXTENTS"}).output;
+  const size_t eq = text.find(" = ");
+  if (eq == std::string::npos) return r;
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (std::sscanf(text.c_str() + eq + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+    return r;
+  return Rect{r->x - left, r->y - top, r->width + left + right, r->height + top + bottom};
+}
+
+::testing::AssertionResult X11Desktop::click(Window w, int x, int y, int button) const {
+  if (auto reached = reachable(w, x, y); !reached) return reached;
+  const auto where = geometry(w);
+  if (!where) return ::testing::AssertionFailure() << "no window " << hex(w);
   return clickAt(where->x + x, where->y + y, button);
 }
 

@@ -279,7 +279,9 @@ TEST(ConsoleCommandTest, AFloodOfOutputIsKeptAsABoundedTail) {
     EXPECT_LT(testing_support::peakResidentBytes() - idle, 100ll << 20);
     EXPECT_LE(command.Lines().size(), TConsoleCommand::kMaxKeptLines);
     EXPECT_LE(longest, ConsoleLineSplitter::kMaxLineBytes);
-    if (c.limit == 0) EXPECT_GT(command.DroppedLines(), 0);
+    if (c.limit == 0) {
+      EXPECT_GT(command.DroppedLines(), 0);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/vcl/main_thread.h"
 #include "platform/vcl/view.h"
+#include "platform/vcl/web/layout_budget.h"
 
 namespace vcl {
 
@@ -159,6 +160,12 @@ void fetchHttp(TWebBrowser::Load& load) {
   load.text = std::move(body);
 }
 
+// What of the outcome the view is given: what it lays out quickly.
+void keepWithinLayoutBudget(TWebBrowser::Load& load) {
+  load.text = load.ok && load.html ? web::htmlWithinLayoutBudget(load.text)
+                                   : web::textWithinLayoutBudget(load.text);
+}
+
 void fetch(TWebBrowser::Load& load) {
   const std::string& url = load.url;
   if (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://")) {
@@ -242,6 +249,7 @@ void TWebBrowser::Navigate(const std::string& url) {
   std::thread([this, alive, load] {
     try {
       fetch(*load);
+      keepWithinLayoutBudget(*load);
     } catch (const std::exception& e) {
       load->ok = false;
       load->text = failure(load->url, e.what());
@@ -257,9 +265,10 @@ void TWebBrowser::LoadDocument(const std::string& url, const std::string& conten
   auto load = std::make_shared<Load>();
   load->url = rtl::Trim(url);
   load->ok = true;
-  load->text = content.substr(0, static_cast<size_t>(kMaxPageBytes));
-  load->html = contentType.empty() ? looksLikeHtml(load->text)
+  load->html = contentType.empty() ? looksLikeHtml(content)
                                    : rtl::LowerCase(contentType).find("html") != std::string::npos;
+  load->text =
+      load->html ? web::htmlWithinLayoutBudget(content) : web::textWithinLayoutBudget(content);
   std::shared_ptr<Load> previous;
   {
     std::lock_guard lock(StateMutex());

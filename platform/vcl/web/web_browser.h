@@ -7,7 +7,8 @@
 // text (links navigate; pictures and other resources are not fetched),
 // anything else as plain text. The main thread never waits for the
 // network. A page that cannot be had shows a short error text instead. A
-// newer Navigate stops the one still loading.
+// newer Navigate stops the one still loading. Of a long or deeply nested
+// page the view gets only what it lays out quickly (layout_budget.h).
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,7 @@ class TWebBrowser : public TWinControl {
   // Shows content as the page at url, fetched by the caller (a client with
   // limits of its own): no request is made. contentType is the server's
   // Content-Type; empty, the content is looked at. A load still running is
-  // stopped. Content over kMaxPageBytes is cut there.
+  // stopped. The view gets what layout_budget.h lets through.
   void LoadDocument(const std::string& url, const std::string& content,
                     const std::string& contentType);
   // Stops a load still running; the page shown stays.
@@ -39,8 +40,8 @@ class TWebBrowser : public TWinControl {
   std::string LocationURL() const;
   // A page is being loaded.
   bool Busy() const;
-  // What is shown: the page as it came (HTML source for an HTML page), or
-  // the error text of a load that failed.
+  // What is shown: the page as it came (HTML source for an HTML page)
+  // within the layout budget, or the error text of a load that failed.
   std::string DocumentText() const;
   // The page shown is HTML.
   bool DocumentIsHtml() const;

@@ -1,10 +1,12 @@
 // Drags between GridView and a GTK 3 window (tests/peers/gtk_drag_window.py)
 // on a desktop of the test's own, with xdotool as the user's mouse (the
 // window a drag starts from on top): a CSV file's file: URI dropped on the
-// grid loads it (two URIs change nothing), cells dragged out of the grid
-// reach GTK as text, moved (the cells emptied) or, with Ctrl held, copied,
-// a column's header dragged out floats at the mouse, and text GTK lets be
-// copied only is dropped as a copy.
+// grid loads it and GTK hears copy (two URIs change nothing), cells
+// dragged out of the grid reach GTK as text, moved (the cells emptied) or,
+// with Ctrl held, copied, a column's header dragged out floats at the
+// mouse, text GTK lets be copied only is dropped as a copy, cells moved
+// within the grid are lost nowhere, and GTK hears move only for text the
+// grid took.
 
 #include <gtest/gtest.h>
 
@@ -84,15 +86,18 @@ TEST_F(GridViewDrags, ACsvFileDroppedFromGtkLoadsTwoDoNothing) {
   const std::string csv = dir.write("trap list.csv", "x;y;z\n1;2;3\n").string();
   std::string uri = "file://";
   for (char c : csv) uri += c == ' ' ? std::string("%20") : std::string(1, c);
+  // The grid only reads a file: GTK hears copy, never move (a file
+  // manager would delete the file), and none when nothing was loaded.
   struct Case {
     const char* name;
     std::vector<std::string> uris;
     std::vector<std::vector<std::string>> cells;
+    const char* ended;
   };
   const std::vector<Case> cases = {
-      {"two files", {uri, uri}, {{"H0", "H1", "H2"}, {"a", "b", "c"}, {"d", "e", "f"}}},
+      {"two files", {uri, uri}, {{"H0", "H1", "H2"}, {"a", "b", "c"}, {"d", "e", "f"}}, "none"},
       // From (0, 0): SaveFixedCells.
-      {"one file", {uri}, {{"x", "y", "z"}, {"1", "2", "3"}}},
+      {"one file", {uri}, {{"x", "y", "z"}, {"1", "2", "3"}}, "copy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +106,9 @@ TEST_F(GridViewDrags, ACsvFileDroppedFromGtkLoadsTwoDoNothing) {
     args.insert(args.end(), c.uris.begin(), c.uris.end());
     startGtk(args);
     drag(gtkWindow, tx, ty, ox + kWidth + kWidth / 2, oy + 2 * kHeight + kHeight / 2);
+    EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
+    EXPECT_NE(gtk->output().find("ended " + std::string(c.ended) + "\n"), std::string::npos)
+        << gtk->output();
     gtk->stop();
     EXPECT_EQ(endGrid(), c.cells) << program->output();
   }
@@ -183,6 +191,72 @@ TEST_F(GridViewDrags, TextFromAProgramThatOnlyCopiesIsCopied) {
   gtk->stop();
   ASSERT_GE(cells.size(), 3u);
   EXPECT_EQ(cells[2][1], "given");
+}
+
+// Cells moved within the grid: the selection (0, 1)-(1, 1) dragged
+// without Ctrl. They go only where the drop took them: cells that take no
+// text (not editable) leave them where they were, and a drop over some of
+// themselves keeps what it wrote there.
+TEST_F(GridViewDrags, AMoveWithinTheGridLosesNoCells) {
+  struct Case {
+    const char* name;
+    bool takes;
+    int toCol, toRow;
+    std::vector<std::vector<std::string>> cells;
+  };
+  const std::vector<Case> cases = {
+      {"onto cells that take nothing", false, 0, 3,
+       {{"H0", "H1", "H2"}, {"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}}},
+      {"onto cells that take it", true, 0, 3,
+       {{"H0", "H1", "H2"}, {"", "", "c"}, {"d", "e", "f"}, {"a", "b", "i"}}},
+      {"over itself, a cell to the right", true, 1, 1,
+       {{"H0", "H1", "H2"}, {"", "a", "b"}, {"d", "e", "f"}, {"g", "h", "i"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options{"--set", "FixedCols=0",
+                                     "--set", "FixedRows=1",
+                                     "--set", "DragDropSettings.OleDropSource=True",
+                                     "--set", "DragDropSettings.OleDropTarget=True",
+                                     "--set", "Options=[goRangeSelect]"};
+    // Dropped text is written as a paste is: into editable cells, or any
+    // with AllowClipboardAlways (goEditing would start an edit, not a drag).
+    if (c.takes) options.insert(options.end(), {"--set", "Navigation.AllowClipboardAlways=True"});
+    start("H0\tH1\tH2\na\tb\tc\nd\te\tf\ng\th\ti\n", options);
+    mouse({"mousemove", sx(0), sy(1), "mousedown", "1", "mousemove", sx(1), sy(1), "sleep", "0.1",
+           "mouseup", "1", "sleep", "0.2"});
+    drag(window, std::stoi(sx(0)), std::stoi(sy(1)), std::stoi(sx(c.toCol)),
+         std::stoi(sy(c.toRow)));
+    EXPECT_EQ(endGrid(), c.cells) << program->output();
+  }
+}
+
+// Another program offering its text to be copied or moved hears "move"
+// only when the grid took the text: otherwise none, so it keeps the text.
+TEST_F(GridViewDrags, AnotherProgramHearsMoveOnlyForWhatTheGridTook) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* ended;
+    std::string cell;  // (1, 2)
+  };
+  const std::vector<Case> cases = {
+      {"cells that take no text", {}, "none", "e"},
+      {"cells that take it", {"--set", "Navigation.AllowClipboardAlways=True"}, "move", "given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startGrid(c.options);
+    startGtk({"text", "given"});
+    drag(gtkWindow, tx, ty, ox + kWidth + kWidth / 2, oy + 2 * kHeight + kHeight / 2);
+    EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
+    EXPECT_NE(gtk->output().find("ended " + std::string(c.ended) + "\n"), std::string::npos)
+        << gtk->output();
+    gtk->stop();
+    const auto cells = endGrid();
+    ASSERT_GE(cells.size(), 3u);
+    EXPECT_EQ(cells[2][1], c.cell);
+  }
 }
 
 }  // namespace

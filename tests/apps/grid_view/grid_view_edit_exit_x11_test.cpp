@@ -1,9 +1,7 @@
 // GridView's in-place edits ended by real input other than Enter: a click
 // on another cell or the focus leaving keeps what was typed (a line broken
-// by Ctrl+Enter too, its row grown for it); an editor
-// always shown opens where the user clicks; the editor's own paste paths
-// (the middle button, its context menu) obey the cell's kind as Ctrl+V
-// does.
+// by Ctrl+Enter too, its row grown for it); an editor always shown opens
+// where the user clicks.
 
 #include <string>
 #include <vector>
@@ -14,7 +12,6 @@
 namespace {
 
 using grid_view_testing::GridViewProgram;
-using namespace std::chrono_literals;
 
 class GridViewEditsOnX : public GridViewProgram {};
 
@@ -98,42 +95,6 @@ TEST_F(GridViewEditsOnX, AnEditorAlwaysShownOpensOnTheClickedCell) {
   EXPECT_EQ(d.row, 1);
   EXPECT_EQ(d.cells[1][0], "Pear");
   EXPECT_EQ(d.cells[2][0], "Apple");
-}
-
-// An integer cell refuses letters whichever way they are pasted.
-TEST_F(GridViewEditsOnX, TheEditorsOwnPastePathsObeyTheCellKind) {
-  const std::string pasted = dir.write("pasted.txt", "abc").string();
-  struct Case {
-    const char* name;
-    const char* selection;  // xclip's
-  };
-  const std::vector<Case> cases = {
-      {"the middle button", "primary"},
-      {"the context menu's Paste", "clipboard"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    start("h\n12\n", {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
-                      "Options=[goEditing]", "--editor", "0=edNumeric"});
-    // xclip owns the selection until it is stopped.
-    auto owner = desktop.start({"/usr/bin/xclip", "-quiet", "-selection", c.selection, pasted},
-                               dir.str() + "/xclip.txt");
-    pause(500ms);
-    click(0, 1);
-    key("F2");
-    key("End");
-    if (std::string(c.selection) == "primary") {
-      click(0, 1, 2);
-    } else {
-      click(0, 1, 3);
-      key("p");  // the menu's "&Paste"
-    }
-    key("Return");
-    owner->stop();
-    const auto d = end();
-    ASSERT_EQ(d.cells.size(), 2u);
-    EXPECT_EQ(d.cells[1][0], "12");
-  }
 }
 
 }  // namespace

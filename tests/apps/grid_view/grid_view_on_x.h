@@ -130,11 +130,6 @@ class GridViewProgram : public ::testing::Test {
     ASSERT_EQ(run.status, 0) << run.output;
   }
 
-  // The window that has the keyboard, as the window manager says.
-  Window focused() const {
-    const std::string id = desktop.tool({"xdotool", "getactivewindow"}).output;
-    return id.empty() ? 0 : std::stoul(id);
-  }
   // Keys (xdotool's names) and text, sent once target (by default
   // GridView's window) has the keyboard.
   void key(const std::string& keys, Window target = 0) {
@@ -149,10 +144,10 @@ class GridViewProgram : public ::testing::Test {
   }
   ::testing::AssertionResult hasFocus(Window target) const {
     for (int i = 0; i < 50; ++i) {
-      if (focused() == target) return ::testing::AssertionSuccess();
+      if (desktop.focusedWindow() == target) return ::testing::AssertionSuccess();
       pause(100ms);
     }
-    const Window other = focused();
+    const Window other = desktop.focusedWindow();
     return ::testing::AssertionFailure()
            << "the keyboard is with \"" << (other ? desktop.title(other) : "") << "\", not with \""
            << desktop.title(target) << "\"";

@@ -1,7 +1,8 @@
 // GridView on a desktop of the test's own, driven by xdotool as a user's
 // mouse and keyboard: fitting a column by a double click on its header
 // border, a wheel notch, middle-button panning ended by a left click, a
-// column dragged by its header, and editing with the keyboard.
+// grid set to stretch before it is shown, a column dragged by its header,
+// and editing with the keyboard.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "apps/grid_view/grid_view_form.h"
 #include "apps/grid_view/grid_view_options.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/grids.h"
 #include "tests/apps/grid_view/grid_view_on_x.h"
 
 namespace {
@@ -89,6 +91,30 @@ TEST_F(GridViewOnX, MiddleButtonPanningEndsWithALeftClick) {
   const Dump d = end();
   EXPECT_EQ(d.col, 2);
   EXPECT_GT(d.row, 5);
+}
+
+// A grid set to stretch before its columns are loaded and it is shown
+// fills its width with the last column at once, without a resize: up to
+// the window's edge, or to the vertical scroll bar when the rows need one.
+TEST_F(GridViewOnX, AGridSetToStretchBeforeItIsShownFillsItsWidth) {
+  const struct {
+    int rows;
+    int bar;  // the vertical scroll bar's width
+  } cases[] = {{2, 0}, {40, vcl::GridScrollBarSize}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    std::string tsv;
+    for (int r = 0; r < c.rows; ++r) tsv += "a" + std::to_string(r) + "\tb\tc\n";
+    GridViewProgram::start(tsv, {"--set", "ColumnSize.Stretch=True"});
+    const auto client = desktop.geometry(window);
+    ASSERT_TRUE(client);
+    if (c.bar) desktop.picture("grid_view_stretched");
+    const Dump d = end();
+    // The grid fills the window's client area (as far in on the right as
+    // on the left); its last grid line lies one pixel inside.
+    const int room = client->width - 2 * dx - c.bar;
+    EXPECT_EQ(d.widths, (std::vector<int>{kWidth, kWidth, room - 2 * kWidth - 1}));
+  }
 }
 
 TEST_F(GridViewOnX, AColumnDraggedByItsHeaderMoves) {

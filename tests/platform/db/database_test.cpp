@@ -1,15 +1,19 @@
-// The database file: failures to open it, and other processes writing it
-// while table objects are open here.
+// The database file: failures to open it (a FIFO or a folder in its place
+// among them), and other processes writing it while table objects are open
+// here.
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/db/sqlite_connection.h"
 #include "tests/platform/db/db_test_util.h"
+#include "tests/support/fifo.h"
 
 namespace db_test {
 namespace {
@@ -66,15 +70,29 @@ TEST_F(DatabaseTest, OpenFailuresRaiseAClearError) {
                    nullptr, nullptr, nullptr),
       SQLITE_OK);
 
+  // Files that are no regular files: SQLite would open them as they are
+  // and fail later on, with no word of why (a FIFO: "disk I/O error").
+  fs::create_directories(dir.path() / "fifo");
+  testing_support::Fifo fifo((dir.path() / "fifo" / "Vantorel.db").string(),
+                             std::chrono::seconds(30));
+  fs::create_directories(dir.path() / "folder" / "Vantorel.db");
+  dir.write("wal/Vantorel.db", "");
+  testing_support::Fifo wal((dir.path() / "wal" / "Vantorel.db-wal").string(),
+                            std::chrono::seconds(30));
+
   struct Case {
     std::string folder;
-    const char* why;
+    std::string why;
   };
   const Case cases[] = {
       {(dir.path() / "plain" / "database").string() + "/", "unable to open database file"},
       {"/proc/", "unable to open database file"},  // a folder no one can write, root included
       {(dir.path() / "damaged").string() + "\\", "file is not a database"},
       {(dir.path() / "locked").string() + "\\", "database is locked"},
+      {(dir.path() / "fifo").string() + "/", "a FIFO, not a regular file"},
+      {(dir.path() / "folder").string() + "/", "a folder, not a regular file"},
+      {(dir.path() / "wal").string() + "/",
+       "its file \"" + wal.path() + "\" is a FIFO, not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);

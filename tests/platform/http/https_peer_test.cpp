@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/http/http_server.h"
 #include "platform/http/self_signed_cert.h"
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
+#include "tests/support/fifo.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -125,10 +127,13 @@ TEST_F(HttpsPeer, BadCertificateFilesFailActivationNamingTheFile) {
   http::generateSelfSignedCertificate((other.path() / "c.pem").string(),
                                       (other.path() / "k.pem").string(), "zoqv", "other", 1);
   const std::string garbage = dir_.write("garbage.pem", "not a PEM file\n").string();
+  // Read as it is, a FIFO would hold the activation until a writer came.
+  testing_support::Fifo fifo(dir_.str() + "/fifo.pem", std::chrono::seconds(60));
   struct Case {
     const char* name;
     std::string cert, key, root;
     std::string named;
+    const char* why = "";
   } cases[] = {
       {"missing certificate", file("none.pem"), file("Pelqkey.pem"), "", file("none.pem")},
       {"garbage certificate", garbage, file("Pelqkey.pem"), "", garbage},
@@ -137,6 +142,8 @@ TEST_F(HttpsPeer, BadCertificateFilesFailActivationNamingTheFile) {
        (other.path() / "k.pem").string()},
       {"missing root certificate", file("Pelqcert.pem"), file("Pelqkey.pem"), file("none.pem"),
        file("none.pem")},
+      {"certificate that is a FIFO", fifo.path(), file("Pelqkey.pem"), "", fifo.path(),
+       "a FIFO, not a regular file"},
   };
   for (const auto& c : cases) {
     intercept_.SetCertFile(c.cert);
@@ -147,6 +154,7 @@ TEST_F(HttpsPeer, BadCertificateFilesFailActivationNamingTheFile) {
       ADD_FAILURE() << c.name << ": activated";
     } catch (const http::ESSLError& e) {
       EXPECT_THAT(e.Message(), HasSubstr("\"" + c.named + "\"")) << c.name;
+      EXPECT_THAT(e.Message(), HasSubstr(c.why)) << c.name;
     }
     EXPECT_FALSE(server_.Active()) << c.name;
   }

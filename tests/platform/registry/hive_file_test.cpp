@@ -1,14 +1,17 @@
 // The hive file: every value comes back byte for byte, hand-written files are
-// read as documented, and damaged ones are refused without being overwritten.
+// read as documented, and damaged ones, or a FIFO in its place, are refused
+// without being overwritten.
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/registry/hive.h"
 #include "tests/platform/registry/registry_test_util.h"
+#include "tests/support/fifo.h"
 
 namespace registry_test {
 namespace {
@@ -198,6 +201,26 @@ TEST_F(HiveFileTest, DamagedHiveIsRefusedAndLeftAlone) {
   replaceHive(hiveFile(), head + "[HKEY_LOCAL_MACHINE\\Fixed]\n");
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "fixed", 0, KEY_READ, &key), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// A hive that is a FIFO would keep every reader waiting for a writer, and
+// the program with them: it is refused at once, like a damaged one, and
+// said for what it is.
+TEST_F(HiveFileTest, AHiveThatIsAFifoIsRefusedAtOnce) {
+  std::filesystem::create_directories(folder());
+  // Let go long after a reader would have been given up on.
+  testing_support::Fifo fifo(hiveFile().string(), std::chrono::seconds(30));
+  const auto began = std::chrono::steady_clock::now();
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_NE(setValue(HKEY_LOCAL_MACHINE, "x", REG_SZ, "y"), ERROR_SUCCESS);
+  EXPECT_EQ(hiveDamage(HKEY_LOCAL_MACHINE), "The registry hive \"" + hiveFile().string() +
+                                                "\" cannot be read: a FIFO, not a regular file");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  // Still the FIFO: nothing was written over it.
+  struct stat st {};
+  ASSERT_EQ(stat(hiveFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A damaged hive still gives up a value its sound lines hold (the program

@@ -46,6 +46,32 @@ TEST_F(WNetTest, DrivesSharesAndUsers) {
   EXPECT_EQ(code, 0u);
 }
 
+// A drive connected without credentials while the process has a session
+// with the machine (as the Disk check and the Disk Space tab map a drive
+// after their IPC$ session) goes in that session, this computer's as a
+// server's; other credentials still conflict.
+TEST_F(WNetTest, ADriveWithoutCredentialsTakesTheSessionThereIs) {
+  struct Case {
+    const char* machine;
+    const char* user;
+    const char* password;
+    const char* otherUser;  // another administrator of the machine
+    const char* otherPassword;
+  };
+  const Case cases[] = {{"\\\\TESTPC", "admin", "pw", "other", "otherpw"},
+                        {"\\\\SRV", "CORP\\admin", "adminpw", "localadmin", "localpw"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    const std::string machine = c.machine;
+    ASSERT_EQ(connect(machine + "\\IPC$", c.user, c.password), ERROR_SUCCESS);
+    EXPECT_EQ(connect(machine + "\\C$", nullptr, nullptr, "X:"), ERROR_SUCCESS);
+    EXPECT_EQ(WNetCancelConnection2A("X:", 0, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(connect(machine + "\\C$", c.otherUser, c.otherPassword, "X:"),
+              ERROR_SESSION_CREDENTIAL_CONFLICT);
+    EXPECT_EQ(WNetCancelConnection2A((machine + "\\IPC$").c_str(), 0, TRUE), ERROR_SUCCESS);
+  }
+}
+
 TEST_F(WNetTest, RememberedConnectionsComeBackInANewProcess) {
   ASSERT_EQ(connect("\\\\SRV\\Data", "CORP\\user", "userpw", "Y:", CONNECT_UPDATE_PROFILE),
             ERROR_SUCCESS);

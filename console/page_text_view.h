@@ -1,0 +1,17 @@
+#pragma once
+// What the items manager's URL tab shows of a fetched page in its Text
+// view: the page's beginning within the Log File view's limits (lines,
+// bytes, each line cut long), after a first line that says what was left
+// out, so a long page, or one long line, is never laid out whole.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// The lines shown for page; whole is false when the fetch stopped at its
+// size limit (the page goes on past what it holds).
+std::vector<std::string> pageTextViewLines(std::string_view page, bool whole);
+
+}  // namespace console
