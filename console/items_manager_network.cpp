@@ -28,6 +28,7 @@
 #include "platform/db/table.h"
 #include "platform/messages/clock.h"
 #include "platform/messages/wait.h"
+#include "platform/runtime/code_pages.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/main_thread.h"
@@ -497,6 +498,9 @@ void TForm2::Button6Click() {
       focusOn(Porttxt);
       return;
     }
+    // A port no connection can be made to would raise an alert on every
+    // pass: refused here, as the preferences refuse their port.
+    if (!parts::portAccepted(*Porttxt)) return;
     AddItemRow("TCP/IP", {IPaddtxt->Text(), Hosttxt->Text(), Porttxt->Text()});
     Porttxt->SetText("");
     return;
@@ -741,7 +745,8 @@ void TForm2::Button5Click() {
     focusOn(Edit6);
     return;
   }
-  if (Edit6->Text().size() >= 255) {
+  // The limit is on characters, whatever bytes they take.
+  if (rtl::characterCount(Edit6->Text()) >= 255) {
     vcl::MessageDlg(
         "This version of Vantorel allows a maximum search string of 254 characters. Please "
         "reduce the amount of responce text.",

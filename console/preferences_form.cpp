@@ -56,7 +56,7 @@ void TForm9::Button1Click() {
     if (Edit2->CanFocus()) Edit2->SetFocus();
     return;
   }
-  if (!webPortAccepted()) return;
+  if (!webPortAccepted() || !webPortApplied()) return;
   Hide();
   // Confirmed: on the registry at once, kept however the program ends.
   psPropSaver1->SaveNow();
@@ -64,7 +64,7 @@ void TForm9::Button1Click() {
 
 // Nothing is undone: what was changed stays in force and is saved on hiding.
 void TForm9::Button2Click() {
-  if (!webPortAccepted()) return;
+  if (!webPortAccepted() || !webPortApplied()) return;
   Hide();
 }
 
@@ -72,6 +72,40 @@ bool TForm9::webPortAccepted() {
   if (!Visible() || Edit4->ReadOnly() || parts::validPort(Edit4->Text())) return true;
   PageControl1->SetActivePage(TabSheet2);
   return parts::portAccepted(*Edit4);
+}
+
+// The web console takes its port when it starts: a new port given while it
+// exists moves it there, as clearing and ticking "Web Server Active" does,
+// so the port the dialog shows is the one served. A port it cannot listen
+// on is refused, and it goes back to the port it had.
+bool TForm9::webPortApplied() {
+  if (!Visible() || Edit4->ReadOnly() || !parts::validPort(Edit4->Text())) return true;
+  if (!WebConsoleExists || !WebConsoleExists() || !WebConsolePort || !CreateWebConsole ||
+      !FreeWebConsole)
+    return true;
+  const int port = std::stoi(Edit4->Text());
+  const int old = WebConsolePort();
+  if (port == old) return true;
+  const bool wasListening = WebConsoleListening && WebConsoleListening();
+  FreeWebConsole();
+  CreateWebConsole();
+  if (WebConsoleListening && WebConsoleListening()) return true;
+  // The web console's status line says why ("Not running: <reason>").
+  std::string reason = Label50->Caption();
+  if (const std::string lead = "Not running: "; reason.rfind(lead, 0) == 0)
+    reason.erase(0, lead.size());
+  std::string text =
+      "The web server cannot listen on port " + std::to_string(port) + ".\r" + reason;
+  if (wasListening) {
+    Edit4->SetText(std::to_string(old));
+    FreeWebConsole();
+    CreateWebConsole();
+    text += "\rIt goes on listening on port " + std::to_string(old) + ".";
+  }
+  PageControl1->SetActivePage(TabSheet2);
+  vcl::MessageDlg(text, vcl::TMsgDlgType::mtWarning, {vcl::TMsgDlgBtn::mbOK});
+  if (Edit4->CanFocus()) Edit4->SetFocus();
+  return false;
 }
 
 void TForm9::Timer1Timer() {

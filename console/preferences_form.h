@@ -49,6 +49,10 @@ class TForm9 : public vcl::TForm {
   std::function<bool()> WebConsoleExists;
   std::function<void()> CreateWebConsole;
   std::function<void()> FreeWebConsole;
+  // The port the existing web console took at its start (the port setting
+  // then), and whether it listens on it.
+  std::function<int()> WebConsolePort;
+  std::function<bool()> WebConsoleListening;
 
   vcl::TPageControl* PageControl1;
   vcl::TTabSheet* TabSheet1;  // "Security"
@@ -180,6 +184,9 @@ class TForm9 : public vcl::TForm {
   void Edit17Exit();
   // The web port, checked when the dialog is left (shown with its page).
   bool webPortAccepted();
+  // A new web port given while the web console runs, applied when the
+  // dialog is left; false (the dialog stays) when the port cannot be used.
+  bool webPortApplied();
   void CheckBox1Click();
   void CheckBox5Click();
   void CheckBox6Click();

@@ -275,7 +275,9 @@ TForm9::TForm9(vcl::TComponent* owner) : vcl::TForm(owner) {
   Button2->SetCaption("Cancel");
   Button2->OnClick = [this](TObject*) { Button2Click(); };
   // Leaving saves the settings: never with a port the web console cannot use.
-  OnCloseQuery = [this](TObject*, bool& canClose) { canClose = webPortAccepted(); };
+  OnCloseQuery = [this](TObject*, bool& canClose) {
+    canClose = webPortAccepted() && webPortApplied();
+  };
 
   // The second load of the settings, two seconds after creation.
   Timer1 = new vcl::TTimer(this);

@@ -13,8 +13,10 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/hourglass.h"
@@ -25,9 +27,12 @@
 #include "console/template_rows.h"
 #include "engine/database_module.h"
 #include "engine/engine_window.h"
+#include "platform/db/cancel_on_failure.h"
 #include "platform/db/table.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/messages/clock.h"
 #include "platform/messages/wait.h"
+#include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 
@@ -57,6 +62,14 @@ class Raised {
  private:
   bool& flag_;
 };
+
+// The write failed and was undone: the system keeps what it had.
+void nothingDropped(const std::string& name, const std::string& caption, const std::exception& e) {
+  const std::string text =
+      "Unable to add \"" + name + "\" to " + caption + ": " + std::string(e.what());
+  rtl::log::error("Template drop: " + text);
+  vcl::MessageDlg(text, vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
+}
 
 }  // namespace
 
@@ -128,7 +141,10 @@ void TForm1::dropMonitoringTemplate(const std::string& caption, const std::strin
       module.MonitoringItemsRepositoryItems->Rows({1, 2, 3, 4, 5, 6, 7});
   std::string address;
   RemoteTcpipNames names;
-  db::TTable& items = *module.CurrentMonitoringItems;
+  // Every address is found before anything is written, so the rows go in
+  // as one transaction that no message loop runs inside: a crash or an
+  // error leaves the system with the whole template or with none of it.
+  std::vector<std::pair<std::string, ItemDefs>> dropped;
   for (const std::vector<std::string>& row : rows) {
     if (row[0] != name) continue;
     const std::string& type = row[1];
@@ -138,47 +154,65 @@ void TForm1::dropMonitoringTemplate(const std::string& caption, const std::strin
     }
     const std::optional<ItemDefs> defs =
         droppedItemDefs(type, {row[2], row[3], row[4], row[5], row[6]}, address, names.hostName);
-    if (!defs) continue;
-    items.Insert();
-    items.Fields[1].SetAsString(domain + caption);
-    items.Fields[2].SetAsString(caption);
-    items.Fields[3].SetAsString(domain);
-    items.Fields[4].SetAsString(type);
-    for (size_t i = 0; i < defs->size(); ++i)
-      items.Fields[5 + static_cast<int>(i)].SetAsString((*defs)[i]);
-    items.Post();
+    if (defs) dropped.emplace_back(type, *defs);
+  }
+  db::TTable& items = *module.CurrentMonitoringItems;
+  try {
+    db::CancelOnFailure cancel(items);
+    db::TransactionScope writing(module.Database1);
+    for (const auto& [type, defs] : dropped) {
+      items.Insert();
+      items.Fields[1].SetAsString(domain + caption);
+      items.Fields[2].SetAsString(caption);
+      items.Fields[3].SetAsString(domain);
+      items.Fields[4].SetAsString(type);
+      for (size_t i = 0; i < defs.size(); ++i)
+        items.Fields[5 + static_cast<int>(i)].SetAsString(defs[i]);
+      items.Post();
+    }
+    writing.Commit();
+  } catch (const std::exception& e) {
+    nothingDropped(name, caption, e);
   }
   RefreshNetworkResurces();
 }
 
 // For each type the template's last row of that type is what the system
 // keeps: every earlier action of the type, the system's own included, is
-// replaced.
+// replaced. One transaction: an action is never deleted without its
+// replacement written.
 void TForm1::dropNotificationTemplate(const std::string& caption, const std::string& domain) {
   engine::TForm20& module = *engine::Form20;
   const std::string name = DragItemName;
   const std::string key = domain + caption;
   db::TTable& notifications = *module.Notifications;
   const std::string refField = notifications.Fields[0].FieldName();
-  for (const std::vector<std::string>& row : module.NotificationItemsRepositoryItems->Rows(
-           {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
-    if (row[0] != name) continue;
-    const std::string& type = row[1];
-    ActionDefs templateDefs;
-    for (size_t i = 0; i < templateDefs.size(); ++i) templateDefs[i] = row[2 + i];
-    const std::optional<ActionDefs> defs = droppedActionDefs(type, templateDefs);
-    if (!defs) continue;
-    for (const std::vector<std::string>& old : notifications.Rows({0, 1, 4}))
-      if (old[1] == key && old[2] == type && notifications.Locate(refField, old[0]))
-        notifications.Delete();
-    notifications.Insert();
-    notifications.Fields[1].SetAsString(key);
-    notifications.Fields[2].SetAsString(caption);
-    notifications.Fields[3].SetAsString(domain);
-    notifications.Fields[4].SetAsString(type);
-    for (size_t i = 0; i < defs->size(); ++i)
-      notifications.Fields[5 + static_cast<int>(i)].SetAsString((*defs)[i]);
-    notifications.Post();
+  try {
+    db::CancelOnFailure cancel(notifications);
+    db::TransactionScope writing(module.Database1);
+    for (const std::vector<std::string>& row :
+         module.NotificationItemsRepositoryItems->Rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
+      if (row[0] != name) continue;
+      const std::string& type = row[1];
+      ActionDefs templateDefs;
+      for (size_t i = 0; i < templateDefs.size(); ++i) templateDefs[i] = row[2 + i];
+      const std::optional<ActionDefs> defs = droppedActionDefs(type, templateDefs);
+      if (!defs) continue;
+      for (const std::vector<std::string>& old : notifications.Rows({0, 1, 4}))
+        if (old[1] == key && old[2] == type && notifications.Locate(refField, old[0]))
+          notifications.Delete();
+      notifications.Insert();
+      notifications.Fields[1].SetAsString(key);
+      notifications.Fields[2].SetAsString(caption);
+      notifications.Fields[3].SetAsString(domain);
+      notifications.Fields[4].SetAsString(type);
+      for (size_t i = 0; i < defs->size(); ++i)
+        notifications.Fields[5 + static_cast<int>(i)].SetAsString((*defs)[i]);
+      notifications.Post();
+    }
+    writing.Commit();
+  } catch (const std::exception& e) {
+    nothingDropped(name, caption, e);
   }
 }
 

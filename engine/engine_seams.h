@@ -35,6 +35,10 @@ struct EngineSeams {
   std::function<bool()> WebConsoleExists;
   std::function<void()> CreateWebConsole;
   std::function<void()> FreeWebConsole;
+  // The port the existing web console took at its start (0 when there is
+  // none), and whether it listens on it.
+  std::function<int()> WebConsolePort;
+  std::function<bool()> WebConsoleListening;
 
   // Whether this computer runs the Windows trap service "SNMPTRAP" (the
   // engine's service component; for CheckSNMPTrapService).

@@ -183,6 +183,10 @@ void connectPreferencesForm(console::TForm9& form) {
   form.FreeWebConsole = [] {
     if (Seams.FreeWebConsole) Seams.FreeWebConsole();
   };
+  form.WebConsolePort = [] { return Seams.WebConsolePort ? Seams.WebConsolePort() : 0; };
+  form.WebConsoleListening = [] {
+    return Seams.WebConsoleListening && Seams.WebConsoleListening();
+  };
 }
 
 }  // namespace engine

@@ -63,6 +63,12 @@ void connectWebConsole() {
   Seams.CreateWebConsole = [] {
     if (!fmHTTPServerMain) fmHTTPServerMain = new TfmHTTPServerMain(vcl::Application);
   };
+  Seams.WebConsolePort = [] {
+    return fmHTTPServerMain ? fmHTTPServerMain->HTTPServer->DefaultPort() : 0;
+  };
+  Seams.WebConsoleListening = [] {
+    return fmHTTPServerMain && fmHTTPServerMain->ListeningPort() != 0;
+  };
   Seams.FreeWebConsole = [] {
     TfmHTTPServerMain* form = fmHTTPServerMain;
     if (!form) return;

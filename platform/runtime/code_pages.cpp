@@ -56,6 +56,12 @@ std::string convert(std::string_view text, Map map) {
 
 }  // namespace
 
+size_t characterCount(std::string_view text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 bool isUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();

@@ -353,7 +353,12 @@ void ViewLink::keyPress(QKeyEvent* e, const std::function<void()>& widgetDefault
     TWinControl::KeyRoute route = control->RouteKey(key, shift, ch);
     if (route.handled || alive.expired() || !owner_) return;
     if (ch) {
-      if (route.keyDefault && route.charDefault && route.ch == ch)
+      // A key with no virtual key code ("é", "±" on keyboards that have
+      // them) had no OnKeyDown to refuse it: only OnKeyPress decides, and
+      // the widget types the whole character (a multi-byte one cannot go
+      // through the one-byte default).
+      const bool keyRefused = key != 0 && !route.keyDefault;
+      if (!keyRefused && route.charDefault && route.ch == ch)
         widgetDefault();
       else if (route.charDefault)
         control->DefaultKeyPress(route.ch);

@@ -19,6 +19,16 @@
 
 namespace testing_support {
 
+// A generic device, router1 (127.0.0.1, domain OFFICE), with its system
+// row: alone, it is the first entry of the monitored systems' view, at
+// (kFirstMonitoredX, kFirstMonitoredY) in the console's client area.
+inline constexpr const char* kRouter1 =
+    "INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, DeviceCategory, "
+    "DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
+    "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
+    "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');";
+inline constexpr int kFirstMonitoredX = 250, kFirstMonitoredY = 110;
+
 class ConsoleOnDesktop : public KelbrookOnDesktop {
  protected:
   // Qt's context menu of a one-line field.
@@ -118,6 +128,23 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
     const X11Desktop::Window menu = desktop.waitPopupMenu();
     if (!menu) return ::testing::AssertionFailure() << "no context menu";
     return desktop.clickMenuItem(menu, kFieldMenu, "Paste");
+  }
+
+  // The program started once to make its database and ended, then the
+  // statements run on that database: the rows a test starts from.
+  void makeDatabase(const std::string& statements) {
+    ASSERT_TRUE(startKelbrook());
+    ASSERT_EQ(terminate(), 0) << output();
+    sql(statements);
+  }
+
+  // The console's monitored systems' view, chosen from its menu.
+  ::testing::AssertionResult showMonitoredSystems() {
+    if (auto chosen = chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"});
+        !chosen)
+      return chosen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return ::testing::AssertionSuccess();
   }
 
   X11Desktop::Window console = 0;

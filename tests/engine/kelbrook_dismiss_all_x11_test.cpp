@@ -31,8 +31,6 @@ class DismissAllByHand : public testing_support::ConsoleOnDesktop,
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(startKelbrook());  // makes the database
-    ASSERT_EQ(terminate(), 0) << output();
     // Three systems, each with an item and an open alert on it.
     std::string rows;
     for (int i = 1; i <= 3; ++i) {
@@ -49,7 +47,7 @@ class DismissAllByHand : public testing_support::ConsoleOnDesktop,
               "'False', '" + n + "'); "
               "INSERT INTO AlertingMonitors (monitemref) VALUES ('" + n + "'); ";
     }
-    sql(rows);
+    ASSERT_NO_FATAL_FAILURE(makeDatabase(rows));
   }
 };
 

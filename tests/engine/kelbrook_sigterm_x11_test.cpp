@@ -17,6 +17,9 @@
 namespace {
 
 using ::testing::HasSubstr;
+using testing_support::kFirstMonitoredX;
+using testing_support::kFirstMonitoredY;
+using testing_support::kRouter1;
 using testing_support::X11Desktop;
 
 class SigtermWithAWindowOpen;
@@ -37,13 +40,8 @@ struct ModalCase {
   const char* logged = nullptr;
 };
 
-// A generic device, router1, and a Windows server, \\SRV, with an item: each
-// first in the monitored systems' view when alone there.
-constexpr const char* kDevice =
-    "INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, "
-    "DeviceCategory, DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
-    "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
-    "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');";
+// A Windows server, \\SRV, with an item: first in the monitored systems'
+// view when alone there, as the generic device kRouter1 is.
 constexpr const char* kServer =
     "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
     "VALUES ('OFFICE\\\\SRV', '\\\\SRV', 'OFFICE', 'Server', 'Windows 2000'); "
@@ -61,13 +59,16 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
   // The items manager of the device: the monitored systems' view lists it
   // first, and a double click opens it.
   X11Desktop::Window itemsManager() {
-    if (!monitoredView() || !desktop.doubleClick(console, 250, 110)) return 0;
+    if (!showMonitoredSystems() ||
+        !desktop.doubleClick(console, kFirstMonitoredX, kFirstMonitoredY))
+      return 0;
     return onTop("^router1$");
   }
   // The monitoring items wizard of the server the monitored systems' view
   // lists first.
   X11Desktop::Window itemsWizard() {
-    if (!monitoredView() || !desktop.click(console, 250, 110)) return 0;
+    if (!showMonitoredSystems() || !desktop.click(console, kFirstMonitoredX, kFirstMonitoredY))
+      return 0;
     return fromMenu({"Wizards", "Monitoring Items..."}, "^Monitoring Items Wizard$");
   }
   bool click(X11Desktop::Window w, int x, int y) { return desktop.click(w, x, y); }
@@ -101,22 +102,12 @@ class SigtermWithAWindowOpen : public testing_support::ConsoleOnDesktop,
   }
   bool type(const std::string& t) { return desktop.type(t); }
 
- private:
-  bool monitoredView() {
-    if (!chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"}))
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return true;
-  }
-
  protected:
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (GetParam().rows) {
-      ASSERT_TRUE(startKelbrook());  // makes the database
-      ASSERT_EQ(terminate(), 0) << output();
-      sql(GetParam().rows);
+      ASSERT_NO_FATAL_FAILURE(makeDatabase(GetParam().rows));
     }
     startWithConsole();
   }
@@ -191,7 +182,7 @@ const ModalCase kCases[] = {
      "^Warning$"},
     {"GenericDeviceWizard", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$")},
     {"GenericDeviceWizardAndABox", menu({"Wizards", "Generic Device..."}, "^New Gerneric Device$"),
-     deviceExists, "^Information$", kDevice},
+     deviceExists, "^Information$", kRouter1},
     {"SystemDiscoveryWizard",
      menu({"Wizards", "System Discovery..."}, "^System Discovery Wizard$")},
     {"Preferences", menu({"Tools", "Options..."}, "^Preferences$")},
@@ -200,10 +191,10 @@ const ModalCase kCases[] = {
     {"NotificationManager", menu({"Tools", "Default Notifications..."}, "Notifi")},
     {"NotificationManagerAndATextDrag", menu({"Tools", "Default Notifications..."}, "Notifi"),
      dragMessageText, "Notifi"},
-    {"ItemsManager", [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, {}, "", kDevice},
+    {"ItemsManager", [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, {}, "", kRouter1},
     {"ItemsManagerAndItsRepositoryDialog",
      [](SigtermWithAWindowOpen& k) { return k.itemsManager(); }, saveToRepository,
-     "^Monitoring Items Repository$", kDevice},
+     "^Monitoring Items Repository$", kRouter1},
     {"MonitoringItemsWizard",
      [](SigtermWithAWindowOpen& k) { return k.itemsWizard(); },
      {},

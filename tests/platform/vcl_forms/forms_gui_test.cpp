@@ -148,6 +148,24 @@ TEST_F(FormsGui, TypingIntoTheWidgetRunsOnKeyPressWhichMaySwallowTheKey) {
   EXPECT_EQ(form->Edit4->Text(), "44");
 }
 
+// Keys without a virtual key code of their own ("é", "±"): a field takes
+// them whole; a key filter that passes digits alone still refuses them.
+TEST_F(FormsGui, CharactersBeyondAsciiAreTypedAsTheKeyboardSendsThem) {
+  showSample();
+  struct Case {
+    TEdit* edit;
+    const char* typed;
+    const char* text;
+  };
+  for (const Case& c : {Case{form->Edit2, "é±a€", "é±a€"}, Case{form->Edit4, "1é±2", "12"}}) {
+    SCOPED_TRACE(c.edit->Name());
+    c.edit->SetText("");
+    TypeText(*c.edit, c.typed);
+    EXPECT_EQ(c.edit->Text(), c.text);
+    EXPECT_EQ(static_cast<QLineEdit*>(c.edit->View())->text().toStdString(), c.text);
+  }
+}
+
 TEST_F(FormsGui, ExitRulesRunWhenTheFocusLeavesByTab) {
   showSample();
   form->Edit14->SetFocus();
