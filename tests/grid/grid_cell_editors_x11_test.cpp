@@ -1,8 +1,8 @@
 // The grid on a desktop of the test's own driven by xdotool: a handler of
 // the cell-changing events refuses moves made by the mouse and the keys;
-// the edit-with-button editor's button carries "..."; a last column set
-// to stretch fills the width at once. What the user sees is read from the
-// screen as the X server shows it. (What the editors take from pastes:
+// the edit-with-button editor's button carries "...". What the user sees
+// is read from the screen as the X server shows it. (A stretch set in code
+// is no input: tests/grid/grid_sizing_gui_test.cpp.) (What the editors take from pastes:
 // tests/apps/grid_view/grid_view_paste_x11_test.cpp.)
 
 #include <gtest/gtest.h>
@@ -141,13 +141,6 @@ TEST_F(GridEditorsOnX, TheEditButtonCarriesItsEllipsis) {
   key("Escape");
   EXPECT_GT(shown, 2);
   EXPECT_LE(ink(), 2);
-}
-
-TEST_F(GridEditorsOnX, ALastColumnSetToStretchFillsTheWidthAtOnce) {
-  g->ColumnSize()->SetStretch(true);
-  int others = 0;
-  for (int c = 0; c < g->ColCount() - 1; ++c) others += g->ColWidths(c);
-  EXPECT_EQ(g->ColWidths(g->ColCount() - 1), g->ClientWidth() - others - 1);
 }
 
 }  // namespace

@@ -31,6 +31,18 @@ TEST(GridSizing, LastColumnStretchesOnWideningOnly) {
   form->Free();
 }
 
+TEST(GridSizing, ALastColumnSetToStretchFillsTheWidthAtOnce) {
+  vcl::TForm* form = new vcl::TForm(nullptr);
+  auto* g = new TSmartGrid(form);
+  g->SetParent(form);
+  g->SetColCount(3);
+  g->SetBounds(0, 0, 400, 300);
+  EXPECT_EQ(g->ColWidths(2), 64);
+  g->ColumnSize()->SetStretch(true);
+  EXPECT_EQ(g->ColWidths(2), g->ClientWidth() - 2 * 64 - 1);
+  form->Free();
+}
+
 TEST(GridSizing, EndOfAUserSizingScalesRoundsAndAsksTheHook) {
   GridPtr g;
   g->SetColCount(5);
