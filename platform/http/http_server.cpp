@@ -71,6 +71,11 @@ thread_local ConnectionState* currentConnection = nullptr;
 // could be started for it: it is closed unread.
 thread_local bool refuseConnection = false;
 
+// When the listener accepted the connection this thread runs: its wait for
+// a first request counts from then, in the order connections came, however
+// late a busy machine starts its thread.
+thread_local std::chrono::steady_clock::time_point acceptedAt{};
+
 // A thread for every connection, started when it is accepted and ended
 // with it. The library calls enqueue and shutdown on its listener thread only.
 class ThreadPerConnection final : public httplib::TaskQueue {
@@ -79,8 +84,10 @@ class ThreadPerConnection final : public httplib::TaskQueue {
     reapFinished();
     auto worker = std::make_unique<Worker>();
     Worker* raw = worker.get();
+    const auto accepted = std::chrono::steady_clock::now();
     try {
-      raw->thread = std::thread([raw, fn] {
+      raw->thread = std::thread([raw, fn, accepted] {
+        acceptedAt = accepted;
         fn();
         raw->done.store(true);
       });
@@ -307,7 +314,7 @@ bool THTTPServer::Engine::enter(int fd) {
       lastEvictionLog_ = now;
     }
   }
-  open_[fd] = Slot{true, false, now};
+  open_[fd] = Slot{true, false, acceptedAt == std::chrono::steady_clock::time_point{} ? now : acceptedAt};
   ++counted_;
   return true;
 }
@@ -323,8 +330,13 @@ void THTTPServer::Engine::leave(int fd) {
 bool THTTPServer::Engine::waiting(int fd) {
   std::lock_guard lock(mutex_);
   Slot& slot = open_[fd];
-  slot.waiting = true;
-  slot.since = std::chrono::steady_clock::now();
+  // A connection waits from its accept, or from the end of its last
+  // request: its thread may come to it much later on a busy machine, and
+  // must not make it look newer than connections accepted after it.
+  if (!slot.waiting) {
+    slot.waiting = true;
+    slot.since = std::chrono::steady_clock::now();
+  }
   return !slot.evicted;
 }
 

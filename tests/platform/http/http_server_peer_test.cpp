@@ -491,10 +491,17 @@ TEST_F(HttpServerPeer, SlowConnectionsFromOneClientCannotShutOthersOut) {
   EXPECT_TRUE(clients.front()->closedByPeer());
   pollfd p{clients.back()->fd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);
-  std::vector<std::string> log = logLines();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-    return line.find("that waited longest for a request to make room") != std::string::npos;
-  }));
+  // The connection thread that made room says so just after the close the
+  // first client saw.
+  const auto said = [this] {
+    const std::vector<std::string> log = logLines();
+    return std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("that waited longest for a request to make room") != std::string::npos;
+    });
+  };
+  for (const int64_t until = http_test::nowMs() + 10000; !said() && http_test::nowMs() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(said()) << log_->joined();
 }
 
 TEST_F(HttpServerPeer, AHeadIsCutAtItsOwnTimeLimit) {
