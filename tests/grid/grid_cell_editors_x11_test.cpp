@@ -3,7 +3,8 @@
 // the edit-with-button editor's button carries "...". What the user sees
 // is read from the screen as the X server shows it. (A stretch set in code
 // is no input: tests/grid/grid_sizing_gui_test.cpp.) (What the editors take from pastes:
-// tests/apps/grid_view/grid_view_paste_x11_test.cpp.)
+// tests/apps/grid_view/grid_view_paste_x11_test.cpp; its clipboard against other
+// programs: grid_view_clipboard_x11_test.cpp.)
 
 #include <gtest/gtest.h>
 
