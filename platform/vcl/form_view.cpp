@@ -106,7 +106,23 @@ class FormView : public TView<QWidget> {
  public:
   explicit FormView(TCustomForm* form) : TView<QWidget>(form, nullptr) {
     setAutoFillBackground(true);
+    settle_.setSingleShot(true);
+    settle_.setInterval(2000);
+    connect(&settle_, &QTimer::timeout, this, [this] { settle(); });
   }
+
+  // Asks the window system for the window's size. Until it reports that
+  // size, the sizes it reports are those of older requests still on their
+  // way (two changes in a row, or a frame put round the window as it is
+  // resized): the form keeps the size it asked for, which would otherwise
+  // be taken for its bounds and asked for again with its next move.
+  void askSize(const QSize& size) {
+    asked_ = size;
+    settle_.start();  // a manager that settles on another size, a moment only
+    resize(size);
+  }
+  // No size is awaited any more (the window is maximised or minimised).
+  void forgetAskedSize() { settle_.stop(); }
 
  protected:
   TCustomForm* form() const { return dynamic_cast<TCustomForm*>(Owner()); }
@@ -118,6 +134,10 @@ class FormView : public TView<QWidget> {
   }
   void resizeEvent(QResizeEvent* e) override {
     TView<QWidget>::resizeEvent(e);
+    if (e->spontaneous() && settle_.isActive()) {
+      if (e->size() != asked_) return;
+      settle_.stop();
+    }
     if (TCustomForm* f = form())
       msg::guarded("form resize", [&] {
         f->ViewResized(e->size().width(), e->size().height() - f->MenuBarHeight());
@@ -143,6 +163,16 @@ class FormView : public TView<QWidget> {
       if (TCustomForm* f = form()) msg::guarded("form restored", [f] { f->ViewRestored(); });
     return false;
   }
+
+ private:
+  // The window system never reported the size asked for: its own stands.
+  void settle() {
+    if (TCustomForm* f = form())
+      msg::guarded("form resize", [&] { f->ViewResized(width(), height() - f->MenuBarHeight()); });
+  }
+
+  QSize asked_;
+  QTimer settle_;  // active while asked_ is awaited
 };
 
 // Set on a form's window while it is a dialog of the window it was opened
@@ -301,11 +331,14 @@ void TCustomForm::UpdateView(uint32_t aspects) {
       // Only a change is asked of the window system. The window's place
       // and size it reports come back here as the form's bounds, and a
       // report of an older request, arriving after a newer one, would
-      // otherwise be asked for again and undo the newer one.
+      // otherwise be asked for again and undo the newer one (the view holds
+      // back the sizes reported before the one asked for, see askSize).
       const QPoint place(Left(), Top());
       const QSize size(ClientWidth(), ClientHeight() + MenuBarHeight());
       if (v->pos() != place) v->move(place);
-      if (v->size() != size) v->resize(size);
+      if (v->size() != size) static_cast<FormView*>(v)->askSize(size);
+    } else {
+      static_cast<FormView*>(v)->forgetAskedSize();
     }
     bool fixed = BorderStyle() != TFormBorderStyle::bsSizeable &&
                  BorderStyle() != TFormBorderStyle::bsSizeToolWin &&

@@ -3,7 +3,8 @@
 // and the restart after it: the restarted window shows every part a
 // Customise item governs exactly as the item's restored mark says, and
 // starts in the Entire Network view with the Network View marks saying so.
-// "Full Screen" maximises the window without a border, and back. What the
+// "Full Screen" maximises the window without a border, and back, and a
+// restart shows the window as it was left, full screen or not. What the
 // window shows is read from its picture and the window manager's
 // properties; the marks from the saved layout and the menu's picture.
 
@@ -124,6 +125,49 @@ class ConsoleLayout : public testing_support::ConsoleOnDesktop {
 
   std::string windowState() { return desktop.property(console, "_NET_WM_STATE"); }
   std::string frame() { return desktop.property(console, "_NET_FRAME_EXTENTS"); }
+
+  // The size "Full Screen" unticked gives: its window on the screen is the
+  // menu bar and the rest of the client area, without the 4 pixels of
+  // frame on each side and the 19 of the caption the program counts in.
+  static constexpr int kNormalWidth = 800 - 2 * 4, kNormalHeight = 600 - 2 * 4 - 19;
+
+  X11Desktop::Rect workArea() {
+    const std::string value = desktop.property(0, "_NET_WORKAREA");
+    std::istringstream area(value.substr(value.find('=') + 1));
+    X11Desktop::Rect work;
+    char comma;
+    EXPECT_TRUE(area >> work.x >> comma >> work.y >> comma >> work.width >> comma >> work.height)
+        << value;
+    return work;
+  }
+
+  // The console fills the work area with no frame.
+  bool fillsWithoutFrame(const X11Desktop::Rect& work) {
+    const auto g = desktop.geometry(console);
+    return g && g->x == work.x && g->y == work.y && g->width == work.width &&
+           g->height == work.height && frame().find("= 0, 0, 0, 0") != std::string::npos;
+  }
+  // So, maximised in the window manager's eyes.
+  bool fullScreenShown(const X11Desktop::Rect& work) {
+    return fillsWithoutFrame(work) &&
+           windowState().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+           windowState().find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+  }
+
+  // A framed window, not maximised, of the size "Full Screen" unticked gives.
+  bool normalFramedShown() {
+    const auto g = desktop.geometry(console);
+    return g && g->width == kNormalWidth && g->height == kNormalHeight &&
+           windowState().find("MAXIMIZED") == std::string::npos &&
+           frame().find("= 0, 0, 0, 0") == std::string::npos;
+  }
+
+  // What the window manager shows of the console, for a failure.
+  std::string shown() {
+    const X11Desktop::Rect g = desktop.geometry(console).value_or(X11Desktop::Rect{});
+    return windowState() + frame() + "at " + std::to_string(g.x) + "," + std::to_string(g.y) + " " +
+           std::to_string(g.width) + "x" + std::to_string(g.height);
+  }
 };
 
 // Two rounds: every item turned from the first start's layout, the program
@@ -197,46 +241,54 @@ TEST_F(ConsoleLayout, EveryRunStartsInTheEntireNetworkViewAndItsMarksSaySo) {
 
 // "Full Screen" ticked: the window fills the work area, maximised in the
 // window manager's eyes, with no frame; unticked: a framed window, not
-// maximised, 800 wide and 600 high (its window on the screen: the menu bar
-// and the rest of the client area, without the 4 pixels of frame on each
-// side and the 19 of the caption the program counts in).
+// maximised, 800 wide and 600 high.
 TEST_F(ConsoleLayout, FullScreenMaximisesWithoutABorderAndBack) {
-  constexpr int kWidth = 800 - 2 * 4, kHeight = 600 - 2 * 4 - 19;
   startWithConsole();
-  std::istringstream area(desktop.property(0, "_NET_WORKAREA")
-                              .substr(desktop.property(0, "_NET_WORKAREA").find('=') + 1));
-  X11Desktop::Rect work;
-  char comma;
-  ASSERT_TRUE(area >> work.x >> comma >> work.y >> comma >> work.width >> comma >> work.height);
-  auto fills = [&] {
-    const auto g = desktop.geometry(console);
-    return g && g->x == work.x && g->y == work.y && g->width == work.width &&
-           g->height == work.height;
-  };
+  const X11Desktop::Rect work = workArea();
 
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Full Screen"}));
-  EXPECT_TRUE(eventually([&] {
-    return fills() && frame().find("= 0, 0, 0, 0") != std::string::npos &&
-           windowState().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
-           windowState().find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
-  })) << "full screen: "
-      << windowState() << frame() << "on "
-      << desktop.geometry(console).value_or(X11Desktop::Rect{}).width << "x"
-      << desktop.geometry(console).value_or(X11Desktop::Rect{}).height << " of the work area's "
-      << work.width << "x" << work.height;
+  EXPECT_TRUE(eventually([&] { return fullScreenShown(work); }))
+      << "full screen: " << shown() << " in the work area's " << work.width << "x" << work.height;
   desktop.picture("console-full-screen");
 
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Full Screen"}));
-  EXPECT_TRUE(eventually([&] {
-    const auto g = desktop.geometry(console);
-    return g && g->width == kWidth && g->height == kHeight &&
-           windowState().find("MAXIMIZED") == std::string::npos &&
-           frame().find("= 0, 0, 0, 0") == std::string::npos;
-  })) << "after full screen: "
-      << windowState() << frame() << "on "
-      << desktop.geometry(console).value_or(X11Desktop::Rect{}).width << "x"
-      << desktop.geometry(console).value_or(X11Desktop::Rect{}).height;
+  EXPECT_TRUE(eventually([&] { return normalFramedShown(); })) << "after full screen: " << shown();
   desktop.picture("console-full-screen-left");
+  EXPECT_EQ(terminate(), 0) << output();
+}
+
+// Left in full screen by "Exit Vantorel", the restarted console comes back
+// filling the work area without a frame, with the item ticked: unticking it
+// gives the framed 800x600 window. (The tray's "Vantorel Manager..." shows
+// the console in the normal window state: the restored window is not
+// maximised, it is as large as it was maximised.) Left so, it comes back
+// framed, of the same size.
+TEST_F(ConsoleLayout, FullScreenStaysAfterExitAndRestartAndLeavesToTheNormalSize) {
+  startWithConsole();
+  const X11Desktop::Rect work = workArea();
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Full Screen"}));
+  ASSERT_TRUE(eventually([&] { return fullScreenShown(work); })) << "full screen: " << shown();
+  ASSERT_TRUE(chooseFromTray("Exit Vantorel"));
+  ASSERT_EQ(waitExit(), 0) << output();
+  ASSERT_EQ(registryValue(kConsoleSettingsKey, "FullScreen1.Checked"), "True");
+
+  startWithConsole();
+  EXPECT_TRUE(eventually([&] { return fillsWithoutFrame(work); }))
+      << "restarted in full screen: " << shown() << " in the work area's " << work.width << "x"
+      << work.height;
+  desktop.picture("console-full-screen-restarted");
+
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Full Screen"}));
+  EXPECT_TRUE(eventually([&] { return normalFramedShown(); }))
+      << "full screen left after the restart: " << shown();
+  desktop.picture("console-full-screen-restarted-left");
+  ASSERT_TRUE(chooseFromTray("Exit Vantorel"));
+  ASSERT_EQ(waitExit(), 0) << output();
+  EXPECT_EQ(registryValue(kConsoleSettingsKey, "FullScreen1.Checked"), "False");
+
+  startWithConsole();
+  EXPECT_TRUE(eventually([&] { return normalFramedShown(); }))
+      << "restarted in the normal state: " << shown();
   EXPECT_EQ(terminate(), 0) << output();
 }
 
