@@ -285,6 +285,7 @@ QWidget* TCustomForm::CreateView(QWidget*) {
 
 void TCustomForm::UpdateView(uint32_t aspects) {
   QWidget* v = View();
+  auto* view = static_cast<FormView*>(v);  // made by CreateView above
   // A top-level widget takes its place and visibility from the window
   // state; disabling it would grey every control (see InputBlocker).
   TWinControl::UpdateView(aspects & ~(aspect::Bounds | aspect::Visible | aspect::Enabled));
@@ -336,9 +337,9 @@ void TCustomForm::UpdateView(uint32_t aspects) {
       const QPoint place(Left(), Top());
       const QSize size(ClientWidth(), ClientHeight() + MenuBarHeight());
       if (v->pos() != place) v->move(place);
-      if (v->size() != size) static_cast<FormView*>(v)->askSize(size);
+      if (v->size() != size) view->askSize(size);
     } else {
-      static_cast<FormView*>(v)->forgetAskedSize();
+      view->forgetAskedSize();
     }
     bool fixed = BorderStyle() != TFormBorderStyle::bsSizeable &&
                  BorderStyle() != TFormBorderStyle::bsSizeToolWin &&

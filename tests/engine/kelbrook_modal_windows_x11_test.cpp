@@ -57,7 +57,10 @@ TEST_F(ConsoleWindows, EachTakesTheKeyboardAsItAppears) {
     ASSERT_NE(w, 0u);
     EXPECT_TRUE(desktop.waitActive(w));
     ASSERT_TRUE(desktop.key("alt+F4"));
-    ASSERT_TRUE(desktop.waitNoWindow(opened.title)) << "Alt+F4 did not reach it";
+    ASSERT_TRUE(desktop.waitNoWindow(opened.title))
+        << "Alt+F4 did not reach it; active: \"" << desktop.title(desktop.activeWindow())
+        << "\", keyboard: \"" << desktop.title(desktop.focusedWindow()) << "\"\n"
+        << output();
     EXPECT_TRUE(desktop.waitActive(console));
   }
 }
