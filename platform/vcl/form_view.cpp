@@ -109,6 +109,8 @@ class FormView : public TView<QWidget> {
     settle_.setSingleShot(true);
     settle_.setInterval(2000);
     connect(&settle_, &QTimer::timeout, this, [this] { settle(); });
+    framing_.setInterval(100);
+    connect(&framing_, &QTimer::timeout, this, [this] { placeIfFramed(); });
   }
 
   // Asks the window system for the window's size. Until it reports that
@@ -123,6 +125,16 @@ class FormView : public TView<QWidget> {
   }
   // No size is awaited any more (the window is maximised or minimised).
   void forgetAskedSize() { settle_.stop(); }
+
+  // A frame was put round the shown window where it stood: the window
+  // manager grows it outward, the caption above the place the window had.
+  // Once the frame is known (a moment at most), the frame's corner is put
+  // at the form's place, as a window framed from the start is.
+  void placeOnceFramed(const QPoint& place) {
+    framedPlace_ = place;
+    framingTicks_ = 20;
+    framing_.start();
+  }
 
  protected:
   TCustomForm* form() const { return dynamic_cast<TCustomForm*>(Owner()); }
@@ -171,8 +183,18 @@ class FormView : public TView<QWidget> {
       msg::guarded("form resize", [&] { f->ViewResized(width(), height() - f->MenuBarHeight()); });
   }
 
+  void placeIfFramed() {
+    const bool framed = frameGeometry() != geometry();
+    if (framed && pos() != framedPlace_) move(framedPlace_);
+    if (framed || --framingTicks_ <= 0 || !isVisible() || isMaximized() || isMinimized())
+      framing_.stop();
+  }
+
   QSize asked_;
   QTimer settle_;  // active while asked_ is awaited
+  QPoint framedPlace_;
+  int framingTicks_ = 0;
+  QTimer framing_;  // active while a frame put round the window is awaited
 };
 
 // Set on a form's window while it is a dialog of the window it was opened
@@ -304,8 +326,13 @@ void TCustomForm::UpdateView(uint32_t aspects) {
                                     Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                     Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint;
       if (v->isVisible() && v->windowHandle() && !((v->windowFlags() ^ flags) & ~frame)) {
+        const bool framing = (v->windowFlags() & Qt::FramelessWindowHint) &&
+                             !(flags & Qt::FramelessWindowHint);
         v->overrideWindowFlags(flags);
         v->windowHandle()->setFlags(flags);
+        if (framing && WindowState() == TWindowState::wsNormal && !normalPlacePending_ &&
+            !(v->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+          view->placeOnceFramed(QPoint(Left(), Top()));
       } else {
         v->setWindowFlags(flags);  // this hides the window
         reshow = true;

@@ -162,6 +162,19 @@ class ConsoleLayout : public testing_support::ConsoleOnDesktop {
            frame().find("= 0, 0, 0, 0") == std::string::npos;
   }
 
+  // The whole window, its frame with the caption included, lies on the
+  // screen: the frame's top left corner is not above or left of it.
+  bool frameOnScreen() {
+    const auto g = desktop.geometry(console);
+    const std::string extents = frame();
+    const size_t eq = extents.find('=');
+    std::istringstream in(eq == std::string::npos ? "" : extents.substr(eq + 1));
+    int left = 0, right = 0, top = 0;
+    char comma;
+    if (!g || !(in >> left >> comma >> right >> comma >> top)) return false;
+    return g->x - left >= 0 && g->y - top >= 0;
+  }
+
   // What the window manager shows of the console, for a failure.
   std::string shown() {
     const X11Desktop::Rect g = desktop.geometry(console).value_or(X11Desktop::Rect{});
@@ -259,10 +272,10 @@ TEST_F(ConsoleLayout, FullScreenMaximisesWithoutABorderAndBack) {
 
 // Left in full screen by "Exit Vantorel", the restarted console comes back
 // filling the work area without a frame, with the item ticked: unticking it
-// gives the framed 800x600 window. (The tray's "Vantorel Manager..." shows
-// the console in the normal window state: the restored window is not
-// maximised, it is as large as it was maximised.) Left so, it comes back
-// framed, of the same size.
+// gives the framed 800x600 window, its caption on the screen. (The tray's
+// "Vantorel Manager..." shows the console in the normal window state: the
+// restored window is not maximised, it is as large as it was maximised.)
+// Left so, it comes back framed, of the same size.
 TEST_F(ConsoleLayout, FullScreenStaysAfterExitAndRestartAndLeavesToTheNormalSize) {
   startWithConsole();
   const X11Desktop::Rect work = workArea();
@@ -279,7 +292,7 @@ TEST_F(ConsoleLayout, FullScreenStaysAfterExitAndRestartAndLeavesToTheNormalSize
   desktop.picture("console-full-screen-restarted");
 
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"View", "Full Screen"}));
-  EXPECT_TRUE(eventually([&] { return normalFramedShown(); }))
+  EXPECT_TRUE(eventually([&] { return normalFramedShown() && frameOnScreen(); }))
       << "full screen left after the restart: " << shown();
   desktop.picture("console-full-screen-restarted-left");
   ASSERT_TRUE(chooseFromTray("Exit Vantorel"));
