@@ -132,7 +132,7 @@ class FormView : public TView<QWidget> {
   // at the form's place, as a window framed from the start is.
   void placeOnceFramed(const QPoint& place) {
     framedPlace_ = place;
-    framingTicks_ = 20;
+    framingTicks_ = 50;
     framing_.start();
   }
 
