@@ -103,7 +103,9 @@ class ItemsWizardTest : public ConsoleProgram {
     if (w.Panel3->Visible()) w.Button1->Click();
     ASSERT_TRUE(w.Panel4->Visible());
     w.Button1->Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w.Scanning() && w.Button1->Enabled(); }, 60000));
+    // The run's last step enables Next, then Back: both are awaited.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !w.Scanning() && w.Button1->Enabled() && w.Button2->Enabled(); }, 60000));
   }
 
   // The flags that are set, in catalogue order.
