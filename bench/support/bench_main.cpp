@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace bench_support {
@@ -29,6 +31,36 @@ void removeScratch() {
   std::error_code ec;
   std::filesystem::remove_all(*scratch, ec);
 }
+
+// Whether a run ended in an error (SkipWithError, or the library's own);
+// the library's later versions say it by a kind of skip.
+template <class Run>
+bool failed(const Run& run) {
+  if constexpr (requires { run.error_occurred; })
+    return run.error_occurred;
+  else
+    return run.skipped == std::remove_cvref_t<decltype(run.skipped)>::SkippedWithError;
+}
+
+// The display the flags ask for, counting the runs that ended in an error:
+// a program whose cases measured nothing must not end as if they had.
+class CountingErrors : public benchmark::BenchmarkReporter {
+ public:
+  CountingErrors() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+  bool ReportContext(const Context& context) override {
+    return display_->ReportContext(context);
+  }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) errors_ += failed(run);
+    display_->ReportRuns(runs);
+  }
+  void Finalize() override { display_->Finalize(); }
+  int errors() const { return errors_; }
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> display_;
+  int errors_ = 0;
+};
 
 }  // namespace
 
@@ -58,10 +90,19 @@ int main(int argc, char** argv) {
 
   int status = 0;
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     status = 1;
-  else
-    benchmark::RunSpecifiedBenchmarks();
+  } else {
+    bench_support::CountingErrors display;
+    if (benchmark::RunSpecifiedBenchmarks(&display) == 0) {
+      // The library has said why (no case matched the filter).
+      status = 1;
+    } else if (display.errors() > 0) {
+      std::fprintf(stderr, "%d run(s) reported an error: nothing was measured there\n",
+                   display.errors());
+      status = 1;
+    }
+  }
   auto& work = bench_support::endWork();
   while (!work.empty()) {
     const std::function<void()> next = std::move(work.back());
