@@ -63,8 +63,9 @@ TEST_F(ConsoleWindows, EachTakesTheKeyboardAsItAppears) {
     // which then gets no close request: the window's part is shown by
     // the close a second Alt+F4 brings.
     ASSERT_TRUE(desktop.key("alt+F4"));
-    if (!desktop.waitNoWindow(opened.title, std::chrono::seconds(5)))
+    if (!desktop.waitNoWindow(opened.title, std::chrono::seconds(5))) {
       ASSERT_TRUE(desktop.key("alt+F4"));
+    }
     ASSERT_TRUE(desktop.waitNoWindow(opened.title))
         << "Alt+F4 did not reach it; active: \"" << desktop.title(desktop.activeWindow())
         << "\", keyboard: \"" << desktop.title(desktop.focusedWindow()) << "\"\n"
