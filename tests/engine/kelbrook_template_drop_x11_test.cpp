@@ -136,7 +136,9 @@ class TemplateDropByHand : public testing_support::ConsoleOnDesktop {
 
 // Each round starts the program, drops "Ports" and kills the program at one
 // moment after the answer: as soon as the first item is seen by another
-// program, or after a delay.
+// program, or after a delay. The first round must see the drop land (a drop
+// that never writes anything would pass every other round) and, as another
+// program sees no item before the whole drop is written, keep all of it.
 TEST_F(TemplateDropByHand, KilledDuringAMonitoringDropTheDeviceHasAllItemsOrNone) {
   struct Moment {
     const char* name;
@@ -150,17 +152,24 @@ TEST_F(TemplateDropByHand, KilledDuringAMonitoringDropTheDeviceHasAllItemsOrNone
     const int before = count(kItemsOfTheDevice);
     ASSERT_NO_FATAL_FAILURE(startOnTheDevice());
     ASSERT_TRUE(dropOnTheDevice(kMonitoringTemplate, ""));
+    bool seen = false;
     if (m.afterMs < 0) {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (count(kItemsOfTheDevice) == before && std::chrono::steady_clock::now() < end) {
+      while (!(seen = count(kItemsOfTheDevice) != before) &&
+             std::chrono::steady_clock::now() < end) {
       }
+      EXPECT_TRUE(seen) << "no item of the drop was written within 20 s";
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(m.afterMs));
     }
     killTheProgram();
     const int after = count(kItemsOfTheDevice);
-    EXPECT_TRUE(after == before || after == before + kTemplateItems)
-        << "the device kept " << after - before << " items of " << kTemplateItems;
+    if (seen) {
+      EXPECT_EQ(after, before + kTemplateItems) << "the drop seen did not stay whole";
+    } else {
+      EXPECT_TRUE(after == before || after == before + kTemplateItems)
+          << "the device kept " << after - before << " items of " << kTemplateItems;
+    }
     whole += after == before + kTemplateItems;
     expectASoundDatabase();
   }
