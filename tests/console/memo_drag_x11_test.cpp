@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <string>
 
 #include "tests/console/console_on_x11.h"
 #include "tests/console/notification_manager_fixture.h"
@@ -13,6 +14,7 @@
 namespace console_testing {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 
 class MemoDragOnX : public ConsoleOnX11<NotificationManagerTest> {
@@ -32,6 +34,12 @@ class MemoDragOnX : public ConsoleOnX11<NotificationManagerTest> {
                                QRect(edit->cursorRect(at).center() + QPoint(3, 0), QSize(1, 1)));
     });
   }
+  // The text selected now, as another program pastes it (the X primary
+  // selection). Read from the input's thread: the memo answers from this
+  // one.
+  static std::string Selected() {
+    return TheDesktop().tool({"/usr/bin/xclip", "-o", "-selection", "primary"}).output;
+  }
 };
 
 TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
@@ -45,11 +53,21 @@ TEST_F(MemoDragOnX, APressInsideTheSelectionSelectsAndMovesNoText) {
     x.Click(memo);
     x.Type("one two three");
   });
+  std::string before, after;
   Input([&](X11Input& x) {
     x.DoubleClick(CharacterAt(*f.Memo1, 1));  // "one"
-    x.Pause(600);                             // not a third click
-    x.Drag(CharacterAt(*f.Memo1, 1), CharacterAt(*f.Memo1, 10));
+    before = Selected();
   });
+  // A press inside no selection would select without any drag to refuse.
+  ASSERT_EQ(before, "one");
+  Input([&](X11Input& x) {
+    x.Pause(600);  // not a third click
+    x.Drag(CharacterAt(*f.Memo1, 1), CharacterAt(*f.Memo1, 10));
+    after = Selected();
+  });
+  // From the press to the release; each lies inside a character, which
+  // the memo rounds to either of its edges.
+  EXPECT_THAT(after, AnyOf("ne two th", "ne two thr", "e two th", "e two thr"));
   const ScreenPoint ok = Center(*f.OK);
   Input([&](X11Input& x) { x.Click(ok); });
   EXPECT_THAT(stored(), ElementsAre(defaultRow("Email", {"ann@example.test;", "Disk ", "", "", "",
