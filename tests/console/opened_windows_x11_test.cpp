@@ -37,6 +37,7 @@ class OpenedWindowsOnX : public ItemsManagerOnX11<ItemsManagerProgram> {
     bool came = false;
     bool viewable = false;
     bool aboveConsole = false;
+    bool closedByEscape = false;
     std::string transientFor;               // xprop's WM_TRANSIENT_FOR line
     std::string allowedActions;             // the window manager's
     std::vector<unsigned long> motifHints;  // flags, functions, decorations...
@@ -64,6 +65,9 @@ class OpenedWindowsOnX : public ItemsManagerOnX11<ItemsManagerProgram> {
         seen.motifHints.push_back(std::stoul(hints.substr(at), nullptr, 16));
       x.WaitForWindow(title);
       x.Key("Escape");
+      seen.closedByEscape =
+          !x.Failed() && TheDesktop().waitNoWindow(testing_support::X11Desktop::exactly(title),
+                                                   std::chrono::seconds(10));
     });
     return seen;
   }
@@ -120,8 +124,7 @@ TEST_F(OpenedWindowsOnX, AClickOnTheDisabledConsoleLeavesItsWindowAbove) {
     std::ostringstream consoleId;
     consoleId << "window id # 0x" << std::hex << console.window;
     EXPECT_THAT(seen.transientFor, ::testing::HasSubstr(consoleId.str()));
-    PumpUntil([] { return Form1->Enabled(); });
-    if (console::Form10) console::Form10->Close();
+    ASSERT_TRUE(seen.closedByEscape);
     ASSERT_TRUE(PumpUntil([] { return console::Form10 == nullptr && Form1->Enabled(); }));
   }
 }
@@ -194,6 +197,7 @@ TEST_F(OpenedWindowsOnX, TheAddItemDialogsHaveNoMinimiseOrMaximise) {
     SCOPED_TRACE(d.title);
     const Seen seen = look(d.title, d.open);
     ASSERT_TRUE(seen.came);
+    ASSERT_TRUE(seen.closedByEscape);
     constexpr unsigned long kFunctionsGiven = 0x1, kMinimise = 0x8, kMaximise = 0x10,
                             kClose = 0x20;
     ASSERT_GE(seen.motifHints.size(), 2u);
