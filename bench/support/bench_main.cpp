@@ -47,9 +47,7 @@ bool failed(const Run& run) {
 class CountingErrors : public benchmark::BenchmarkReporter {
  public:
   CountingErrors() : display_(benchmark::CreateDefaultDisplayReporter()) {}
-  bool ReportContext(const Context& context) override {
-    return display_->ReportContext(context);
-  }
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) errors_ += failed(run);
     display_->ReportRuns(runs);
