@@ -23,15 +23,12 @@ class CloseBox : public testing_support::KelbrookOnDesktop {
   void clickCloseBox(X11Desktop::Window w) { clickTitleBar(w, 10); }
   // The minimise box, two boxes to the left of the close box.
   void clickMinimiseBox(X11Desktop::Window w) { clickTitleBar(w, 42); }
+  // Only where no other window lies over the box: a click that landed on
+  // another window would leave w on the screen as a refused close does.
   void clickTitleBar(X11Desktop::Window w, int fromRight) {
     const auto where = desktop.geometry(w);
     ASSERT_TRUE(where);
-    const int x = where->x + where->width - fromRight, y = where->y - 10;
-    ASSERT_EQ(desktop
-                  .tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
-                         "1"})
-                  .status,
-              0);
+    ASSERT_TRUE(desktop.clickFrame(w, where->width - fromRight, -10));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
   }
 };

@@ -16,9 +16,10 @@
 // The results are read from the database, the hive or the log, never from
 // a form's members; where a click lands is read from the widgets. Every
 // click first checks that the window it is meant for is mapped and on top
-// (as X11Desktop::click does): a click on a covered or hidden window fails
-// instead of passing by doing nothing, and the input's later steps are
-// then left out.
+// (as X11Desktop::click does), and every key that the window meant has the
+// keyboard: a click on a covered or hidden window, or keys that would go to
+// another window, fail instead of passing by doing nothing, and the
+// input's later steps are then left out.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ class X11Input {
     const auto uncovered = where ? desktop_.uncovered(at.window, at.X - where->x, at.Y - where->y)
                                  : ::testing::AssertionFailure() << "no window for the click";
     if (!uncovered) return fail(uncovered.message());
+    keyboard_ = at.window;
     run(at, {"sleep", "0.1", "click", "1", "sleep", "0.2"});
   }
   // The left button pressed at from, moved in steps to to, released there.
@@ -105,13 +107,16 @@ class X11Input {
                "--sync", std::to_string(to.X), std::to_string(to.Y), "sleep", "0.3", "mouseup",
                "1", "sleep", "0.3"});
   }
-  // One key or chord in xdotool's names ("Delete", "ctrl+a", "Return").
-  void Key(const std::string& keys) {
-    if (!failed_) run({"key", "--delay", "60", keys, "sleep", "0.2"});
+  // One key or chord in xdotool's names ("Delete", "ctrl+a", "Return"),
+  // sent once the window meant has the keyboard: to, else the window the
+  // last click reached (a pop-up's owner for a click into the pop-up) or
+  // the last one waited for.
+  void Key(const std::string& keys, Window to = 0) {
+    if (hasKeyboard(to)) run({"key", "--delay", "60", keys, "sleep", "0.2"});
   }
   // xdotool types every word after "type", so nothing may follow the text.
-  void Type(const std::string& text) {
-    if (failed_) return;
+  void Type(const std::string& text, Window to = 0) {
+    if (!hasKeyboard(to)) return;
     run({"type", "--delay", "40", "--", text});
     Pause(200);
   }
@@ -126,6 +131,7 @@ class X11Input {
       return false;
     }
     desktop_.tool({"xdotool", "windowactivate", "--sync", std::to_string(id)});
+    keyboard_ = id;
     Pause(200);
     return true;
   }
@@ -214,7 +220,8 @@ class X11Input {
     return {};
   }
   // Whether a click at at reaches the window it is meant for; a failure
-  // (and no more steps) when not.
+  // (and no more steps) when not. A window reached is the one keys go to
+  // next, a pop-up excepted: its owner keeps the keyboard.
   bool reach(const ScreenPoint& at) {
     if (failed_) return false;
     const Window w = at.window ? at.window : desktop_.windowOnTopAt(at.X, at.Y);
@@ -226,8 +233,31 @@ class X11Input {
     const auto where = desktop_.geometry(w);
     const auto reached = where ? desktop_.reachable(w, at.X - where->x, at.Y - where->y)
                                : ::testing::AssertionFailure() << "no window " << w;
-    if (!reached) fail(reached.message());
-    return static_cast<bool>(reached);
+    if (!reached) {
+      fail(reached.message());
+      return false;
+    }
+    if (!desktop_.popup(w)) keyboard_ = w;
+    return true;
+  }
+  // Whether the window meant for keys (to, else keyboard_) has the
+  // keyboard, waited for a while (the window manager may hand it over
+  // late); a failure (and no more steps) when not.
+  bool hasKeyboard(Window to) {
+    if (failed_) return false;
+    const Window meant = to ? to : keyboard_;
+    if (!meant) {
+      fail("keys meant for no window: no click or awaited window came before them");
+      return false;
+    }
+    for (int i = 0; i < 50; ++i) {
+      if (desktop_.focusedWindow() == meant) return true;
+      Pause(100);
+    }
+    const Window other = desktop_.focusedWindow();
+    fail("the keyboard is with \"" + (other ? desktop_.title(other) : std::string()) +
+         "\", not with \"" + desktop_.title(meant) + "\"");
+    return false;
   }
   void fail(const std::string& why) {
     ADD_FAILURE() << "input left off: " << why;
@@ -246,6 +276,7 @@ class X11Input {
   }
   const testing_support::X11Desktop& desktop_;
   bool failed_ = false;
+  Window keyboard_ = 0;  // where keys go when no window is named
 };
 
 template <class Base>

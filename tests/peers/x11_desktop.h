@@ -107,6 +107,9 @@ class X11Desktop {
   std::vector<Window> stacking() const;
   // Whether upper is stacked above lower (both managed).
   bool above(Window upper, Window lower) const;
+  // Whether w is an override-redirect window (a pop-up menu, a combo box's
+  // list): outside the manager's stacking, never given the keyboard.
+  bool popup(Window w) const;
   // The window the manager gave the keyboard to (_NET_ACTIVE_WINDOW); 0
   // for none.
   Window activeWindow() const;
@@ -152,6 +155,12 @@ class X11Desktop {
   // fails, without clicking, when w is not reachable (above).
   ::testing::AssertionResult click(Window w, int x, int y, int button = 1) const;
   ::testing::AssertionResult rightClick(Window w, int x, int y) const { return click(w, x, y, 3); }
+  // A click on the frame the window manager put round w (its title bar,
+  // the boxes on it) at (x, y) from w's client area (y < 0: above it);
+  // fails, without clicking, when w is not mapped, the point lies outside
+  // the frame, or a window stacked above w or a pop-up holds it (w itself
+  // need not be on top: a disabled window under its dialog).
+  ::testing::AssertionResult clickFrame(Window w, int x, int y, int button = 1) const;
   ::testing::AssertionResult doubleClick(Window w, int x, int y) const;
   // Keys as xdotool names them ("Return", "ctrl+a", "Down Down Return"),
   // sent to the window that has the focus.
@@ -179,10 +188,11 @@ class X11Desktop {
 
  private:
   std::vector<Window> trayerWindows() const;
-  // An override-redirect window (a pop-up menu, a combo box's list).
-  bool popup(Window w) const;
   // w's client area with the frame the window manager put around it.
   std::optional<Rect> frameGeometry(Window w) const;
+  // Whether the screen point (sx, sy), (x, y) of w's client area, is held
+  // by no window stacked above w (frames included) and no pop-up.
+  ::testing::AssertionResult uncoveredAt(Window w, int sx, int sy, int x, int y) const;
   // A click at (x, y) of the screen, whatever lies there.
   ::testing::AssertionResult clickAt(int x, int y, int button) const;
 

@@ -387,23 +387,46 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
   if (!mapped(w))
     return ::testing::AssertionFailure()
            << "window " << hex(w) << " \"" << title(w) << "\" is not mapped";
-  const int sx = where->x + x, sy = where->y + y;
   if (x < 0 || y < 0 || x >= where->width || y >= where->height)
     return ::testing::AssertionFailure()
            << "(" << x << ", " << y << ") lies outside window \"" << title(w) << "\"";
+  return uncoveredAt(w, where->x + x, where->y + y, x, y);
+}
+
+::testing::AssertionResult X11Desktop::uncoveredAt(Window w, int sx, int sy, int x, int y) const {
+  auto holds = [sx, sy](const std::optional<Rect>& r) {
+    return r && sx >= r->x && sy >= r->y && sx < r->x + r->width && sy < r->y + r->height;
+  };
   const std::vector<Window> order = stacking();
   const auto at = std::find(order.begin(), order.end(), w);
   if (at == order.end())
     return ::testing::AssertionFailure() << "window " << hex(w) << " is not managed";
   for (auto upper = at + 1; upper != order.end(); ++upper) {
-    if (!mapped(*upper)) continue;
-    const auto frame = frameGeometry(*upper);
-    if (frame && sx >= frame->x && sy >= frame->y && sx < frame->x + frame->width &&
-        sy < frame->y + frame->height)
+    if (mapped(*upper) && holds(frameGeometry(*upper)))
       return ::testing::AssertionFailure() << "(" << x << ", " << y << ") of \"" << title(w)
                                            << "\" is covered by \"" << title(*upper) << "\"";
   }
+  const Window menu = waitPopupMenu(std::chrono::milliseconds(0));
+  if (menu && holds(geometry(menu)))
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") of \"" << title(w)
+                                         << "\" is covered by a pop-up";
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult X11Desktop::clickFrame(Window w, int x, int y, int button) const {
+  const auto where = geometry(w);
+  const auto frame = frameGeometry(w);
+  if (!where || !frame) return ::testing::AssertionFailure() << "no window " << hex(w);
+  if (!mapped(w))
+    return ::testing::AssertionFailure()
+           << "window " << hex(w) << " \"" << title(w) << "\" is not mapped";
+  const int sx = where->x + x, sy = where->y + y;
+  if (sx < frame->x || sy < frame->y || sx >= frame->x + frame->width ||
+      sy >= frame->y + frame->height)
+    return ::testing::AssertionFailure()
+           << "(" << x << ", " << y << ") lies outside the frame of \"" << title(w) << "\"";
+  if (auto open = uncoveredAt(w, sx, sy, x, y); !open) return open;
+  return clickAt(sx, sy, button);
 }
 
 X11Desktop::Window X11Desktop::windowOnTopAt(int x, int y) const {
