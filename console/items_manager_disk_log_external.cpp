@@ -35,6 +35,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/regular_file.h"
 #include "platform/vcl/main_thread.h"
+#include "platform/winapi/error_text.h"
 #include "winadmin/console_command.h"
 #include "winadmin/console_lines.h"
 #include "winadmin/disk_info.h"
@@ -75,6 +76,16 @@ void cancelConnections(winadmin::TNTShare& shares, const std::string& localName)
   winadmin::TConnectionList* connections = shares.GetConnections();
   for (int i = connections->Count() - 1; i >= 0; --i)
     if (connections->Items(i)->LocalName == localName) connections->Delete(i);
+}
+
+// Why a drive has no figure: the system's text for the failed query, or a
+// size of nothing (of which no share is free).
+std::string unreadableReason(const winadmin::TDiskInfo& disk) {
+  if (const std::uint32_t code = disk.spaceError()) {
+    const std::string text = winapi::systemErrorText(code);
+    return text.empty() ? "error " + std::to_string(code) + "." : text;
+  }
+  return "The drive has no size.";
 }
 
 void inform(const std::string& text, vcl::TWinControl* focus) {
@@ -212,6 +223,7 @@ void TForm2::GetDrives() {
                     e->SetLogonDetails(Label24->Caption(), Label23->Caption()));
   }
   ResourceList.clear();
+  unreadableDrives_.clear();
   if (winadmin::TResourceList* resources = NTShare1->GetResources())
     for (int i = 0; i < resources->Count(); ++i)
       ResourceList.push_back(resources->Items(i)->ShareName);
@@ -246,20 +258,33 @@ void TForm2::GetDrives() {
       if (after->Count() == before + 1) {
         DiskInfo1->SetDrive(local.substr(0, 1));
         const auto total = DiskInfo1->TotalDiskSpace();
-        // A drive of no size (or none read) has no share free: 0, an empty bar.
-        const auto percent =
-            total > 0 ? rtl::Round(100.0 / static_cast<double>(total) *
-                                   static_cast<double>(DiskInfo1->DiskFreeSpace()))
-                      : 0;
         const int row = SmartGrid9->RowCount() - 1;
         SmartGrid9->AddImageIdx(0, row, kDriveImage, grid::TCellHAlign::haCenter,
                                 grid::TCellVAlign::vaCenter);
         // Names read from the system show as their characters.
         SmartGrid9->SetCells(1, row, grid::HTMLLiteral(share));
-        SmartGrid9->SetCells(2, row, std::to_string(percent));
-        SmartGrid9->AddProgress(2, row, kBarColor, kBarBackground);
-        SmartGrid9->SetCells(3, row, grid::HTMLLiteral(DiskInfo1->VolumeName()));
-        SmartGrid9->SetCells(4, row, grid::HTMLLiteral(DiskInfo1->FileSystemType()));
+        if (total > 0) {
+          const auto percent = rtl::Round(100.0 / static_cast<double>(total) *
+                                          static_cast<double>(DiskInfo1->DiskFreeSpace()));
+          SmartGrid9->SetCells(2, row, std::to_string(percent));
+          SmartGrid9->AddProgress(2, row, kBarColor, kBarBackground);
+          SmartGrid9->SetCells(3, row, grid::HTMLLiteral(DiskInfo1->VolumeName()));
+          SmartGrid9->SetCells(4, row, grid::HTMLLiteral(DiskInfo1->FileSystemType()));
+        } else {
+          // Read as 0% it would look full and give Add a threshold of 0:
+          // no figure, an empty bar, and why.
+          const std::string reason = unreadableReason(*DiskInfo1);
+          rtl::log::warning("Drive " + share + " of " + machine + " cannot be read: " + reason);
+          unreadableDrives_[share] = reason;
+          SmartGrid9->AddProgress(2, row, kBarColor, kBarBackground);
+          // Not even the bar's "%": its label is drawn in the background's colour.
+          if (grid::TCellGraphic* bar = SmartGrid9->GetCellGraphic(2, row)) {
+            bar->CellBoolean = true;
+            bar->CellIndex = static_cast<int>(kBarBackground);
+            bar->CellAngle = static_cast<int>(kBarBackground);
+          }
+          SmartGrid9->SetCells(3, row, grid::HTMLLiteral(reason));
+        }
         SmartGrid9->SetRowCount(row + 2);
       }
     } catch (const std::exception& ex) {
@@ -280,8 +305,13 @@ void TForm2::GetDrives() {
 
 void TForm2::Button12Click() {
   // No drive read (or none under the selection): nothing for the dialog.
-  if (SmartGrid9->Cells(1, SmartGrid9->Row()).empty())
-    return inform("You must select a drive.", SmartGrid9);
+  const std::string share = grid::HTMLLiteralSource(SmartGrid9->Cells(1, SmartGrid9->Row()));
+  if (share.empty()) return inform("You must select a drive.", SmartGrid9);
+  // Its free space is unknown: an item of it would only ever report that.
+  if (auto unreadable = unreadableDrives_.find(share); unreadable != unreadableDrives_.end())
+    return inform("Drive " + share + " cannot be read: " + unreadable->second +
+                      " Its free space cannot be monitored.",
+                  SmartGrid9);
   new TForm7(vcl::Application);
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -420,6 +421,8 @@ class TForm2 : public vcl::TForm {
 
  private:
   void buildDiskLogExternalTabs();
+  // The drives listed without a figure, by share, with the reason shown.
+  std::map<std::string, std::string> unreadableDrives_;
   // Closing: a running test is stopped (its end reported) first.
   void StopExternalTest();
   void ExternalTestEnded(int run);

@@ -317,6 +317,14 @@ std::exception_ptr TinetHTMLMailer::OwnExcptnType(int code, const std::string& t
   return std::make_exception_ptr(EinetHTMLMailer(code, text));
 }
 
+std::string TinetHTMLMailer::MessageId() const {
+  return OnOwnerThread([&] { return static_cast<HtmlMailerCore*>(Core())->MessageId(); });
+}
+
+void TinetHTMLMailer::SetMessageId(const std::string& v) {
+  OnOwnerThread([&] { static_cast<HtmlMailerCore*>(Core())->SetMessageId(v); });
+}
+
 std::string TinetHTMLMailer::GetIndexed(int number, int index) const {
   return OnOwnerThread([&] { return Core()->Get(number, index).text(); });
 }

@@ -157,6 +157,10 @@ class TinetHTMLMailer : public net::TinetCore {
   void SetMaxHeaderLength(int32_t v) { SetInt(htmlmailer::pMaxHeaderLength, v); }
   std::string MessageDate() const { return GetText(htmlmailer::pMessageDate); }
   void SetMessageDate(const std::string& v) { SetText(htmlmailer::pMessageDate, v); }
+  // The Message-ID of the messages sent (SmtpEngine::SetMessageId); not a
+  // property: the sender sets a new one for each message.
+  std::string MessageId() const;
+  void SetMessageId(const std::string& v);
   std::string MessageHTML() const { return GetText(htmlmailer::pMessageHTML); }
   void SetMessageHTML(const std::string& v) { SetText(htmlmailer::pMessageHTML, v); }
   std::string MessageText() const { return GetText(htmlmailer::pMessageText); }

@@ -65,6 +65,14 @@ std::exception_ptr TinetSMTP::OwnExcptnType(int code, const std::string& text) c
   return std::make_exception_ptr(EinetSMTP(code, text));
 }
 
+std::string TinetSMTP::MessageId() const {
+  return OnOwnerThread([&] { return static_cast<SmtpEngine*>(Core())->MessageId(); });
+}
+
+void TinetSMTP::SetMessageId(const std::string& v) {
+  OnOwnerThread([&] { static_cast<SmtpEngine*>(Core())->SetMessageId(v); });
+}
+
 void TinetSMTP::Verify(const std::string& address) {
   CoreArg args[1] = {CoreArg::Text(address)};
   Call(smtp::mVerify, args, 1);

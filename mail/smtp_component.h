@@ -93,6 +93,10 @@ class TinetSMTP : public net::TinetCore {
   void SetMaxHeaderLength(int32_t v) { SetInt(smtp::pMaxHeaderLength, v); }
   std::string MessageDate() const { return GetText(smtp::pMessageDate); }
   void SetMessageDate(const std::string& v) { SetText(smtp::pMessageDate, v); }
+  // The Message-ID of the messages sent (SmtpEngine::SetMessageId); not a
+  // property: the sender sets a new one for each message.
+  std::string MessageId() const;
+  void SetMessageId(const std::string& v);
   std::string MessageText() const { return GetText(smtp::pMessageText); }
   void SetMessageText(const std::string& v) { SetText(smtp::pMessageText, v); }
   std::string OtherHeaders() const { return GetText(smtp::pOtherHeaders); }

@@ -236,6 +236,7 @@ int SmtpEngine::SendTransaction(const char* verb) {
   if (!subject_.empty()) header += "\r\nSubject: " + subject_;
   if (!replyTo_.empty()) header += "\r\nReply-To: " + replyTo_;
   if (!date_.empty()) header += "\r\nDate: " + date_;
+  if (!messageId_.empty()) header += "\r\nMessage-ID: " + messageId_;
   if (!cc_.empty()) header += "\r\nCc: " + cc_;
   header += "\r\n";
   if (!otherHeaders_.empty()) {
@@ -338,8 +339,8 @@ int SmtpEngine::RunAction(int action) {
     case smtp::kDisconnect:
       return Disconnect();
     case smtp::kResetHeaders:
-      for (std::string* s : {&from_, &sendTo_, &cc_, &bcc_, &replyTo_, &date_, &subject_, &otherHeaders_,
-                             &preamble_, &messageText_, &attachedFile_})
+      for (std::string* s : {&from_, &sendTo_, &cc_, &bcc_, &replyTo_, &date_, &subject_, &messageId_,
+                             &otherHeaders_, &preamble_, &messageText_, &attachedFile_})
         s->clear();
       return 0;
     default:
@@ -362,6 +363,12 @@ int SmtpEngine::RunAction(int action) {
 }
 
 // ---- Properties ---------------------------------------------------------------------------------
+
+void SmtpEngine::SetMessageId(std::string_view id) {
+  messageId_.clear();
+  for (char c : id)
+    if (c != '\r' && c != '\n') messageId_ += c;
+}
 
 int SmtpEngine::SetMessageText(std::string_view text) {
   try {

@@ -133,6 +133,11 @@ class SmtpEngine : public net::IPPMsg {
   int SetMessageText(std::string_view text);
   void SetOtherHeaders(std::string_view text) { otherHeaders_.assign(text); }
   const std::string& OtherHeaders() const { return otherHeaders_; }
+  // The Message-ID header's value ("<...@host>"), written after Date; none
+  // while it is empty, as a reset of the headers leaves it. Line breaks are
+  // dropped: the id is one header line.
+  void SetMessageId(std::string_view id);
+  const std::string& MessageId() const { return messageId_; }
   int ActionState() const { return state_.load(); }
 
  protected:
@@ -172,7 +177,7 @@ class SmtpEngine : public net::IPPMsg {
   bool inData_ = false;
   uint16_t maxHeaderLength_ = 72;
   bool allowExtensions_ = true;
-  std::string from_, sendTo_, cc_, bcc_, replyTo_, date_, subject_;
+  std::string from_, sendTo_, cc_, bcc_, replyTo_, date_, subject_, messageId_;
   std::string otherHeaders_, preamble_, messageText_, attachedFile_;
   std::string hello_, command_, user_, password_;
   std::string errorLine_;  // text of the last refusal (the reply line)

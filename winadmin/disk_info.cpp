@@ -6,6 +6,7 @@
 
 #include "platform/vcl/core/class_builder.h"
 #include "platform/winapi/disks.h"
+#include "platform/winapi/last_error.h"
 
 namespace winadmin {
 
@@ -30,7 +31,9 @@ void TDiskInfo::SetDrive(const std::string& value) {
     FClusters = clusters;
     FDiskFreeSpace = static_cast<std::int64_t>(static_cast<std::uint64_t>(freeClusters) * bps * spc);
     FTotalDiskSpace = static_cast<std::int64_t>(static_cast<std::uint64_t>(clusters) * bps * spc);
+    FSpaceError = 0;
   } else {
+    FSpaceError = winapi::GetLastError();
     // A drive that cannot be read has no figures: never those of the drive
     // read before (or of this computer's C, read at creation).
     FSectorsPerCluster = FBytesPerSector = FFreeClusters = FClusters = 0;

@@ -6,7 +6,7 @@
 //
 // A failed query empties what it would have read (the space figures, or
 // VolumeName, SerialNumber and FileSystemType), so they never describe the
-// drive read before.
+// drive read before; spaceError() keeps why the figures are missing.
 
 #include <chrono>
 #include <cstdint>
@@ -38,6 +38,10 @@ class TDiskInfo : public vcl::TComponent {
 
   std::string GetDriveTyp() const;
 
+  // The system's code of the last space query's failure, 0 when the
+  // figures were read: what a reader of the drive tells its user.
+  std::uint32_t spaceError() const { return FSpaceError; }
+
  private:
   std::uint32_t FSectorsPerCluster = 0;
   std::uint32_t FBytesPerSector = 0;
@@ -45,6 +49,7 @@ class TDiskInfo : public vcl::TComponent {
   std::uint32_t FClusters = 0;
   std::int64_t FDiskFreeSpace = 0;
   std::int64_t FTotalDiskSpace = 0;
+  std::uint32_t FSpaceError = 0;
   std::string FDrive;
   std::string FVolumeName;
   std::string FSerialNumber;

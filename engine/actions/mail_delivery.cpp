@@ -1,12 +1,18 @@
 #include "engine/actions/mail_delivery.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 
 #include "mail/html_mailer.h"
 #include "mail/smtp_component.h"
 #include "mail/smtp_engine.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/mail_date.h"
 
 namespace engine {
 
@@ -51,12 +57,44 @@ Outcome attempt(Mailer& m, const std::string& recipient, const std::string& serv
   return o;
 }
 
+// This computer's name as the right side of a message id: letters, digits,
+// "-" and dots between them; "localhost" when it has none.
+std::string messageIdHost() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) name[0] = '\0';
+  std::string host;
+  for (const char* c = name; *c; ++c) {
+    const bool word = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                      (*c >= '0' && *c <= '9') || *c == '-';
+    if (word || (*c == '.' && !host.empty() && host.back() != '.')) host += word ? *c : '.';
+  }
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  return host.empty() ? "localhost" : host;
+}
+
 }  // namespace
+
+MailStamp newMailStamp() {
+  static std::atomic<unsigned> count{0};
+  static const std::string host = messageIdHost();
+  const auto now = std::chrono::system_clock::now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  MailStamp stamp;
+  stamp.date = rtl::rfc5322Date(std::chrono::system_clock::to_time_t(now));
+  stamp.messageId = "<" + std::to_string(ms) + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(count.fetch_add(1) + 1) + "@" + host + ">";
+  return stamp;
+}
 
 Mailer smtpMailer(mail::TinetSMTP& smtp, MailReports& reports, Acceptance& acceptance) {
   Mailer m;
   m.reports = &reports;
   m.acceptance = &acceptance;
+  m.setStamp = [&smtp](const MailStamp& s) {
+    smtp.SetDate(s.date);
+    smtp.SetMessageId(s.messageId);
+  };
   m.setServer = [&smtp](const std::string& s) { smtp.SetMailServer(s); };
   m.send = [&smtp] { smtp.Send(); };
   m.closeAfterSend = [&smtp] { smtp.Disconnect(); };
@@ -77,6 +115,10 @@ Mailer htmlMailer(mail::TinetHTMLMailer& mailer, MailReports& reports, Acceptanc
   Mailer m;
   m.reports = &reports;
   m.acceptance = &acceptance;
+  m.setStamp = [&mailer](const MailStamp& s) {
+    mailer.SetDate(s.date);
+    mailer.SetMessageId(s.messageId);
+  };
   m.setServer = [&mailer](const std::string& s) { mailer.SetMailServer(s); };
   m.send = [&mailer] { mailer.Send(); };
   // The mailer says QUIT itself once the message is taken.
@@ -107,6 +149,7 @@ Delivery deliver(Mailer& m, const std::string& recipient, const std::string& pri
     return none;
   }
   if (primary.empty()) return deliver(m, recipient, secondary, "", {});
+  if (m.setStamp) m.setStamp(newMailStamp());
   Outcome first = attempt(m, recipient, primary);
   if (first.sent) {
     closeSent(primary);

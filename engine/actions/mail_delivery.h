@@ -15,6 +15,11 @@
 // data) is sent, whatever happens after: a failing QUIT or a reset
 // connection is logged, and the secondary server is never asked to send it
 // again.
+//
+// Each message gets its origination date and an id of its own before it
+// goes: many mail services refuse, or file as spam, a message without
+// them. A retry through the secondary server is the same message, with the
+// same date and id.
 
 #include <functional>
 #include <string>
@@ -47,8 +52,17 @@ struct Acceptance {
   }
 };
 
+// A message's Date ("Mon, 14 Dec 2026 18:03:48 +0100", local time) and
+// Message-ID ("<ms.pid.n@host>": the time, the process and a count, at this
+// computer's name), new for each call.
+struct MailStamp {
+  std::string date, messageId;
+};
+MailStamp newMailStamp();
+
 // One mail component seen through the steps a delivery needs of it.
 struct Mailer {
+  std::function<void(const MailStamp& stamp)> setStamp;
   std::function<void(const std::string& server)> setServer;
   std::function<void()> send;            // raises EInetKit
   std::function<void()> closeAfterSend;  // raises EInetKit
@@ -73,8 +87,8 @@ struct Delivery {
 // with the failure; false sends nothing more.
 using BeforeSecondary = std::function<bool(const std::string& failure)>;
 
-// Sends the message the component holds; the connection is closed
-// afterwards whatever happened. A missing sender or recipient, or no
+// Stamps and sends the message the component holds; the connection is
+// closed afterwards whatever happened. A missing sender or recipient, or no
 // secondary server, is not retried. An empty primary server is skipped;
 // with neither set the failure says where to set one.
 Delivery deliver(Mailer& m, const std::string& recipient, const std::string& primary,

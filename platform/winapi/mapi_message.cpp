@@ -8,6 +8,8 @@
 #include <ctime>
 #include <random>
 
+#include "platform/runtime/mail_date.h"
+
 namespace winapi::mapimsg {
 namespace {
 
@@ -22,15 +24,6 @@ std::string oneLine(const std::string& s) {
   std::string out;
   for (char c : s) out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
   return out;
-}
-
-std::string rfc5322Date() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S %z", &tm);
-  return buf;
 }
 
 std::string newMessageId(const std::string& from) {
@@ -181,7 +174,7 @@ std::string compose(const Message& m) {
   if (!m.to.empty()) h += "To: " + addressList(m.to) + "\n";
   if (!m.cc.empty()) h += "Cc: " + addressList(m.cc) + "\n";
   if (!m.subject.empty()) h += "Subject: " + encodeWord(m.subject) + "\n";
-  h += "Date: " + (m.date.empty() ? rfc5322Date() : m.date) + "\n";
+  h += "Date: " + (m.date.empty() ? rtl::rfc5322Date(std::time(nullptr)) : m.date) + "\n";
   h += "Message-ID: <" + (m.messageId.empty() ? newMessageId(m.from.address) : m.messageId) + ">\n";
   if (m.receiptRequested) h += "Disposition-Notification-To: " + m.from.address + "\n";
   h += "MIME-Version: 1.0\n";

@@ -29,6 +29,7 @@
 #include "tests/console/items_manager_fixture.h"
 #include "tests/platform/db/sqlite_tool.h"
 #include "tests/support/fifo.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/resident_memory.h"
 #include "tests/support/temp_dir.h"
 #include "winadmin/console_command.h"
@@ -109,12 +110,13 @@ TEST_F(DiskLogExternalTabs, DrivesOfAModelHostThroughTheTemporaryLetter) {
   RenderToPng(f, "items_manager_disk_space");
   closeManager();
 
-  // A drive of no size: 0 and an empty bar, and the letter given back.
+  // A drive of no size: no figure (of nothing, no share is free), and the
+  // letter given back.
   srv["disks"] = {{"C", {{"total", 0}, {"free", 0}}}};
   model.write();
   TForm2& g = openSystem();
   show(g, console::kDiskSpace);
-  EXPECT_EQ(drives(g), (Rows{{"C$", "0", "", "NTFS"}}));
+  EXPECT_EQ(drives(g), (Rows{{"C$", "", "The drive has no size.", ""}}));
   EXPECT_EQ(winadmin::TNTShare(nullptr).GetConnections()->Count(), 0);
   closeManager();
 
@@ -124,6 +126,39 @@ TEST_F(DiskLogExternalTabs, DrivesOfAModelHostThroughTheTemporaryLetter) {
   TForm2& h = openSystem();
   show(h, console::kDiskSpace);
   EXPECT_EQ(drives(h), (Rows{{"", "", "", ""}}));
+}
+
+// A drive that maps but cannot be measured (the model has no figures for
+// C: the device is not ready) would read as full, and an item made from it
+// would never alert on its share: it shows why instead, and Add on it says
+// so and writes nothing, while Add on a readable drive beside it goes on.
+TEST_F(DiskLogExternalTabs, AnUnreadableDriveShowsWhyAndAddWritesNothingForIt) {
+  model.host("SRV1")["disks"] = {{"D", {{"total", 100}, {"free", 40}}}};
+  model.write();
+  testing_support::LogCapture log;
+  TForm2& f = openSystem();
+  show(f, console::kDiskSpace);
+  EXPECT_EQ(drives(f), (Rows{{"C$", "", "The device is not ready.", ""},
+                             {"D$", "40", "", "NTFS"}}));
+  EXPECT_TRUE(log.contains("Drive C$ of \\\\SRV1 cannot be read: The device is not ready."))
+      << log.joined();
+  EXPECT_EQ(winadmin::TNTShare(nullptr).GetConnections()->Count(), 0);
+  f.SmartGrid9->SetRow(1);
+  RenderToPng(f, "items_manager_disk_space_unreadable");
+  ExpectMessageBox(
+      "Drive C$ cannot be read: The device is not ready. Its free space cannot be monitored.",
+      vcl::mrOk);
+  f.Button12->Click();
+  ProcessMessages();
+  EXPECT_EQ(items("Disk"), "");
+  f.SmartGrid9->SetRow(2);
+  ExpectModal([](vcl::TCustomForm& form) {
+    auto& d = dynamic_cast<console::TForm7&>(form);
+    EXPECT_EQ(d.Label1->Caption(), "D$");
+    d.Button1->Click();
+  });
+  f.Button12->Click();
+  EXPECT_EQ(items("Disk"), "DOM\\\\SRV1|\\\\SRV1|DOM|Disk|D$|40|-|-|-\n");
 }
 
 TEST_F(DiskLogExternalTabs, ThisComputersSystemDriveAgainstDf) {

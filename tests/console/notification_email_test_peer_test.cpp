@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@
 #include "tests/console/notification_manager_fixture.h"
 #include "tests/peers/silent_listener.h"
 #include "tests/peers/smtp_server.h"
+#include "tests/support/mail_stamp.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -102,6 +106,33 @@ TEST_F(EmailTest, TwoAddressesGiveTwoMessagesInListOrderPlainAndHtmlAsTyped) {
   EXPECT_EQ(server.parsed(1)["text"], "On <%AlertServer%>\r\nsecond line\r\n");
   EXPECT_EQ(server.parsed(3)["type"], "multipart/related");
   EXPECT_NE(server.message(4).find("<p>On <%AlertServer%></p>"), std::string::npos);
+}
+
+// Each test message carries its own date, in the local zone, and id, as an
+// alert's does: a test that passes here must not be a mail the user's
+// service would refuse.
+TEST_F(EmailTest, EveryMessageCarriesItsDateInTheLocalZoneAndAnIdOfItsOwn) {
+  testing_support::ScopedTimeZone zone("<-0330>3:30");
+  peers::SmtpServer server(dir_.path() / "box");
+  const std::time_t from = std::time(nullptr);
+  for (bool html : {false, true}) {
+    SCOPED_TRACE(html ? "HTML" : "Plain");
+    TForm10& f = open("127.0.0.1", "", server.port(), {"ann@example.test", "bob@example.test"}, html);
+    ExpectMessageBox(kFinished, vcl::mrOk);
+    f.Button2->Click();
+    closeManager();
+  }
+  const std::time_t to = std::time(nullptr);
+  ASSERT_EQ(server.count(), 4);
+  std::set<std::string> ids;
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const json m = server.parsed(n);
+    ASSERT_FALSE(m.contains("error")) << m.dump();
+    EXPECT_TRUE(testing_support::stampedWhileSent(m, from, to));
+    ids.insert(m["headers"].value("Message-ID", ""));
+  }
+  EXPECT_EQ(ids.size(), 4u);
 }
 
 TEST_F(EmailTest, ADeadPrimaryIsReportedOnceAndTheSecondaryTakesEveryAddressOnce) {

@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "tests/peers/silent_listener.h"
 #include "tests/peers/smtp_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/mail_stamp.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -89,6 +93,32 @@ TEST_F(EmailAction, OneMessagePerRecipientPlainExpandedHtmlAsStored) {
   EXPECT_EQ(log.count("Notification Email for DOM\\\\WEB1"), 3) << log.joined();
   EXPECT_TRUE(log.contains("carried out to ann@example.test, bob@example.test")) << log.joined();
   EXPECT_TRUE(log.contains("\"Text\" is neither \"Plain\" nor \"HTML\"")) << log.joined();
+}
+
+// Many mail services refuse, or file as spam, a message without a date or
+// an id: each message of each format carries its own, in the local zone
+// (one with half an hour in its offset, so no part of it is left out).
+TEST_F(EmailAction, EveryMessageCarriesItsDateInTheLocalZoneAndAnIdOfItsOwn) {
+  testing_support::ScopedTimeZone zone("<+0130>-1:30");
+  row("Email", {"ann@example.test;bob@example.test;", "Plain alert", "monitor@example.test",
+                "Plain", "", "", "", "", "", "On <%AlertServer%>"});
+  row("Email", {"carol@example.test;dave@example.test;", "HTML alert", "monitor@example.test",
+                "HTML", "", "", "", "", "", "<html><body><p>On <%AlertServer%></p></body></html>"});
+  const std::time_t from = std::time(nullptr);
+  raise();
+  const std::time_t to = std::time(nullptr);
+
+  ASSERT_EQ(server.count(), 4);
+  std::set<std::string> ids;
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const json m = server.parsed(n);
+    ASSERT_FALSE(m.contains("error")) << m.dump();
+    EXPECT_EQ(m["defects"], json::array());
+    EXPECT_TRUE(testing_support::stampedWhileSent(m, from, to));
+    ids.insert(m["headers"].value("Message-ID", ""));
+  }
+  EXPECT_EQ(ids.size(), 4u);
 }
 
 TEST_F(EmailAction, SecondaryServerTakesOverOnce) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -318,6 +319,86 @@ TEST_F(SmtpPeer, ThroughSocks5AndHttpTunnel) {
     EXPECT_EQ(server.count(), ++sent);
     EXPECT_TRUE(trail.errors.empty()) << trail.errors.front();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The date and the id are the sender's to set: a component makes none of
+// its own (no Date header without one), writes what it is given, keeps an
+// id to one line, and a reset of the headers forgets both.
+TEST_F(SmtpPeer, DateAndMessageIdGoOutOnlyAsTheSenderSetsThem) {
+  peers::SmtpServer server(dir.path() / "box");
+  TinetSMTP smtp(nullptr);
+  TinetHTMLMailer mailer(nullptr);
+  const auto address = [&](auto& c) {
+    c.SetMailServer("127.0.0.1");
+    c.SetMailPort(server.port());
+    c.SetTimeout(10);
+    c.SetFrom("monitor@example.test");
+    c.SetSendTo("ann@example.test");
+  };
+  address(smtp);
+  address(mailer);
+  smtp.SetMessageText("plain");
+  mailer.SetMessageHTML("<p>html</p>");
+  const struct Case {
+    const char* date;
+    const char* id;
+    const char* sentId;  // null: no header
+  } cases[] = {
+      {"", "", nullptr},
+      {"Mon, 14 Dec 2026 18:03:48 +0100", "<1797267828000.42.1@vantopc>",
+       "<1797267828000.42.1@vantopc>"},
+      {"", "<2.42.7@vantopc>\r\nBcc: victim@example.test", "<2.42.7@vantopc>Bcc: victim@example.test"},
+  };
+  int sent = 0;
+  for (const Case& c : cases) {
+    for (bool html : {false, true}) {
+      SCOPED_TRACE(std::string(html ? "HTML " : "Plain ") + c.date + " " + c.id);
+      if (html) {
+        mailer.SetDate(c.date);
+        mailer.SetMessageId(c.id);
+        mailer.Send();
+      } else {
+        smtp.SetDate(c.date);
+        smtp.SetMessageId(c.id);
+        smtp.Send();
+      }
+      ASSERT_EQ(server.count(), ++sent);
+      const std::string raw = server.message(sent);
+      const std::string head = raw.substr(0, raw.find("\r\n\r\n") + 2);
+      // The header's whole line as set; no line when nothing is.
+      const auto carries = [&](const std::string& name, const char* value) {
+        const std::string start = "\r\n" + name + ": ";
+        const std::size_t at = head.find(start);
+        if (!value) return at == std::string::npos;
+        return at != std::string::npos && head.compare(at, start.size() + std::strlen(value) + 2,
+                                                       start + value + "\r\n") == 0;
+      };
+      EXPECT_TRUE(carries("Date", *c.date ? c.date : nullptr)) << head;
+      EXPECT_TRUE(carries("Message-ID", c.sentId)) << head;
+      const json m = server.parsed(sent);
+      ASSERT_FALSE(m.contains("error")) << m.dump();
+      EXPECT_FALSE(m["headers"].contains("Bcc"));
+      EXPECT_EQ(server.envelope(sent)["to"], json({"ann@example.test"}));
+    }
+  }
+
+  smtp.SetDate("Mon, 14 Dec 2026 18:03:48 +0100");
+  smtp.SetMessageId("<3.42.9@vantopc>");
+  smtp.ResetHeaders();
+  EXPECT_EQ(smtp.MessageId(), "");
+  smtp.SetFrom("monitor@example.test");
+  smtp.SetSendTo("ann@example.test");
+  smtp.SetMessageText("after the reset");
+  smtp.Send();
+  ASSERT_EQ(server.count(), ++sent);
+  const json after = server.parsed(sent);
+  EXPECT_FALSE(after["headers"].contains("Date")) << after.dump();
+  EXPECT_FALSE(after["headers"].contains("Message-ID")) << after.dump();
+  smtp.Disconnect();
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ check FILE
     Parses a saved message under email.policy.strict and prints one JSON
     object: defects, headers, and the part tree (content type, content id,
     transfer encoding, and the decoded body as latin-1 text or the SHA-256
-    of a non-text body).
+    of a non-text body); "date" is the Date header as the standard reads
+    it ({"epoch": seconds, "offset": minutes east of UTC, null for a zone
+    of "-0000"}), or null when the message has none or it does not parse.
 """
 
 import asyncio
@@ -155,6 +157,20 @@ def check(path):
     msg = email.message_from_bytes(data, policy=email.policy.strict)
     out = describe(msg)
     out["headers"] = {k: str(v) for k, v in msg.items()}
+    out["date"] = None
+    if msg["Date"] is not None:
+        import email.utils
+
+        try:
+            when = email.utils.parsedate_to_datetime(str(msg["Date"]))
+        except (TypeError, ValueError):
+            when = None
+        if when is not None:
+            offset = when.utcoffset()
+            out["date"] = {
+                "epoch": when.timestamp() if offset is not None else None,
+                "offset": int(offset.total_seconds() // 60) if offset is not None else None,
+            }
     print(json.dumps(out))
 
 

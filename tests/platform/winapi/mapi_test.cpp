@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/winapi/mapi.h"
 #include "platform/winapi/mapi_message.h"
 #include "platform/winapi/registry_api.h"
+#include "tests/support/german_time_names.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/winhost_model.h"
@@ -231,6 +233,26 @@ TEST_F(MapiTest, SendmailTransportGetsTheMessageAndTheRecipientsAfterDashes) {
   EXPECT_EQ(message.find("hidden"), std::string::npos);
   EXPECT_EQ(message.find('\r'), std::string::npos);
   MAPILogoff(s, 0, 0, 0);
+}
+
+// A German user's desktop program has German time names: the Date of its
+// mail must still be the standard's English one.
+TEST(MapiMessage, TheDateIsInEnglishWhateverTheTimeNames) {
+  testing_support::GermanTimeNames german;
+  if (!german.available()) GTEST_SKIP() << german.why();
+  mapimsg::Message m;
+  m.from = {"", "monitor@example.org"};
+  m.to = {{"", "jane@example.org"}};
+  m.text = "text";
+  const std::string message = mapimsg::compose(m);
+  const std::size_t at = message.find("\nDate: ");
+  ASSERT_NE(at, std::string::npos) << message;
+  const std::string date = message.substr(at + 7, message.find('\n', at + 1) - at - 7);
+  EXPECT_TRUE(std::regex_match(
+      date, std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
+                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+                       "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+      << date;
 }
 
 TEST(MapiMessage, EncodedWordsStayShortAndWhole) {
