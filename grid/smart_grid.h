@@ -251,7 +251,8 @@ class TSmartGrid : public TBaseGrid {
   void ScreenToCell(vcl::TPoint screen, int& col, int& row) const;
 
   // ---- column stretching and sizing ----
-  // The last column takes what the others leave of the client width.
+  // The last column takes what the others leave of the client width; a
+  // column the grid stretched while it was last gets its own width back.
   void StretchRightColumn();
   // On a sizing edge of a fixed cell (goColSizing / goRowSizing).
   bool InSizeZone(int x, int y) const;
@@ -1061,6 +1062,11 @@ class TSmartGrid : public TBaseGrid {
   std::unique_ptr<THTMLHintWindow> scrollHintWnd_;
   bool scrollHintShow_ = false;
   bool colchgFlg_ = true;
+  // The column stretching last widened (-1 none), its width before and the
+  // width it was given: the stretched width belongs to the last column.
+  struct {
+    int col = -1, own = 0, given = 0;
+  } stretched_;
   // The advance of AdvanceEdit, one step.
   vcl::TPoint advanceStep(int c, int r, int sx, int sy, bool forward);
 
