@@ -154,21 +154,30 @@ void TSmartGrid::CutSelectionToClipboard() {
   clipLastOp_ = TClipOperation::coCut;
 }
 
-std::string TSmartGrid::SelectedText() {
-  VCL_RUN_ON_MAIN_THREAD(SelectedText());
+vcl::TGridRect TSmartGrid::selectedTextCells(std::vector<int>& rows) {
   vcl::TGridRect s = Selection();
   if (Options().Contains(TGridOption::goRowSelect) && DragDropSettings()->OleEntireRows) {
     s.Left = 0;
     s.Right = ColCount() - 1;
   }
-  const bool disjunct = MouseActions()->DisjunctRowSelect;
-  if (disjunct) {
+  rows.clear();
+  if (MouseActions()->DisjunctRowSelect) {
     s.Top = TStringGrid::FixedRows();
     s.Bottom = RowCount() - fixedFooters_ - 1;
+    for (int r = s.Top; r <= s.Bottom; ++r)
+      if (r < static_cast<int>(rowSelect_.size()) && rowSelect_[r]) rows.push_back(r);
+  } else {
+    for (int r = s.Top; r <= s.Bottom; ++r) rows.push_back(r);
   }
+  return s;
+}
+
+std::string TSmartGrid::SelectedText() {
+  VCL_RUN_ON_MAIN_THREAD(SelectedText());
+  std::vector<int> rows;
+  const vcl::TGridRect s = selectedTextCells(rows);
   std::string text;
-  for (int r = s.Top; r <= s.Bottom; ++r) {
-    if (disjunct && !(r < static_cast<int>(rowSelect_.size()) && rowSelect_[r])) continue;
+  for (int r : rows) {
     for (int c = s.Left; c <= s.Right; ++c) {
       text += clipboardCellText(c, r, false);
       if (c < s.Right) text += '\t';
@@ -196,53 +205,83 @@ int TSmartGrid::PasteFunc(int col, int row) {
   return 0;
 }
 
-int TSmartGrid::PasteText(int col, int row, const std::string& text, int* written) {
-  VCL_RUN_ON_MAIN_THREAD(PasteText(col, row, text, written));
-  int wrote = 0;
-  if (written) *written = 0;
-  if (col < 0 || row < 0) return 0;
+// The fields of the lines go to consecutive columns from (col, row), line
+// by line; a field goes where a cell takes text, the counts growing as
+// the settings allow (by rows added first, too). Only with write are the
+// cells written and the counts grown.
+int TSmartGrid::pasteLines(int col, int row, const std::vector<std::string>& lines, bool write,
+                           int addedRows, TPasted& done, vcl::TPoint& last) {
   TNavigation* nav = Navigation();
-  if (!Options().Contains(TGridOption::goEditing) && !nav->AllowClipboardAlways) return 0;
-  const std::vector<std::string> lines = clipboardLines(text, ExcelClipboardFormat);
-  int count = 0;
-  int r = row, lastCol = col, lastRow = row;
-  BeginUpdate();
-  struct End {
-    TSmartGrid* grid;
-    ~End() { grid->EndUpdate(); }
-  } end{this};
+  int cols = ColCount(), rows = RowCount() + addedRows;
+  int count = 0, r = row;
+  last = {col, row};
   for (size_t l = 0; l < lines.size(); ++l) {
     const std::vector<std::string> fields = splitTabs(lines[l]);
     // The empty text after a final line break counts but is not written.
     const bool remainder = l > 0 && l + 1 == lines.size() && lines[l].empty();
     int c = col;
     for (size_t f = 0; f < fields.size(); ++f) {
-      std::string field = fields[f];
-      if (ExcelClipboardFormat) unquoteField(field);
-      if (!remainder && c < ColCount() && r < RowCount() &&
-          (IsEditable(c, r) || nav->AllowClipboardAlways)) {
-        SetCellEx(RemapCol(c), r, field);
-        ++wrote;
-        lastCol = std::max(lastCol, c);
-        lastRow = std::max(lastRow, r);
+      if (!remainder && c < cols && r < rows && (IsEditable(c, r) || nav->AllowClipboardAlways)) {
+        if (write) {
+          std::string field = fields[f];
+          if (ExcelClipboardFormat) unquoteField(field);
+          SetCellEx(RemapCol(c), r, field);
+          last = {std::max(last.X, c), std::max(last.Y, r)};
+        }
+        ++done.written;
+      } else if (!remainder) {
+        done.unwritten.push_back({static_cast<int>(f), static_cast<int>(l)});
       }
       ++count;
       if (f + 1 < fields.size()) {
-        if (c + 1 >= ColCount() && nav->AllowClipboardColGrow) SetColCount(ColCount() + 1);
+        if (c + 1 >= cols && nav->AllowClipboardColGrow) {
+          if (write) SetColCount(ColCount() + 1);
+          cols = write ? ColCount() : cols + 1;
+        }
         ++c;
       }
     }
     if (l + 1 < lines.size()) {
       const bool moreText = l + 2 < lines.size() || !lines[l + 1].empty();
-      if (r == RowCount() - 1 && moreText && nav->AllowClipboardRowGrow) AddRow();
+      if (r == rows - 1 && moreText && nav->AllowClipboardRowGrow) {
+        if (write) AddRow();
+        rows = write ? RowCount() : rows + 1;
+      }
       ++r;
     }
   }
-  if (written) *written = wrote;
-  const vcl::TRect pasted = vcl::Rect(col, row, lastCol, lastRow);
-  PasteNotify(clipTopLeft_, pasted, clipLastOp_);
-  CellsChanged(pasted);
   return count;
+}
+
+int TSmartGrid::PasteText(int col, int row, const std::string& text, TPasted* pasted) {
+  VCL_RUN_ON_MAIN_THREAD(PasteText(col, row, text, pasted));
+  if (pasted) *pasted = TPasted{};
+  if (col < 0 || row < 0) return 0;
+  if (!Options().Contains(TGridOption::goEditing) && !Navigation()->AllowClipboardAlways) return 0;
+  TPasted done;
+  vcl::TPoint last;
+  BeginUpdate();
+  struct End {
+    TSmartGrid* grid;
+    ~End() { grid->EndUpdate(); }
+  } end{this};
+  const int count =
+      pasteLines(col, row, clipboardLines(text, ExcelClipboardFormat), true, 0, done, last);
+  if (pasted) *pasted = std::move(done);
+  const vcl::TRect rect = vcl::Rect(col, row, last.X, last.Y);
+  PasteNotify(clipTopLeft_, rect, clipLastOp_);
+  CellsChanged(rect);
+  return count;
+}
+
+TPasted TSmartGrid::PasteFit(int col, int row, const std::string& text, int addedRows) {
+  VCL_RUN_ON_MAIN_THREAD(PasteFit(col, row, text, addedRows));
+  TPasted fit;
+  if (col < 0 || row < 0) return fit;
+  if (!Options().Contains(TGridOption::goEditing) && !Navigation()->AllowClipboardAlways) return fit;
+  vcl::TPoint last;
+  pasteLines(col, row, clipboardLines(text, ExcelClipboardFormat), false, addedRows, fit, last);
+  return fit;
 }
 
 vcl::TPoint TSmartGrid::PasteSize(const std::string& text) {

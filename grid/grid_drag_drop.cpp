@@ -69,6 +69,9 @@ void TSGDropTarget::DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl
         (col && AcceptCols);
   dropFormats_ = (text ? dfText : 0) | (file ? dfFiles : 0) | (col ? dfGridColumn : 0) | (rtf ? dfRTF : 0);
   holdsFiles_ = formats.HasFile();
+  // Drop takes the text when there is no column and no rich text it takes.
+  textDrop_ = ok_ && text && !col && !(rtf && rtfAware);
+  text_ = textDrop_ ? formats.Text() : std::string();
   effect = ok_ ? effectOn(shift) : vcl::DROPEFFECT_NONE;
   DragMouseEnter();
 }
@@ -77,7 +80,11 @@ void TSGDropTarget::DragOver(vcl::TShiftState shift, vcl::TPoint pt, int& effect
   effect = ok_ ? effectOn(shift) : vcl::DROPEFFECT_NONE;
   bool allow = effect != vcl::DROPEFFECT_NONE;
   DragMouseMove(pt, allow, dropFormats_);
-  if (!allow) effect = vcl::DROPEFFECT_NONE;
+  if (!allow)
+    effect = vcl::DROPEFFECT_NONE;
+  else if (effect == vcl::DROPEFFECT_MOVE && textDrop_ &&
+           TextWouldTake(pt, text_) == TDropTaken::Part)
+    effect = vcl::DROPEFFECT_COPY;
 }
 
 void TSGDropTarget::DragLeave() { DragMouseLeave(); }
@@ -88,16 +95,21 @@ void TSGDropTarget::Drop(const QMimeData* data, vcl::TShiftState shift, vcl::TPo
     return;
   }
   const TEnumFormats formats(data);
-  bool took = false;
+  TDropTaken taken = TDropTaken::None;
+  auto took = [&taken](bool all) {
+    if (all) taken = TDropTaken::All;
+  };
   if (formats.HasCol())
-    took = DropCol(pt, formats.Col());
+    took(DropCol(pt, formats.Col()));
   else if (formats.HasRTF() && rtfAware)
-    took = DropRTF(pt, formats.RTF());
+    took(DropRTF(pt, formats.RTF()));
   else if (formats.HasText())
-    took = DropText(pt, formats.Text());
+    taken = DropText(pt, formats.Text());
   std::vector<std::string> files;
-  if (formats.SomeFiles(files)) took = DropFiles(pt, files) || took;
-  effect = took ? effectOn(shift) : vcl::DROPEFFECT_NONE;
+  if (formats.SomeFiles(files)) took(DropFiles(pt, files));
+  effect = taken == TDropTaken::None   ? vcl::DROPEFFECT_NONE
+           : taken == TDropTaken::Part ? vcl::DROPEFFECT_COPY
+                                       : effectOn(shift);
 }
 
 // ---- TSGDropSource ----

@@ -26,6 +26,10 @@ inline constexpr const char* kMimeGridColumn = "application/x-vantorel-grid-colu
 // The drop formats of TSGDropTarget::DropFormats.
 constexpr int dfText = 1, dfFiles = 2, dfGridColumn = 4, dfRTF = 8;
 
+// What a drop took of a text: none of it, a part (fields without a cell
+// to go to), or all of it.
+enum class TDropTaken { None, Part, All };
+
 // Rich text is offered and taken while it is on (OleDropRTF sets it).
 void SetRTFAware(bool value);
 bool RTFAware();
@@ -59,32 +63,41 @@ class TSGDropTarget {
   bool Ok() const { return ok_; }
   int DropFormats() const { return dropFormats_; }
 
-  // Copy or move by the keys, copy when the data holds files; none for
-  // data the target does not take or a place DragMouseMove refuses.
+  // Copy or move by the keys, copy when the data holds files or a text
+  // would be taken there only in part; none for data the target does not
+  // take or a place DragMouseMove refuses.
   void DragEnter(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint pt, int& effect);
   void DragOver(vcl::TShiftState shift, vcl::TPoint pt, int& effect);
   void DragLeave();
   // The effect answers what the drop took: none when it took nothing, a
-  // copy when the data holds files (the grid only reads them, and the
-  // sender must not remove them), else copy or move by the keys.
+  // copy when it took only part of a text or the data holds files (the
+  // sender must not remove what it still holds, and the grid only reads a
+  // file), else copy or move by the keys.
   void Drop(const QMimeData* data, vcl::TShiftState shift, vcl::TPoint pt, int& effect);
 
  protected:
-  // Each answers whether it took the data: a drop that took nothing
-  // answers no effect, so the sender keeps what it offered.
-  virtual bool DropText(vcl::TPoint, const std::string&) { return false; }
+  // Each answers whether it took the data (a text, how much of it): a drop
+  // that took nothing answers no effect, so the sender keeps what it
+  // offered.
+  virtual TDropTaken DropText(vcl::TPoint, const std::string&) { return TDropTaken::None; }
   virtual bool DropCol(vcl::TPoint, int) { return false; }
   virtual bool DropRTF(vcl::TPoint, const std::string&) { return false; }
   virtual bool DropFiles(vcl::TPoint, const std::vector<std::string>&) { return false; }
   virtual void DragMouseMove(vcl::TPoint, bool&, int) {}
   virtual void DragMouseEnter() {}
   virtual void DragMouseLeave() {}
+  // What DropText would take of the text at pt, asked as the drag moves: a
+  // sender may learn the effect only from the answers before the drop, so
+  // a move that would be taken in part shows as a copy there already.
+  virtual TDropTaken TextWouldTake(vcl::TPoint, const std::string&) { return TDropTaken::All; }
 
  private:
   int effectOn(vcl::TShiftState shift) const;
   bool ok_ = false;
   int dropFormats_ = 0;
   bool holdsFiles_ = false;  // the data holds files ("text/uri-list")
+  bool textDrop_ = false;    // a drop goes to DropText, with this text
+  std::string text_;
 };
 
 class TSGDropSource {

@@ -2,6 +2,9 @@
 
 #include <QCursor>
 #include <QTimer>
+#include <algorithm>
+#include <set>
+#include <utility>
 
 #include "grid/grid_markers.h"
 #include "grid/smart_grid.h"
@@ -26,32 +29,55 @@ void TGridDropSource::QueryDrag() {
   button->SetBounds(at.X, at.Y - button->Height(), button->Width(), button->Height());
 }
 
-// What a move leaves where the cells were. Dropped into this grid over
-// some of them, those now hold what was dropped and stay.
-void TSmartGrid::moveLeaves(vcl::TGridRect dragged, vcl::TGridRect pasted) {
-  const bool over = pasted.Left >= 0 && pasted.Top <= dragged.Bottom &&
-                    pasted.Bottom >= dragged.Top && pasted.Left <= dragged.Right &&
-                    pasted.Right >= dragged.Left;
-  if (!DragDropSettings()->OleRemoveRows) {
-    for (int r = dragged.Top; r <= dragged.Bottom; ++r) {
-      if (!over || r < pasted.Top || r > pasted.Bottom) {
-        ClearRect(dragged.Left, r, dragged.Right, r);
+// What a move leaves where the cells were: each cell whose field was
+// written somewhere is emptied, or with OleRemoveRows each row all of
+// whose fields were is removed. A field a drop into this grid could not
+// write stays in its cell, and cells the drop wrote over hold what was
+// dropped and stay (with their rows).
+void TSmartGrid::moveLeaves(const TMovedText& m) {
+  const bool within = m.pastedAt.X >= 0;
+  std::set<std::pair<int, int>> unwritten;
+  for (const vcl::TPoint& p : m.pasted.unwritten) unwritten.insert({p.X, p.Y});
+  const int fields = m.right - m.left + 1, lines = static_cast<int>(m.rows.size());
+  auto wrote = [&](int field, int line) {
+    return field >= 0 && field < fields && line >= 0 && line < lines &&
+           !unwritten.count({field, line});
+  };
+  // Told "move" by another program, it took everything.
+  auto taken = [&](int col, int line) { return !within || wrote(col - m.left, line); };
+  auto over = [&](int col, int row) {
+    return within && wrote(col - m.pastedAt.X, row - m.pastedAt.Y);
+  };
+  const bool removeRows = DragDropSettings()->OleRemoveRows;
+  std::vector<int> gone;
+  for (int line = 0; line < lines; ++line) {
+    const int r = m.rows[static_cast<size_t>(line)];
+    bool whole = true, keep = false;
+    for (int c = m.left; c <= m.right && whole; ++c) whole = taken(c, line);
+    for (int c = m.cells.Left; c <= m.cells.Right && !keep; ++c) keep = over(c, r);
+    if (removeRows && whole && !keep) {
+      gone.push_back(r);
+      continue;
+    }
+    for (int c = m.cells.Left; c <= m.cells.Right;) {
+      if (!taken(c, line) || over(c, r)) {
+        ++c;
         continue;
       }
-      if (dragged.Left < pasted.Left) ClearRect(dragged.Left, r, pasted.Left - 1, r);
-      if (dragged.Right > pasted.Right) ClearRect(pasted.Right + 1, r, dragged.Right, r);
+      int last = c;
+      while (last < m.cells.Right && taken(last + 1, line) && !over(last + 1, r)) ++last;
+      ClearRect(c, r, last, r);
+      c = last + 1;
     }
-  } else if (Options().Contains(vcl::TGridOption::goRowSelect) &&
-             MouseActions()->DisjunctRowSelect) {
-    RemoveSelectedRows();
-  } else if (!over) {
-    RemoveRows(dragged.Top, dragged.Bottom - dragged.Top + 1);
-  } else {
-    // The rows below what was dropped first, so the rows above keep their
-    // places.
-    if (dragged.Bottom > pasted.Bottom)
-      RemoveRows(pasted.Bottom + 1, dragged.Bottom - pasted.Bottom);
-    if (dragged.Top < pasted.Top) RemoveRows(dragged.Top, pasted.Top - dragged.Top);
+  }
+  // From the bottom, a run of rows at once, so the rows above keep their
+  // places.
+  std::sort(gone.begin(), gone.end());
+  for (size_t end = gone.size(); end > 0;) {
+    size_t first = end - 1;
+    while (first > 0 && gone[first - 1] == gone[first] - 1) --first;
+    RemoveRows(gone[first], gone[end - 1] - gone[first] + 1);
+    end = first;
   }
 }
 
@@ -69,14 +95,23 @@ void TSmartGrid::StartOleDrag(int row, int col) {
   if (row >= fixedRows) {
     // The selected cells, and the cell's own text as the rich text.
     DropSelection = Selection();
-    DropPasted = {-1, -1, -1, -1};
+    const vcl::TGridRect textCells = selectedTextCells(DropTextRows);
+    DropTextLeft = textCells.Left;
+    DropTextRight = textCells.Right;
+    DropPastedAt = {-1, -1};
+    DropPasted = {};
     const int effect =
         StartTextDoDragDrop(source, SelectedText(), GetCellEx(RemapCol(col), row), okEffects, View());
     if (alive.expired()) return;
-    const vcl::TGridRect dragged = DropSelection, pasted = DropPasted;
-    DropSelection = DropPasted = {-1, -1, -1, -1};
+    const TMovedText moved{DropSelection, DropTextLeft, DropTextRight, std::move(DropTextRows),
+                           DropPastedAt, std::move(DropPasted)};
+    DropSelection = {-1, -1, -1, -1};
+    DropTextLeft = DropTextRight = -1;
+    DropTextRows.clear();
+    DropPastedAt = {-1, -1};
+    DropPasted = {};
     if (effect == vcl::DROPEFFECT_NONE) return;  // cancelled, or the drop took nothing
-    if (effect == vcl::DROPEFFECT_MOVE) moveLeaves(dragged, pasted);
+    if (effect == vcl::DROPEFFECT_MOVE) moveLeaves(moved);
     if (OnOleDragStop) {
       TOleDragStopEvent handler = OnOleDragStop;
       handler(this, effect);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QWidget>
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "grid/smart_grid.h"
 #include "platform/messages/exception_hook.h"
@@ -19,9 +21,9 @@ TGridDropTarget::TGridDropTarget(TSmartGrid* grid) : grid_(grid) {
   if (grid) {
     PasteSize = [grid](const std::string& text) { return grid->PasteSize(text); };
     PasteText = [grid](int col, int row, const std::string& text) {
-      int written = 0;
-      grid->PasteText(col, row, text, &written);
-      return written;
+      TPasted pasted;
+      grid->PasteText(col, row, text, &pasted);
+      return pasted;
     };
   }
 }
@@ -76,44 +78,98 @@ void TGridDropTarget::DragMouseMove(vcl::TPoint pt, bool& allow, int formats) {
   }
 }
 
+void TGridDropTarget::DragMouseEnter() { fitCell_ = {-1, -1}; }
+
 void TGridDropTarget::DragMouseLeave() { hideArrows(); }
 
-bool TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
-  int col = -1, row = -1;
+void TGridDropTarget::dropCell(vcl::TPoint pt, int& col, int& row) const {
   grid_->ScreenToCell(pt, col, row);
+  if (grid_->Options().Contains(vcl::TGridOption::goRowSelect))
+    col = grid_->DragDropSettings()->OleEntireRows ? 0 : grid_->FixedCols();
+}
+
+TDropTaken TGridDropTarget::TextWouldTake(vcl::TPoint pt, const std::string& text) {
+  // This grid's own cells: the move itself keeps what is not written.
+  if (grid_->DropSelection.Left >= 0) return TDropTaken::All;
+  int col = -1, row = -1;
+  dropCell(pt, col, row);
+  if (row < 0 || col < 0) return TDropTaken::None;
+  if (row == 0 && grid_->FixedRows() == 1 && grid_->FixedRowAlways()) row = 1;
+  if (fitCell_ == vcl::TPoint{col, row}) return fit_;
+  const bool insert = grid_->DragDropSettings()->OleInsertRows;
+  const TPasted fit = grid_->PasteFit(col, row, text, insert ? grid_->PasteSize(text).Y : 0);
+  fitCell_ = {col, row};
+  fit_ = fit.written == 0          ? TDropTaken::None
+         : fit.unwritten.empty() ? TDropTaken::All
+                                 : TDropTaken::Part;
+  return fit_;
+}
+
+bool TGridDropTarget::losesDragged(int col, int row, const std::string& text) const {
+  const TPasted fit = grid_->PasteFit(col, row, text);
+  if (fit.unwritten.empty()) return false;
+  std::set<std::pair<int, int>> unwritten;
+  for (const vcl::TPoint& p : fit.unwritten) unwritten.insert({p.X, p.Y});
+  const std::vector<int>& rows = grid_->DropTextRows;
+  const int fields = grid_->DropTextRight - grid_->DropTextLeft + 1;
+  const int lines = static_cast<int>(rows.size());
+  for (const vcl::TPoint& p : fit.unwritten) {
+    if (p.Y >= lines) continue;
+    // The dragged cell of that field, and the field written there.
+    const int f = grid_->DropTextLeft + p.X - col, l = rows[static_cast<size_t>(p.Y)] - row;
+    if (f >= 0 && f < fields && l >= 0 && l < lines && !unwritten.count({f, l})) return true;
+  }
+  return false;
+}
+
+TDropTaken TGridDropTarget::DropText(vcl::TPoint pt, const std::string& text) {
+  int col = -1, row = -1;
+  dropCell(pt, col, row);
   const vcl::TPoint size = PasteSize ? PasteSize(text) : vcl::TPoint{0, 0};
   const bool rowSelect = grid_->Options().Contains(vcl::TGridOption::goRowSelect);
-  if (rowSelect) col = grid_->DragDropSettings()->OleEntireRows ? 0 : grid_->FixedCols();
   bool allow = true;
   if (grid_->OnOleDrop) grid_->OnOleDrop(grid_, row, col, text, allow);
   vcl::TGridRect pasted{-1, -1, -1, -1};
-  bool took = false;
+  TPasted wrote;
+  // This grid's own cells being dragged out.
+  const bool own = grid_->DropSelection.Left >= 0;
+  const bool insert = grid_->DragDropSettings()->OleInsertRows && size.Y > 0;
   if (allow && row >= 0 && col >= 0) {
     if (row == 0 && grid_->FixedRows() == 1 && grid_->FixedRowAlways()) row = 1;
-    if (grid_->DragDropSettings()->OleInsertRows && size.Y > 0) {
-      // This grid's cells being dragged out move down with the inserted
-      // rows. (Written over, they stay where they are: moving them would
-      // have the move-drag remove rows that were never dragged.)
+    if (own && !insert && losesDragged(col, row, text)) allow = false;
+  }
+  if (allow && row >= 0 && col >= 0) {
+    if (insert) {
+      // This grid's cells being dragged out move down with the rows
+      // inserted above them. (Written over, they stay where they are:
+      // moving them would have the move-drag remove rows that were never
+      // dragged.)
       vcl::TGridRect& dragged = grid_->DropSelection;
       if (dragged.Left >= 0 && dragged.Top >= row) {
         dragged.Top += size.Y;
         dragged.Bottom += size.Y;
       }
+      for (int& r : grid_->DropTextRows)
+        if (r >= row) r += size.Y;
       grid_->InsertRows(row, size.Y);
       if (grid_->TopRow() > grid_->FixedRows()) grid_->SetTopRow(grid_->TopRow() + 1);
     }
-    took = PasteText && PasteText(col, row, text) > 0;
+    if (PasteText) wrote = PasteText(col, row, text);
     const int left = std::max(col, grid_->FixedCols());
     const int right = rowSelect ? col + size.X - grid_->FixedCols() : left + size.X - 1;
     pasted = {left, row, std::max(left, right), row + std::max(0, size.Y - 1)};
     grid_->SetSelection(pasted);
-    if (took && grid_->DropSelection.Left >= 0) grid_->DropPasted = pasted;
+    if (wrote.written > 0 && own) {
+      grid_->DropPastedAt = {col, row};
+      grid_->DropPasted = wrote;
+    }
   }
   for (TArrowWindow* a : {grid_->ArwL, grid_->ArwD})
     if (a) a->SetVisible(false);
   if (grid_->MoveButton) grid_->MoveButton->SetVisible(false);
   if (grid_->OnOleDropped) grid_->OnOleDropped(grid_, pasted);
-  return took;
+  if (wrote.written == 0) return TDropTaken::None;
+  return own || wrote.unwritten.empty() ? TDropTaken::All : TDropTaken::Part;
 }
 
 bool TGridDropTarget::DropRTF(vcl::TPoint pt, const std::string& rtf) {

@@ -16,13 +16,25 @@ void TSmartGrid::StretchRightColumn() {
   if (ColCount() < 1 || !ColumnSize()->Stretch()) return;
   const bool was = colchgFlg_;
   colchgFlg_ = false;
+  const int last = ColCount() - 1;
+  if (stretched_.col != last) {
+    // Columns came or went: the one stretched before is no longer last.
+    // It gets its own width back unless it was sized since.
+    if (stretched_.col >= 0 && stretched_.col < ColCount() &&
+        ColWidths(stretched_.col) == stretched_.given)
+      SetColWidths(stretched_.col, stretched_.own);
+    stretched_ = {last, ColWidths(last), ColWidths(last)};
+  } else if (ColWidths(last) != stretched_.given) {
+    stretched_.own = ColWidths(last);  // sized since it was stretched
+  }
   if (ColCount() == 1) {
     SetColWidths(0, ClientWidth());
   } else {
     int s = 0;
-    for (int c = 0; c < ColCount() - 1; ++c) s += ColWidths(c);
-    if (s < ClientWidth()) SetColWidths(ColCount() - 1, ClientWidth() - s - 1);
+    for (int c = 0; c < last; ++c) s += ColWidths(c);
+    if (s < ClientWidth()) SetColWidths(last, ClientWidth() - s - 1);
   }
+  stretched_.given = ColWidths(last);
   colchgFlg_ = was;
 }
 

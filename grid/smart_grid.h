@@ -251,7 +251,8 @@ class TSmartGrid : public TBaseGrid {
   void ScreenToCell(vcl::TPoint screen, int& col, int& row) const;
 
   // ---- column stretching and sizing ----
-  // The last column takes what the others leave of the client width.
+  // The last column takes what the others leave of the client width; a
+  // column the grid stretched while it was last gets its own width back.
   void StretchRightColumn();
   // On a sizing edge of a fixed cell (goColSizing / goRowSizing).
   bool InSizeZone(int x, int y) const;
@@ -437,8 +438,11 @@ class TSmartGrid : public TBaseGrid {
   // ExcelClipboardFormat not inside a field opened by a double quote).
   // Fields at TABs go to consecutive columns from (col, row); the grid grows
   // as allowed. Answers the fields counted, the empty rest after a final
-  // line break included; written, when given, the cells it wrote.
-  int PasteText(int col, int row, const std::string& text, int* written = nullptr);
+  // line break included; pasted, when given, what it wrote and what not.
+  int PasteText(int col, int row, const std::string& text, TPasted* pasted = nullptr);
+  // What PasteText would write at (col, row), addedRows inserted first,
+  // with nothing written.
+  TPasted PasteFit(int col, int row, const std::string& text, int addedRows = 0);
   // Columns (the most fields of a line) and rows of a text.
   vcl::TPoint PasteSize(const std::string& text);
   // The paste, then with AllowSmartClipboard by the size pasted: one value
@@ -513,9 +517,15 @@ class TSmartGrid : public TBaseGrid {
   // The selection being dragged out (Left -1 when none); a drop into this
   // grid at or above it moves it down by the rows dropped.
   vcl::TGridRect DropSelection{-1, -1, -1, -1};
-  // Where a drop of those cells into this grid wrote them (Left -1 when
-  // none): a move empties or removes only the dragged cells outside it.
-  vcl::TGridRect DropPasted{-1, -1, -1, -1};
+  // Its text: the columns of the fields of a line, and the row each line
+  // came from (moved down, as the selection, by rows a drop inserts above).
+  int DropTextLeft = -1, DropTextRight = -1;
+  std::vector<int> DropTextRows;
+  // A drop of that text into this grid: the cell its first field went to
+  // (X -1 when none) and what it wrote. A move empties (or removes) only
+  // the dragged cells whose field was written, and none it wrote over.
+  vcl::TPoint DropPastedAt{-1, -1};
+  TPasted DropPasted;
 
   // ---- mouse (grid_mouse.cpp) ----
   // Not for fixed cells; with DisjunctRowSelect whether the row is marked,
@@ -1007,6 +1017,8 @@ class TSmartGrid : public TBaseGrid {
   // Clipboard (grid_clipboard.cpp).
   std::string clipboardCellText(int col, int row, bool htmlRule);
   void smartSeries(vcl::TGridRect s, bool down);
+  int pasteLines(int col, int row, const std::vector<std::string>& lines, bool write, int addedRows,
+                 TPasted& done, vcl::TPoint& last);
   vcl::TPoint clipTopLeft_{0, 0};
   TClipOperation clipLastOp_ = TClipOperation::coCopy;
   int sortClickX_ = 0;          // the button-up of a header click
@@ -1014,9 +1026,21 @@ class TSmartGrid : public TBaseGrid {
   // The full-data row just before displayed row e (the last row of the
   // data when e is past the displayed rows).
   int realRowBefore(int e) const;
-  // The dragged cells a move empties (or rows it removes), those a drop
-  // into this grid wrote over excepted (grid_drag_source.cpp).
-  void moveLeaves(vcl::TGridRect dragged, vcl::TGridRect pasted);
+  // The cells SelectedText gives: their columns, and the row of each line.
+  vcl::TGridRect selectedTextCells(std::vector<int>& rows);
+  // Cells dragged out and what a drop into this grid did with them
+  // (DropSelection and the members after it, as the drag ended).
+  struct TMovedText {
+    vcl::TGridRect cells;
+    int left, right;
+    std::vector<int> rows;
+    vcl::TPoint pastedAt;
+    TPasted pasted;
+  };
+  // The dragged cells a move empties (or rows it removes): those whose
+  // field was written, those a drop into this grid wrote over excepted
+  // (grid_drag_source.cpp).
+  void moveLeaves(const TMovedText& moved);
 
   TFilter filter_;
   bool filterActive_ = false;
@@ -1061,6 +1085,11 @@ class TSmartGrid : public TBaseGrid {
   std::unique_ptr<THTMLHintWindow> scrollHintWnd_;
   bool scrollHintShow_ = false;
   bool colchgFlg_ = true;
+  // The column stretching last widened (-1 none), its width before and the
+  // width it was given: the stretched width belongs to the last column.
+  struct {
+    int col = -1, own = 0, given = 0;
+  } stretched_;
   // The advance of AdvanceEdit, one step.
   vcl::TPoint advanceStep(int c, int r, int sx, int sy, bool forward);
 

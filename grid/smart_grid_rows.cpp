@@ -187,6 +187,8 @@ void TSmartGrid::InsertCols(int col, int n) {
     visibleCol_.insert(visibleCol_.begin() + col, n, true);
     visibleCol_.resize(257, true);
   }
+  // The count grew before the columns opened: the last one is known now.
+  StretchRightColumn();
 }
 
 void TSmartGrid::RemoveCols(int col, int n) {
@@ -202,6 +204,11 @@ void TSmartGrid::RemoveCols(int col, int n) {
   // Deleting moves every stored cell right of the gap left, so no slot
   // keeps a reference to an object that moved.
   for (int i = 0; i < n; ++i) {
+    // The stretched column goes, or moves left with the others.
+    if (stretched_.col == col)
+      stretched_.col = -1;
+    else if (stretched_.col > col)
+      --stretched_.col;
     DeleteColumn(col);
     if (col < static_cast<int>(visibleCol_.size())) {
       visibleCol_.erase(visibleCol_.begin() + col);
@@ -248,8 +255,19 @@ void TSmartGrid::MoveColumn(int fromIndex, int toIndex) {
   std::vector<int> widths;
   for (int c = 0; c < ColCount(); ++c) widths.push_back(ColWidths(c));
   TBaseGrid::MoveColumn(RemapCol(fromIndex), RemapCol(toIndex));
-  if (!enhRowColMove_)
+  if (!enhRowColMove_) {
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) SetColWidths(c, widths[c]);
+    return;
+  }
+  // The widths went with their columns, the stretched one's too.
+  int& s = stretched_.col;
+  if (s == fromIndex)
+    s = toIndex;
+  else if (fromIndex < s && s <= toIndex)
+    --s;
+  else if (toIndex <= s && s < fromIndex)
+    ++s;
+  StretchRightColumn();
 }
 
 void TSmartGrid::MoveRow(int fromIndex, int toIndex) {

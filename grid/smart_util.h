@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/date_time.h"
+#include "platform/vcl/geometry.h"
 
 namespace grid {
 
@@ -66,6 +68,14 @@ void OemToString(std::string& text);
 std::string DoubleToSingleChar(char ch, std::string_view text);
 void LineFeedsToCSV(std::string& text);
 void CSVToLineFeeds(std::string& text);
+// What a paste of a text into the grid did: the cells it wrote and, when
+// it wrote any, the fields it could not write (beyond counts it could not
+// grow, or in cells that take no text), each by its place in the text (X
+// the field, Y the line).
+struct TPasted {
+  int written = 0;
+  std::vector<vcl::TPoint> unwritten;
+};
 void JavaToLineFeeds(std::string& text);
 void GetNextLine(std::string& text, bool multiLine, std::string& line);
 int LinesInText(std::string_view text, bool multiLine);

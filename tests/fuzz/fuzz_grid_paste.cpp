@@ -1,6 +1,7 @@
 // Clipboard text comes from any program: pasted into a small grid that may
 // grow, with the smart paste on, any text must paste without a crash, grow
-// the grid by no more than its lines and fields, and count every field.
+// the grid by no more than its lines and fields, count every field, and
+// write just what the trial paste before it said it would.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstddef>
@@ -54,8 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const long breaks = std::count(text.begin(), text.end(), '\r') + std::count(text.begin(), text.end(), '\n');
   const long tabs = std::count(text.begin(), text.end(), '\t');
-  const int count = g->PasteText(left, top, text);
+  const bool grows = data[0] & 8;
+  g->Navigation()->AllowClipboardColGrow = grows;
+  g->Navigation()->AllowClipboardRowGrow = grows;
+  const grid::TPasted fit = g->PasteFit(left, top, text);
+  grid::TPasted pasted;
+  const int count = g->PasteText(left, top, text, &pasted);
   if (count < 1 || count > breaks + tabs + 1) abort();
+  if (pasted.written != fit.written || pasted.unwritten != fit.unwritten) abort();
+  if (pasted.written + static_cast<long>(pasted.unwritten.size()) > count) abort();
   if (g->RowCount() > 3 + breaks + 1 || g->ColCount() > 3 + tabs + 1) abort();
 
   vcl::Clipboard()->SetFormats({{"text/plain", text}, {"text/rtf", text}});

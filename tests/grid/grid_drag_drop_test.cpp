@@ -27,11 +27,16 @@ struct Recording : TSGDropTarget {
   std::vector<std::string> calls;
   bool refuseMove = false;
   bool takes = true;  // what each drop method answers
+  bool inPart = false;  // a text taken (and to be taken) only in part
 
  protected:
-  bool DropText(vcl::TPoint, const std::string& t) override {
+  TDropTaken DropText(vcl::TPoint, const std::string& t) override {
     calls.push_back("text " + t);
-    return takes;
+    return !takes ? TDropTaken::None : inPart ? TDropTaken::Part : TDropTaken::All;
+  }
+  TDropTaken TextWouldTake(vcl::TPoint, const std::string& t) override {
+    calls.push_back("fits " + t);
+    return inPart ? TDropTaken::Part : TDropTaken::All;
   }
   bool DropCol(vcl::TPoint, int c) override {
     calls.push_back("col " + std::to_string(c));
@@ -166,6 +171,38 @@ TEST(GridDragDrop, TheEffectSaysWhatTheDropTook) {
     target.Drop(c.data, c.shift, {1, 1}, effect);
     EXPECT_EQ(effect, c.effect) << c.data->formats().join(",").toStdString() << " takes "
                                 << c.takes;
+  }
+}
+
+// A text the target can take only in part is a copy (the sender keeps
+// it), from the moves over the target on; with Ctrl too. Rich text and
+// columns are not asked about.
+TEST(GridDragDrop, ATextTakenInPartIsACopy) {
+  const auto text = mime({{kMimeText, "a\tb"}});
+  const auto column = mime({{kMimeText, "t"}, {kMimeGridColumn, std::string("\x02\0\0\0", 4)}});
+  const struct {
+    const QMimeData* data;
+    bool inPart;
+    TShiftState shift;
+    int effect;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {text.get(), true, {}, vcl::DROPEFFECT_COPY, {"fits a\tb", "text a\tb"}},
+      {text.get(), true, ctrl, vcl::DROPEFFECT_COPY, {"text a\tb"}},
+      {text.get(), false, {}, vcl::DROPEFFECT_MOVE, {"fits a\tb", "text a\tb"}},
+      {column.get(), true, {}, vcl::DROPEFFECT_MOVE, {"col 2"}},
+  };
+  for (const auto& c : cases) {
+    Recording target;
+    target.AcceptCols = true;
+    target.inPart = c.inPart;
+    int effect = -1;
+    target.DragEnter(c.data, c.shift, {1, 1}, effect);
+    target.DragOver(c.shift, {2, 2}, effect);
+    EXPECT_EQ(effect, c.effect);
+    target.Drop(c.data, c.shift, {2, 2}, effect);
+    EXPECT_EQ(effect, c.effect);
+    EXPECT_EQ(target.calls, c.calls);
   }
 }
 

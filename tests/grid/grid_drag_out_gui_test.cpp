@@ -69,6 +69,21 @@ class GridDragOut : public GridOnForm {
     MoveTo(*g, at.X + 10, at.Y, true);
     ReleaseAt(*g, at.X + 10, at.Y);
   }
+  // The drag dropped at the client point `at` of this grid, the drag
+  // loop answering what the drop answered.
+  void dropWithin(vcl::TPoint at) {
+    service.during = [this, at](QMimeData& data) {
+      QWidget* view = g->View();
+      const auto actions = Qt::CopyAction | Qt::MoveAction;
+      QDragEnterEvent enter(QPoint(at.X, at.Y), actions, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &enter);
+      QDropEvent drop(QPointF(at.X, at.Y), actions, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &drop);
+      service.answer = !drop.isAccepted()                    ? vcl::DROPEFFECT_NONE
+                       : drop.dropAction() == Qt::MoveAction ? vcl::DROPEFFECT_MOVE
+                                                             : vcl::DROPEFFECT_COPY;
+    };
+  }
   // Column 1 of rows 1..n.
   std::vector<std::string> column1(int n) const {
     std::vector<std::string> texts;
@@ -99,6 +114,10 @@ TEST_F(GridDragOut, WhatTheDropsEffectLeavesBehind) {
       {"moved, marked rows removed", vcl::DROPEFFECT_MOVE, true, true,
        "r2c1\tr2c2\tr2c3\tr2c4\tr2c5\r\nr5c1\tr5c2\tr5c3\tr5c4\tr5c5\r\n", 38,
        {{{1, 2}, "r3c1"}, {{1, 4}, "r6c1"}}},
+      // The cells of the rows whose text went, not those of the selection.
+      {"moved, marked rows emptied", vcl::DROPEFFECT_MOVE, false, true,
+       "r2c1\tr2c2\tr2c3\tr2c4\tr2c5\r\nr5c1\tr5c2\tr5c3\tr5c4\tr5c5\r\n", 40,
+       {{{1, 2}, ""}, {{5, 5}, ""}, {{1, 5}, ""}, {{1, 3}, "r3c1"}, {{0, 5}, "r5c0"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +209,9 @@ TEST_F(GridDragOut, MoveDragWithinTheGrid) {
       {"written over themselves", true, false, true, 6,
        {"r1c1", "r2c1", "r3c1", "r4c1", "r5c1", "r6c1", "r8c1", "r9c1", "r10c1"}, 39, {}},
       {"taken nowhere", true, false, false, 2, kept, 40, {}},
+      // Inserted between rows 5 and 6: row 6 moved down by the two rows
+      // is removed with row 5, so the rows read as they were.
+      {"inserted inside them", true, true, true, 6, kept, 40, {}},
       // (1, 5) and (2, 5) written one cell to the right: (1, 5) is emptied.
       {"cells written over themselves", false, false, true, 5, {}, 40, {"", "r5c1", "r5c2"}},
       {"cells taken nowhere", false, false, false, 8, kept, 40, {"r5c1", "r5c2", "r5c3"}},
@@ -203,18 +225,7 @@ TEST_F(GridDragOut, MoveDragWithinTheGrid) {
     g->DragDropSettings()->OleInsertRows = c.insertRows;
     g->DragDropSettings()->SetOleDropTarget(true);
     g->SetSelection(c.rows ? vcl::TGridRect{1, 5, 5, 6} : vcl::TGridRect{1, 5, 2, 5});
-    const vcl::TPoint at = centre(2, c.to);
-    service.during = [&](QMimeData& data) {
-      QWidget* view = g->View();
-      const auto actions = Qt::CopyAction | Qt::MoveAction;
-      QDragEnterEvent enter(QPoint(at.X, at.Y), actions, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(view, &enter);
-      QDropEvent drop(QPointF(at.X, at.Y), actions, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(view, &drop);
-      service.answer = !drop.isAccepted()                    ? vcl::DROPEFFECT_NONE
-                       : drop.dropAction() == Qt::MoveAction ? vcl::DROPEFFECT_MOVE
-                                                             : vcl::DROPEFFECT_COPY;
-    };
+    dropWithin(centre(2, c.to));
     dragFrom(c.rows ? 2 : 1, 5);
     EXPECT_EQ(service.answer, c.takes ? vcl::DROPEFFECT_MOVE : vcl::DROPEFFECT_NONE);
     if (!c.column1.empty()) {
@@ -227,6 +238,51 @@ TEST_F(GridDragOut, MoveDragWithinTheGrid) {
           c.row5);
     }
     EXPECT_EQ(stops, c.takes ? std::vector<int>{vcl::DROPEFFECT_MOVE} : std::vector<int>{});
+  }
+}
+
+// Cells moved within a grid that does not grow, dropped where only some
+// of them fit: the cells whose text was written are emptied (rows whose
+// text was written whole removed), the others keep theirs. Where a cell
+// whose text finds no cell would be written over, nothing is dropped.
+TEST_F(GridDragOut, AMoveTakenInPartWithinTheGrid) {
+  struct Case {
+    const char* name;
+    bool rows;  // rows 5 and 6 with OleRemoveRows, else (3, 5)-(5, 5)
+    vcl::TPoint to;
+    int answer, rowCount;
+    std::vector<std::pair<vcl::TPoint, std::string>> cells;  // (col, row), text
+  };
+  const std::vector<Case> cases = {
+      // Row 5 goes to row 9, row 6 finds none: only row 5 is removed.
+      {"rows past the last row", true, {2, 9}, vcl::DROPEFFECT_MOVE, 9,
+       {{{1, 5}, "r6c1"}, {{5, 5}, "r6c5"}, {{1, 7}, "r8c1"}, {{1, 8}, "r5c1"}, {{5, 8}, "r5c5"}}},
+      // r5c3 and r5c4 go to (4, 7) and (5, 7), r5c5 finds no column.
+      {"cells past the last column", false, {4, 7}, vcl::DROPEFFECT_MOVE, 10,
+       {{{3, 5}, ""}, {{4, 5}, ""}, {{5, 5}, "r5c5"}, {{2, 5}, "r5c2"}, {{3, 7}, "r7c3"},
+        {{4, 7}, "r5c3"}, {{5, 7}, "r5c4"}}},
+      // r5c4 would go over r5c5, which finds no column.
+      {"cells over themselves past the last column", false, {4, 5}, vcl::DROPEFFECT_NONE, 10,
+       {{{3, 5}, "r5c3"}, {{4, 5}, "r5c4"}, {{5, 5}, "r5c5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    g->SetRowCount(10);
+    if (c.rows) g->SetOptions(g->Options() + vcl::TGridOptions{vcl::TGridOption::goRowSelect});
+    g->Navigation()->AllowClipboardAlways = true;
+    g->Navigation()->AllowClipboardColGrow = false;
+    g->Navigation()->AllowClipboardRowGrow = false;
+    g->DragDropSettings()->OleRemoveRows = c.rows;
+    g->DragDropSettings()->SetOleDropTarget(true);
+    g->SetSelection(c.rows ? vcl::TGridRect{1, 5, 5, 6} : vcl::TGridRect{3, 5, 5, 5});
+    dropWithin(centre(c.to.X, c.to.Y));
+    dragFrom(c.rows ? 2 : 3, 5);
+    EXPECT_EQ(service.answer, c.answer);
+    EXPECT_EQ(g->RowCount(), c.rowCount);
+    EXPECT_EQ(g->ColCount(), 6);
+    for (const auto& [cell, text] : c.cells)
+      EXPECT_EQ(g->GetCellEx(cell.X, cell.Y), text) << cell.X << ", " << cell.Y;
   }
 }
 

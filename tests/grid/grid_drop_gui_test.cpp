@@ -115,7 +115,7 @@ TEST_F(GridDrop, TextIsPastedIntoInsertedRows) {
   target->PasteSize = [](const std::string&) { return vcl::TPoint{2, 1}; };
   target->PasteText = [&](int col, int row, const std::string& text) {
     pastes.emplace_back(col, row, text);
-    return 2;
+    return TPasted{2, {}};
   };
   g->DragDropSettings()->OleInsertRows = true;
   vcl::TGridRect reported{};
@@ -134,6 +134,40 @@ TEST_F(GridDrop, TextIsPastedIntoInsertedRows) {
   drop(text, at.X, at.Y);
   EXPECT_EQ(pastes.size(), 1u);
   EXPECT_EQ(g->RowCount(), 41);
+}
+
+// Text that fits only in part (the grid not growing) is answered as a
+// copy, while the drag moves over the cell and at the drop, so a sender
+// that removes what it moved keeps it; the fields that fit are written.
+TEST_F(GridDrop, TextTakenInPartIsACopy) {
+  struct Case {
+    const char* name;
+    bool grows;
+    Qt::DropAction action;
+    std::vector<std::string> row9;  // columns 4..5 after
+    int colCount;
+  };
+  const std::vector<Case> cases = {
+      {"the grid not growing", false, Qt::CopyAction, {"X1", "X2"}, 6},
+      {"the grid growing", true, Qt::MoveAction, {"X1", "X2"}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->SetRowCount(10);
+    g->SetColCount(6);
+    g->Navigation()->AllowClipboardAlways = true;
+    g->Navigation()->AllowClipboardColGrow = c.grows;
+    g->Navigation()->AllowClipboardRowGrow = c.grows;
+    QMimeData text;
+    text.setData(kMimeText, "X1\tX2\tX3\nY1\tY2\tY3");
+    const vcl::TPoint at = centre(4, 9);
+    EXPECT_EQ(drop(text, at.X, at.Y, Qt::NoModifier, false), c.action);
+    EXPECT_EQ(drop(text, at.X, at.Y), c.action);
+    EXPECT_EQ((std::vector<std::string>{g->GetCellEx(4, 9), g->GetCellEx(5, 9)}), c.row9);
+    EXPECT_EQ(g->ColCount(), c.colCount);
+    // Row 10, cut off by the count and back when it grows.
+    EXPECT_EQ(g->GetCellEx(4, 10), c.grows ? "Y1" : "r10c4");
+  }
 }
 
 }  // namespace

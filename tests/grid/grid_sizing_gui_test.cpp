@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/vcl/forms.h"
 #include "platform/vcl/testing/gui_test.h"
 #include "tests/grid/grid_test_support.h"
@@ -40,6 +43,45 @@ TEST(GridSizing, ALastColumnSetToStretchFillsTheWidthAtOnce) {
   EXPECT_EQ(g->ColWidths(2), 64);
   g->ColumnSize()->SetStretch(true);
   EXPECT_EQ(g->ColWidths(2), g->ClientWidth() - 2 * 64 - 1);
+  form->Free();
+}
+
+// The stretched width belongs to whichever column is last: columns
+// added, inserted, removed or moved with their widths give it to the new
+// last one, and the former last one gets its own width back (the width
+// it was given since, when it was).
+TEST(GridSizing, TheStretchGoesWithTheLastColumn) {
+  vcl::TForm* form = new vcl::TForm(nullptr);
+  auto* g = new TSmartGrid(form);
+  g->SetParent(form);
+  g->SetColCount(3);
+  g->SetDefaultColWidth(50);
+  g->SetBounds(0, 0, 500, 300);
+  g->ColumnSize()->SetStretch(true);
+  g->SetEnhRowColMove(true);
+  const int room = g->ClientWidth() - 1;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> widths;
+  };
+  const std::vector<Step> steps = {
+      {"set to stretch", [] {}, {50, 50, room - 100}},
+      {"two columns added", [&] { g->SetColCount(5); }, {50, 50, 50, 50, room - 200}},
+      {"one inserted", [&] { g->InsertCols(1, 1); }, {50, 50, 50, 50, 50, room - 250}},
+      {"one removed before it", [&] { g->RemoveCols(2, 1); }, {50, 50, 50, 50, room - 200}},
+      {"the stretched one removed", [&] { g->RemoveCols(4, 1); }, {50, 50, 50, room - 150}},
+      {"given 80 while last", [&] { g->SetColWidths(3, 80); }, {50, 50, 50, room - 150}},
+      {"one added after it", [&] { g->SetColCount(5); }, {50, 50, 50, 80, room - 230}},
+      {"the last moved first", [&] { g->MoveColumn(4, 0); }, {50, 50, 50, 50, room - 200}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    std::vector<int> widths;
+    for (int c = 0; c < g->ColCount(); ++c) widths.push_back(g->ColWidths(c));
+    EXPECT_EQ(widths, step.widths);
+  }
   form->Free();
 }
 

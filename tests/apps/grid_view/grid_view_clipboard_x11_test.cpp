@@ -1,7 +1,8 @@
 // GridView's clipboard against another program (xclip): what Ctrl+C
 // offers other programs (CRLF lines, rich text for one rich cell), and
 // what Ctrl+V takes from them (LF-only lines fill rows, rich text lands in
-// the cell whole); the cells read from GridView's dump.
+// the cell whole, columns it adds take a stretched grid's room); the cells
+// and widths read from GridView's dump.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,35 @@ TEST_F(GridViewClipboard, PastedTextOfOtherProgramsFillsRows) {
   const std::vector<std::vector<std::string>> cells = {
       {"h", "h1", "h2"}, {"v1", "x", "y"}, {"v2", "z", "w"}};
   EXPECT_EQ(d.cells, cells);
+}
+
+// A stretched grid on the screen that a paste gives more columns: the
+// last of them takes the room, the one that was last goes back to its own
+// width. A paste that adds no column changes no width.
+TEST_F(GridViewClipboard, ColumnsPastedIntoAStretchedGridTakeTheStretch) {
+  const struct {
+    const char* offered;
+    int cols;
+  } cases[] = {{"x", 5}, {"x\ty\tz", 6}, {"x\ty\tz\tu\tv", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered);
+    start("h0\th1\th2\th3\th4\nv\t1\t2\t3\t4\n",
+          options({"--set", "Options=[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goRangeSelect]",
+                   "--set", "ColumnSize.Stretch=True"}));
+    offer("UTF8_STRING", c.offered);
+    click(3, 1);
+    key("ctrl+v");
+    const auto client = desktop.geometry(window);
+    ASSERT_TRUE(client);
+    if (c.cols == 6) desktop.picture("grid_view_stretched_pasted");
+    const auto d = end();
+    const int room = client->width - 2 * dx;
+    std::vector<int> widths(static_cast<size_t>(c.cols - 1), kWidth);
+    widths.push_back(room - (c.cols - 1) * kWidth - 1);
+    EXPECT_EQ(d.widths, widths);
+    ASSERT_EQ(d.cells.size(), 2u);
+    EXPECT_EQ(d.cells[1][3], "x");
+  }
 }
 
 TEST_F(GridViewClipboard, PastedRichTextLandsInTheCell) {

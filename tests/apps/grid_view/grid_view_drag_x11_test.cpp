@@ -5,8 +5,9 @@
 // dragged out of the grid reach GTK as text, moved (the cells emptied) or,
 // with Ctrl held, copied, a column's header dragged out floats at the
 // mouse, text GTK lets be copied only is dropped as a copy, cells moved
-// within the grid are lost nowhere, and GTK hears move only for text the
-// grid took.
+// within the grid are lost nowhere (also where only some of them fit),
+// GTK hears copy for text the grid took in part, and move only for text
+// it took whole.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,17 @@ class GridViewDrags : public grid_view_testing::GridViewProgram {
                                      "--set", "DragDropSettings.OleDropSource=True"};
     options.insert(options.end(), more.begin(), more.end());
     start("H0\tH1\tH2\na\tb\tc\nd\te\tf\n", options);
+  }
+  // GridView with a header row over these cells, moving them within its
+  // grid by range.
+  void startMoving(const std::string& tsv, std::vector<std::string> more) {
+    std::vector<std::string> options{"--set", "FixedCols=0",
+                                     "--set", "FixedRows=1",
+                                     "--set", "DragDropSettings.OleDropSource=True",
+                                     "--set", "DragDropSettings.OleDropTarget=True",
+                                     "--set", "Options=[goRangeSelect]"};
+    options.insert(options.end(), more.begin(), more.end());
+    start(tsv, options);
   }
   // The GTK window in this mode, on top; (tx, ty) the middle of it.
   void startGtk(std::vector<std::string> args) {
@@ -214,19 +226,95 @@ TEST_F(GridViewDrags, AMoveWithinTheGridLosesNoCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> options{"--set", "FixedCols=0",
-                                     "--set", "FixedRows=1",
-                                     "--set", "DragDropSettings.OleDropSource=True",
-                                     "--set", "DragDropSettings.OleDropTarget=True",
-                                     "--set", "Options=[goRangeSelect]"};
     // Dropped text is written as a paste is: into editable cells, or any
     // with AllowClipboardAlways (goEditing would start an edit, not a drag).
-    if (c.takes) options.insert(options.end(), {"--set", "Navigation.AllowClipboardAlways=True"});
-    start("H0\tH1\tH2\na\tb\tc\nd\te\tf\ng\th\ti\n", options);
+    std::vector<std::string> options;
+    if (c.takes) options = {"--set", "Navigation.AllowClipboardAlways=True"};
+    startMoving("H0\tH1\tH2\na\tb\tc\nd\te\tf\ng\th\ti\n", options);
     mouse({"mousemove", sx(0), sy(1), "mousedown", "1", "mousemove", sx(1), sy(1), "sleep", "0.1",
            "mouseup", "1", "sleep", "0.2"});
     drag(window, std::stoi(sx(0)), std::stoi(sy(1)), std::stoi(sx(c.toCol)),
          std::stoi(sy(c.toRow)));
+    EXPECT_EQ(endGrid(), c.cells) << program->output();
+  }
+}
+
+// Cells moved within the grid where only some of them fit, the grid not
+// growing: a move empties only the cells whose text was written; the
+// others keep theirs, and are not written over. With the grid growing
+// (the default) all go.
+TEST_F(GridViewDrags, AMoveTheGridTakesInPartLeavesTheRestWhereItWas) {
+  struct Case {
+    const char* name;
+    const char* growth;  // the setting turned off, or none
+    int fromCol, fromRow, toCol, toRow;  // the second cell selected; the drop
+    std::vector<std::vector<std::string>> cells;
+  };
+  // (1, 1)-(2, 1) dropped on (2, 3), or (0, 1)-(0, 2) on (1, 3).
+  const std::vector<Case> cases = {
+      {"a row's cells past the last column", "Navigation.AllowClipboardColGrow=False", 2, 1, 2, 3,
+       {{"h0", "h1", "h2"}, {"a0", "", "a2"}, {"b0", "b1", "b2"}, {"c0", "c1", "a1"}}},
+      {"a row's cells, the grid growing", nullptr, 2, 1, 2, 3,
+       {{"h0", "h1", "h2", ""},
+        {"a0", "", "", ""},
+        {"b0", "b1", "b2", ""},
+        {"c0", "c1", "a1", "a2"}}},
+      // a1 would go over a2, which finds no column: nothing is dropped.
+      {"a row's cells over themselves past the last column",
+       "Navigation.AllowClipboardColGrow=False", 2, 1, 2, 1,
+       {{"h0", "h1", "h2"}, {"a0", "a1", "a2"}, {"b0", "b1", "b2"}, {"c0", "c1", "c2"}}},
+      {"a column's cells past the last row", "Navigation.AllowClipboardRowGrow=False", 0, 2, 1, 3,
+       {{"h0", "h1", "h2"}, {"", "a1", "a2"}, {"b0", "b1", "b2"}, {"c0", "a0", "c2"}}},
+      {"a column's cells, the grid growing", nullptr, 0, 2, 1, 3,
+       {{"h0", "h1", "h2"}, {"", "a1", "a2"}, {"", "b1", "b2"}, {"c0", "a0", "c2"},
+        {"", "b0", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options{"--set", "Navigation.AllowClipboardAlways=True"};
+    if (c.growth) options.insert(options.end(), {"--set", c.growth});
+    startMoving("h0\th1\th2\na0\ta1\ta2\nb0\tb1\tb2\nc0\tc1\tc2\n", options);
+    // A click on the first cell, a Shift+click on the second.
+    const int firstCol = c.fromCol == 0 ? 0 : 1;
+    mouse({"mousemove", sx(firstCol), sy(1), "click", "1", "sleep", "0.2", "mousemove",
+           sx(c.fromCol), sy(c.fromRow), "keydown", "shift", "click", "1", "keyup", "shift",
+           "sleep", "0.2"});
+    drag(window, std::stoi(sx(firstCol)), std::stoi(sy(1)), std::stoi(sx(c.toCol)),
+         std::stoi(sy(c.toRow)));
+    EXPECT_EQ(endGrid(), c.cells) << program->output();
+  }
+}
+
+// Text of another program that the grid can write only in part (the
+// grid not growing) is answered "copy": the sender keeps its text, as a
+// sender removes what it moved. Written whole, it is a move.
+TEST_F(GridViewDrags, AnotherProgramsTextTakenInPartIsCopied) {
+  struct Case {
+    const char* name;
+    const char* growth;  // the setting turned off, or none
+    std::string text;
+    const char* ended;
+    std::vector<std::vector<std::string>> cells;
+  };
+  const std::vector<Case> cases = {
+      {"fields past the last column", "Navigation.AllowClipboardColGrow=False", "X1\tX2", "copy",
+       {{"H0", "H1", "H2"}, {"a", "b", "c"}, {"d", "e", "X1"}}},
+      {"lines past the last row", "Navigation.AllowClipboardRowGrow=False", "X1\nX2", "copy",
+       {{"H0", "H1", "H2"}, {"a", "b", "c"}, {"d", "e", "X1"}}},
+      {"fields, the grid growing", nullptr, "X1\tX2", "move",
+       {{"H0", "H1", "H2", ""}, {"a", "b", "c", ""}, {"d", "e", "X1", "X2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options{"--set", "Navigation.AllowClipboardAlways=True"};
+    if (c.growth) options.insert(options.end(), {"--set", c.growth});
+    startGrid(options);
+    startGtk({"text", c.text});
+    drag(gtkWindow, tx, ty, std::stoi(cx(2)), std::stoi(cy(2)));
+    EXPECT_TRUE(gtk->waitForOutput("ended ", 10s)) << gtk->output();
+    EXPECT_NE(gtk->output().find("ended " + std::string(c.ended) + "\n"), std::string::npos)
+        << gtk->output();
+    gtk->stop();
     EXPECT_EQ(endGrid(), c.cells) << program->output();
   }
 }

@@ -117,6 +117,28 @@ TEST_F(GridViewOnX, AGridSetToStretchBeforeItIsShownFillsItsWidth) {
   }
 }
 
+// The grid is made with five columns: loaded with more, the stretched
+// width goes to the last of them, and the column that was last when it
+// was set to stretch gets its own width back.
+TEST_F(GridViewOnX, AStretchedGridGivesTheRoomToItsLastColumnHoweverMany) {
+  for (const int cols : {5, 6, 8}) {
+    SCOPED_TRACE(std::to_string(cols) + " columns");
+    std::string tsv;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < cols; ++c)
+        tsv += (r == 0 ? "c" : "") + std::to_string(c) + (c + 1 == cols ? "\n" : "\t");
+    GridViewProgram::start(tsv, {"--set", "ColumnSize.Stretch=True"});
+    const auto client = desktop.geometry(window);
+    ASSERT_TRUE(client);
+    if (cols == 8) desktop.picture("grid_view_stretched_eight");
+    const Dump d = end();
+    const int room = client->width - 2 * dx;
+    std::vector<int> widths(static_cast<size_t>(cols - 1), kWidth);
+    widths.push_back(room - (cols - 1) * kWidth - 1);
+    EXPECT_EQ(d.widths, widths);
+  }
+}
+
 TEST_F(GridViewOnX, AColumnDraggedByItsHeaderMoves) {
   start();
   mouse({"mousemove", sx(1), sy(0), "mousedown", "1", "mousemove", sx(3), sy(0), "mousemove", sx(4),
