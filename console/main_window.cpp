@@ -89,8 +89,13 @@ void TForm1::FormHide() {
 }
 
 // The window is never freed: the engine keeps running in the tray, whose
-// item shows it again.
+// item shows it again. With no tray on the desktop nothing would: the
+// window is minimised instead, where the desktop still shows it.
 void TForm1::FormClose(vcl::TCloseAction& action) {
+  if (Seams.Engine.NoSystemTray && Seams.Engine.NoSystemTray()) {
+    action = vcl::TCloseAction::caMinimize;
+    return;
+  }
   if (Seams.Engine.SetForm1Visible) Seams.Engine.SetForm1Visible(false);
   action = vcl::TCloseAction::caHide;
 }

@@ -26,6 +26,9 @@ struct EngineSeam {
   std::function<bool()> SNMPDisabled;
   // TEngine.Form1Visible := visible.
   std::function<void(bool visible)> SetForm1Visible;
+  // The desktop has no system tray now: nothing brings back a hidden
+  // window (main thread).
+  std::function<bool()> NoSystemTray;
   // Clicks the hidden start-monitoring button (TEngine.Button3).
   std::function<void()> StartMonitoring;
   // Clicks the tray item "Stop Monitoring" (TEngine.StopScanning1).

@@ -218,6 +218,8 @@ void TEngine::Button3Click() {
   if (bPerfMonAvailable) call(PassSeams.CleanPerfMon);
   if (Timer3->Enabled()) return;
   Timer3->SetEnabled(true);
+  // A balloon is gone in seconds: the log keeps when it was.
+  rtl::log::info("Monitoring: started");
   balloon(*this, "Vantorel - Start Monitoring", "The monitoring engine has started.");
   RefreshTrayIcon();
 }
@@ -227,6 +229,7 @@ void TEngine::Button2Click() {
   Timer3->SetInterval(kStoppedIntervalMs);
   balloon(*this, kStopBalloonTitle, "Stopping Monitoring Tasks.");
   Timer3->SetEnabled(false);
+  rtl::log::info("Monitoring: stopped");
   StopRequest = true;
   // A URL request waits up to its time limit: it is interrupted instead.
   NetworkProbes::InterruptUrlRequests();

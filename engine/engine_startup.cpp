@@ -1,7 +1,7 @@
 // The deferred start-up, two seconds after the engine window is made: the
 // database, the preferences and the console, the open alerts, the trap
 // receiver check and listener, the tray icon, the first run and the
-// welcome balloon.
+// welcome balloon; the console shown when the desktop has no tray.
 
 #include <exception>
 #include <string>
@@ -87,6 +87,7 @@ void TEngine::Timer1Timer() {
   BalloonTrayIcon1->ShowBalloonHint(kWelcomeTitle, kWelcomeText,
                                     winadmin::TBalloonHintIcon::bitInfo, 10);
   rtl::log::info("Start-up complete");
+  TrayWait->SetEnabled(true);
 }
 
 void TEngine::FirstRun() {

@@ -8,7 +8,9 @@
 #include "engine/about_form.h"
 #include "engine/engine_images.h"
 #include "engine/engine_window.h"
+#include "platform/runtime/log.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/view.h"
 
 namespace engine {
 namespace {
@@ -90,6 +92,26 @@ void TEngine::CloseHaskane1Click() {
   // Not from inside the menu's handler: the closing handles messages, and
   // the menu's own code runs on once the handler returns.
   RequestExit();
+}
+
+// The tray icon is the program's only way in: on a desktop without a tray
+// (several have none by default) nothing of it would be seen.
+void TEngine::TrayWaitOver() {
+  TrayWait->SetEnabled(false);
+  if (ExitRequested() || !vcl::ViewsAvailable()) return;
+  if (!NoSystemTray()) {
+    rtl::log::info(
+        "System tray: the icon is there; its menu's \"Vantorel Manager...\" opens the console");
+    return;
+  }
+  rtl::log::warning("No system tray " + std::to_string(kTrayWaitMs / 1000) +
+                    " s after the start-up: the console is shown instead; closing it minimises "
+                    "it while there is no tray (File > \"Exit Vantorel\" ends the program)");
+  HaskaneManager1->Click();
+}
+
+bool TEngine::NoSystemTray() const {
+  return !BalloonTrayIcon1->TrayAvailable();
 }
 
 void TEngine::RefreshTrayIcon() {

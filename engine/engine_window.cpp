@@ -75,6 +75,10 @@ TEngine::TEngine(vcl::TComponent* owner) : vcl::TForm(owner) {
   Timer4->SetName("Timer4");
   Timer4->SetEnabled(false);
   Timer4->SetInterval(5000);
+  TrayWait = new vcl::TTimer(this);
+  TrayWait->SetEnabled(false);
+  TrayWait->SetInterval(kTrayWaitMs);
+  TrayWait->OnTimer = [this](vcl::TObject*) { TrayWaitOver(); };
 
   ConsoleCommand1 = new winadmin::TConsoleCommand(this);
   ConsoleCommand1->SetName("ConsoleCommand1");

@@ -86,6 +86,11 @@ inline constexpr const char* kAboutVersion = "Vantorel: Version 1.5 .1.1";
 inline constexpr const char* kWelcomeTitle = "Welcome to Vantorel from Ombrelec";
 inline constexpr const char* kWelcomeText = "Please right click the icon to begin.";
 
+// How long after the start-up a desktop has to show a system tray before
+// the console shows itself instead (a tray started with the session may
+// come up just after the program).
+inline constexpr std::int64_t kTrayWaitMs = 3000;
+
 // How long exit waits for a running monitoring pass to stop. A pass ends its
 // walk as soon as exit begins; a check waiting on something gives up at its
 // next look at StopRequest. One that does not is left behind, and the
@@ -139,6 +144,7 @@ class TEngine : public vcl::TForm {
   vcl::TTimer* Timer2;                             // visual alert window
   vcl::TTimer* Timer3;                             // the scheduler: Enabled means monitoring is on
   vcl::TTimer* Timer4;                             // alarm sound prompt
+  vcl::TTimer* TrayWait;                           // started at the end of the start-up
   kits::TkitThreadTimer* kitThreadTimer1;          // the pass's time-out ticker
   kits::TkitThreadComponent* kitThreadComponent3;  // runs a "Run" action's program
   winadmin::TsfAppExec* sfAppExec1;
@@ -198,6 +204,12 @@ class TEngine : public vcl::TForm {
   void StopScanning1Click();
   void About1Click();
   void CloseHaskane1Click();
+  // The desktop has had its seconds to show a tray (kTrayWaitMs): with none
+  // there, the console is shown as "Vantorel Manager..." shows it.
+  void TrayWaitOver();
+  // The desktop has no system tray now: the tray icon cannot be seen, nor
+  // its menu reached (main thread).
+  bool NoSystemTray() const;
   // The tray icon from the open alerts and the monitoring state, then
   // updateweb. Any thread.
   void RefreshTrayIcon();

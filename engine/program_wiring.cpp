@@ -99,6 +99,7 @@ void connectProgramForms() {
   engine.SetForm1Visible = [](bool visible) {
     if (Engine) Engine->Form1Visible = visible;
   };
+  engine.NoSystemTray = [] { return Engine && Engine->NoSystemTray(); };
   engine.StartMonitoring = [] {
     if (Engine) Engine->Button3->Click();
   };

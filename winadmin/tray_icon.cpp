@@ -535,7 +535,7 @@ void TBalloonTrayIcon::DoMinimizeToTray() {
 }
 
 void TBalloonTrayIcon::applicationMinimized(vcl::TCustomForm* form) {
-  if (!MinimizeToTray() || IsDestroying()) return;
+  if (!MinimizeToTray() || IsDestroying() || !TrayAvailable()) return;
   DoMinimizeToTray();
   // The program's windows went away with the application window; the one
   // minimised here goes into the tray with the main form.

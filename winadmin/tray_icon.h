@@ -96,9 +96,13 @@ class TBalloonTrayIcon : public vcl::TComponent {
   // tell entering from leaving.
   bool WantEnterExitEvents() const;
   void SetWantEnterExitEvents(bool want);
-  // Minimising the application hides it into the tray.
+  // Minimising the application hides it into the tray, when the desktop
+  // has one: with none, a hidden window could not be brought back, and
+  // the minimised one stays where the desktop shows it.
   bool MinimizeToTray() const;
   void SetMinimizeToTray(bool minimize);
+  // The desktop has a notification area for the icon now (main thread).
+  bool TrayAvailable() const { return backend_->TrayAvailable(); }
 
   // Shows a balloon at the icon: text cut to 255 characters, title to 63,
   // closed after timeoutSeconds. False when the icon is not in the

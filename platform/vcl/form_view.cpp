@@ -166,6 +166,10 @@ class FormView : public TView<QWidget> {
     TCustomForm* f = form();
     if (f && e->type() == QEvent::ActivationChange && isActiveWindow())
       msg::guarded("form activation", [f] { f->ViewActivated(); });
+    // A window the form minimised and the user brought back (from a task
+    // bar or a window list) is minimised again by the form's next asking.
+    if (f && e->type() == QEvent::WindowStateChange && e->spontaneous() && !isMinimized())
+      msg::guarded("form restored", [this, f] { f->ViewUnminimized(isMaximized()); });
   }
   // The window's own state as the window manager reports it (watched on
   // the window while it leaves the maximised state, see UpdateView).

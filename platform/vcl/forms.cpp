@@ -467,6 +467,11 @@ void TCustomForm::ViewRestored() {
   if (WindowState() == TWindowState::wsNormal) Changed(aspect::Bounds);
 }
 
+void TCustomForm::ViewUnminimized(bool maximized) {
+  if (WindowState() == TWindowState::wsMinimized)
+    Put(windowState_, maximized ? TWindowState::wsMaximized : TWindowState::wsNormal);
+}
+
 // ---- focus ----------------------------------------------------------------
 
 TWinControl* TCustomForm::ActiveControl() const {

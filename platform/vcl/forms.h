@@ -168,6 +168,9 @@ class TCustomForm : public TWinControl {
   void ViewMoved(int left, int top);
   // The window manager has the window out of the maximised state.
   void ViewRestored();
+  // The window manager brought the minimised window back (maximised or
+  // not): the state says so, and nothing more is asked of the window.
+  void ViewUnminimized(bool maximized);
   // Activation and deactivation, as the window manager or Show decides.
   // An activation reported by the window system does not ask it to activate
   // the window again: with two windows shown the two requests would hand the

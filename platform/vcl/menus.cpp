@@ -5,10 +5,13 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
+#include <QStylePainter>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -538,7 +541,12 @@ void TMenu::FillMenu(QWidget* menuOrBar, TMenuItem* parent) {
 
 namespace {
 
-// The bar spans the top of the form's view.
+// The bar spans the top of the form's view, and takes the keyboard as the
+// desktop's menu bars do: a press and release of Alt, or F10, highlights
+// the first menu (again: leaves); Left and Right walk the menus, Down or
+// Return opens one, the arrows walk its items, Return chooses, Escape
+// gives the keyboard back to the control that had it. Qt's bar does all
+// of it but F10, from the form view's events it watches here.
 class MenuBarView : public QMenuBar {
  public:
   explicit MenuBarView(QWidget* formView) : QMenuBar(formView) {
@@ -548,9 +556,61 @@ class MenuBarView : public QMenuBar {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && watched == parent())
-      setGeometry(0, 0, static_cast<QWidget*>(watched)->width(), TMainMenu::kBarHeight);
-    return false;
+    if (watched == parent()) {
+      if (event->type() == QEvent::Resize)
+        setGeometry(0, 0, static_cast<QWidget*>(watched)->width(), TMainMenu::kBarHeight);
+      if (isF10(event) && isVisible() && isEnabled()) {
+        // Offered to the window before any control sees the key: the
+        // focus moves to the bar, so the key press itself comes back to
+        // the form from the bar, and goes no further.
+        if (event->type() == QEvent::ShortcutOverride) toggleKeyboardMode();
+        event->accept();
+        return true;
+      }
+    }
+    return QMenuBar::eventFilter(watched, event);
+  }
+
+  // The style marks a menu of the bar only once it is open: the one the
+  // keys are on is drawn as an open one, so the user sees where they are.
+  void paintEvent(QPaintEvent* event) override {
+    QMenuBar::paintEvent(event);
+    QAction* current = activeAction();
+    if (!current || !hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, current);
+    option.rect = actionGeometry(current);
+    option.state |= QStyle::State_Selected | QStyle::State_Sunken;
+    painter.drawControl(QStyle::CE_MenuBarItem, option);
+  }
+
+ private:
+  static bool isF10(const QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+      return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  }
+
+  // F10 does what a press and release of Alt does. Qt's bar takes Alt from
+  // the shortcut offer of its press (the window watched) and acts on its
+  // release; it keeps the mode, and the control to give the keyboard back
+  // to, to itself. The offer must say Alt is held, which a key event of
+  // Alt itself says with or without Alt among the modifiers given to it,
+  // depending on Qt's version.
+  void toggleKeyboardMode() {
+    QWidget* window = parentWidget();
+    const Qt::KeyboardModifiers given =
+        QKeyEvent(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier).modifiers() ==
+                Qt::AltModifier
+            ? Qt::NoModifier
+            : Qt::AltModifier;
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, given);
+    QMenuBar::eventFilter(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QMenuBar::eventFilter(window, &release);
   }
 };
 

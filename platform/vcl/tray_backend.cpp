@@ -65,6 +65,7 @@ class QtTrayIconBackend : public ITrayIconBackend {
   // Desktop notifications close by their own time-out and a new balloon
   // takes the place of the last; there is nothing to withdraw.
   void HideBalloon() override {}
+  bool TrayAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
  private:
   void activated(QSystemTrayIcon::ActivationReason reason) {
@@ -210,6 +211,16 @@ void TRecordingTrayIconBackend::HideBalloon() {
   std::lock_guard lock(mu_);
   called();
   ++balloonsHidden_;
+}
+
+bool TRecordingTrayIconBackend::TrayAvailable() const {
+  std::lock_guard lock(mu_);
+  return trayAvailable_;
+}
+
+void TRecordingTrayIconBackend::SetTrayAvailable(bool available) {
+  std::lock_guard lock(mu_);
+  trayAvailable_ = available;
 }
 
 bool TRecordingTrayIconBackend::Visible() const {

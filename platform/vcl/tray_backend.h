@@ -52,6 +52,10 @@ class ITrayIconBackend {
   virtual void ShowBalloon(const std::string& title, const std::string& text, TTrayBalloonIcon icon,
                            std::int64_t timeoutMs) = 0;
   virtual void HideBalloon() = 0;
+  // The desktop has a notification area to show the icon in now. Without
+  // one the icon is nowhere to be seen until a tray starts, when it docks
+  // by itself.
+  virtual bool TrayAvailable() const = 0;
 
   std::function<void(TTrayActivation reason)> OnActivated;
   std::function<void()> OnBalloonClicked;
@@ -76,6 +80,9 @@ class TRecordingTrayIconBackend : public ITrayIconBackend {
   void ShowBalloon(const std::string& title, const std::string& text, TTrayBalloonIcon icon,
                    std::int64_t timeoutMs) override;
   void HideBalloon() override;
+  // True unless a test said the desktop has no tray.
+  bool TrayAvailable() const override;
+  void SetTrayAvailable(bool available);
 
   bool Visible() const;
   QImage Icon() const;
@@ -101,6 +108,7 @@ class TRecordingTrayIconBackend : public ITrayIconBackend {
   std::vector<Balloon> balloons_;
   int balloonsHidden_ = 0;
   int offMainThread_ = 0;
+  bool trayAvailable_ = true;
 };
 
 // The back end for a new tray icon: the desktop's tray when widgets can be

@@ -16,22 +16,7 @@ namespace {
 
 using testing_support::X11Desktop;
 
-class CloseBox : public testing_support::KelbrookOnDesktop {
- protected:
-  // A click on the close box of w's frame (the window manager draws it at
-  // the right end of the title bar, just above the client area).
-  void clickCloseBox(X11Desktop::Window w) { clickTitleBar(w, 10); }
-  // The minimise box, two boxes to the left of the close box.
-  void clickMinimiseBox(X11Desktop::Window w) { clickTitleBar(w, 42); }
-  // Only where no other window lies over the box: a click that landed on
-  // another window would leave w on the screen as a refused close does.
-  void clickTitleBar(X11Desktop::Window w, int fromRight) {
-    const auto where = desktop.geometry(w);
-    ASSERT_TRUE(where);
-    ASSERT_TRUE(desktop.clickFrame(w, where->width - fromRight, -10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  }
-};
+class CloseBox : public testing_support::KelbrookOnDesktop {};
 
 TEST_F(CloseBox, ADisabledConsoleAndItsManagerStayOnTheScreen) {
   ASSERT_TRUE(startKelbrook());

@@ -44,9 +44,13 @@ class X11Desktop {
     int x = 0, y = 0, width = 0, height = 0;  // on the screen
   };
 
+  // Whether the desktop starts with a system tray (several desktops have
+  // none by default).
+  enum class Tray { Started, None };
+
   // Starts the X server, the bus, the window manager and the tray, and
   // waits until the manager and the tray are there.
-  X11Desktop();
+  explicit X11Desktop(Tray tray = Tray::Started);
   ~X11Desktop();
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
@@ -167,6 +171,10 @@ class X11Desktop {
   ::testing::AssertionResult key(const std::string& keys) const;
   // Text typed into the focused window.
   ::testing::AssertionResult type(const std::string& text) const;
+
+  // Starts the system tray on a desktop that has none, as a session's
+  // panel that comes up late does; why not, when it does not come.
+  std::string startTray();
 
   // The tray's icon area (where a program's icon docks) once the tray holds
   // an icon; nullopt after limit.

@@ -41,6 +41,9 @@ namespace testing_support {
 
 class KelbrookOnDesktop : public ::testing::Test {
  public:
+  // A fixture of a desktop without a system tray passes Tray::None.
+  explicit KelbrookOnDesktop(X11Desktop::Tray tray = X11Desktop::Tray::Started) : desktop(tray) {}
+
   // The console's settings (its layout, the first-run and setup marks) and
   // the preferences', under HKEY_LOCAL_MACHINE.
   static constexpr const char* kConsoleSettingsKey =
@@ -214,6 +217,20 @@ class KelbrookOnDesktop : public ::testing::Test {
     }
     if (lastMenu) *lastMenu = menu;
     return ::testing::AssertionSuccess();
+  }
+
+  // A click on the close box of w's frame (the window manager draws it at
+  // the right end of the title bar, just above the client area).
+  void clickCloseBox(X11Desktop::Window w) { clickTitleBar(w, 10); }
+  // The minimise box, two boxes to the left of the close box.
+  void clickMinimiseBox(X11Desktop::Window w) { clickTitleBar(w, 42); }
+  // Only where no other window lies over the box: a click that landed on
+  // another window would leave w on the screen as a refused close does.
+  void clickTitleBar(X11Desktop::Window w, int fromRight) {
+    const auto where = desktop.geometry(w);
+    ASSERT_TRUE(where);
+    ASSERT_TRUE(desktop.clickFrame(w, where->width - fromRight, -10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
   }
 
   // Runs SQL on the installation's database (sqlite3); its output.

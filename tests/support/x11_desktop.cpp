@@ -74,7 +74,7 @@ std::string hex(X11Desktop::Window w) {
 
 }  // namespace
 
-X11Desktop::X11Desktop() {
+X11Desktop::X11Desktop(Tray tray) {
   if (!xvfb_.started()) {
     failure_ = "no X server could be started (/usr/bin/Xvfb -displayfd)";
     return;
@@ -133,22 +133,25 @@ X11Desktop::X11Desktop() {
     failure_ = "the window manager did not start: " + windowManager_->output();
     return;
   }
+  if (tray == Tray::Started) failure_ = startTray();
+}
+
+std::string X11Desktop::startTray() {
   // Now and then a tray started on a busy machine never maps its window:
   // it is started again.
+  std::string failure;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     tray_ = start({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
                    "request", "--height", "24", "--SetDockType", "true", "--transparent",
                    "false", "--expand", "false"},
                   folder_.str() + "/trayer.log");
-    if (waitFor([&] { return !trayerWindows().empty(); }, std::chrono::seconds(10))) {
-      failure_.clear();
-      return;
-    }
-    failure_ = "the system tray did not start (" +
-               std::string(tray_->running() ? "running" : "ended") + "): " + tray_->output() +
-               "\n" + tool({"xwininfo", "-root", "-children"}).output;
+    if (waitFor([&] { return !trayerWindows().empty(); }, std::chrono::seconds(10))) return {};
+    failure = "the system tray did not start (" +
+              std::string(tray_->running() ? "running" : "ended") + "): " + tray_->output() + "\n" +
+              tool({"xwininfo", "-root", "-children"}).output;
     tray_.reset();
   }
+  return failure;
 }
 
 X11Desktop::~X11Desktop() {

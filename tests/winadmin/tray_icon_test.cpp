@@ -325,6 +325,31 @@ TEST_F(TrayIconTest, MinimisingTheApplicationHidesItIntoTheTray) {
   main->Free();
 }
 
+// A window hidden into a tray that is not there could never be brought
+// back: with no tray on the desktop the minimised window stays minimised.
+TEST_F(TrayIconTest, WithNoTrayOnTheDesktopMinimisingHidesNothing) {
+  TTrayForm* main = nullptr;
+  vcl::Application->CreateForm(main);
+  main->Tray->SetMinimizeToTray(true);
+  main->Show();
+  auto* console = new vcl::TForm(vcl::Application);
+  console->Show();
+  recording(*main->Tray).SetTrayAvailable(false);
+
+  vcl::NotifyApplicationMinimized(console);
+  EXPECT_TRUE(main->Visible());
+  EXPECT_TRUE(console->Visible());
+
+  // A tray that starts later takes them again.
+  recording(*main->Tray).SetTrayAvailable(true);
+  vcl::NotifyApplicationMinimized(console);
+  EXPECT_FALSE(console->Visible());
+  EXPECT_FALSE(main->Visible());
+
+  console->Free();
+  main->Free();
+}
+
 TEST_F(TrayIconTest, StartupMayKeepTheMainFormHidden) {
   bool asked = false;
   TTrayForm* main = nullptr;
