@@ -207,6 +207,8 @@ TEST(WebPageAction, WhateverSitsAtThePartNameIsReplacedAndThePagePublished) {
       PartFifo fifo(part.string());
       EXPECT_EQ(runRows({row("WEBPage", {source, c.kind, "NoFTP"})}, in.context), 1);
     }
+    // A FIFO moved over the page would hold this read up.
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.page)));
     EXPECT_EQ(readFile(c.page), c.content);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
   }
