@@ -134,8 +134,9 @@ InstallationResult ensureInstallation() {
     return result;
   }
   if (!rtl::findProgram("Mibfill")) {
-    result.Failure = "Cannot make the installation folder \"" + folder + "\": Mibfill is missing "
-                     "beside the executable in \"" + rtl::executableFolder() + "\"";
+    result.Failure = "Cannot make the installation folder \"" + folder +
+                     "\": Mibfill is missing beside the executable in \"" +
+                     rtl::executableFolder() + "\"";
     return result;
   }
   try {

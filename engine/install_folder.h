@@ -57,9 +57,9 @@ struct InstallationResult {
 // When the registry names no installation folder: makes the default one
 // from shareFolder() and records it; without shareFolder(), with one that
 // lacks a required file, or without Mibfill beside the executable, nothing
-// is made (Failure names what is missing). One that is empty or relative is refused (Failure), never
-// taken as the current folder. Logs nothing: the log file lives in the
-// folder this decides.
+// is made (Failure names what is missing). One that is empty or relative
+// is refused (Failure), never taken as the current folder. Logs nothing:
+// the log file lives in the folder this decides.
 InstallationResult ensureInstallation();
 
 }  // namespace engine

@@ -58,7 +58,8 @@ std::string failureText(sqlite3* db, const std::string& file, const char* messag
 void makePrivateFile(const std::string& file) {
   rtl::UniqueFd made(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (made || errno != EEXIST) return;
-  struct stat link {}, target {};
+  struct stat link {};
+  struct stat target {};
   if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
       ::stat(file.c_str(), &target) != 0 && errno == ENOENT)
     rtl::tryOpenRegularFile(file, O_RDWR | O_CREAT, 0600);
