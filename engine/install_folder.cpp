@@ -39,12 +39,19 @@ bool installPathRecorded(std::string& value) {
 }  // namespace
 
 const std::vector<std::string>& requiredShareFiles() {
-  static const std::vector<std::string> files = {
-      "winhost.json",           "web/index.html",         "web/images/about.gif",
-      "web/images/cross.gif",   "web/images/leftarrow.gif", "web/images/ombrelec.gif",
-      "web/images/refresh.gif", "web/images/return.gif",  "web/images/spanner.gif",
-      "web/images/spanneron.gif", "web/images/start.gif", "web/images/stop.gif",
-      "web/images/tick.gif"};
+  static const std::vector<std::string> files = {"winhost.json",
+                                                 "web/index.html",
+                                                 "web/images/about.gif",
+                                                 "web/images/cross.gif",
+                                                 "web/images/leftarrow.gif",
+                                                 "web/images/ombrelec.gif",
+                                                 "web/images/refresh.gif",
+                                                 "web/images/return.gif",
+                                                 "web/images/spanner.gif",
+                                                 "web/images/spanneron.gif",
+                                                 "web/images/start.gif",
+                                                 "web/images/stop.gif",
+                                                 "web/images/tick.gif"};
   return files;
 }
 

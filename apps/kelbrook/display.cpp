@@ -43,7 +43,8 @@ std::string displayRefusal() {
   // WAYLAND_DISPLAY names a display.
   if (wayland)
     return "the display platform \"" + named +
-           "\" named by QT_QPA_PLATFORM cannot be loaded or cannot connect to the Wayland display " +
+           "\" named by QT_QPA_PLATFORM cannot be loaded or cannot connect to the Wayland "
+           "display " +
            shown + "; unset QT_QPA_PLATFORM or start with --headless";
   return "cannot connect to the Wayland display " + shown +
          "; unset WAYLAND_DISPLAY or start with --headless";

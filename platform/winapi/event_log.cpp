@@ -279,7 +279,9 @@ std::string storeFolder() {
 
 std::string storePath(const std::string& log) { return storeFolder() + "/" + log + ".evt"; }
 
-std::string lastStoreProblem() { return storeProblem; }
+std::string lastStoreProblem() {
+  return storeProblem;
+}
 
 DWORD appendToStore(const std::string& path, evt::Record& r) {
   std::error_code ec;

@@ -112,8 +112,7 @@ class Store {
       if (err != EWOULDBLOCK) return fromErrno(err);
       rtl::log::warning("host model " + file_ + " is not written: its lock " + lockFile_ +
                         " is held by " + rtl::holderText(rtl::flockHolder(lock.get())) +
-                        " for more than " + std::to_string(kLockLimit.count() / 1000) +
-                        " seconds");
+                        " for more than " + std::to_string(kLockLimit.count() / 1000) + " seconds");
       return ERROR_SHARING_VIOLATION;
     }
     Json doc;

@@ -25,8 +25,7 @@ inline std::vector<std::string> headlessEnvironment() {
 // Kelbrook with args; with a mark, atMark runs once the output holds it,
 // then the program gets signalAtMark.
 inline ProgramRun runKelbrook(const std::vector<std::string>& args, const std::string& mark = {},
-                              const std::function<void()>& atMark = {},
-                              int signalAtMark = SIGTERM,
+                              const std::function<void()>& atMark = {}, int signalAtMark = SIGTERM,
                               std::chrono::seconds limit = std::chrono::seconds(90)) {
   std::vector<std::string> words = {kelbrookProgram()};
   words.insert(words.end(), args.begin(), args.end());

@@ -75,8 +75,8 @@ TEST(KelbrookInstallationFiles, AnEventLogStoreThatCannotBeReadStopsNoPass) {
          "INSERT INTO CurrentMonitoringItems (ServerDomainName, ServerName, DomainName, "
          "MonitorType, Def1, Def2, Def3, Def4, Def5) VALUES "
          "('\\\\TESTPC', '\\\\TESTPC', '', 'EventLog', 'System', 'Error', '*', '*', '*'), "
-         "('\\\\TESTPC', '\\\\TESTPC', '', 'TCP/IP', '127.0.0.1', 'closed', '" + port +
-             "', '-', '-');");
+         "('\\\\TESTPC', '\\\\TESTPC', '', 'TCP/IP', '127.0.0.1', 'closed', '" +
+             port + "', '-', '-');");
   const fs::path folder = fs::path(std::getenv("VANTOREL_WINHOST")).parent_path() / "eventlog";
   fs::create_directories(folder);
   const std::string store = (folder / "System.evt").string();
@@ -89,8 +89,8 @@ TEST(KelbrookInstallationFiles, AnEventLogStoreThatCannotBeReadStopsNoPass) {
   };
   const std::string tcp = "TCP/IP: Failed to Connect to Port: " + port + "\n";
   const std::string eventLog = "Event Log: Unable to connect to event log\n";
-  const std::string warning = "EventLog check of \\\\TESTPC: the System log cannot be read: \"" +
-                              store + "\": ";
+  const std::string warning =
+      "EventLog check of \\\\TESTPC: the System log cannot be read: \"" + store + "\": ";
   const Case cases[] = {
       {"a FIFO",
        [&] {
@@ -123,9 +123,9 @@ TEST(KelbrookInstallationFiles, AnEventLogStoreThatCannotBeReadStopsNoPass) {
     fs::remove(store);
     EXPECT_TRUE(run.reachedMark) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Monitoring pass ended: 2 item(s) walked, 2 checked"));
-    EXPECT_EQ(sqlite(database,
-                     "SELECT AlertType || ': ' || Responce FROM AlertingServers ORDER BY 1;"),
-              c.alerts);
+    EXPECT_EQ(
+        sqlite(database, "SELECT AlertType || ': ' || Responce FROM AlertingServers ORDER BY 1;"),
+        c.alerts);
     if (c.cause.empty())
       EXPECT_THAT(run.output, Not(HasSubstr("EventLog check of"))) << run.output;
     else
@@ -185,7 +185,8 @@ TEST(KelbrookInstallationFiles, AFirstStartFromAnIncompleteBuildMakesNothing) {
         {(bin.path() / "Kelbrook").string(), "--headless"}, testing_support::headlessEnvironment(),
         std::chrono::seconds(60), "Start-up complete");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("Kelbrook cannot start: Cannot make the installation folder"));
+    EXPECT_THAT(run.output,
+                HasSubstr("Kelbrook cannot start: Cannot make the installation folder"));
     EXPECT_THAT(run.output, HasSubstr(c.said)) << run.output;
     EXPECT_FALSE(fs::exists(engine::defaultInstallFolder()));
     reg::TRegistry registry(reg::KEY_READ);
@@ -225,12 +226,10 @@ TEST(KelbrookInstallationFiles, AHiveOfAnySizeIsRefusedInTime) {
   fs::create_directories(reg::registryFolder());
   for (const std::int64_t size : {reg::kMaxHiveBytes + 1, std::int64_t{3} << 30}) {
     SCOPED_TRACE(size);
-    {
-      std::ofstream(hive) << "Vantorel Registry Hive 1\n";
-    }
+    std::ofstream(hive) << "Vantorel Registry Hive 1\n";
     fs::resize_file(hive, static_cast<std::uintmax_t>(size));
-    const ProgramRun run = runKelbrook({"--headless"}, "Start-up complete", {}, SIGTERM,
-                                       std::chrono::seconds(60));
+    const ProgramRun run =
+        runKelbrook({"--headless"}, "Start-up complete", {}, SIGTERM, std::chrono::seconds(60));
     EXPECT_EQ(run.status, 1) << run.output;
     // Asserted: a program that reads the hive whole would take gigabytes
     // over the next size.

@@ -188,10 +188,11 @@ TEST_F(ThisComputerInTheProgram, AnEventLogThatCannotBeReadIsSaidAtOnce) {
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now() - chosen)
                                         .count()));
-    ASSERT_TRUE(answerBox("^Error$", "Return",
-                          "this-computer-event-log-" + std::filesystem::path(c.store).stem().string()));
-    EXPECT_THAT(output(), HasSubstr("log of \\\\VANTOPC cannot be read: \"" + c.store + "\": " +
-                                    c.cause));
+    ASSERT_TRUE(
+        answerBox("^Error$", "Return",
+                  "this-computer-event-log-" + std::filesystem::path(c.store).stem().string()));
+    EXPECT_THAT(output(),
+                HasSubstr("log of \\\\VANTOPC cannot be read: \"" + c.store + "\": " + c.cause));
   }
   EXPECT_EQ(terminate(), 0) << output();
   EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));

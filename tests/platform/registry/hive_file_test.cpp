@@ -236,7 +236,8 @@ TEST_F(HiveFileTest, AHiveBeyondTheBoundIsRefusedUnread) {
   };
   for (const Case c : {Case{kMaxHiveBytes + 1, ERROR_BADDB}, Case{kMaxHiveBytes, ERROR_SUCCESS}}) {
     SCOPED_TRACE(c.size);
-    replaceHive(hiveFile(), head + std::string(static_cast<std::size_t>(c.size) - head.size(), '\n'));
+    replaceHive(hiveFile(),
+                head + std::string(static_cast<std::size_t>(c.size) - head.size(), '\n'));
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Ombrelec\\Vantorel", 0, KEY_READ, &key),
               c.opened);

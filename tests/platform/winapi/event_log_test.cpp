@@ -227,7 +227,9 @@ TEST_F(EventLogTest, AStoreThatIsNoFileOrIsKeptLockedIsRefusedInTime) {
   };
   const Case cases[] = {
       {"a FIFO",
-       [&] { return std::static_pointer_cast<void>(std::make_shared<testing_support::Fifo>(store)); },
+       [&] {
+         return std::static_pointer_cast<void>(std::make_shared<testing_support::Fifo>(store));
+       },
        ERROR_FILE_CORRUPT, "a FIFO, not a regular file"},
       {"a folder",
        [&] {

@@ -155,8 +155,7 @@ TEST(HostModel, AWriteIsRefusedRatherThanHeldUpByItsLock) {
       {"a FIFO",
        [&] {
          std::filesystem::remove(lockFile);
-         return std::static_pointer_cast<void>(
-             std::make_shared<testing_support::Fifo>(lockFile));
+         return std::static_pointer_cast<void>(std::make_shared<testing_support::Fifo>(lockFile));
        },
        "its lock file " + lockFile + " cannot be used: a FIFO, not a regular file"},
   };
