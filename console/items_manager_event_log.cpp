@@ -4,7 +4,9 @@
 // and the manual entry panel, which writes an event item directly.
 //
 // The reader NTEventLog1 is active only while a reading runs; its
-// change-watching is not used here.
+// change-watching is not used here. A log of this computer whose store
+// cannot be read (no regular file, or locked by another process past the
+// store's bound) is said with its cause rather than shown as empty.
 
 #include <exception>
 
@@ -15,6 +17,7 @@
 #include "engine/engine_window.h"
 #include "grid/smart_grid.h"
 #include "platform/runtime/log.h"
+#include "platform/winapi/event_log.h"
 #include "winadmin/event_log.h"
 #include "winadmin/server_info.h"
 
@@ -163,9 +166,19 @@ void TForm2::RereadEventLog() {
     engine::PointAt(*NTEventLog1, server, domain, logon);
     NTEventLog1->SetSourceName(SelectedEventLogName);
     NTEventLog1->SetActive(true);
+    const std::string problem = winapi::eventlog::lastStoreProblem();
     Memo2->Clear();
     g.Repaint();
     Repaint();
+    // A log of this computer whose store cannot be read is not an empty
+    // one: the user is told why.
+    if (!NTEventLog1->Active() && !problem.empty()) {
+      rtl::log::warning("The " + SelectedEventLogName + " log of " + Label24->Caption() +
+                        " cannot be read: " + problem);
+      vcl::MessageDlg("The selected Event Log cannot be read: " + problem,
+                      vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
+      return;
+    }
     const int count = NTEventLog1->Count();
     if (count > kEventLogAskAbove) {
       const std::string question =

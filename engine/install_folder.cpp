@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/registry/tregistry.h"
 #include "platform/runtime/paths.h"
@@ -36,6 +37,32 @@ bool installPathRecorded(std::string& value) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& requiredShareFiles() {
+  static const std::vector<std::string> files = {"winhost.json",
+                                                 "web/index.html",
+                                                 "web/images/about.gif",
+                                                 "web/images/cross.gif",
+                                                 "web/images/leftarrow.gif",
+                                                 "web/images/ombrelec.gif",
+                                                 "web/images/refresh.gif",
+                                                 "web/images/return.gif",
+                                                 "web/images/spanner.gif",
+                                                 "web/images/spanneron.gif",
+                                                 "web/images/start.gif",
+                                                 "web/images/stop.gif",
+                                                 "web/images/tick.gif"};
+  return files;
+}
+
+std::vector<std::string> missingShareFiles(const std::string& share) {
+  std::vector<std::string> missing;
+  for (const std::string& file : requiredShareFiles()) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(share) / file, ec)) missing.push_back(file);
+  }
+  return missing;
+}
 
 std::string shareFolder() {
   return rtl::executableFolder() + "/share";
@@ -101,6 +128,22 @@ InstallationResult ensureInstallation() {
   if (!fs::is_directory(share, ec)) {
     result.Failure = "Cannot make the installation folder \"" + folder + "\": the share folder \"" +
                      share + "\" is missing beside the executable";
+    return result;
+  }
+  // Nor from a share/ that lacks part of it, nor without the filler the
+  // first run starts: the first-run mark would be spent on an installation
+  // that no later start completes.
+  if (const std::vector<std::string> missing = missingShareFiles(share); !missing.empty()) {
+    std::string list;
+    for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
+    result.Failure = "Cannot make the installation folder \"" + folder + "\": the share folder \"" +
+                     share + "\" lacks " + list;
+    return result;
+  }
+  if (!rtl::findProgram("Mibfill")) {
+    result.Failure = "Cannot make the installation folder \"" + folder +
+                     "\": Mibfill is missing beside the executable in \"" +
+                     rtl::executableFolder() + "\"";
     return result;
   }
   try {

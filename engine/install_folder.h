@@ -10,9 +10,12 @@
 // is looked for beside the running executable: the build copies it there
 // (build/bin/share), and an installed program keeps it next to itself.
 // Files already in the folder are never replaced, so a folder left by an
-// earlier installation keeps its database.
+// earlier installation keeps its database. A share/ that lacks one of
+// requiredShareFiles(), or a Mibfill missing beside the executable, makes
+// no installation: nothing is made, and the start is refused.
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +25,11 @@ inline constexpr const char* kInstallPathValue = "InstallPath";
 
 // share/ beside the running executable.
 std::string shareFolder();
+// The files a new installation takes from share/ (paths below it): the host
+// model, the web console's page and pictures.
+const std::vector<std::string>& requiredShareFiles();
+// Those of them share lacks (or holds as no regular file).
+std::vector<std::string> missingShareFiles(const std::string& share);
 // $XDG_DATA_HOME/vantorel/, or $HOME/.local/share/vantorel/ (with a
 // trailing separator).
 std::string defaultInstallFolder();
@@ -47,10 +55,11 @@ struct InstallationResult {
 };
 
 // When the registry names no installation folder: makes the default one
-// from shareFolder() and records it; without shareFolder() nothing is made
-// (Failure). One that is empty or relative is refused (Failure), never
-// taken as the current folder. Logs nothing: the log file lives in the
-// folder this decides.
+// from shareFolder() and records it; without shareFolder(), with one that
+// lacks a required file, or without Mibfill beside the executable, nothing
+// is made (Failure names what is missing). One that is empty or relative
+// is refused (Failure), never taken as the current folder. Logs nothing:
+// the log file lives in the folder this decides.
 InstallationResult ensureInstallation();
 
 }  // namespace engine

@@ -37,8 +37,16 @@ std::string displayRefusal() {
   if (!wayland && !display.empty())
     return "cannot connect to display " + display + "; unset DISPLAY or start with --headless";
   const std::string waylandDisplay = environment("WAYLAND_DISPLAY");
-  return "cannot connect to the Wayland display " +
-         (waylandDisplay.empty() ? std::string("wayland-0") : waylandDisplay) +
+  const std::string shown = waylandDisplay.empty() ? std::string("wayland-0") : waylandDisplay;
+  // Wayland asked for by QT_QPA_PLATFORM (its plugin missing, or no
+  // display to connect to): that is the setting to change, whether or not
+  // WAYLAND_DISPLAY names a display.
+  if (wayland)
+    return "the display platform \"" + named +
+           "\" named by QT_QPA_PLATFORM cannot be loaded or cannot connect to the Wayland "
+           "display " +
+           shown + "; unset QT_QPA_PLATFORM or start with --headless";
+  return "cannot connect to the Wayland display " + shown +
          "; unset WAYLAND_DISPLAY or start with --headless";
 }
 

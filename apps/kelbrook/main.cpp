@@ -10,9 +10,10 @@
 // named but out of reach stops the start (display.h).
 //
 // The first start makes the installation folder (see engine/install_folder.h)
-// from share/ beside this executable. A registry hive that cannot be read,
-// a share/ folder missing when an installation is to be made, or an
-// installation folder that cannot be made or is not an absolute path,
+// from share/ beside this executable. A registry hive that cannot be read
+// (or is over 64 MB), a share/ folder or Mibfill missing or incomplete when
+// an installation is to be made, or an installation folder that cannot be
+// made or is not an absolute path,
 // stops the start with status 1 before anything is made, and so does a
 // Kelbrook already running on the same installation (the log and standard
 // error name its process), and a database that cannot be opened.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/winapi/event_log.h"
 #include "platform/winapi/mapi.h"
 #include "winadmin/event_log.h"
 #include "winadmin/log_text.h"
@@ -41,6 +42,7 @@ void MessageFacilities::WriteTextLog(const std::string& fileName,
 }
 
 bool MessageFacilities::WriteEvent(const EventLogEntry& entry, std::string& error) {
+  std::string problem;
   error = reportsOf([&] {
     winadmin::TNTEventLog log(nullptr);
     log.SetMachineName("");
@@ -53,8 +55,12 @@ bool MessageFacilities::WriteEvent(const EventLogEntry& entry, std::string& erro
     for (const std::string& s : entry.strings) item.Strings()->Add(s);
     item.SetData(entry.data.data(), entry.data.size());
     log.AddObject(item);
+    problem = winapi::eventlog::lastStoreProblem();
     log.SetActive(false);
   });
+  // The store and why it refused (a FIFO, a lock kept by another process)
+  // say more than the error code's text.
+  if (!error.empty() && !problem.empty()) error += " (" + problem + ")";
   return error.empty();
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -66,8 +65,13 @@ fs::path partFile(const fs::path& page) {
   return page.parent_path() / ("." + page.filename().string() + ".part");
 }
 
-void putInPlace(const fs::path& part, const fs::path& page, std::error_code ec) {
-  if (!ec) fs::rename(part, page, ec);
+// The part file is made afresh (rtl::writeNewFile): whatever sits at its
+// name, one left by a killed run or a FIFO that an open for writing would
+// wait on for ever, is replaced, never opened.
+void putInPlace(const fs::path& part, const fs::path& page, const std::string& text) {
+  rtl::writeNewFile(part.string(), text);
+  std::error_code ec;
+  fs::rename(part, page, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(part, ignored);
@@ -77,31 +81,16 @@ void putInPlace(const fs::path& part, const fs::path& page, std::error_code ec) 
 
 void copyReplacing(const fs::path& from, const fs::path& to) {
   const std::string content = rtl::readRegularFile(from.string());
-  const fs::path part = partFile(to);
-  std::error_code ec;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) ec = std::make_error_code(std::errc::io_error);
-  }
   try {
-    putInPlace(part, to, ec);
+    putInPlace(partFile(to), to, content);
   } catch (const std::exception&) {
     throw std::runtime_error("cannot write \"" + to.string() + "\"");
   }
 }
 
 void writeReplacing(const fs::path& page, const std::string& text, const std::string& shown) {
-  const fs::path part = partFile(page);
-  std::ofstream out(part, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  out.close();
-  std::error_code ec;
-  if (!out) ec = std::make_error_code(std::errc::io_error);
   try {
-    putInPlace(part, page, ec);
+    putInPlace(partFile(page), page, text);
   } catch (const std::exception&) {
     throw std::runtime_error("Cannot create file \"" + shown + "\".");
   }

@@ -5,7 +5,10 @@
 // own limit (the newest record's time it has seen) in "EventLogChecked",
 // under the system key, ";" and its MonitorRef, so two items of one system
 // never take each other's records away. An item's first check only notes
-// the newest record's time.
+// the newest record's time. A log that cannot be read (its store is no
+// regular file, or another process keeps it locked) raises "Unable to
+// connect to event log" at once, its cause in the program log, and the
+// pass goes on.
 
 #include <exception>
 #include <limits>
@@ -18,6 +21,7 @@
 #include "engine/monitoring_pass.h"
 #include "platform/db/table.h"
 #include "platform/runtime/log.h"
+#include "platform/winapi/event_log.h"
 #include "winadmin/event_log.h"
 
 namespace engine {
@@ -77,6 +81,10 @@ void eventLogCheck(CheckContext& context) {
   std::vector<EventRecord> records;
   if (SessionRefused(session.ConnectIPC()) || !ReadEventRecords ||
       !ReadEventRecords(session, item.def[0], messagesAfter, records)) {
+    // The alert's text is the same for every cause; the log says which.
+    if (const std::string problem = winapi::eventlog::lastStoreProblem(); !problem.empty())
+      rtl::log::warning("EventLog check of " + item.serverDomainName + ": the " + item.def[0] +
+                        " log cannot be read: " + problem);
     context.RaiseAlert("Event Log", "Unable to connect to event log");
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/db/sqlite_connection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/runtime/regular_file.h"
+#include "platform/runtime/unique_fd.h"
 
 namespace db::detail {
 
@@ -49,6 +51,18 @@ std::string failureText(sqlite3* db, const std::string& file, const char* messag
       break;
   }
   return text;
+}
+
+// Makes file, mode 0600, when nothing is there; through a link that
+// points nowhere yet too, as SQLite follows one.
+void makePrivateFile(const std::string& file) {
+  rtl::UniqueFd made(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (made || errno != EEXIST) return;
+  struct stat link {};
+  struct stat target {};
+  if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      ::stat(file.c_str(), &target) != 0 && errno == ENOENT)
+    rtl::tryOpenRegularFile(file, O_RDWR | O_CREAT, 0600);
 }
 
 std::string fileOf(sqlite3* db) {
@@ -159,11 +173,11 @@ std::unique_ptr<Connection> Connection::open(const std::string& file, int busyTi
         return refuse("its file \"" + file + suffix + "\" is " + kind);
   }
   // A new file is made here, for its owner only: SQLite would make it
-  // readable to all, and its journal files take the file's mode.
-  if (!file.empty() && file.front() != ':') {
-    const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (made >= 0) ::close(made);
-  }
+  // readable to all, and its journal files take the file's mode from their
+  // first byte. A file that exists is never opened here: closing a
+  // descriptor of it would drop the locks this process's other connections
+  // hold on it.
+  if (!file.empty() && file.front() != ':') makePrivateFile(file);
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(file.c_str(), &raw,

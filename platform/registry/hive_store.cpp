@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
 
+#include "platform/runtime/file_lock.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/regular_file.h"
 
 namespace reg::detail {
@@ -46,6 +50,7 @@ FileId idOf(const struct stat& st) {
   return id;
 }
 
+// The whole file, up to kMaxHiveBytes: beyond that false with EFBIG.
 bool readAll(int fd, std::string& out) {
   out.clear();
   char buf[65536];
@@ -55,7 +60,22 @@ bool readAll(int fd, std::string& out) {
     if (n < 0) return false;
     if (n == 0) return true;
     out.append(buf, static_cast<std::size_t>(n));
+    if (static_cast<std::int64_t>(out.size()) > kMaxHiveBytes) {
+      out.clear();
+      errno = EFBIG;
+      return false;
+    }
   }
+}
+
+std::string overLimit() {
+  return "more than the " + std::to_string(kMaxHiveBytes >> 20) + " MB a hive may hold";
+}
+
+// Why a hive of size bytes is not read; "" when it may be.
+std::string oversize(std::int64_t size) {
+  if (size <= kMaxHiveBytes) return std::string();
+  return "it is " + std::to_string(size) + " bytes, " + overLimit();
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -143,9 +163,12 @@ LONG HiveState::refreshLocked() {
       return opening.error ? fromErrno(opening.error) : ERROR_REGISTRY_IO_FAILED;
     }
     UniqueFd fd = std::move(opening.fd);
+    if (fstat(fd.get(), &st) != 0) return fromErrno(errno);
     std::string text;
-    if (fstat(fd.get(), &st) != 0 || !readAll(fd.get(), text)) return fromErrno(errno);
-    std::optional<Key> parsed = parseHive(text, name_);
+    // A hive too big to be one is damaged, and stays so until it changes.
+    const bool readable = oversize(st.st_size).empty();
+    if (readable && !readAll(fd.get(), text)) return fromErrno(errno);
+    std::optional<Key> parsed = readable ? parseHive(text, name_) : std::nullopt;
     id_ = idOf(st);
     openFile_ = std::move(fd);
     loaded_ = true;
@@ -188,6 +211,14 @@ LONG HiveState::lockFile(UniqueFd& lock) const {
   if (LONG rc = ensureFolder(); rc != ERROR_SUCCESS) return rc;
   lock.reset(open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) return fromErrno(errno);
+  // Writers of this hive take turns of a write each; one that keeps the
+  // lock longer (a stuck program) holds this write up, and whoever waits is
+  // told by whom.
+  const int err = rtl::lockWithin(lock.get(), LOCK_EX, std::chrono::milliseconds(250));
+  if (err == 0) return ERROR_SUCCESS;
+  if (err != EWOULDBLOCK) return fromErrno(err);
+  rtl::log::warning("Waiting for the registry lock " + lockFile_ + ", held by " +
+                    rtl::holderText(rtl::flockHolder(lock.get())));
   while (flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return fromErrno(errno);
   }
@@ -353,9 +384,12 @@ HiveText readHiveText(HKEY hKey) {
   if (!opening.fd) {
     hive.error = opening.error;
     hive.refusal = opening.reason;
+  } else if (std::string why = detail::oversize(opening.size); !why.empty()) {
+    hive.error = EFBIG;
+    hive.refusal = std::move(why);
   } else if (!detail::readAll(opening.fd.get(), hive.text)) {
     hive.error = errno;
-    hive.refusal = std::strerror(errno);
+    hive.refusal = errno == EFBIG ? "it is " + detail::overLimit() : std::strerror(errno);
   }
   return hive;
 }
@@ -386,8 +420,11 @@ std::string salvagedString(HKEY hKey, const std::string& keyPath, const std::str
     start = end + 1;
   }
   // Each round leaves out the first line at fault; a hive with very many
-  // is not worth the rounds.
-  for (int round = 0; round < 100; ++round) {
+  // is not worth the rounds, nor is a big one worth more than one hive's
+  // worth of parsing in all.
+  const std::size_t rounds =
+      std::min<std::size_t>(100, static_cast<std::size_t>(kMaxHiveBytes) / (text.size() + 1) + 1);
+  for (std::size_t round = 0; round < rounds; ++round) {
     std::string joined;
     for (const std::string& line : lines) joined += line + "\n";
     std::size_t bad = 0;

@@ -61,7 +61,10 @@
 //   A hive file that does not parse gives ERROR_BADDB to every call on that
 //   hive, writes included, so a hand-edited mistake is never overwritten
 //   with an empty hive; fixing or removing the file ends it. An empty file
-//   is an empty hive.
+//   is an empty hive. A hive file larger than kMaxHiveBytes is not read at
+//   all and counts as damaged: its size alone tells that it is no settings
+//   file, and reading it whole would take the memory and the time of the
+//   program that needs its settings.
 //
 // File format (version 1)
 //   Text, one item per line, lines ending in "\n" (a "\r" before it is
@@ -205,6 +208,10 @@ LONG RegQueryInfoKey(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReser
 
 // The folder holding the hive files, as resolved now.
 std::string registryFolder();
+
+// The largest hive file read: 64 MB (the program's settings take a few
+// kilobytes).
+inline constexpr std::int64_t kMaxHiveBytes = std::int64_t{64} << 20;
 
 // What keeps the hive file of a predefined key (HKEY_LOCAL_MACHINE,
 // HKEY_CURRENT_USER) from being read: the file, and the first line at fault

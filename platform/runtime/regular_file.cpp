@@ -45,10 +45,11 @@ RegularFileOpening tryOpenRegularFile(const std::string& path, int flags, mode_t
   UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
   if (!fd) {
     const int err = errno;
-    // Opening a FIFO without a reader for writing fails at once: say what
-    // the file is rather than "no such device".
+    // Opening a FIFO without a reader, or a folder, for writing fails at
+    // once: say what the file is rather than "no such device".
     struct stat st;
-    if (err == ENXIO && ::stat(path.c_str(), &st) == 0) return refused(0, kindOf(st.st_mode));
+    if ((err == ENXIO || err == EISDIR) && ::stat(path.c_str(), &st) == 0)
+      return refused(0, kindOf(st.st_mode));
     return refused(err, std::strerror(err));
   }
   struct stat st;
@@ -94,6 +95,27 @@ std::string readAt(const RegularFile& file, std::int64_t offset, std::size_t len
   }
   out.resize(done);
   return out;
+}
+
+void writeNewFile(const std::string& path, std::string_view text, mode_t mode) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
+    refuse(path, std::strerror(errno));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd) refuse(path, std::strerror(errno));
+  // A file cut short (a full disk) is not left behind.
+  auto fail = [&](int err) {
+    fd.reset();
+    ::unlink(path.c_str());
+    refuse(path, std::strerror(err));
+  };
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd.release()) != 0) fail(errno);
 }
 
 std::string readRegularFile(const std::string& path) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/unique_fd.h"
@@ -58,6 +59,12 @@ UniqueFd openRegularFileForAppend(const std::string& path);
 
 // The whole file as it was at open. Raises EFileRefused.
 std::string readRegularFile(const std::string& path);
+
+// Replaces whatever is at path (a file left by an earlier run, a FIFO, a
+// link) by a new regular file holding text, with mode; never opens what was
+// there, so nothing at that name can hold the write up. Raises
+// EFileRefused naming path when it cannot.
+void writeNewFile(const std::string& path, std::string_view text, mode_t mode = 0644);
 
 // Reads up to length bytes at offset, fewer only at the end of the file;
 // raises EFileRefused naming path on a read error.

@@ -23,6 +23,7 @@ constexpr Text kTexts[] = {
     {6, "The handle is invalid."},
     {8, "Not enough storage is available to process this command."},
     {21, "The device is not ready."},
+    {32, "The process cannot access the file because another process is using it."},
     {51, "The remote computer is not available."},
     {53, "The network path was not found."},
     {67, "The network name cannot be found."},

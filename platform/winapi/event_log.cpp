@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/file_lock.h"
 #include "platform/runtime/paths.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/unique_fd.h"
 #include "platform/winapi/access.h"
@@ -126,11 +129,41 @@ DWORD errnoCode(int e) {
   }
 }
 
+// Another writer keeps a store locked for one append (a write and two
+// syncs); a lock kept longer is held on purpose, and the pass or the
+// console that waits for it gives up rather than wait with it.
+constexpr std::chrono::milliseconds kStoreLockLimit{2000};
+
+// Why the calling thread's last use of a store failed (lastStoreProblem).
+thread_local std::string storeProblem;
+
+DWORD refuseStore(const std::string& path, DWORD code, const std::string& why) {
+  storeProblem = "\"" + path + "\": " + why;
+  return code;
+}
+
+// Opens a store as flags say, never waiting on a file that is no regular
+// one, and takes its lock (LOCK_SH or LOCK_EX) within kStoreLockLimit.
+DWORD openStore(const std::string& path, int flags, int lock, rtl::UniqueFd& fd) {
+  rtl::RegularFileOpening opening = rtl::tryOpenRegularFile(path, flags, 0644);
+  if (!opening.fd)
+    return refuseStore(path, opening.error ? errnoCode(opening.error) : ERROR_FILE_CORRUPT,
+                       opening.reason);
+  if (const int err = rtl::lockWithin(opening.fd.get(), lock, kStoreLockLimit)) {
+    if (err != EWOULDBLOCK) return refuseStore(path, errnoCode(err), std::strerror(err));
+    return refuseStore(path, ERROR_SHARING_VIOLATION,
+                       "locked by " + rtl::holderText(rtl::flockHolder(opening.fd.get())) +
+                           " for more than " + std::to_string(kStoreLockLimit.count() / 1000) +
+                           " seconds");
+  }
+  fd = std::move(opening.fd);
+  return ERROR_SUCCESS;
+}
+
 // Reads a whole store under a shared lock.
 DWORD readStore(const std::string& path, std::string& bytes, struct stat* st) {
-  rtl::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return errnoCode(errno);
-  ::flock(fd.get(), LOCK_SH);
+  rtl::UniqueFd fd;
+  if (DWORD rc = openStore(path, O_RDONLY, LOCK_SH, fd)) return rc;
   struct stat s {};
   ::fstat(fd.get(), &s);
   bytes.resize(static_cast<std::size_t>(s.st_size));
@@ -153,6 +186,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // Brings h's records up to date: a store read again when it changed, a
 // host's records from the current model.
 DWORD refresh(LogHandle& h) {
+  storeProblem.clear();
   if (!h.host.empty()) {
     ModelPtr model = model::current();
     const Host* host = model->findHost(h.host);
@@ -164,13 +198,15 @@ DWORD refresh(LogHandle& h) {
   std::string bytes;
   if (DWORD rc = readStore(h.path, bytes, &st)) {
     if (rc == ERROR_FILE_NOT_FOUND && !h.backup) {
+      storeProblem.clear();
       h.records.clear();  // a log nothing was written to yet
       return ERROR_SUCCESS;
     }
     return rc;
   }
   std::vector<evt::Record> records;
-  if (DWORD rc = evt::walkStore(bytes, records)) return rc;
+  if (DWORD rc = evt::walkStore(bytes, records))
+    return refuseStore(h.path, rc, "not an event log store");
   h.records = std::move(records);
   h.seen = st;
   h.loaded = true;
@@ -202,6 +238,7 @@ std::string localLogName(const Model& model, const std::string& name) {
 }
 
 HANDLE openLog(const char* server, const std::string& name, bool writer) {
+  storeProblem.clear();
   if (name.empty()) return failHandle(ERROR_INVALID_PARAMETER);
   ModelPtr model = model::current();
   bool security = false;
@@ -242,12 +279,16 @@ std::string storeFolder() {
 
 std::string storePath(const std::string& log) { return storeFolder() + "/" + log + ".evt"; }
 
+std::string lastStoreProblem() {
+  return storeProblem;
+}
+
 DWORD appendToStore(const std::string& path, evt::Record& r) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  rtl::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd) return errnoCode(errno);
-  if (::flock(fd.get(), LOCK_EX) != 0) return errnoCode(errno);
+  storeProblem.clear();
+  rtl::UniqueFd fd;
+  if (DWORD rc = openStore(path, O_RDWR | O_CREAT, LOCK_EX, fd)) return rc;
   struct stat st {};
   ::fstat(fd.get(), &st);
   evt::Header h;
@@ -290,6 +331,7 @@ HANDLE OpenEventLogA(const char* server, const char* sourceName) {
 }
 
 HANDLE OpenBackupEventLogA(const char* server, const char* fileName) {
+  storeProblem.clear();
   Target target;
   if (DWORD rc = resolveTarget(byteView(server), Family::EventLog, target)) return failHandle(rc);
   std::string name(byteView(fileName));

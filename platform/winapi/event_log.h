@@ -4,7 +4,10 @@
 // (event_log_format.h), so a backup is a plain copy and other tools read the
 // stores. Appends take flock on the store and write the record and a new
 // end-of-file record, fsync, then the header, so a writer killed half-way
-// leaves the previous log. A model host serves the records of its
+// leaves the previous log. A store is opened without waiting on it (one
+// that is no regular file is refused at once) and its lock is waited for
+// two seconds at most (ERROR_SHARING_VIOLATION after that), so no file in
+// the store folder holds a reader or a writer up. A model host serves the records of its
 // "eventlogs" section; records written there are appended to the model.
 // Every write is journaled ("event").
 
@@ -63,6 +66,10 @@ std::string storePath(const std::string& log);
 // Appends r to the store at path (creating it), giving r its number and
 // times when they are 0. ERROR_SUCCESS or the file system's error.
 DWORD appendToStore(const std::string& path, evt::Record& r);
+// Why the calling thread's last open, read or append of one of this
+// computer's stores failed, naming the file ("\"<path>\": a FIFO, not a
+// regular file"); "" when it did not fail, or failed for another reason.
+std::string lastStoreProblem();
 }  // namespace eventlog
 
 }  // namespace winapi

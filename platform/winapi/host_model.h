@@ -12,7 +12,10 @@
 //
 // Writing: update() takes flock on "<file>.lock", re-reads the file, applies
 // the change to the document, writes "<file>.tmp", fsyncs and renames it over
-// the file. A writer killed at any point leaves the old or the new file.
+// the file. A writer killed at any point leaves the old or the new file. A
+// lock another process keeps for more than two seconds, or a lock file that
+// is no regular file, refuses the write (ERROR_SHARING_VIOLATION, logged)
+// rather than hold the writer up.
 //
 // The snapshot keeps the whole document: a facility reads its own sections of
 // a host from Host::raw (services, event logs...) without this loader having
@@ -159,7 +162,8 @@ ModelPtr current();
 // Applies change to the document under the file lock and writes it. The
 // change returns false to write nothing. Returns ERROR_SUCCESS, ERROR_BADDB
 // while the file is damaged or the change leaves a document that does not
-// load, or the error of the file system.
+// load, ERROR_SHARING_VIOLATION when the lock cannot be had, or the error of
+// the file system.
 DWORD update(const std::function<bool(Json& doc)>& change);
 
 }  // namespace model

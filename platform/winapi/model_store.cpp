@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
 #include "platform/registry/registry.h"
+#include "platform/runtime/file_lock.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/regular_file.h"
 #include "platform/runtime/unique_fd.h"
@@ -49,6 +51,9 @@ DWORD fromErrno(int err) {
       return ERROR_REGISTRY_IO_FAILED;
   }
 }
+
+// A writer keeps the lock for one write of the file.
+constexpr std::chrono::milliseconds kLockLimit{2000};
 
 bool readAll(int fd, std::string& out) {
   char buf[65536];
@@ -93,10 +98,23 @@ class Store {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(file_).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    UniqueFd lock(open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock) return fromErrno(errno);
-    while (flock(lock.get(), LOCK_EX) != 0)
-      if (errno != EINTR) return fromErrno(errno);
+    // A lock file that is no regular file, or a lock another process keeps
+    // (a writer holds it for one write), must not hold up the pass or the
+    // console that writes: the change is refused instead, and said.
+    rtl::RegularFileOpening opening = rtl::tryOpenRegularFile(lockFile_, O_RDWR | O_CREAT, 0600);
+    if (!opening.fd) {
+      rtl::log::warning("host model " + file_ + " is not written: its lock file " + lockFile_ +
+                        " cannot be used: " + opening.reason);
+      return opening.error ? fromErrno(opening.error) : ERROR_SHARING_VIOLATION;
+    }
+    UniqueFd lock = std::move(opening.fd);
+    if (const int err = rtl::lockWithin(lock.get(), LOCK_EX, kLockLimit)) {
+      if (err != EWOULDBLOCK) return fromErrno(err);
+      rtl::log::warning("host model " + file_ + " is not written: its lock " + lockFile_ +
+                        " is held by " + rtl::holderText(rtl::flockHolder(lock.get())) +
+                        " for more than " + std::to_string(kLockLimit.count() / 1000) + " seconds");
+      return ERROR_SHARING_VIOLATION;
+    }
     Json doc;
     {
       std::lock_guard guard(stateMutex_);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "engine/notification_dispatch.h"
 #include "platform/winapi/event_log.h"
 #include "tests/engine/monitoring_test_host.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/winhost_model.h"
@@ -97,6 +101,35 @@ TEST(EventLogAction, WritesOneRecordPerRowAndABadIdFailsThatRowOnly) {
         "Event type\t\t\t: Warning event (2)", "String: 1\t\t\t: Server \\\\WEB1",
         "String: 2\t\t\t: PING", "String: 3\t\t\t: last line", "Event identifier\t\t: 0x000003e9"})
     EXPECT_NE(out.find(expected), std::string::npos) << expected;
+}
+
+// An Application log whose store another process keeps locked fails the
+// row within the store's bound, saying which store and why, and the alert
+// goes on; nothing is written into the store.
+TEST(EventLogAction, AStoreKeptLockedFailsTheRowSayingWhy) {
+  testing_support::WinHostModel model;
+  model.write();
+  winadmin::BindAll();
+  std::filesystem::remove_all(winapi::eventlog::storeFolder());
+  std::filesystem::create_directories(winapi::eventlog::storeFolder());
+  const std::string store = winapi::eventlog::storePath("Application");
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "database");
+  TestHost host(dir.str());
+  engine::registerBuiltInActions(host.actions);
+  TestHost::addRow(*host.module->Notifications,
+                   {"DOM\\\\WEB1", "\\\\WEB1", "DOM", "EventLog", "", "EVT_WARNING", "", "1000", "",
+                    "", "", "", "", "written"});
+  testing_support::LogCapture log;
+  {
+    testing_support::HeldLock locked(store, std::chrono::seconds(30));
+    engine::RaiseAlert(host, "\\\\WEB1", "DOM", "PING", "No reply", "7");
+  }
+  EXPECT_TRUE(log.contains("failed to the event log (Vantorel, id 1000)")) << log.joined();
+  EXPECT_TRUE(log.contains("(\"" + store + "\": locked by process " + std::to_string(::getpid()) +
+                           " for more than 2 seconds)"))
+      << log.joined();
+  EXPECT_EQ(std::filesystem::file_size(store), 0u);
 }
 
 }  // namespace

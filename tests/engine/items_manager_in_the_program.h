@@ -40,6 +40,8 @@ class ItemsManagerInTheProgram : public ConsoleOnDesktop {
   // Add.
   static constexpr Point kServicesTab{217, 23}, kDiskSpaceTab{573, 23}, kFirstDrive{100, 67},
       kSecondDrive{100, 86}, kAddDrive{586, 251}, kDialogAdd{433, 128};
+  // The Event Log tab and its list of logs, in the manager's client area.
+  static constexpr Point kEventLogTab{420, 23}, kEventLogCombo{150, 70};
 
   void TearDown() override {
     ConsoleOnDesktop::TearDown();

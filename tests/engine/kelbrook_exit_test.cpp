@@ -30,6 +30,7 @@
 #include "engine/install_folder.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/tregistry.h"
+#include "tests/engine/kelbrook_headless.h"
 #include "tests/peers/peer_process.h"
 #include "tests/support/fifo.h"
 #include "tests/support/kelbrook_program.h"
@@ -41,19 +42,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::headlessEnvironment;
+using testing_support::makeTheInstallation;
 using testing_support::ProgramRun;
-
-std::vector<std::string> headlessEnvironment() {
-  return testing_support::environmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
-}
-
-ProgramRun runKelbrook(const std::vector<std::string>& args, const std::string& mark = {},
-                       const std::function<void()>& atMark = {}, int signalAtMark = SIGTERM) {
-  std::vector<std::string> words = {testing_support::kelbrookProgram()};
-  words.insert(words.end(), args.begin(), args.end());
-  return testing_support::runProgram(words, headlessEnvironment(), std::chrono::seconds(90), mark,
-                                     atMark, signalAtMark);
-}
+using testing_support::runKelbrook;
 
 int modeOf(const fs::path& path) {
   struct stat st {};
@@ -75,24 +67,6 @@ TEST(KelbrookOptions, HelpPrintsTheOptionsAndAnUnknownOneIsAnError) {
     EXPECT_THAT(unknown.output, HasSubstr("unknown option \"" + std::string(option) + "\""));
     EXPECT_FALSE(fs::exists(engine::defaultInstallFolder()));
   }
-}
-
-// The console's first-run mark cleared: a start makes the installation but
-// runs no Mibfill, which these tests are not about.
-void skipTheFirstRun() {
-  reg::TRegistry registry;
-  registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(
-      registry.OpenKey("\\Software\\Ombrelec\\Vantorel\\Application\\Form1.psPropSaver1", true));
-  ASSERT_TRUE(registry.WriteString("CheckBox1.Checked", "False"));
-}
-
-// A start that makes the installation and its database, ended by SIGTERM.
-void makeTheInstallation() {
-  ASSERT_NO_FATAL_FAILURE(skipTheFirstRun());
-  const ProgramRun made = runKelbrook({"--headless"}, "Start-up complete");
-  ASSERT_TRUE(made.reachedMark) << made.output;
-  ASSERT_EQ(made.status, 0) << made.output;
 }
 
 // What a path holds now: a file's bytes, "<folder>" or "<nothing>".
@@ -233,6 +207,11 @@ TEST(KelbrookStart, ADisplayOutOfReachIsRefusedWithStatusOne) {
       {{"DISPLAY=" + display, "QT_QPA_PLATFORM=nosuch"},
        "the display platform \"nosuch\" named by QT_QPA_PLATFORM cannot be loaded; unset "
        "QT_QPA_PLATFORM or start with --headless"},
+      // Wayland asked for with no Wayland display named: the setting that
+      // asked is the one to change.
+      {{"DISPLAY=" + display, "QT_QPA_PLATFORM=wayland"},
+       "the display platform \"wayland\" named by QT_QPA_PLATFORM cannot be loaded or cannot "
+       "connect to the Wayland display wayland-0; unset QT_QPA_PLATFORM or start with --headless"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

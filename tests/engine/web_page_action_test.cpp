@@ -2,13 +2,20 @@
 // copied into the web console's folder, and uploads that a scripted FTP
 // server refuses.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/runtime/date_time.h"
 #include "tests/engine/alert_actions_fixture.h"
@@ -143,6 +150,68 @@ TEST(WebPageAction, AFifoAsTheSourceFailsTheRowAtOnce) {
 TEST(WebPageAction, ADeviceAsTheSourceFailsTheRowAtOnce) {
   Install in;
   expectRefusedAtOnce(in, "/dev/zero");
+}
+
+// A FIFO where a page's part file goes. A writer that opened it would
+// wait for a reader for ever: after ten seconds one comes, so such a
+// writer fails its test rather than hang it.
+class PartFifo {
+ public:
+  explicit PartFifo(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+    reader_ = std::thread([this] {
+      std::unique_lock lock(mu_);
+      if (cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      cv_.wait(lock, [this] { return done_; });
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~PartFifo() {
+    {
+      std::lock_guard lock(mu_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    reader_.join();
+  }
+
+ private:
+  std::string path_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread reader_;
+};
+
+// A FIFO (or a file) left at the name a page is made under before it
+// replaces the published one never holds the alert up: it is replaced, and
+// the page is published whole.
+TEST(WebPageAction, WhateverSitsAtThePartNameIsReplacedAndThePagePublished) {
+  Install in;
+  const std::string source = in.dir.write("src/status.htm", "<p><%AlertResult%></p>\n").string();
+  std::filesystem::create_directories(in.dir.path() / "webs/Published");
+  struct Case {
+    const char* kind;
+    std::filesystem::path page;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"Dynamic", in.dir.path() / "webs/Published/status.htm", "<p>Spooler is stopped</p>\r\n"},
+      {"Static", in.dir.path() / "web/status.htm", "<p><%AlertResult%></p>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::filesystem::path part = c.page.parent_path() / ".status.htm.part";
+    {
+      PartFifo fifo(part.string());
+      EXPECT_EQ(runRows({row("WEBPage", {source, c.kind, "NoFTP"})}, in.context), 1);
+    }
+    // A FIFO moved over the page would hold this read up.
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.page)));
+    EXPECT_EQ(readFile(c.page), c.content);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
+  }
 }
 
 // A failed upload ends with the failure that ended it in the log (the

@@ -60,6 +60,8 @@ vantorel_fuzz_target(fuzz_mountinfo SOURCES platform/winapi/mountinfo.cpp)
 
 # Performance data: the /proc texts and the data block.
 vantorel_fuzz_target(fuzz_proc_parsers SOURCES platform/winapi/proc_parse.cpp)
+# Who holds a lock that keeps a writer waiting.
+vantorel_fuzz_target(fuzz_proc_locks LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_perf_block SOURCES platform/winapi/perf_block.cpp platform/winapi/wide_text.cpp platform/winapi/model_parse.cpp)
 vantorel_fuzz_target(fuzz_request_info SOURCES platform/http/request_info.cpp platform/vcl/core/string_list.cpp
           platform/vcl/core/object.cpp platform/vcl/core/type_info.cpp LIBS fuzz_runtime)

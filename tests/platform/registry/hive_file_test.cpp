@@ -223,6 +223,39 @@ TEST_F(HiveFileTest, AHiveThatIsAFifoIsRefusedAtOnce) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A hive file beyond the bound is refused unread, like a damaged one, its
+// size named, however well it parses (here: one key, then blank lines);
+// nothing is written over it. One of the bound's size is read.
+TEST_F(HiveFileTest, AHiveBeyondTheBoundIsRefusedUnread) {
+  const std::string head =
+      "Vantorel Registry Hive 1\n[HKEY_LOCAL_MACHINE\\Software\\Ombrelec\\Vantorel]\n"
+      "\"InstallPath\"=sz:\"/opt/vantorel/\"\n";
+  struct Case {
+    std::int64_t size;
+    DWORD opened;
+  };
+  for (const Case c : {Case{kMaxHiveBytes + 1, ERROR_BADDB}, Case{kMaxHiveBytes, ERROR_SUCCESS}}) {
+    SCOPED_TRACE(c.size);
+    replaceHive(hiveFile(),
+                head + std::string(static_cast<std::size_t>(c.size) - head.size(), '\n'));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Ombrelec\\Vantorel", 0, KEY_READ, &key),
+              c.opened);
+    if (key) RegCloseKey(key);
+    if (c.opened == ERROR_SUCCESS) {
+      EXPECT_EQ(hiveDamage(HKEY_LOCAL_MACHINE), "");
+      continue;
+    }
+    EXPECT_EQ(setValue(HKEY_LOCAL_MACHINE, "x", REG_SZ, "y"), ERROR_BADDB);
+    EXPECT_EQ(hiveDamage(HKEY_LOCAL_MACHINE),
+              "The registry hive \"" + hiveFile().string() + "\" cannot be read: it is " +
+                  std::to_string(c.size) + " bytes, more than the 64 MB a hive may hold");
+    EXPECT_EQ(salvagedString(HKEY_LOCAL_MACHINE, "\\Software\\Ombrelec\\Vantorel", "InstallPath"),
+              "");
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(hiveFile())), c.size);
+  }
+}
+
 // A damaged hive still gives up a value its sound lines hold (the program
 // finds its log with it to say what is wrong); never one of a bad line.
 TEST_F(HiveFileTest, ASalvagedStringSkipsTheLinesAtFault) {

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/support/fifo.h"
@@ -69,6 +73,47 @@ TEST(RegularFile, AppendsToRegularFilesOnly) {
   testing_support::Fifo fifo(dir.str() + "/pipe.log");
   EXPECT_THROW(rtl::openRegularFileForAppend(fifo.path()), rtl::EFileRefused);
   EXPECT_THROW(rtl::openRegularFileForAppend("/dev/null"), rtl::EFileRefused);
+  try {
+    rtl::openRegularFileForAppend(dir.str());
+    ADD_FAILURE() << "a folder opened for appending";
+  } catch (const rtl::EFileRefused& e) {
+    EXPECT_EQ(std::string(e.what()), "\"" + dir.str() + "\": a folder, not a regular file");
+  }
+}
+
+// Whatever sits at the name (a file left by an earlier run, a FIFO that an
+// open for writing would wait on, a link) is replaced by a new file of the
+// mode asked for; what a link pointed to is left alone. A folder stays, and
+// the write is refused naming it.
+TEST(RegularFile, ANewFileReplacesWhateverIsThere) {
+  TempDir dir;
+  const std::string path = dir.str() + "/.page.part";
+  const std::string target = dir.write("elsewhere", "kept").string();
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"a file left behind", [&] { std::ofstream(path) << "an older, longer page"; }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link", [&] { ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.place();
+    rtl::writeNewFile(path, "page", 0600);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(rtl::readRegularFile(path), "page");
+    EXPECT_EQ(rtl::readRegularFile(target), "kept");
+    ::unlink(path.c_str());
+  }
+  std::filesystem::create_directory(path);
+  EXPECT_THROW(rtl::writeNewFile(path, "page"), rtl::EFileRefused);
+  EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 // of the record layouts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "platform/winapi/event_log.h"
 #include "platform/winapi/last_error.h"
 #include "platform/winapi/wnet.h"
 #include "tests/platform/winapi/winapi_test_util.h"
+#include "tests/support/fifo.h"
+#include "tests/support/held_lock.h"
 
 namespace {
 
@@ -204,6 +210,65 @@ TEST_F(EventLogTest, ModelHostsServeAndKeepTheirLogs) {
   auto journal = WinHostModel::journal();
   EXPECT_EQ(journal.back()["host"], "SRV");
   EXPECT_EQ(journal.back()["identity"], "CORP\\user");
+}
+
+// A store that is no regular file, or that another holder keeps locked,
+// is refused by readers and writers alike, at once or after the lock's
+// bound, with an error code and the cause naming the file; the lock let go,
+// the store serves again.
+TEST_F(EventLogTest, AStoreThatIsNoFileOrIsKeptLockedIsRefusedInTime) {
+  const std::string store = eventlog::storePath("Application");
+  std::filesystem::create_directories(eventlog::storeFolder());
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>()> tamper;
+    DWORD error;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [&] {
+         return std::static_pointer_cast<void>(std::make_shared<testing_support::Fifo>(store));
+       },
+       ERROR_FILE_CORRUPT, "a FIFO, not a regular file"},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(store);
+         return std::shared_ptr<void>();
+       },
+       ERROR_FILE_CORRUPT, "a folder, not a regular file"},
+      {"kept locked",
+       [&] {
+         return std::static_pointer_cast<void>(std::make_shared<testing_support::HeldLock>(store));
+       },
+       ERROR_SHARING_VIOLATION,
+       "locked by process " + std::to_string(::getpid()) + " for more than 2 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const std::shared_ptr<void> tampered = c.tamper();
+      EXPECT_EQ(OpenEventLogA(nullptr, "Application"), nullptr);
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(eventlog::lastStoreProblem(), "\"" + store + "\": " + c.cause);
+      HANDLE source = RegisterEventSourceA(nullptr, "Vantorel");
+      ASSERT_NE(source, nullptr);
+      const char* text = "written";
+      EXPECT_FALSE(ReportEventA(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, &text, nullptr));
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(eventlog::lastStoreProblem(), "\"" + store + "\": " + c.cause);
+      DeregisterEventSource(source);
+    }
+    std::filesystem::remove_all(store);
+    ASSERT_TRUE(report("", "Vantorel", 1, {"written"}));
+    EXPECT_EQ(eventlog::lastStoreProblem(), "");
+    HANDLE h = OpenEventLogA(nullptr, "Application");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(eventlog::lastStoreProblem(), "");
+    EXPECT_EQ(numbers(readLog(h, kSeqFwd)), std::vector<DWORD>{1});
+    CloseEventLog(h);
+    std::filesystem::remove(store);
+  }
 }
 
 TEST(EventRecordLayout, DamagedRecordsAreRefused) {

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "platform/runtime/log.h"
@@ -14,6 +17,9 @@
 #include "platform/winapi/journal.h"
 #include "platform/winapi/system_info.h"
 #include "tests/platform/winapi/winapi_test_util.h"
+#include "tests/support/fifo.h"
+#include "tests/support/held_lock.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -123,6 +129,50 @@ TEST(HostModel, ADamagedFileKeepsTheLastGoodModelAndIsNeverOverwritten) {
   // Mended: writes work again.
   m.write();
   EXPECT_EQ(Journal::append("test", "ALPHA", "", "written"), ERROR_SUCCESS);
+}
+
+// A writer never waits on the lock without end: a lock another holder
+// keeps past the bound, or a lock file that is no regular file, refuses
+// the write (the file stays as it was) and says why; once the lock is let
+// go, writes go through.
+TEST(HostModel, AWriteIsRefusedRatherThanHeldUpByItsLock) {
+  WinHostModel m;
+  m.write();
+  const std::string lockFile = WinHostModel::path() + ".lock";
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>()> tamper;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"kept locked",
+       [&] {
+         return std::static_pointer_cast<void>(
+             std::make_shared<testing_support::HeldLock>(lockFile));
+       },
+       "its lock " + lockFile + " is held by process " + std::to_string(::getpid()) +
+           " for more than 2 seconds"},
+      {"a FIFO",
+       [&] {
+         std::filesystem::remove(lockFile);
+         return std::static_pointer_cast<void>(std::make_shared<testing_support::Fifo>(lockFile));
+       },
+       "its lock file " + lockFile + " cannot be used: a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = WinHostModel::text();
+    {
+      testing_support::LogCapture log(rtl::log::Level::Warning);
+      const std::shared_ptr<void> tampered = c.tamper();
+      EXPECT_EQ(Journal::append("test", "ALPHA", "", "refused"), ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(log.count("host model " + WinHostModel::path() + " is not written: " + c.said), 1)
+          << log.joined();
+    }
+    EXPECT_EQ(WinHostModel::text(), before);
+    std::filesystem::remove(lockFile);
+    EXPECT_EQ(Journal::append("test", "ALPHA", "", "written"), ERROR_SUCCESS);
+  }
 }
 
 TEST(HostModel, TheJournalKeepsTheNewest10000Entries) {
