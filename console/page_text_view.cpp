@@ -33,4 +33,17 @@ std::vector<std::string> pageTextViewLines(std::string_view page, bool whole) {
   return std::move(lead.lines);
 }
 
+std::string pageTextViewText(std::string_view page, bool whole) {
+  const std::vector<std::string> lines = pageTextViewLines(page, whole);
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += "\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
 }  // namespace console
