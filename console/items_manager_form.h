@@ -342,6 +342,7 @@ class TForm2 : public vcl::TForm {
   net::TinetHTTP* inetHTTP1;      // "Retrive"
   kits::TkitThreadComponent* kitThreadComponent1;  // the address lookup
   vcl::TTimer* FetchWatch;  // interrupts a fetch once the window closes or the program ends
+  kits::TkitThreadComponent* PageTextWorker;  // makes the Text view's text of a fetched page
   // The worker's answer, shared with it so that it outlives the window.
   struct AddressLookup;
   std::shared_ptr<AddressLookup> addressLookup_;

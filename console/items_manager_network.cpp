@@ -271,6 +271,8 @@ void TForm2::buildNetworkTabs() {
   };
   kitThreadComponent1 = new kits::TkitThreadComponent(this);
   kitThreadComponent1->SetName("kitThreadComponent1");
+  PageTextWorker = new kits::TkitThreadComponent(this);
+  PageTextWorker->SetName("PageTextWorker");
   FetchWatch = new vcl::TTimer(this);
   FetchWatch->SetName("FetchWatch");
   FetchWatch->SetEnabled(false);
@@ -700,12 +702,12 @@ void TForm2::showFetchProgress() {
 void TForm2::showFetchedPage(const std::string& url) {
   // An error is a line: shown at once.
   if (fetchFailed_) Memowebtext->SetText(page_);
-  // A page is shown in steps, each of them costing the window tens of
-  // milliseconds for a long page and the loop turning between two: the
-  // Text view's lines are made (as the Log File view makes its own), they
-  // are set (a long text then reaches the widget in parts), and the
-  // browser lays out what it can lay out quickly (layout_budget.h). A
-  // later fetch, or the window closing, ends the steps.
+  // A page is shown in steps, the loop turning between two: the Text
+  // view's text is made on a worker (as the Log File view makes its lines:
+  // for megabytes of a page that is no UTF-8, a tenth of a second), it is
+  // set (a long text then reaches the widget in parts), and the browser
+  // lays out what it can lay out quickly (layout_budget.h). A later fetch,
+  // or the window closing, ends the steps.
   struct Fetched {
     std::string url, type, page, text;
     bool failed, whole;
@@ -719,17 +721,24 @@ void TForm2::showFetchedPage(const std::string& url) {
       if (form && (*form)->fetchNumber_ == number && !(*form)->Closing()) step(**form);
     });
   };
-  if (!fetched->failed) {
-    later([fetched](TForm2&) {
-      fetched->text = pageTextViewText(fetched->page, fetched->whole);
-    });
-    later([fetched](TForm2& form) {
-      form.Memowebtext->SetText(std::exchange(fetched->text, std::string()));
-    });
-  }
-  later([fetched](TForm2& form) {
+  const auto showInBrowser = [fetched](TForm2& form) {
     form.WebBrowser1->LoadDocument(fetched->url, fetched->page, fetched->type);
-  });
+  };
+  if (fetched->failed) {
+    later(showInBrowser);
+    return;
+  }
+  // The worker touches nothing of the window; a later Execute lets it go.
+  PageTextWorker->OnExecute = [fetched](TObject*) {
+    fetched->text = pageTextViewText(fetched->page, fetched->whole);
+  };
+  PageTextWorker->OnTerminate = [this, later, showInBrowser, fetched,
+                                 number = fetchNumber_](TObject*) {
+    if (fetchNumber_ != number || Closing()) return;
+    Memowebtext->SetText(std::exchange(fetched->text, std::string()));
+    later(showInBrowser);
+  };
+  PageTextWorker->Execute();
 }
 
 void TForm2::Button3Click() {

@@ -28,7 +28,7 @@ class MemoView : public TView<QPlainTextEdit> {
   // kPartMs (glyphs differ much in what they cost to lay out).
   static constexpr std::size_t kFirstPart = 8 * 1024;
   static constexpr std::size_t kSmallestPart = 1024;
-  static constexpr std::size_t kLargestPart = 128 * 1024;
+  static constexpr std::size_t kLargestPart = 32 * 1024;
   static constexpr qint64 kPartMs = 10;
 
   MemoView(TMemo* owner, QWidget* parent);
