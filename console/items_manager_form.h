@@ -342,7 +342,8 @@ class TForm2 : public vcl::TForm {
   net::TinetIPPort* inetIPPort1;  // the port scan
   net::TinetHTTP* inetHTTP1;      // "Retrive"
   kits::TkitThreadComponent* kitThreadComponent1;  // the address lookup
-  vcl::TTimer* FetchWatch;  // interrupts a fetch once the window closes
+  vcl::TTimer* FetchWatch;  // interrupts a fetch once the window closes or the program ends
+  kits::TkitThreadComponent* PageTextWorker;  // makes the Text view's text of a fetched page
   // The worker's answer, shared with it so that it outlives the window.
   struct AddressLookup;
   std::shared_ptr<AddressLookup> addressLookup_;
@@ -356,8 +357,10 @@ class TForm2 : public vcl::TForm {
   std::string pageType_;      // its Content-Type
   std::size_t progressShown_ = 0;  // the size of page_ the memo last said
   bool pageTooLarge_ = false;  // the page reached the preview's size: the fetch is ended
+  bool fetching_ = false;      // "Retrive" is fetching
+  int fetchNumber_ = 0;        // counts the fetches: the browser shows only the last one's
   void showFetchProgress();
-  void showPage();
+  void showFetchedPage(const std::string& url);
 
   void buildNetworkTabs();
   void IPPorts();

@@ -6,7 +6,10 @@
 
 #include "console/items_manager_network.h"
 
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "console/form_parts.h"
 #include "console/items_manager_form.h"
@@ -76,6 +79,12 @@ void information(const std::string& text) {
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The program is ending (SIGTERM, "Exit Vantorel"): its exit runs once the
+// handler on the stack returns, so no fetch may hold that handler.
+bool programEnding() {
+  return (engine::Engine && engine::Engine->ExitRequested()) || vcl::Application->Terminated();
 }
 
 // Waits in wait steps until done() or the limit; false on the limit.
@@ -262,19 +271,21 @@ void TForm2::buildNetworkTabs() {
   };
   kitThreadComponent1 = new kits::TkitThreadComponent(this);
   kitThreadComponent1->SetName("kitThreadComponent1");
+  PageTextWorker = new kits::TkitThreadComponent(this);
+  PageTextWorker->SetName("PageTextWorker");
   FetchWatch = new vcl::TTimer(this);
   FetchWatch->SetName("FetchWatch");
   FetchWatch->SetEnabled(false);
   FetchWatch->SetInterval(100);
   FetchWatch->OnTimer = [this](TObject*) {
-    if (Closing() || pageTooLarge_) inetHTTP1->Interrupt();
+    if (Closing() || pageTooLarge_ || programEnding()) inetHTTP1->Interrupt();
     showFetchProgress();
   };
   // A link clicked in the preview is fetched as "Retrive" does, by
   // inetHTTP1 with its limits; the browser itself requests nothing.
   WebBrowser1->OnBeforeNavigate2 = [this](TObject*, const std::string& link, bool& cancel) {
     cancel = true;
-    if (!rtl::SameText(link.substr(0, 7), "http://") || !Button3->Enabled()) return;
+    if (!rtl::SameText(link.substr(0, 7), "http://") || !Button3->Enabled() || fetching_) return;
     txtURL->SetText(link.substr(7));
     vcl::PostToMainLoop([alive = std::weak_ptr<TForm2*>(alive_)] {
       if (auto form = alive.lock()) (*form)->Button3Click();
@@ -688,17 +699,58 @@ void TForm2::showFetchProgress() {
   Memowebtext->SetText("[receiving the page: " + std::to_string(page_.size()) + " bytes so far]");
 }
 
-void TForm2::showPage() {
-  if (fetchFailed_) return Memowebtext->SetText(page_);
-  // Set once, as the Log File view sets its lines.
-  vcl::TStrings* lines = Memowebtext->Lines();
-  lines->BeginUpdate();
-  lines->Clear();
-  for (const std::string& line : pageTextViewLines(page_, !pageTooLarge_)) lines->Add(line);
-  lines->EndUpdate();
+void TForm2::showFetchedPage(const std::string& url) {
+  // An error is a line: shown at once.
+  if (fetchFailed_) Memowebtext->SetText(page_);
+  // A page is shown in steps, the loop turning between two: the Text
+  // view's text is made on a worker (as the Log File view makes its lines:
+  // for megabytes of a page that is no UTF-8, a tenth of a second), it is
+  // set (a long text then reaches the widget in parts), and the browser
+  // lays out what it can lay out quickly (layout_budget.h). A later fetch,
+  // or the window closing, ends the steps.
+  struct Fetched {
+    std::string url, type, page, text;
+    bool failed, whole;
+  };
+  auto fetched = std::make_shared<Fetched>(Fetched{url, fetchFailed_ ? "text/plain" : pageType_,
+                                                   std::exchange(page_, std::string()), "",
+                                                   fetchFailed_, !pageTooLarge_});
+  const auto later = [this, number = fetchNumber_](std::function<void(TForm2&)> step) {
+    vcl::PostToMainLoop([alive = std::weak_ptr<TForm2*>(alive_), number, step = std::move(step)] {
+      auto form = alive.lock();
+      if (form && (*form)->fetchNumber_ == number && !(*form)->Closing()) step(**form);
+    });
+  };
+  const auto showInBrowser = [fetched](TForm2& form) {
+    form.WebBrowser1->LoadDocument(fetched->url, fetched->page, fetched->type);
+  };
+  if (fetched->failed) {
+    later(showInBrowser);
+    return;
+  }
+  // The worker touches nothing of the window; a later Execute lets it go.
+  PageTextWorker->OnExecute = [fetched](TObject*) {
+    fetched->text = pageTextViewText(fetched->page, fetched->whole);
+  };
+  PageTextWorker->OnTerminate = [this, later, showInBrowser, fetched,
+                                 number = fetchNumber_](TObject*) {
+    if (fetchNumber_ != number || Closing()) return;
+    Memowebtext->SetText(std::exchange(fetched->text, std::string()));
+    later(showInBrowser);
+  };
+  PageTextWorker->Execute();
 }
 
 void TForm2::Button3Click() {
+  // The fetch handles input while it waits: a click meanwhile would start
+  // a second fetch inside this one. It runs once.
+  if (fetching_) return;
+  fetching_ = true;
+  struct Fetching {
+    bool& flag;
+    ~Fetching() { flag = false; }
+  } fetching{fetching_};
+  ++fetchNumber_;
   const std::string url = "http://" + txtURL->Text();
   Memowebtext->Lines()->Clear();
   GroupBoxWebResponce->SetCaption(" Web Site Responce - Downloading ");
@@ -725,12 +777,13 @@ void TForm2::Button3Click() {
     }
     FetchWatch->SetEnabled(false);
   }
-  showPage();
-  if (Closing()) return;
-  // The browser shows what it can lay out quickly (layout_budget.h).
-  WebBrowser1->LoadDocument(url, page_, fetchFailed_ ? "text/plain" : pageType_);
-  std::string().swap(page_);
+  if (programEnding()) return;
+  if (Closing()) {
+    if (fetchFailed_) Memowebtext->SetText(page_);
+    return;
+  }
   GroupBoxWebResponce->SetCaption(" Web Site Responce ");
+  showFetchedPage(url);
 }
 
 void TForm2::Button5Click() {

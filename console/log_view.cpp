@@ -68,14 +68,26 @@ std::string logViewShownLine(std::string_view raw) {
 
 LogViewLead logViewLeadingLines(std::string_view bytes, std::int64_t maxLines,
                                 std::int64_t maxBytes) {
+  std::vector<std::string> lines;
+  LogViewLead lead = logViewEachLeadingLine(
+      bytes, maxLines, maxBytes, [&](std::string line) { lines.push_back(std::move(line)); });
+  lead.lines = std::move(lines);
+  return lead;
+}
+
+LogViewLead logViewEachLeadingLine(std::string_view bytes, std::int64_t maxLines,
+                                   std::int64_t maxBytes,
+                                   const std::function<void(std::string line)>& take) {
   LogViewLead lead;
   const std::string_view kept = bytes.substr(
       0, characterStart(bytes,
                         std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(maxBytes))));
   std::size_t end = 0;
+  std::int64_t taken = 0;
   eachLine(kept, [&](std::string_view raw, std::size_t next) {
-    if (static_cast<std::int64_t>(lead.lines.size()) >= maxLines) return false;
-    lead.lines.push_back(logViewShownLine(raw));
+    if (taken >= maxLines) return false;
+    take(logViewShownLine(raw));
+    ++taken;
     end = next;
     return true;
   });

@@ -10,6 +10,7 @@
 // so the console never holds more of it than it shows.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ struct LogViewLead {
 };
 LogViewLead logViewLeadingLines(std::string_view bytes, std::int64_t maxLines,
                                 std::int64_t maxBytes);
+// The same, each line handed to take as it is made and none kept (the
+// lead it returns has no lines): megabytes of lines need not be held twice.
+LogViewLead logViewEachLeadingLine(std::string_view bytes, std::int64_t maxLines,
+                                   std::int64_t maxBytes,
+                                   const std::function<void(std::string line)>& take);
 
 // The lines of the file at path (a path of this computer), its end only
 // when it is long (see above). A file that is

@@ -1,5 +1,7 @@
 #include "console/page_text_view.h"
 
+#include <algorithm>
+
 #include "console/log_view.h"
 
 namespace console {
@@ -10,27 +12,46 @@ bool endsALine(char c) {
   return c == '\n' || c == '\r';
 }
 
+// The first line, saying what of the page is left out; empty when nothing is.
+std::string omittedNote(std::string_view page, bool whole, const LogViewLead& lead) {
+  const auto size = static_cast<std::int64_t>(page.size());
+  if (!whole)
+    return "[the page is longer than the " + std::to_string(size) + " bytes fetched; " +
+           (lead.shownBytes < size ? "their first " + std::to_string(lead.shownBytes) + " are"
+                                   : "they are") +
+           " shown]";
+  if (lead.shownBytes >= size) return "";
+  const bool atLineEnd = lead.shownBytes > 0 && endsALine(page[lead.shownBytes - 1]);
+  return atLineEnd ? "[" + std::to_string(lead.linesLeft) +
+                         (lead.linesLeft == 1 ? " later line" : " later lines") +
+                         " of the page not shown]"
+                   : "[the last " + std::to_string(size - lead.shownBytes) +
+                         " bytes of the page not shown]";
+}
+
 }  // namespace
 
 std::vector<std::string> pageTextViewLines(std::string_view page, bool whole) {
   LogViewLead lead = logViewLeadingLines(page, kLogViewMaxLines, kLogViewMaxShownBytes);
-  const auto size = static_cast<std::int64_t>(page.size());
-  std::string note;
-  if (!whole) {
-    note = "[the page is longer than the " + std::to_string(size) + " bytes fetched; " +
-           (lead.shownBytes < size ? "their first " + std::to_string(lead.shownBytes) + " are"
-                                   : "they are") +
-           " shown]";
-  } else if (lead.shownBytes < size) {
-    const bool atLineEnd = lead.shownBytes > 0 && endsALine(page[lead.shownBytes - 1]);
-    note = atLineEnd ? "[" + std::to_string(lead.linesLeft) +
-                           (lead.linesLeft == 1 ? " later line" : " later lines") +
-                           " of the page not shown]"
-                     : "[the last " + std::to_string(size - lead.shownBytes) +
-                           " bytes of the page not shown]";
-  }
+  std::string note = omittedNote(page, whole, lead);
   if (!note.empty()) lead.lines.insert(lead.lines.begin(), std::move(note));
   return std::move(lead.lines);
+}
+
+std::string pageTextViewText(std::string_view page, bool whole) {
+  // Room for the first line too: it goes in front once the rest is known.
+  constexpr std::size_t kNoteRoom = 128;
+  std::string text;
+  text.reserve(kNoteRoom + std::min<std::size_t>(page.size(), kLogViewMaxShownBytes) * 5 / 4);
+  std::size_t lines = 0;
+  const LogViewLead lead = logViewEachLeadingLine(
+      page, kLogViewMaxLines, kLogViewMaxShownBytes, [&](std::string line) {
+        if (lines++) text += "\r\n";
+        text += line;
+      });
+  const std::string note = omittedNote(page, whole, lead);
+  if (!note.empty()) text.insert(0, lines ? note + "\r\n" : note);
+  return text;
 }
 
 }  // namespace console

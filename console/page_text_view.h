@@ -13,5 +13,8 @@ namespace console {
 // The lines shown for page; whole is false when the fetch stopped at its
 // size limit (the page goes on past what it holds).
 std::vector<std::string> pageTextViewLines(std::string_view page, bool whole);
+// The same lines as one text, with CR LF between them: what the view is
+// set to (made with one copy of the megabytes they may take).
+std::string pageTextViewText(std::string_view page, bool whole);
 
 }  // namespace console

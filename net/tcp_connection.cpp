@@ -313,6 +313,7 @@ void TcpConnection::receiveLoop(ReceiveMode mode) {
   const WinsockState& ws = Winsock();
   char* piece;
   size_t length;
+  size_t received = 0;  // by this notification's loop
   for (;;) {
     while (lines_.NextToken(piece, length)) {
       deliver(piece, length, true);
@@ -335,6 +336,11 @@ void TcpConnection::receiveLoop(ReceiveMode mode) {
       Close(static_cast<int>(pendingCloseStatus_));
       return;
     }
+    // A peer that sends as fast as it is read would keep the thread here,
+    // its windows and timers unserved, for as long as it sends. Past this
+    // much, what has come is delivered and the rest waits for the next
+    // FD_READ, which the last recv asked for.
+    if (mode == ReceiveMode::Normal && received >= kReceivedPerNotification) return;
     const int64_t n = ws.recv(socket_, free, room, 0);
     if (n == 0 || (n > 0 && mode != ReceiveMode::Normal)) {
       lines_.Commit(static_cast<size_t>(n));
@@ -353,6 +359,7 @@ void TcpConnection::receiveLoop(ReceiveMode mode) {
     }
     if (n > 0) {
       lines_.Commit(static_cast<size_t>(n));
+      received += static_cast<size_t>(n);
       continue;
     }
     const int err = ws.WSAGetLastError();

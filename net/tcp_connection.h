@@ -85,6 +85,9 @@ class TcpConnection : public SocketObject, protected NegotiationLink {
   static constexpr int kLocalPortBusy = 106;
   static constexpr int kMaxLineBusy = 112;
   static constexpr int kNoPort = 116;
+  // The most one FD_READ reads before it lets the thread's other messages
+  // run (the rest comes with the next FD_READ).
+  static constexpr size_t kReceivedPerNotification = 32 * 1024;
 
   TcpConnection(WinsockState& kind, EventCallback callback, vcl::TComponent* owner);
   ~TcpConnection() override;

@@ -2,17 +2,20 @@
 // desktop of its own (Xvfb, openbox, trayer), against a hostile server on
 // loopback, one page per case. The manager is opened and the page asked
 // for by the mouse and keys, as a user does; the program is asked for the
-// clipboard (its copy of the address) over and over, from before the
-// click until the page has come, been shown in the Text view and then in
-// the Browser view. For each case:
+// clipboard (its copy of the address) over and over by a display client
+// of the bench's own (selection_probe.h), from before the click until the
+// page has come, been shown in the Text view and then in the Browser view (or, for the slow body, until SIGTERM has ended the
+// program during the fetch). For each case:
 //   max_gui_wait_ms   the longest a clipboard request waited for its
 //                     answer (the program's GUI loop kept from its
-//                     events; idle_gui_wait_ms is the same before the
-//                     click, what a request costs anyway);
+//                     events; idle_gui_wait_ms is the same in the two
+//                     seconds before the click, what a request costs
+//                     anyway on the machine as loaded);
 //   peak_growth_mb    the program's peak resident memory (VmHWM, reset
 //                     before the click) above its size before the click;
 //   orderly_exit      1 when SIGTERM afterwards ended it with status 0
-//                     and no word from its exit watch.
+//                     and no word from its exit watch;
+//   exit_ms           how long that SIGTERM took to end it.
 // A wait is measured up to kProbeLimit (a longer one counts as that).
 // VANTOREL_KELBROOK_UNDER_TEST names another build's Kelbrook: the
 // figures before a mend.
@@ -23,7 +26,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/items_manager/selection_probe.h"
 #include "engine/install_folder.h"
 #include "platform/registry/tregistry.h"
 #include "tests/peers/flooding_server.h"
@@ -135,6 +138,12 @@ class Session {
     return "";
   }
   bool click(Point p) { return desktop_->click(manager_, p.x, p.y); }
+  // The desktop's DISPLAY.
+  std::string display() const {
+    for (const std::string& entry : desktop_->environment())
+      if (entry.rfind("DISPLAY=", 0) == 0) return entry.substr(8);
+    return "";
+  }
   pid_t pid() const { return kelbrook_->pid(); }
 
   testing_support::ProgramRun clipboard() const {
@@ -207,41 +216,27 @@ class Session {
   std::string failure_;
 };
 
-// Asks for the clipboard again and again; the longest wait.
-class GuiProbe {
- public:
-  explicit GuiProbe(const Session& session) {
-    thread_ = std::thread([this, &session] {
-      while (!stop_) {
-        const Clock::time_point asked = Clock::now();
-        session.clipboard();
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
-        longest_ = std::max<long long>(longest_, waited);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-  }
-  ~GuiProbe() { finish(); }
-  long long finish() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    return longest_;
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<long long> longest_{0};
-  std::thread thread_;
-};
-
 std::string times(const std::string& piece, std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += piece;
   return out;
 }
 
-void BM_RetriveHostilePage(benchmark::State& state, std::size_t length, std::string filler) {
+// One hostile answer: the body's start and its filler, sent over and over
+// up to length bytes (0: endless, without a Content-Length), a pause after
+// each filler; redirected: the address asked for answers only with a
+// redirection to the server that sends all that; terminated: SIGTERM while
+// the body comes, and nothing else.
+struct HostilePage {
+  std::size_t length = 0;
+  std::string filler;
+  std::string bodyStart;
+  std::chrono::milliseconds pause{};
+  bool redirected = false;
+  bool terminated = false;
+};
+
+void BM_RetriveHostilePage(benchmark::State& state, HostilePage page) {
   Session& session = Session::get();
   if (!session.failure().empty()) {
     state.SkipWithError(session.failure().c_str());
@@ -249,67 +244,137 @@ void BM_RetriveHostilePage(benchmark::State& state, std::size_t length, std::str
   }
   for (auto _ : state) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
-    if (length) head += "Content-Length: " + std::to_string(length) + "\r\n";
+    if (page.length)
+      head += "Content-Length: " + std::to_string(page.bodyStart.size() + page.length) + "\r\n";
     std::string failed = session.openUrlTab();
-    // The server waits 10 s for its connection: started once the tab is open.
+    // The servers wait 10 s for their connection: started once the tab is open.
     auto server = std::make_unique<testing_support::FloodingServer>(
-        std::vector<std::pair<std::string, std::string>>{{"\r\n\r\n", head + "\r\n"}}, filler,
-        length ? length : std::size_t{1} << 40, std::chrono::milliseconds(0), length != 0);
-    if (failed.empty()) failed = session.enterAddress(server->port());
+        std::vector<std::pair<std::string, std::string>>{
+            {"\r\n\r\n", head + "\r\n" + page.bodyStart}},
+        page.filler, page.length ? page.length : std::size_t{1} << 40, page.pause,
+        page.length != 0);
+    std::unique_ptr<testing_support::FloodingServer> redirection;
+    if (page.redirected)
+      redirection = std::make_unique<testing_support::FloodingServer>(
+          std::vector<std::pair<std::string, std::string>>{
+              {"\r\n\r\n", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                                 std::to_string(server->port()) +
+                                 "/\r\nContent-Length: 0\r\n\r\n"}},
+          "", 0);
+    if (failed.empty())
+      failed = session.enterAddress(redirection ? redirection->port() : server->port());
     if (!failed.empty()) {
       state.SkipWithError(failed.c_str());
       session.terminate();
       return;
     }
-    long long idle = 0;
-    {
-      GuiProbe quiet(session);
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      idle = quiet.finish();
+    bench_support::SelectionProbe probe(session.display(), kProbeLimit);
+    if (!probe.ok()) {
+      state.SkipWithError("no display connection for the probe");
+      session.terminate();
+      return;
     }
+    probe.start();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long idle = probe.stop();
     const long long before = statusKilobytes(session.pid(), "VmRSS");
     std::ofstream("/proc/" + std::to_string(session.pid()) + "/clear_refs") << "5";
-    GuiProbe probe(session);
+    probe.start();
     session.click(kRetrive);
-    // The page comes (the server has sent all it will), is shown, and
-    // then the Browser view is looked at.
     for (int i = 0; i < 100 && server->Flooded() == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (std::size_t sent = server->Flooded(), last = 0; sent != last; sent = server->Flooded()) {
-      last = sent;
+    if (page.terminated) {
       std::this_thread::sleep_for(std::chrono::seconds(2));
+    } else {
+      // The page comes (the server has sent all it will), is shown, and
+      // then the Browser view is looked at.
+      for (std::size_t sent = server->Flooded(), last = 0; sent != last;
+           sent = server->Flooded()) {
+        last = sent;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      session.click(kBrowserTab);
+      std::this_thread::sleep_for(std::chrono::seconds(3));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    session.click(kBrowserTab);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    state.counters["max_gui_wait_ms"] = static_cast<double>(probe.finish());
+    state.counters["max_gui_wait_ms"] = static_cast<double>(probe.stop());
     state.counters["idle_gui_wait_ms"] = static_cast<double>(idle);
     state.counters["peak_growth_mb"] =
         static_cast<double>(statusKilobytes(session.pid(), "VmHWM") - before) / 1024.0;
     state.counters["sent_mb"] = static_cast<double>(server->Flooded()) / (1 << 20);
+    const Clock::time_point asked = Clock::now();
     state.counters["orderly_exit"] = session.terminate() ? 1 : 0;
+    state.counters["exit_ms"] = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
   }
 }
 
-BENCHMARK_CAPTURE(BM_RetriveHostilePage, EndlessBody, 0, times("<p>an endless page</p>\n", 100))
+HostilePage filled(std::size_t length, std::string filler, std::string bodyStart = "") {
+  HostilePage page;
+  page.length = length;
+  page.filler = std::move(filler);
+  page.bodyStart = std::move(bodyStart);
+  return page;
+}
+
+HostilePage redirectedToEndlessBody() {
+  HostilePage page = filled(0, times("<p>an endless page</p>\n", 100));
+  page.redirected = true;
+  return page;
+}
+
+// One byte a second, and SIGTERM two seconds into the fetch.
+HostilePage slowBodyEndedBySigterm() {
+  HostilePage page = filled(0, "x");
+  page.pause = std::chrono::seconds(1);
+  page.terminated = true;
+  return page;
+}
+
+// Lines of bytes that are no UTF-8 (stray continuation bytes, a lead
+// without its continuation, overlong forms).
+std::string invalidUtf8Lines() {
+  std::string line;
+  for (int i = 0; i < 20; ++i) line += "\xff\xfe\x80\xbf\xc3(\xe2\x82\xc0\x80 ";
+  return times(line + "\n", 50);
+}
+
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, EndlessBody,
+                  filled(0, times("<p>an endless page</p>\n", 100)))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RetriveHostilePage, SingleLine100MB, std::size_t{100} << 20,
-                  times("0123456789", 1000))
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, SingleLine100MB,
+                  filled(std::size_t{100} << 20, times("0123456789", 1000)))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RetriveHostilePage, NestedTags8MB, std::size_t{8} << 20,
-                  times("<div><span><b>", 1000))
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, NestedTags8MB,
+                  filled(std::size_t{8} << 20, times("<div><span><b>", 1000)))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RetriveHostilePage, NestedDivs500KB, 500000, times("<div>", 1000))
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, NestedDivs500KB, filled(500000, times("<div>", 1000)))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RetriveHostilePage, OneLine100KB, 100000,
-                  times("<div><a href=\"/item\">item</a> ", 100))
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, OneLine100KB,
+                  filled(100000, times("<div><a href=\"/item\">item</a> ", 100)))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RetriveHostilePage, TablesInTables, 300, times("<table><tr><td>", 20))
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, TablesInTables, filled(300, times("<table><tr><td>", 20)))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, Pre8MB,
+                  filled(std::size_t{8} << 20,
+                         times("a preformatted line of a log, as a server shows it\n", 100),
+                         "<html><body><pre>\n"))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, InvalidUtf8_8MB,
+                  filled(std::size_t{8} << 20, invalidUtf8Lines()))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, RedirectToEndlessBody, redirectedToEndlessBody())
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RetriveHostilePage, SlowBodyEndedBySigterm, slowBodyEndedBySigterm())
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

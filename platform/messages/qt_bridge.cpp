@@ -13,9 +13,12 @@
 namespace msg::qt {
 namespace {
 
-// Messages handled per notifier activation, so that a thread that keeps
-// posting to itself cannot starve Qt's own events.
+// Messages handled per notifier activation, and the time they may take, so
+// that a thread that keeps posting to itself, or a run of slow handlers
+// (sockets that each bring a full buffer), cannot starve Qt's own events:
+// input, painting, the clipboard asked for by other programs.
 constexpr std::size_t kBatch = 64;
+constexpr std::int64_t kBatchMs = 20;
 
 class QtLoop : public ForeignLoop {
  public:
@@ -42,7 +45,7 @@ void attachGuiThread() {
   setForeignLoop(&loop);
   g_notifier = new QSocketNotifier(threadWaitDescriptor(), QSocketNotifier::Read, app);
   QObject::connect(g_notifier, &QSocketNotifier::activated, app,
-                   [] { guarded("Qt bridge", [] { dispatchPending(kBatch); }); });
+                   [] { guarded("Qt bridge", [] { dispatchPending(kBatch, kBatchMs); }); });
   QObject::connect(g_notifier, &QObject::destroyed, [] {
     g_notifier = nullptr;
     guarded("Qt bridge", [] { setForeignLoop(nullptr); });

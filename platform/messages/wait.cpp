@@ -1,5 +1,6 @@
 #include "platform/messages/wait.h"
 
+#include "platform/messages/clock.h"
 #include "platform/messages/exception_hook.h"
 #include "platform/messages/thread_queue.h"
 #include "platform/messages/window.h"
@@ -68,16 +69,18 @@ void PostQuitMessage(int exitCode) {
   if (q->foreignLoop) q->foreignLoop->quit(exitCode);
 }
 
-std::size_t dispatchPending(std::size_t maxMessages) {
+std::size_t dispatchPending(std::size_t maxMessages, std::int64_t maxMilliseconds) {
   const auto& q = detail::ThreadQueue::current();
+  const std::int64_t end = tickCount64() + maxMilliseconds;
   std::size_t n = 0;
   MSG m;
   while (n < maxMessages && q->peek(m, false)) {
     DispatchMessage(m);
     ++n;
+    if (tickCount64() >= end) break;
   }
   // Stopped early: make sure the outer loop comes back for the rest.
-  if (n == maxMessages && q->hasPendingWork()) q->wake();
+  if (q->hasPendingWork()) q->wake();
   return n;
 }
 

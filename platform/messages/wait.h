@@ -45,9 +45,11 @@ int runMessageLoop();
 // also ends Qt's loops.
 void PostQuitMessage(int exitCode);
 
-// Dispatches up to maxMessages queued messages without sleeping and leaves
-// WM_QUIT queued: for an outer loop that is not ours (the Qt bridge).
-std::size_t dispatchPending(std::size_t maxMessages);
+// Dispatches up to maxMessages queued messages without sleeping, and no
+// further one once maxMilliseconds have gone by, and leaves WM_QUIT queued:
+// for an outer loop that is not ours (the Qt bridge), whose own events
+// wait meanwhile.
+std::size_t dispatchPending(std::size_t maxMessages, std::int64_t maxMilliseconds);
 
 // The descriptor that becomes readable whenever the calling thread has
 // messages, due timers or socket notifications: what an outer loop of

@@ -14,41 +14,45 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/clipboard.h"
 #include "platform/vcl/key_stroke.h"
+#include "platform/vcl/memo_view.h"
 #include "platform/vcl/view.h"
 
 namespace vcl {
 namespace {
 
+// Every line break (CR LF, a lone CR, a lone LF) as `lineBreak`. The text
+// between two breaks is copied whole: memos hold megabytes.
+std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  size_t from = 0;
+  for (;;) {
+    const size_t at = text.find_first_of("\r\n", from);
+    if (at == std::string_view::npos) break;
+    out.append(text, from, at - from);
+    out += lineBreak;
+    from = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+  }
+  out.append(text, from);
+  return out;
+}
+
+// Every line break is a CR LF (no lone CR or LF).
+bool hasOnlyCrLfBreaks(std::string_view text) {
+  for (size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+       at = text.find_first_of("\r\n", at + 2))
+    if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') return false;
+  return true;
+}
+
 // Every line break as CR LF (lone CRs and LFs included).
 std::string toCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      out += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return withLineBreaks(text, "\r\n");
 }
 
 // Line breaks as the widgets keep them (LF).
 std::string toLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return withLineBreaks(text, "\n");
 }
 
 // Caret positions: the control counts bytes of its text (CR LF breaks), a
@@ -131,7 +135,7 @@ void TCustomEdit::TextChanged() {
   RaiseEvent(OnChange);
 }
 
-std::string TCustomEdit::NormalizeText(const std::string& text) const {
+std::string TCustomEdit::NormalizeText(std::string text) const {
   switch (CharCase()) {
     case TEditCharCase::ecUpperCase:
       return rtl::UpperCase(text);
@@ -641,8 +645,11 @@ bool TMemo::WantsKey(uint16_t key) const {
   return false;
 }
 
-std::string TMemo::NormalizeText(const std::string& text) const {
-  return TCustomEdit::NormalizeText(toCrLf(text));
+std::string TMemo::NormalizeText(std::string text) const {
+  // A text set as lines has its breaks as CR LF already: megabytes of it
+  // are not copied once more for nothing.
+  if (!hasOnlyCrLfBreaks(text)) text = toCrLf(text);
+  return TCustomEdit::NormalizeText(std::move(text));
 }
 
 void TMemo::TextChanged() {
@@ -681,9 +688,9 @@ void TMemo::DefaultKeyPress(char ch) {
 namespace {
 
 // Pastes and drops go by the memo first.
-class MemoView : public TView<QPlainTextEdit> {
+class MemoWidget : public MemoView {
  public:
-  MemoView(TMemo* owner, QWidget* parent) : TView<QPlainTextEdit>(owner, parent) {}
+  MemoWidget(TMemo* owner, QWidget* parent) : MemoView(owner, parent) {}
 
  protected:
   // An edit field drags no text: a press inside the selection drops it and
@@ -701,7 +708,7 @@ class MemoView : public TView<QPlainTextEdit> {
         }
       }
     }
-    TView<QPlainTextEdit>::mousePressEvent(e);
+    MemoView::mousePressEvent(e);
   }
   void insertFromMimeData(const QMimeData* source) override {
     if (OffersNothing(source)) return;  // an empty clipboard or selection
@@ -719,7 +726,7 @@ class MemoView : public TView<QPlainTextEdit> {
 }  // namespace
 
 QWidget* TMemo::CreateView(QWidget* parent) {
-  auto* memo = new MemoView(this, parent);
+  auto* memo = new MemoWidget(this, parent);
   QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
     auto* self = dynamic_cast<TMemo*>(memo->Owner());
     if (!self) return;
@@ -749,14 +756,20 @@ void TMemo::ApplyColors(QPalette& palette) const {
 
 void TMemo::UpdateView(uint32_t aspects) {
   TCustomEdit::UpdateView(aspects);
-  auto* memo = static_cast<QPlainTextEdit*>(View());
-  std::string text = GetText();
+  auto* memo = static_cast<MemoView*>(View());
   if (aspects & aspect::Text) {
-    QString t = ToQString(toLf(text));
-    if (memo->toPlainText() != t) memo->setPlainText(t);
+    std::string t = GetText();
+    if (!memo->Shows(t)) {
+      // A long text comes in parts: once it is whole, the caret and the
+      // selection are put where the control has them.
+      std::weak_ptr<char> alive = LifeToken();
+      memo->ShowText(std::move(t), [this, alive] {
+        if (!alive.expired()) Changed(aspect::State);
+      });
+    }
   }
+  if (aspects & (aspect::Text | aspect::State)) memo->setReadOnly(ReadOnly() || memo->Filling());
   if (aspects & aspect::State) {
-    memo->setReadOnly(ReadOnly());
     memo->setLineWrapMode(WordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     TScrollStyle bars = ScrollBars();
     bool horizontal = bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth;
@@ -765,6 +778,10 @@ void TMemo::UpdateView(uint32_t aspects) {
     memo->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     memo->setFrameShape(BorderStyle() == TBorderStyle::bsSingle ? QFrame::StyledPanel
                                                                 : QFrame::NoFrame);
+    // A text that comes in parts gets its caret once it is whole; till
+    // then its first part stays in sight.
+    if (memo->Filling()) return;
+    const std::string text = GetText();
     QTextCursor cursor = memo->textCursor();
     int start = SelStart(), length = SelLength();
     cursor.setPosition(widgetOffset(text, start, true));

@@ -69,7 +69,7 @@ class TCustomEdit : public SelectableText<TWinControl> {
   void TextChanged() override;
   void DoEnter() override;
   // Applies CharCase; the memo also keeps its line breaks as CR LF.
-  virtual std::string NormalizeText(const std::string& text) const;
+  virtual std::string NormalizeText(std::string text) const;
   // Types text at the caret as the user would (MaxLength, ReadOnly).
   void TypeText(const std::string& text);
   // Whether what the widget put into before to make after (the caret
@@ -140,7 +140,7 @@ class TMemo : public TCustomEdit {
   void UpdateView(uint32_t aspects) override;
   void ApplyColors(QPalette& palette) const override;
   bool WantsKey(uint16_t key) const override;
-  std::string NormalizeText(const std::string& text) const override;
+  std::string NormalizeText(std::string text) const override;
   void DoEnter() override;
   void TextChanged() override;
 

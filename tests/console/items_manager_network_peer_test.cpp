@@ -64,7 +64,10 @@ TEST_F(UrlTab, ThePageAndA404) {
   f.txtURL->SetText("https://" + at("/"));
   f.txtURL->OnExit(f.txtURL);
   f.Button3->Click();
-  EXPECT_THAT(f.Memowebtext->Text(), HasSubstr("Welcome to the lab"));
+  // The page is shown a turn of the loop or two later.
+  EXPECT_TRUE(PumpUntil([&] {
+    return f.Memowebtext->Text().find("Welcome to the lab") != std::string::npos;
+  })) << f.Memowebtext->Text();
   EXPECT_EQ(f.GroupBoxWebResponce->Caption(), " Web Site Responce ");
   EXPECT_TRUE(f.OKToClose());
   ProcessMessages();

@@ -1,6 +1,7 @@
 // What the URL tab's Text view shows of a page: a short page as its lines;
 // of a longer one its beginning within the view's limits, after a first
-// line saying what was left out; one long line cut at 4 KB.
+// line saying what was left out; one long line cut at 4 KB. The view is
+// set to those lines as one text, CR LF between them.
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,19 @@ TEST(PageTextView, WhatIsShownAndTheLineSayingWhatIsNot) {
        false,
        {"[the page is longer than the 60000 bytes fetched; their first 30000 are shown]", "a"},
        10001},
+      {"empty lines first", "\n\nx", true, {"", "", "x"}, 3},
+      {"an empty page", "", true, {}, 0},
+      {"nothing of a page cut short", "", false,
+       {"[the page is longer than the 0 bytes fetched; they are shown]"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Lines lines = pageTextViewLines(c.page, c.whole);
     ASSERT_EQ(lines.size(), c.count);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(c.first.size())), c.first);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\r\n" : "") + lines[i];
+    EXPECT_TRUE(console::pageTextViewText(c.page, c.whole) == joined);
   }
 }
 

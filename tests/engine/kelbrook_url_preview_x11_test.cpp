@@ -5,7 +5,8 @@
 // the button by the mouse and keys; what the Text and Browser views show
 // is read as a user copies it (Ctrl+A, Ctrl+C), and SIGTERM, during the
 // fetch or after it, must end the program orderly (status 0, no exit
-// watch).
+// watch), during the fetch without waiting for the fetch's time-out.
+// "Retrive" clicked again while a slow page comes starts no other fetch.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "tests/engine/console_windows_on_desktop.h"
 #include "tests/peers/flooding_server.h"
+#include "tests/peers/trickling_server.h"
 
 namespace {
 
@@ -51,8 +53,7 @@ struct HostilePage {
   std::string textStart, textEnd;
 };
 
-class UrlPreviewInTheProgram : public testing_support::ConsoleOnDesktop,
-                               public ::testing::WithParamInterface<HostilePage> {
+class UrlTabInTheProgram : public testing_support::ConsoleOnDesktop {
  protected:
   void SetUp() override {
     ConsoleOnDesktop::SetUp();
@@ -86,24 +87,35 @@ class UrlPreviewInTheProgram : public testing_support::ConsoleOnDesktop,
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
   }
-  // The Text view once the page is in (no more "receiving"); empty when
+  // The Text view once the page is in (no more "receiving") and whole
+  // (a long text reaches the view in parts: two copies alike); empty when
   // it did not come within a minute.
   std::string pageText(X11Desktop::Window w) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string last;
     while (std::chrono::steady_clock::now() < end) {
       const std::string text = copied(w, kMemo);
-      if (!text.empty() && text.rfind("[receiving the page", 0) != 0) return text;
+      if (!text.empty() && text.rfind("[receiving the page", 0) != 0 && text == last) return text;
+      last = text;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     return "";
   }
 
-  void expectOrderlyEnd() {
+  // SIGTERM; how long the program took to end.
+  std::chrono::milliseconds expectOrderlyEnd() {
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(terminate(), 0) << output();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
     EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
     EXPECT_THAT(output(), Not(HasSubstr("did not end the program in time")));
+    return took;
   }
 };
+
+class UrlPreviewInTheProgram : public UrlTabInTheProgram,
+                               public ::testing::WithParamInterface<HostilePage> {};
 
 TEST_P(UrlPreviewInTheProgram, ShowsABoundedPreviewAndEndsOrderly) {
   const HostilePage& page = GetParam();
@@ -124,7 +136,9 @@ TEST_P(UrlPreviewInTheProgram, ShowsABoundedPreviewAndEndsOrderly) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_GT(server.Flooded(), 0u) << "the fetch did not start";
     desktop.picture(std::string("url-preview-") + page.name);
-    expectOrderlyEnd();
+    // Not at the fetch's time-out, 10 s after its request: the exit stops
+    // the fetch.
+    EXPECT_LT(expectOrderlyEnd(), std::chrono::seconds(5));
     return;
   }
   const std::string text = pageText(manager);
@@ -141,6 +155,34 @@ TEST_P(UrlPreviewInTheProgram, ShowsABoundedPreviewAndEndsOrderly) {
   EXPECT_NE(shown.find(kCutNote), std::string::npos)
       << shown.substr(0, 200) << "... (" << shown.size() << " bytes)";
   desktop.picture(std::string("url-preview-") + page.name + "-browser");
+  expectOrderlyEnd();
+}
+
+// The fetch's wait handles input, so a click on "Retrive" meanwhile would
+// start a fetch inside the fetch. It starts none: the slow server sees one
+// connection, and the Text view shows how that fetch ended (its time-out,
+// 10 s after the request), no word of a second one.
+TEST_F(UrlTabInTheProgram, RetriveDuringAFetchStartsNoOtherFetch) {
+  const X11Desktop::Window manager = openUrlTab();
+  ASSERT_NE(manager, 0u) << output();
+  testing_support::TricklingServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n",
+                                          "<p>slow</p>\n", std::chrono::milliseconds(300));
+  ASSERT_TRUE(click(manager, kAddress));
+  ASSERT_TRUE(desktop.type("127.0.0.1:" + std::to_string(server.port()) + "/"));
+  ASSERT_TRUE(click(manager, kRetrive));
+  for (int i = 0; i < 100 && server.sent() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_GT(server.sent(), 0u) << "the fetch did not start";
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(click(manager, kRetrive));
+  ASSERT_EQ(server.open(), 1) << "the clicks came after the fetch";
+  desktop.picture("url-preview-retrive-during-fetch");
+
+  const std::string text = pageText(manager);
+  EXPECT_THAT(text, HasSubstr("Timeout"));
+  EXPECT_THAT(text, Not(HasSubstr("Busy")));
+  // Time for a fetch queued behind the first to connect.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(server.connections(), 1);
   expectOrderlyEnd();
 }
 

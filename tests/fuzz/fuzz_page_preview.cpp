@@ -1,6 +1,7 @@
 // The URL tab's preview of a fetched page, whatever the server sent: the
 // Text view's lines are well-formed UTF-8 without a line end, within the
-// view's limits (10,000 lines after one note, each cut at 4 KB); what the
+// view's limits (10,000 lines after one note, each cut at 4 KB), and the
+// text it is set to is those lines with CR LF between them; what the
 // browser is given stays within its budget (the bytes taken, one break per
 // 100 of them, the closing note) and, of UTF-8 input, is UTF-8.
 #include <cstddef>
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!rtl::isUtf8(line)) abort();
       if (line.size() > static_cast<std::size_t>(console::kLogViewMaxLineBytes) + 6) abort();
     }
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\r\n" : "") + lines[i];
+    if (console::pageTextViewText(page, whole) != joined) abort();
   }
   const std::size_t most = vcl::web::kLayoutMaxBytes + vcl::web::kLayoutMaxBytes / 100 * 3 +
                            vcl::web::kLayoutCutNote.size() + 16;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/tcp_connection.h"
 #include "platform/messages/send.h"
 #include "platform/messages/wait.h"
 #include "platform/messages/window.h"
@@ -235,6 +236,44 @@ TEST(IPPortTest, AcceptDataOffKeepsTheDataUntilItIsOnAgain) {
   r.port.SetAcceptData(true);
   ASSERT_TRUE(pumpUntil([&] { return !r.pieces.empty(); }));
   EXPECT_EQ(r.pieces, (std::vector<Piece>{{"held", true}}));
+  ::close(fd);
+}
+
+// A peer that sends as fast as it is read does not keep the thread in one
+// notification (its windows and timers unserved): past a share, the rest
+// waits for the next FD_READ, and what the thread had queued meanwhile runs
+// in between. All of it arrives, in order.
+TEST(IPPortTest, AFloodIsReadInTurnsWithTheThreadsOtherMessagesBetween) {
+  LoopbackServer server;
+  Recorder r;
+  std::string received;
+  std::size_t receivedWhenQueuedRan = 0;
+  bool queuedRan = false;
+  msg::Window queued([&](msg::HWND, msg::UINT m, msg::WPARAM, msg::LPARAM) -> msg::LRESULT {
+    if (m != msg::WM_USER) return 0;
+    receivedWhenQueuedRan = received.size();
+    queuedRan = true;
+    return 0;
+  });
+  r.port.OnDataIn = [&](vcl::TObject*, std::string_view text, bool) {
+    if (received.empty()) msg::PostMessage(queued.handle(), msg::WM_USER, 0, 0);
+    received.append(text);
+  };
+  const int fd = r.connect(server);
+  // The kernel's buffers fill first: with all of that waiting, a loop that
+  // read until nothing is left would take it in one notification.
+  r.port.SetAcceptData(false);
+  std::string flood(std::size_t{4} << 20, '\0');
+  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>('a' + i % 23);
+  std::thread writer([&] { sendAll(fd, flood); });
+  pumpFor(300);
+  r.port.SetAcceptData(true);
+  ASSERT_TRUE(pumpUntil([&] { return received.size() == flood.size(); }, 60000))
+      << received.size();
+  writer.join();
+  EXPECT_TRUE(received == flood);
+  EXPECT_TRUE(queuedRan);
+  EXPECT_LE(receivedWhenQueuedRan, 2 * net::TcpConnection::kReceivedPerNotification);
   ::close(fd);
 }
 

@@ -125,6 +125,28 @@ TEST_F(QtBridge, ASocketNoticeFoundWhileAWaitStepSleepsReachesQtsLoop) {
   ::close(sv[1]);
 }
 
+// Slow handlers hold Qt's loop a short turn at a time: an event a handler
+// posts to Qt runs before the messages queued after that handler, not once
+// the whole batch is through.
+TEST_F(QtBridge, SlowHandlersLetQtsOwnEventsInBetween) {
+  int handled = 0, handledWhenQtRan = -1;
+  Window w([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != WM_USER) return 0;
+    if (handled++ == 0)
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [&] { handledWhenQtRan = handled; },
+          Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (handled == 10) quitLoop();
+    return 0;
+  });
+  for (int i = 0; i < 10; ++i) PostMessage(w.handle(), WM_USER, 0, 0);
+  ASSERT_TRUE(runQtLoop());
+  EXPECT_EQ(handled, 10);
+  EXPECT_GE(handledWhenQtRan, 1);
+  EXPECT_LE(handledWhenQtRan, 2);
+}
+
 TEST_F(QtBridge, AWaitLoopOnTheGuiThreadKeepsQtTimersFiring) {
   int qtTicks = 0;
   QTimer timer;
