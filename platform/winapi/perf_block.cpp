@@ -28,7 +28,7 @@ std::uint64_t get64(std::string_view b, std::size_t at) {
 std::size_t pad8(std::size_t n) {
   return (n + 7) & ~std::size_t{7};
 }
-void putWide(std::string& b, std::size_t at, const std::u16string& w) {
+void putWide(std::string& b, std::size_t at, std::u16string_view w) {
   for (std::size_t i = 0; i < w.size(); ++i) {
     b[at + 2 * i] = static_cast<char>(w[i] & 0xFF);
     b[at + 2 * i + 1] = static_cast<char>(w[i] >> 8);

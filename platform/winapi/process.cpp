@@ -18,20 +18,17 @@
 #include "platform/runtime/paths.h"
 #include "platform/runtime/unique_fd.h"
 #include "platform/winapi/spawn_setup.h"
+#include "platform/winapi/types.h"
 
 extern char** environ;
 
 namespace winapi {
 namespace {
 
-constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr std::int32_t ERROR_PATH_NOT_FOUND = 3;
 constexpr std::int32_t ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr std::int32_t ERROR_ACCESS_DENIED = 5;
-constexpr std::int32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr std::int32_t ERROR_GEN_FAILURE = 31;
 constexpr std::int32_t ERROR_SHARING_VIOLATION = 32;
-constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
 constexpr std::int32_t ERROR_BAD_EXE_FORMAT = 193;
 constexpr std::int32_t ERROR_FILENAME_EXCED_RANGE = 206;
 
