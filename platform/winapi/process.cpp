@@ -28,7 +28,6 @@ namespace {
 constexpr std::int32_t ERROR_PATH_NOT_FOUND = 3;
 constexpr std::int32_t ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr std::int32_t ERROR_GEN_FAILURE = 31;
-constexpr std::int32_t ERROR_SHARING_VIOLATION = 32;
 constexpr std::int32_t ERROR_BAD_EXE_FORMAT = 193;
 constexpr std::int32_t ERROR_FILENAME_EXCED_RANGE = 206;
 
