@@ -30,6 +30,11 @@ class ConsoleProgram : public engine_testing::EngineProgram {
     EngineProgram::TearDown();
   }
 
+  // Whether a wizard's step label is in bold, as the step it is on.
+  static bool bold(const vcl::TLabel* l) {
+    return l->Font()->Style().Contains(vcl::TFontStyle::fsBold);
+  }
+
   // Selects the entry of the caption in the view of mode, making it (with
   // the first detail given) when there is none.
   static vcl::TListItem* select(const char* mode, const std::string& caption,

@@ -42,10 +42,6 @@ bool loopbackListens(int port) {
   return ok;
 }
 
-bool bold(const vcl::TLabel* l) {
-  return l->Font()->Style().Contains(vcl::TFontStyle::fsBold);
-}
-
 class ItemsWizard : public console_testing::ItemsWizardTest {
  protected:
   // The scan of a host of 3000 services, started.

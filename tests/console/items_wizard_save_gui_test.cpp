@@ -29,10 +29,6 @@ using ::testing::HasSubstr;
 
 using Row = std::vector<std::string>;
 
-bool bold(const vcl::TLabel* l) {
-  return l->Font()->Style().Contains(vcl::TFontStyle::fsBold);
-}
-
 class ItemsWizardSave : public console_testing::ItemsWizardTest {
  protected:
   // The wizard for \\SRV1 of DOM on its Review page, as an inspection that

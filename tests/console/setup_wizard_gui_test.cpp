@@ -32,10 +32,6 @@ using console::Form12;
 using console::Form9;
 using console::TForm12;
 
-bool bold(const vcl::TLabel* l) {
-  return l->Font()->Style().Contains(vcl::TFontStyle::fsBold);
-}
-
 // The lines of a key's section of the hive file.
 std::string hiveSection(const std::string& key) {
   const std::string text =

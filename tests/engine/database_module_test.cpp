@@ -13,6 +13,7 @@
 #include "engine/database_module.h"
 #include "engine/schema/database_schema.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/table_rows.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ using engine::TForm20;
 using ::testing::ElementsAre;
 
 // Appends a row whose fields 1, 2, ... get the texts.
-void addRow(db::TTable& t, const std::vector<std::string>& values) {
-  t.Append();
-  for (size_t i = 0; i < values.size(); ++i)
-    t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-  t.Post();
-}
+using testing_support::addRow;
 
 std::vector<std::string> walk(db::TTable& t, const std::string& field) {
   std::vector<std::string> out;

@@ -16,9 +16,7 @@ namespace {
 
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // The first entry of the console's view, in its client area.
 constexpr Point kFirstEntry{250, 110};
 // The discovery wizard's buttons.

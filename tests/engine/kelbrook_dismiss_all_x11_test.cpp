@@ -13,9 +13,7 @@ namespace {
 
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // In the client areas: the all-alerts window's "Dismiss All" and first
 // grid row, the alert details' "Dismiss All".
 constexpr Point kAllAlertsDismissAll{148, 299}, kFirstRow{120, 30}, kDetailsDismissAll{194, 228};
@@ -76,9 +74,9 @@ TEST_P(DismissAllByHand, AcceptsEveryOpenAlertAndTheOverviewShowsItsSystemsOk) {
   EXPECT_EQ(terminate(), 0) << output();
 }
 
-const DismissCase kCases[] = {{"AllAlertsWindow", false}, {"AlertDetails", true}};
+const DismissCase kDismissCases[] = {{"AllAlertsWindow", false}, {"AlertDetails", true}};
 
-INSTANTIATE_TEST_SUITE_P(EachButton, DismissAllByHand, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(EachButton, DismissAllByHand, ::testing::ValuesIn(kDismissCases),
                          [](const ::testing::TestParamInfo<DismissCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -16,12 +16,10 @@ namespace {
 
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // The first entry of the console's view and the one beside it, in its
 // client area.
-constexpr Point kFirstEntry{250, 110}, kSecondEntry{322, 110};
+constexpr Point kFirstSystem{250, 110}, kSecondSystem{322, 110};
 // The refusal box's OK, in its client area.
 constexpr Point kBoxOk{449, 64};
 
@@ -45,11 +43,11 @@ TEST_F(DoubleClickInTheProgram, TheManagerOpensOnTheServerClickedAfterARefusedOn
   startWithConsole();
   // Into the provider, then OFFICE: \\BAD, then \\SRV.
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y));
+    ASSERT_TRUE(desktop.doubleClick(console, kFirstSystem.x, kFirstSystem.y));
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }
   desktop.picture("double-click-servers");
-  ASSERT_TRUE(desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y));
+  ASSERT_TRUE(desktop.doubleClick(console, kFirstSystem.x, kFirstSystem.y));
   // The box's OK, clicked.
   const X11Desktop::Window box = onTop("^Error$");
   ASSERT_NE(box, 0u);
@@ -57,7 +55,7 @@ TEST_F(DoubleClickInTheProgram, TheManagerOpensOnTheServerClickedAfterARefusedOn
   ASSERT_TRUE(desktop.click(box, kBoxOk.x, kBoxOk.y));
   ASSERT_TRUE(desktop.waitNoWindow("^Error$"));
   ASSERT_TRUE(desktop.waitOnTop(console));
-  ASSERT_TRUE(desktop.doubleClick(console, kSecondEntry.x, kSecondEntry.y));
+  ASSERT_TRUE(desktop.doubleClick(console, kSecondSystem.x, kSecondSystem.y));
   const X11Desktop::Window manager =
       desktop.waitWindow("^OFFICE\\\\\\\\(SRV|BAD)$", std::chrono::seconds(30));
   desktop.picture("double-click-manager");

@@ -12,12 +12,10 @@ namespace {
 
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 
 // The wizard's controls, in its client area.
-constexpr Point kNext{386, 278}, kDomain{293, 106}, kHost{293, 106}, kAddress{248, 106},
+constexpr Point kWizardNext{386, 278}, kDomain{293, 106}, kHost{293, 106}, kAddress{248, 106},
     kCategory{268, 82};
 // The middle of the display image in column, row (two rows of five; the
 // images are numbered down the columns).
@@ -44,7 +42,7 @@ TEST_F(GenericDeviceWizardByHand, FirstPageToFinishByTheMouse) {
   int step = 1;
   auto next = [&] {
     desktop.picture("generic-device-wizard-" + std::to_string(step++));
-    return desktop.click(w, kNext.x, kNext.y);
+    return desktop.click(w, kWizardNext.x, kWizardNext.y);
   };
   ASSERT_TRUE(next());
   const std::pair<Point, const char*> fields[] = {

@@ -50,7 +50,7 @@ std::string sqlite(const std::string& database, const std::string& statements) {
       .output;
 }
 
-int modeOf(const fs::path& path) {
+int permissionsOf(const fs::path& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
@@ -255,7 +255,7 @@ TEST(KelbrookInstallationFiles, ADatabaseMadeThroughALinkIsPrivate) {
   std::map<std::string, int> modes;
   const ProgramRun run = runKelbrook({"--headless"}, "Start-up complete", [&] {
     for (const char* suffix : {"", "-wal", "-shm"})
-      modes[suffix] = modeOf(target.string() + suffix);
+      modes[suffix] = permissionsOf(target.string() + suffix);
   });
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("Created the database"));

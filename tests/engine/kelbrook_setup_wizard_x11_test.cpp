@@ -21,9 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 
 // A port typed over the field's text, and how the window is then left.
 struct BadPort {

@@ -176,7 +176,7 @@ auto menu(std::vector<std::string> path, std::string title) {
   return [=](SigtermWithAWindowOpen& k) { return k.fromMenu(path, title); };
 }
 
-const ModalCase kCases[] = {
+const ModalCase kSigtermCases[] = {
     {"SetupWizard", menu({"Wizards", "Setup..."}, "^Setup Wizard$")},
     {"SetupWizardAndABox", menu({"Wizards", "Setup..."}, "^Setup Wizard$"), portRefused,
      "^Warning$"},
@@ -207,7 +207,7 @@ const ModalCase kCases[] = {
 
 void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(EachModalWindow, SigtermWithAWindowOpen, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(EachModalWindow, SigtermWithAWindowOpen, ::testing::ValuesIn(kSigtermCases),
                          [](const ::testing::TestParamInfo<ModalCase>& info) {
                            return std::string(info.param.name);
                          });

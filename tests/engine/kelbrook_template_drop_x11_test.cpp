@@ -22,9 +22,7 @@ namespace {
 
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // In the console's client area, with the monitored systems' view and the
 // repository panel shown: the device (alone in the view), the first
 // monitoring template and the first notification template.

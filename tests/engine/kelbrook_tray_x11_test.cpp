@@ -76,11 +76,9 @@ class KelbrookTray : public testing_support::KelbrookOnDesktop {
   }
 };
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // The preferences' controls, in its client area.
-constexpr Point kSmtpTab{183, 23}, kPrimaryServer{250, 79}, kOk{304, 359};
+constexpr Point kSmtpTab{183, 23}, kPrimaryServer{250, 79}, kSmtpOk{304, 359};
 
 TEST_F(KelbrookTray, EveryItemOfTheMenuAndExitEndsTheProgramOrderly) {
   ASSERT_TRUE(startKelbrook());
@@ -124,7 +122,7 @@ TEST_F(KelbrookTray, APreferenceSetInItsWindowSurvivesExitAndRestart) {
   ASSERT_TRUE(desktop.click(preferences, kPrimaryServer.x, kPrimaryServer.y));
   ASSERT_TRUE(desktop.type(kServer));
   desktop.picture("preferences-smtp");
-  ASSERT_TRUE(desktop.click(preferences, kOk.x, kOk.y));
+  ASSERT_TRUE(desktop.click(preferences, kSmtpOk.x, kSmtpOk.y));
   ASSERT_TRUE(desktop.waitNoWindow("^Preferences$"));
 
   ASSERT_TRUE(chooseFromTray("Exit Vantorel"));

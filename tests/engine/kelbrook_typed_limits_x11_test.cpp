@@ -16,9 +16,7 @@ namespace {
 
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // In the items manager of the device (kRouter1): the tabs, the custom port's radio
 // button, field and Add, the URL field, the search text field and its Add.
 constexpr Point kTcpipTab{40, 22}, kCustomPort{479, 167}, kPortField{507, 191}, kPortAdd{581, 243};

@@ -26,18 +26,16 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::X11Desktop;
 
-constexpr const char* kDevice =
+constexpr const char* kPreviewDevice =
     "INSERT INTO GenericDevice (DeviceHostName, DeviceDomain, DeviceAddress, "
     "DeviceCategory, DeviceImage) VALUES ('router1', 'OFFICE', '127.0.0.1', 'Router', 2); "
     "INSERT INTO SystemInfo (ServerDomainName, ServerName, SysDomain, SysType, SysOS) "
     "VALUES ('OFFICErouter1', 'router1', 'OFFICE', 'Router', 'Generic Device');";
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // In the device's items manager: the URL tab; on it the address, Retrive,
 // the Text view's memo, the Browser tab and its view.
-constexpr Point kUrlTab{149, 22}, kAddress{290, 65}, kRetrive{575, 65}, kMemo{310, 164},
+constexpr Point kPreviewUrlTab{149, 22}, kAddress{290, 65}, kRetrive{575, 65}, kMemo{310, 164},
     kBrowserTab{103, 117}, kBrowserView{310, 164};
 
 // The browser's line at the end of a page cut short.
@@ -60,7 +58,7 @@ class UrlTabInTheProgram : public testing_support::ConsoleOnDesktop {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(startKelbrook());  // makes the database
     ASSERT_EQ(terminate(), 0) << output();
-    sql(kDevice);
+    sql(kPreviewDevice);
   }
 
   // The device's items manager on its URL tab; 0 when it did not come.
@@ -72,7 +70,7 @@ class UrlTabInTheProgram : public testing_support::ConsoleOnDesktop {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (!desktop.doubleClick(console, 250, 110)) return 0;
     const X11Desktop::Window w = onTop("^router1$");
-    return w && click(w, kUrlTab) ? w : 0;
+    return w && click(w, kPreviewUrlTab) ? w : 0;
   }
   bool click(X11Desktop::Window w, Point p) { return desktop.click(w, p.x, p.y); }
 

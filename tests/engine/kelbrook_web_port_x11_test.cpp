@@ -21,12 +21,10 @@ namespace {
 using ::testing::HasSubstr;
 using testing_support::X11Desktop;
 
-struct Point {
-  int x, y;
-};
+using testing_support::Point;
 // In the preferences' client area: the "Web Server" tab, the port field and
 // OK.
-constexpr Point kWebServerTab{90, 20}, kPortField{150, 95}, kOk{305, 359};
+constexpr Point kServerTab{90, 20}, kPortField{150, 95}, kPortOk{305, 359};
 
 constexpr const char* kWelcome = "Welcome to the Vantorel Web Interface";
 
@@ -80,12 +78,12 @@ TEST_P(NewWebPort, OkMovesTheWebConsoleOrSaysWhyNot) {
   ASSERT_TRUE(chooseFromConsoleMenu(console, {"Tools", "Options..."}));
   const X11Desktop::Window preferences = onTop("^Preferences$");
   ASSERT_NE(preferences, 0u);
-  ASSERT_TRUE(desktop.click(preferences, kWebServerTab.x, kWebServerTab.y));
+  ASSERT_TRUE(desktop.click(preferences, kServerTab.x, kServerTab.y));
   ASSERT_TRUE(desktop.click(preferences, kPortField.x, kPortField.y));
   ASSERT_TRUE(desktop.key("ctrl+a"));
   ASSERT_TRUE(desktop.type(std::to_string(newPort)));
   desktop.picture(std::string("web-port-typed-") + c.name);
-  ASSERT_TRUE(desktop.click(preferences, kOk.x, kOk.y));
+  ASSERT_TRUE(desktop.click(preferences, kPortOk.x, kPortOk.y));
 
   if (c.taken) {
     EXPECT_TRUE(answerBox("^Warning$", "Return", "web-port-taken"));
@@ -93,7 +91,7 @@ TEST_P(NewWebPort, OkMovesTheWebConsoleOrSaysWhyNot) {
     EXPECT_TRUE(desktop.waitOnTop(preferences));
     desktop.picture("web-port-taken-after");
     EXPECT_THAT(page(oldPort), HasSubstr(kWelcome));
-    ASSERT_TRUE(desktop.click(preferences, kOk.x, kOk.y));
+    ASSERT_TRUE(desktop.click(preferences, kPortOk.x, kPortOk.y));
     EXPECT_TRUE(desktop.waitNoWindow("^Preferences$"));
     EXPECT_THAT(page(oldPort), HasSubstr(kWelcome));
   } else {
@@ -107,13 +105,13 @@ TEST_P(NewWebPort, OkMovesTheWebConsoleOrSaysWhyNot) {
             std::to_string(c.taken ? oldPort : newPort));
 }
 
-const PortCase kCases[] = {{"FreePort", false}, {"PortInUse", true}};
+const PortCase kPortCases[] = {{"FreePort", false}, {"PortInUse", true}};
 
 void PrintTo(const PortCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachNewPort, NewWebPort, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(EachNewPort, NewWebPort, ::testing::ValuesIn(kPortCases),
                          [](const ::testing::TestParamInfo<PortCase>& info) {
                            return std::string(info.param.name);
                          });

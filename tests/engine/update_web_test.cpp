@@ -15,6 +15,7 @@
 
 #include "engine/database_module.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/table_rows.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ using engine::TForm20;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-void addRow(db::TTable& t, const std::vector<std::string>& values) {
-  t.Append();
-  for (size_t i = 0; i < values.size(); ++i)
-    t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-  t.Post();
-}
+using testing_support::addRow;
 
 class UpdateWeb : public ::testing::Test {
  protected:

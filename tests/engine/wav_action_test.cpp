@@ -27,7 +27,7 @@ using alert_actions_testing::runRows;
 using testing_support::WinHostModel;
 using Json = nlohmann::json;
 
-int journal(const std::string& kind) {
+int journalCount(const std::string& kind) {
   int n = 0;
   for (const Json& e : WinHostModel::journal())
     if (e["kind"] == kind) ++n;
@@ -77,10 +77,10 @@ TEST_F(WavAction, OncePlayAndItsCountsAndABadCountFailsTheRow) {
   for (const Case& c : {Case{"Once", "", 1, 1}, Case{"Play", "3", 1, 3}, Case{"Play", "0", 1, 0},
                         Case{"Play", "x", 0, 0}}) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.count);
-    const int before = journal("sound.play");
+    const int before = journalCount("sound.play");
     Context context;
     EXPECT_EQ(runRows({row("WAV", {wav("a.wav"), c.mode, c.count, ""})}, context), c.ran);
-    EXPECT_EQ(journal("sound.play") - before, c.plays);
+    EXPECT_EQ(journalCount("sound.play") - before, c.plays);
   }
 }
 
@@ -122,8 +122,8 @@ TEST_F(WavAction, TwoContRowsLoopTheSecondFileWithOnePromptAndOkStopsIt) {
                     context),
             2);
   EXPECT_TRUE(sounding.load());
-  EXPECT_EQ(journal("sound.loop"), 2);
-  const int stops = journal("sound.stop");
+  EXPECT_EQ(journalCount("sound.loop"), 2);
+  const int stops = journalCount("sound.stop");
   vcl::TTimer& prompt = engine::AlarmPromptTimer();
   EXPECT_TRUE(prompt.Enabled());
   EXPECT_EQ(prompt.Interval(), 5000);
@@ -132,7 +132,7 @@ TEST_F(WavAction, TwoContRowsLoopTheSecondFileWithOnePromptAndOkStopsIt) {
   EXPECT_EQ(boxes->shown.load(), 1);
   EXPECT_EQ(boxes->text, "Cancel Alarm Sound?");
   EXPECT_FALSE(sounding.load());
-  EXPECT_EQ(journal("sound.stop"), stops + 1);
+  EXPECT_EQ(journalCount("sound.stop"), stops + 1);
   vcl::SetMessageBoxService(previous);
 }
 

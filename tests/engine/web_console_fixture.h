@@ -22,6 +22,7 @@
 #include "engine/web/web_console_form.h"
 #include "platform/runtime/log.h"
 #include "tests/platform/http/http_test_util.h"
+#include "tests/support/table_rows.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,12 +35,7 @@ inline fs::path sourceWebFolder() {
   return testing_support::sourceRoot() / "share" / "web";
 }
 
-inline void addRow(db::TTable& t, const std::vector<std::string>& values) {
-  t.Append();
-  for (size_t i = 0; i < values.size(); ++i)
-    t.Fields[static_cast<int>(i) + 1].SetAsString(values[i]);
-  t.Post();
-}
+using testing_support::addRow;
 
 class WebConsoleTest : public ::testing::Test {
  protected:

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using testing_support::ProgramRun;
 using testing_support::WinHostModel;
 
-int freePort() {
+int unusedPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -64,7 +64,7 @@ std::string databaseFile() {
 }
 
 TEST(WindowsChecksProgram, MonitorNowFromTheWebConsoleRaisesTheWindowsAlerts) {
-  const int port = freePort();
+  const int port = unusedPort();
   {
     reg::TRegistry registry;
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);

@@ -23,7 +23,7 @@ using namespace grid;
 using vcl::TColor;
 using vcl::TRect;
 
-struct PaintedGrid : TSmartGrid {
+struct SpecialCellsGrid : TSmartGrid {
   using TSmartGrid::Paint;
   using TSmartGrid::TSmartGrid;
   bool filterColumn1 = false;
@@ -32,8 +32,8 @@ struct PaintedGrid : TSmartGrid {
 
 class SpecialCells : public vcl_testing::GuiTest {
  protected:
-  PaintedGrid* make(vcl::TComponent* owner = nullptr) {
-    auto* g = new PaintedGrid(owner);
+  SpecialCellsGrid* make(vcl::TComponent* owner = nullptr) {
+    auto* g = new SpecialCellsGrid(owner);
     if (!owner) grids.push_back(g);
     g->SetBounds(0, 0, 400, 200);
     g->SetColCount(4);
@@ -68,7 +68,7 @@ class SpecialCells : public vcl_testing::GuiTest {
     for (const char* t : texts) list->Add(t);
     return list;
   }
-  std::vector<PaintedGrid*> grids;
+  std::vector<SpecialCellsGrid*> grids;
 };
 
 TEST_F(SpecialCells, TheGridsOwnPictures) {
@@ -132,7 +132,7 @@ TEST_F(SpecialCells, CheckBoxesByStyle) {
     return b;
   };
   for (const Case& c : cases) {
-    PaintedGrid* g = make();
+    SpecialCellsGrid* g = make();
     g->ControlLook()->SetControlStyle(c.style);
     g->ControlLook()->SetColor(tickColour);
     std::unique_ptr<vcl::TBitmap> on(glyph(checkedGlyph)), off(glyph(uncheckedGlyph));
@@ -155,7 +155,7 @@ TEST_F(SpecialCells, CheckBoxesByStyle) {
     EXPECT_LT(left - checked.Left, 20) << name;
   }
   // Without visual styles the themed box draws nothing.
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   g->ControlLook()->SetControlStyle(TControlStyle::csTheme);
   g->CreateCellGraphic(1, 1)->CellType = TCellType::ctCheckBox;
   g->GetCellGraphic(1, 1)->CellBoolean = true;
@@ -166,7 +166,7 @@ TEST_F(SpecialCells, CheckBoxesByStyle) {
 }
 
 TEST_F(SpecialCells, RadioQueriesAndToggling) {
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   TCellGraphic* radio = g->CreateCellGraphic(1, 1);
   radio->CellType = TCellType::ctRadio;
   radio->CellBitmap = options({"one", "two", "three"});
@@ -225,7 +225,7 @@ TEST_F(SpecialCells, RadioQueriesAndToggling) {
 
 TEST_F(SpecialCells, RadioButtonsMarkTheSelectedOption) {
   constexpr TColor mark = 0x00AA00;
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   g->SetColWidths(1, 250);
   g->ControlLook()->SetControlStyle(TControlStyle::csBorland);
   g->ControlLook()->SetColor(mark);
@@ -262,7 +262,7 @@ TEST_F(SpecialCells, RadioButtonsMarkTheSelectedOption) {
 }
 
 TEST_F(SpecialCells, NodesContractExpandAndIndent) {
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   g->SetFixedCols(0);
   for (int r = 1; r < 7; ++r) g->SetCellEx(1, r, "r" + std::to_string(r));
   auto node = [&](int row, int span) {
@@ -309,7 +309,7 @@ TEST_F(SpecialCells, NodesContractExpandAndIndent) {
 }
 
 TEST_F(SpecialCells, NodeBoxesAndTreeLines) {
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   g->SetFixedCols(0);
   g->SetOptions(g->Options() + vcl::TGridOptions{vcl::TGridOption::goHorzLine});
   g->CellNode()->NodeColor = 0x0000AA;
@@ -368,7 +368,7 @@ TEST_F(SpecialCells, PictureSizesByStretchMode) {
 }
 
 TEST_F(SpecialCells, PictureListsPicturesCommentsAndButtons) {
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   auto* images = new vcl::TImageList(nullptr);
   images->SetWidth(8);
   images->SetHeight(8);
@@ -442,7 +442,7 @@ TEST_F(SpecialCells, PictureListsPicturesCommentsAndButtons) {
 }
 
 TEST_F(SpecialCells, ErrorMarkerAndFilterMark) {
-  PaintedGrid* g = make();
+  SpecialCellsGrid* g = make();
   g->SetColWidths(1, 150);
   g->SetRowHeights(1, 40);
   g->SetCellEx(1, 1, "abcdefgh");
@@ -469,7 +469,7 @@ TEST_F(SpecialCells, ErrorMarkerAndFilterMark) {
 TEST_F(SpecialCells, TheFocusedCellAgainstTheOtherSelectedCells) {
   auto* form = new vcl::TForm(nullptr);
   form->SetBounds(0, 0, 500, 300);
-  PaintedGrid* g = make(form);
+  SpecialCellsGrid* g = make(form);
   g->SetParent(form);
   g->SetColWidths(1, 80);
   g->SetColWidths(2, 80);
@@ -526,7 +526,7 @@ TEST_F(SpecialCells, TheFlatFrameOfTheSoftLook) {
   auto* form = new vcl::TForm(nullptr);
   form->SetBounds(0, 0, 500, 300);
   form->SetColor(0x00FFFF);
-  PaintedGrid* g = make(form);
+  SpecialCellsGrid* g = make(form);
   g->SetParent(form);
   g->SetBounds(0, 0, 300, 150);
   struct Case {

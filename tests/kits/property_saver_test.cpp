@@ -126,22 +126,22 @@ const std::string kAllKinds =
     "WindowState\n"
     "Edit12.Text,\"\",\"\",EPDC\n";
 
-struct RawValue {
+struct SavedValue {
   reg::DWORD type = 0xffff;
   std::string data;
 };
 
-RawValue readRaw(const std::string& name) {
+SavedValue readSaved(const std::string& name) {
   reg::TRegistry r(reg::KEY_READ);
   r.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-  RawValue v;
+  SavedValue v;
   if (r.OpenKeyReadOnly(kRoot + "\\" + kSection)) r.ReadValue(name, v.type, v.data);
   return v;
 }
 
 // The warnings (and errors) logged while it lives.
-struct LogCapture : testing_support::LogCapture {
-  LogCapture() : testing_support::LogCapture(rtl::log::Level::Warning) {}
+struct SaverLog : testing_support::LogCapture {
+  SaverLog() : testing_support::LogCapture(rtl::log::Level::Warning) {}
   std::string all() const { return joined(); }
 };
 
@@ -264,11 +264,11 @@ TEST_F(PropertySaver, EveryKindRoundTripsThroughTheRegistryIntoANewProcess) {
       {"FormPlacement", reg::REG_SZ, std::string("0,3,-1,-1,-1,-1,5,6,325,246", 28)},
   };
   for (const Expect& e : expected) {
-    RawValue raw = readRaw(e.name);
+    SavedValue raw = readSaved(e.name);
     EXPECT_EQ(raw.type, e.type) << e.name;
     EXPECT_EQ(raw.data, e.data) << e.name;
   }
-  RawValue scrambled = readRaw("Edit12.Text");
+  SavedValue scrambled = readSaved("Edit12.Text");
   EXPECT_EQ(scrambled.type, reg::REG_SZ);
   EXPECT_EQ(scrambled.data.find("90"), std::string::npos);
   EXPECT_FALSE(Base64ToStr(scrambled.data.substr(0, scrambled.data.size() - 1)).empty());
@@ -297,7 +297,7 @@ TEST_F(PropertySaver, EveryKindRoundTripsThroughTheRegistryIntoANewProcess) {
   EXPECT_EQ(f->Edit12->Text(), "90");
   f->psPropSaver1->SaveValues();
   s.storage.Save();
-  EXPECT_EQ(readRaw("Edit12.Text").data, scrambled.data);
+  EXPECT_EQ(readSaved("Edit12.Text").data, scrambled.data);
   EXPECT_EQ(s.storage.ReadString("\\" + kSection + "\\Edit12.Text", ""), "90");
 }
 
@@ -383,7 +383,7 @@ TEST_F(PropertySaver, ABadValueDoesNotStopTheLinesAfterIt) {
   s.storage.WriteString("FormPlacement", "0,1,-1,-1,-1,-1,10,20,410,320");
   s.storage.AddEncryptKey("\\" + kSection + "\\Label1.Tag");  // listed: held plain
 
-  LogCapture log;
+  SaverLog log;
   FormPtr f(new TSaverForm(&s.storage,
                            "Panel13.Width\nCheckBox1.Checked\nLabel1.Font.Style\nEdit4.Text\n"
                            "Label1.Tag,\"\",\"\",EPDC\nCheckBox2.Checked"));

@@ -32,8 +32,8 @@ using kits_test::pumpUntil;
 using kits_test::spinUntil;
 
 // The log's warnings and errors for the duration of a test.
-struct LogCapture : testing_support::LogCapture {
-  LogCapture() : testing_support::LogCapture(rtl::log::Level::Warning) {}
+struct ThreadLog : testing_support::LogCapture {
+  ThreadLog() : testing_support::LogCapture(rtl::log::Level::Warning) {}
 };
 
 class ThreadComponentTest : public ::testing::Test {
@@ -223,7 +223,7 @@ TEST_F(ThreadComponentTest, SecondExecuteLetsTheFirstRunEndOnItsOwnWithoutOnTerm
 }
 
 TEST_F(ThreadComponentTest, DestroyedOnGuiThreadWhileWorkerWaitsInSynchronize) {
-  LogCapture log;
+  ThreadLog log;
   auto* c = new TkitThreadComponent(nullptr);
   std::atomic<bool> aboutToSync{false}, syncRan{false}, handlerEnded{false}, sawTerminated{false};
   std::atomic<bool> terminateRan{false};
@@ -250,7 +250,7 @@ TEST_F(ThreadComponentTest, DestroyedOnGuiThreadWhileWorkerWaitsInSynchronize) {
 }
 
 TEST_F(ThreadComponentTest, DestructionLeavesAStuckHandlerRunningAfterTheWaitLimit) {
-  LogCapture log;
+  ThreadLog log;
   kits::setThreadEndWaitLimit(100);
   auto* c = new TkitThreadComponent(nullptr);
   c->SetName("kitThreadComponent3");
@@ -286,7 +286,7 @@ TEST_F(ThreadComponentTest, DestructionLeavesAStuckHandlerRunningAfterTheWaitLim
 }
 
 TEST_F(ThreadComponentTest, OnTerminateMayFreeItsOwnComponent) {
-  LogCapture log;
+  ThreadLog log;
   auto* c = new TkitThreadComponent(nullptr);
   std::atomic<bool> freed{false};
   c->OnExecute = [](vcl::TObject*) {};
@@ -353,7 +353,7 @@ int ownNice() {
 }
 
 TEST_F(ThreadComponentTest, PrioritiesAreAppliedBestEffort) {
-  LogCapture log;
+  ThreadLog log;
   const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
   struct Case {
     TThreadPriority priority;

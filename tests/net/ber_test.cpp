@@ -1,4 +1,5 @@
 #include "net/ber.h"
+#include "tests/net/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-std::string bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using net_testing::bytes;
 
 TEST(BerTest, EncodersWriteTheExpectedBytes) {
   struct Case {

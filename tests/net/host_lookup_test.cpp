@@ -21,10 +21,10 @@ struct Completion {
   std::string text;
 };
 
-struct Recorder {
+struct LookupRecorder {
   net::TinetIPInfo info{nullptr};
   std::vector<Completion> done;
-  Recorder() {
+  LookupRecorder() {
     info.OnRequestComplete = [this](vcl::TObject*, int id, int status, const std::string& text) {
       done.push_back({id, status, text});
     };
@@ -33,7 +33,7 @@ struct Recorder {
 };
 
 TEST(HostLookupTest, NameAndAddressLookupsOfTheHostsFile) {
-  Recorder r;
+  LookupRecorder r;
   r.info.SetHostName("localhost");
   const int id = r.info.RequestId();
   EXPECT_EQ(r.info.PendingRequests(), 1);
@@ -52,7 +52,7 @@ TEST(HostLookupTest, NameAndAddressLookupsOfTheHostsFile) {
 }
 
 TEST(HostLookupTest, ServiceLookupsBothWays) {
-  Recorder r;
+  LookupRecorder r;
   r.info.SetServiceProtocol("tcp");
   r.info.SetServiceName("ftp");
   ASSERT_TRUE(r.waitFor(1));
@@ -76,7 +76,7 @@ TEST(HostLookupTest, ServiceLookupsBothWays) {
 }
 
 TEST(HostLookupTest, TheNinetySeventhPendingLookupIsRefused) {
-  Recorder r;
+  LookupRecorder r;
   for (int i = 0; i < 96; ++i) r.info.SetHostName("localhost");
   EXPECT_EQ(r.info.PendingRequests(), 96);
   try {
@@ -90,7 +90,7 @@ TEST(HostLookupTest, TheNinetySeventhPendingLookupIsRefused) {
 }
 
 TEST(HostLookupTest, CancelledLookupsRaiseNoEvent) {
-  Recorder r;
+  LookupRecorder r;
   std::vector<std::string> errors;
   r.info.OnError = [&](vcl::TObject*, int code, const std::string& text) {
     errors.push_back(std::to_string(code) + " " + text);
@@ -109,7 +109,7 @@ TEST(HostLookupTest, CancelledLookupsRaiseNoEvent) {
 }
 
 TEST(HostLookupTest, InvalidAddressesAndUnknownRequests) {
-  Recorder r;
+  LookupRecorder r;
   for (const char* text : {"255.255.255.255", "not an address"}) {
     SCOPED_TRACE(text);
     try {

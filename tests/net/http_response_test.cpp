@@ -121,7 +121,7 @@ TEST(HttpTextTest, StatusRules) {
             -1);
 }
 
-struct Recorder : net::HttpResponseSink {
+struct ResponseRecorder : net::HttpResponseSink {
   std::vector<std::string> events;
   std::string body;
   void StatusLine(std::string_view l) override { events.push_back("status " + std::string(l)); }
@@ -135,7 +135,7 @@ struct Recorder : net::HttpResponseSink {
 };
 
 TEST(HttpTextTest, ParserOverPieces) {
-  Recorder r;
+  ResponseRecorder r;
   net::HttpResponseParser p(r);
   p.Reset(false);
   p.Feed("HTTP/1.0 200 OK\r", 16, true);
@@ -146,7 +146,7 @@ TEST(HttpTextTest, ParserOverPieces) {
                                                 "body"}));
   EXPECT_EQ(r.body, "body\n");
   // Following redirects: the Location ends the headers.
-  Recorder f;
+  ResponseRecorder f;
   net::HttpResponseParser q(f);
   q.Reset(true);
   q.Feed("HTTP/1.0 302 Found", 18, true);
@@ -154,7 +154,7 @@ TEST(HttpTextTest, ParserOverPieces) {
   q.Feed("X: y", 4, true);
   EXPECT_EQ(f.events, (std::vector<std::string>{"status HTTP/1.0 302 Found", "redirect /next"}));
   // No status line: everything is body.
-  Recorder b;
+  ResponseRecorder b;
   net::HttpResponseParser n(b);
   n.Reset(false);
   n.Feed("<html>", 6, true);

@@ -1,4 +1,5 @@
 #include "net/icmp_message.h"
+#include "tests/net/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,7 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using net_testing::bytes;
 
 std::string ipHeader(int words, uint8_t protocol = 1) {
   std::string h(static_cast<size_t>(words) * 4, '\0');

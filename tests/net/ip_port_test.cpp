@@ -34,13 +34,13 @@ struct Piece {
 };
 
 // A component with every event recorded.
-struct Recorder {
+struct PortRecorder {
   net::TinetIPPort port{nullptr};
   std::vector<std::string> events;
   std::vector<Piece> pieces;
   bool disconnected = false;
 
-  Recorder() {
+  PortRecorder() {
     port.OnConnected = [this](vcl::TObject*, int code, const std::string& text) {
       events.push_back("Connected " + std::to_string(code) + " " + text);
     };
@@ -117,7 +117,7 @@ TEST(IPPortTest, ConnectWithoutAddressOrPortFailsWithTheTexts) {
 
 TEST(IPPortTest, LinesSplitAtTheEolAndTheRestArrivesAtTheClose) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   r.port.SetEOL("\r\n");
   const int fd = r.connect(server);
   EXPECT_EQ(r.events, std::vector<std::string>{"Connected 0 OK"});
@@ -137,7 +137,7 @@ TEST(IPPortTest, ALineLongerThanTheBufferArrivesInBufferSizedPieces) {
   for (bool eolFirst : {true, false}) {
     SCOPED_TRACE(eolFirst);
     LoopbackServer server;
-    Recorder r;
+    PortRecorder r;
     r.port.SetEOL("\r\n");
     const int fd = r.connect(server);
     const std::string line(5000, 'x');
@@ -156,7 +156,7 @@ TEST(IPPortTest, ALineLongerThanTheBufferArrivesInBufferSizedPieces) {
 
 TEST(IPPortTest, WithoutEolEveryChunkIsALine) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   const int fd = r.connect(server);
   sendAll(fd, "one\r\ntwo");
   ASSERT_TRUE(pumpUntil([&] { return !r.pieces.empty(); }));
@@ -166,7 +166,7 @@ TEST(IPPortTest, WithoutEolEveryChunkIsALine) {
 
 TEST(IPPortTest, DisconnectInsideOnDataInDeliversTheBufferedLinesFirst) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   r.port.SetEOL("\n");
   r.port.OnDataIn = [&](vcl::TObject*, std::string_view text, bool eol) {
     r.pieces.push_back({std::string(text), eol});
@@ -187,7 +187,7 @@ TEST(IPPortTest, DisconnectInsideOnDataInDeliversTheBufferedLinesFirst) {
 }
 
 TEST(IPPortTest, ARefusalGivesOnlyOnConnectedWithItsCode) {
-  Recorder r;
+  PortRecorder r;
   r.port.Connect("127.0.0.1", net_test::closedPort());  // returns at once
   ASSERT_TRUE(pumpUntil([&] { return !r.events.empty(); }));
   pumpFor(50);
@@ -206,7 +206,7 @@ TEST(IPPortTest, ARefusalGivesOnlyOnConnectedWithItsCode) {
 
 TEST(IPPortTest, RemotePortAndLocalPortCannotChangeWhileConnected) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   const int fd = r.connect(server);
   try {
     r.port.SetRemotePort(1);
@@ -226,7 +226,7 @@ TEST(IPPortTest, RemotePortAndLocalPortCannotChangeWhileConnected) {
 
 TEST(IPPortTest, AcceptDataOffKeepsTheDataUntilItIsOnAgain) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   r.port.SetEOL("\n");
   const int fd = r.connect(server);
   r.port.SetAcceptData(false);
@@ -245,7 +245,7 @@ TEST(IPPortTest, AcceptDataOffKeepsTheDataUntilItIsOnAgain) {
 // in between. All of it arrives, in order.
 TEST(IPPortTest, AFloodIsReadInTurnsWithTheThreadsOtherMessagesBetween) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   std::string received;
   std::size_t receivedWhenQueuedRan = 0;
   bool queuedRan = false;
@@ -279,7 +279,7 @@ TEST(IPPortTest, AFloodIsReadInTurnsWithTheThreadsOtherMessagesBetween) {
 
 TEST(IPPortTest, SendAndBytesSent) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   const int fd = r.connect(server);
   r.port.Send("hello");
   EXPECT_EQ(r.port.BytesSent(), 5);
@@ -309,7 +309,7 @@ TEST(IPPortTest, AConnectionSendsAtOnceWithTheOptionsOfItsProperties) {
   for (bool keepAlive : {false, true}) {
     SCOPED_TRACE(keepAlive);
     LoopbackServer server;
-    Recorder r;
+    PortRecorder r;
     r.port.SetKeepAlive(keepAlive);
     const int fd = r.connect(server);
     auto option = [&](int level, int name) {
@@ -334,7 +334,7 @@ TEST(IPPortTest, LingerFalseMakesThePeerSeeAReset) {
   for (bool linger : {true, false}) {
     SCOPED_TRACE(linger);
     LoopbackServer server;
-    Recorder r;
+    PortRecorder r;
     r.port.SetLinger(linger);
     const int fd = r.connect(server);
     r.port.Disconnect();
@@ -387,7 +387,7 @@ TEST(IPPortTest, CallsFromAnotherThreadRunOnTheOwnerThread) {
 
 TEST(IPPortTest, QuitDuringABlockingSendEndsItAndStaysQueued) {
   LoopbackServer server;
-  Recorder r;
+  PortRecorder r;
   r.port.SetOutBufferSize(4096);
   const int fd = r.connect(server);  // the server never reads
   r.port.SetTimeout(30);

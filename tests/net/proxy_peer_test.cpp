@@ -14,12 +14,12 @@ namespace {
 
 using net::TinetipportFirewallTypes;
 
-struct Client {
+struct ProxyClient {
   net::TinetIPPort port{nullptr};
   std::vector<std::string> events;
   std::string data;
 
-  Client(TinetipportFirewallTypes type, uint16_t proxyPort, const std::string& user = {},
+  ProxyClient(TinetipportFirewallTypes type, uint16_t proxyPort, const std::string& user = {},
          const std::string& password = {}) {
     port.OnConnected = [this](vcl::TObject*, int code, const std::string& text) {
       events.push_back("Connected " + std::to_string(code) + " " + text);
@@ -54,7 +54,7 @@ struct Client {
 TEST(ProxyPeerTest, TinyproxyTunnel) {
   peers::SocatServer echo("PIPE");
   peers::Tinyproxy proxy;
-  Client c(TinetipportFirewallTypes::fwTunnel, proxy.port());
+  ProxyClient c(TinetipportFirewallTypes::fwTunnel, proxy.port());
   c.echoThrough("127.0.0.1", echo.port());
 }
 
@@ -62,15 +62,15 @@ TEST(ProxyPeerTest, MicrosocksSocks5WithAndWithoutLogin) {
   peers::SocatServer echo("PIPE");
   {
     peers::Microsocks proxy;
-    Client c(TinetipportFirewallTypes::fwSOCKS5, proxy.port());
+    ProxyClient c(TinetipportFirewallTypes::fwSOCKS5, proxy.port());
     c.echoThrough("127.0.0.1", echo.port());
   }
   peers::Microsocks proxy("alice", "wonder");
-  Client c(TinetipportFirewallTypes::fwSOCKS5, proxy.port(), "alice", "wonder");
+  ProxyClient c(TinetipportFirewallTypes::fwSOCKS5, proxy.port(), "alice", "wonder");
   // The name is resolved by the proxy.
   c.echoThrough("*localhost", echo.port());
 
-  Client wrong(TinetipportFirewallTypes::fwSOCKS5, proxy.port(), "alice", "nope");
+  ProxyClient wrong(TinetipportFirewallTypes::fwSOCKS5, proxy.port(), "alice", "nope");
   EXPECT_THROW(wrong.port.Connect("127.0.0.1", echo.port()), net::EinetIPPort);
   ASSERT_FALSE(wrong.events.empty());
   EXPECT_EQ(wrong.events.front().rfind("Error 118 firewall authentication failed: ", 0), 0u)
@@ -80,9 +80,9 @@ TEST(ProxyPeerTest, MicrosocksSocks5WithAndWithoutLogin) {
 TEST(ProxyPeerTest, DanteSocks4AndSocks5) {
   peers::SocatServer echo("PIPE");
   peers::Dante proxy;
-  Client v4(TinetipportFirewallTypes::fwSOCKS4, proxy.port());
+  ProxyClient v4(TinetipportFirewallTypes::fwSOCKS4, proxy.port());
   v4.echoThrough("127.0.0.1", echo.port());
-  Client v5(TinetipportFirewallTypes::fwSOCKS5, proxy.port());
+  ProxyClient v5(TinetipportFirewallTypes::fwSOCKS5, proxy.port());
   v5.echoThrough("127.0.0.1", echo.port());
 }
 

@@ -32,10 +32,10 @@ std::string readBytes(int fd, size_t n) {
   return got;
 }
 
-struct Client {
+struct ProxiedClient {
   net::TinetIPPort port{nullptr};
   std::vector<std::string> events;
-  explicit Client(TinetipportFirewallTypes type, uint16_t proxyPort) {
+  explicit ProxiedClient(TinetipportFirewallTypes type, uint16_t proxyPort) {
     port.OnConnected = [this](vcl::TObject*, int code, const std::string& text) {
       events.push_back("Connected " + std::to_string(code) + " " + text);
     };
@@ -63,7 +63,7 @@ TEST(ProxyTest, Socks4RefusalRaisesErrorConnectedAndDisconnectedInOrder) {
     readBytes(fd, 1);
     ::close(fd);
   });
-  Client c(TinetipportFirewallTypes::fwSOCKS4, proxy.port());
+  ProxiedClient c(TinetipportFirewallTypes::fwSOCKS4, proxy.port());
   c.port.Connect("127.0.0.1", 25);
   EXPECT_TRUE(net_test::pumpUntil([&] { return c.events.size() >= 3; }));
   peer.join();
@@ -90,7 +90,7 @@ TEST(ProxyTest, ServerBytesInTheProxysAnswerAreDelivered) {
       readBytes(fd, 1);
       ::close(fd);
     });
-    Client c(k.type, proxy.port());
+    ProxiedClient c(k.type, proxy.port());
     c.port.SetEOL("\r\n");
     c.port.Connect("127.0.0.1", 25);
     EXPECT_TRUE(net_test::pumpUntil([&] { return c.events.size() >= 2; }));

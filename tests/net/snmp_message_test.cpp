@@ -5,17 +5,14 @@
 #include <string>
 
 #include "net/ber.h"
+#include "tests/net/bytes.h"
 
 namespace {
 
 using net::SnmpMessage;
 using net::SnmpObject;
 
-std::string bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using net_testing::bytes;
 
 TEST(SnmpMessageTest, GetRequestIsTheFortyByteDatagram) {
   SnmpMessage m;

@@ -37,6 +37,11 @@
 
 namespace testing_support {
 
+// A spot on the screen or in a window's client area, in pixels.
+struct Point {
+  int x, y;
+};
+
 class X11Desktop {
  public:
   using Window = unsigned long;

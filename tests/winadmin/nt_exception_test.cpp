@@ -18,12 +18,12 @@ struct Report {
   int code;
 };
 
-class Recorder {
+class ExceptionRecorder {
  public:
-  Recorder() {
+  ExceptionRecorder() {
     previous_ = setErrorHook([this](const std::string& m, int c) { reports.push_back({m, c}); });
   }
-  ~Recorder() { setErrorHook(previous_); }
+  ~ExceptionRecorder() { setErrorHook(previous_); }
   std::vector<Report> reports;
 
  private:
@@ -74,7 +74,7 @@ TEST(NtException, TheLanManagerTableKeepsItsLayout) {
 
 TEST(NtException, TheHookIsSilentUntilARecorderIsInstalled) {
   RaiseException("5: nobody hears this", 5);  // nothing happens
-  Recorder r;
+  ExceptionRecorder r;
   CreateNetApiException(0);
   CreateNetApiException(51);
   CreateNetApiException(53);
@@ -92,7 +92,7 @@ TEST(NtException, TheHookIsSilentUntilARecorderIsInstalled) {
 TEST(NtException, ExtendedAndLsaErrors) {
   testing_support::WinHostModel().write();
   BindAll();
-  Recorder r;
+  ExceptionRecorder r;
   winapi::wnet::setExtendedError(77, "provider says no", "Provider");
   CreateWNetException(1208);
   CreateLsaApiException(0);

@@ -16,7 +16,7 @@ using grid_view_testing::GridViewProgram;
 class GridViewEditsOnX : public GridViewProgram {};
 
 // A header row over "x y / z w".
-constexpr const char* kCells = "h0\th1\nx\ty\nz\tw\n";
+constexpr const char* kEditCells = "h0\th1\nx\ty\nz\tw\n";
 
 TEST_F(GridViewEditsOnX, AnEditLeftWithoutEnterKeepsWhatWasTyped) {
   struct Case {
@@ -38,7 +38,7 @@ TEST_F(GridViewEditsOnX, AnEditLeftWithoutEnterKeepsWhatWasTyped) {
                                      "--set", "FixedRows=1",
                                      "--set", "Options=[goEditing,goRangeSelect]"};
     options.insert(options.end(), c.options.begin(), c.options.end());
-    start(kCells, options);
+    start(kEditCells, options);
     click(0, 1);
     for (const std::string& k : c.keys) {
       if (k == "F2" || k == "End")
@@ -62,7 +62,7 @@ TEST_F(GridViewEditsOnX, AnEditLeftWithoutEnterKeepsWhatWasTyped) {
 // multi-line cells, grows the row for it; a click elsewhere keeps both
 // lines.
 TEST_F(GridViewEditsOnX, CtrlEnterGrowsTheRowOfAMultiLineCell) {
-  start(kCells, {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
+  start(kEditCells, {"--set", "FixedCols=0", "--set", "FixedRows=1", "--set",
                  "Options=[goEditing,goRangeSelect]", "--set", "SizeWhileTyping.Height=True",
                  "--set", "Multilinecells=True"});
   click(0, 1);

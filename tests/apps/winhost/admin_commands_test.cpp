@@ -2,6 +2,7 @@
 // commands, run as a separate process against the test's model.
 #include <gtest/gtest.h>
 
+#include "tests/apps/winhost/winhost_tool.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/winhost_model.h"
 
@@ -9,11 +10,7 @@ namespace {
 
 using testing_support::WinHostModel;
 
-testing_support::ProgramRun tool(std::vector<std::string> args) {
-  args.insert(args.begin(), WINHOST_PROGRAM);
-  return testing_support::runProgram(args, testing_support::environmentWithout({}),
-                                     std::chrono::seconds(20));
-}
+using winhost_testing::tool;
 
 std::vector<std::string> kinds() {
   std::vector<std::string> out;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/winapi/event_log.h"
+#include "tests/apps/winhost/winhost_tool.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/winhost_model.h"
 
@@ -13,10 +14,7 @@ namespace {
 using testing_support::WinHostModel;
 using Json = nlohmann::json;
 
-testing_support::ProgramRun tool(std::vector<std::string> args) {
-  args.insert(args.begin(), WINHOST_PROGRAM);
-  return testing_support::runProgram(args, testing_support::environmentWithout({}), std::chrono::seconds(20));
-}
+using winhost_testing::tool;
 
 TEST(WinhostEventCommands, AppendListPlayAndOutbox) {
   WinHostModel m;

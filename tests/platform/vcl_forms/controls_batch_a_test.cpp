@@ -21,9 +21,9 @@ namespace {
 using namespace vcl;
 using batch_a::TBatchForm;
 
-struct FormPtr {
+struct BatchFormPtr {
   TBatchForm* form = new TBatchForm(nullptr);
-  ~FormPtr() {
+  ~BatchFormPtr() {
     if (form) form->Free();
   }
   TBatchForm* operator->() const { return form; }
@@ -39,7 +39,7 @@ using Journal = std::vector<std::string>;
 
 // The property saver reaches these controls by the names forms store.
 TEST(BatchA, PublishedPropertiesAreReachedByName) {
-  FormPtr f;
+  BatchFormPtr f;
   SetOrdProp(f->ComboBox1, "ItemIndex", 3);
   EXPECT_EQ(f->ComboBox1->Text(), "F:");
   EXPECT_EQ(GetOrdProp(f->ComboBox1, "ItemIndex"), 3);
@@ -89,7 +89,7 @@ TEST(BatchA, PublishedPropertiesAreReachedByName) {
 // A drop-down list shows its selected item; an editable combo keeps its
 // own text and selects the item that equals it.
 TEST(BatchA, ComboTextFollowsItsStyle) {
-  FormPtr f;
+  BatchFormPtr f;
   TComboBox* list = f->ComboBox1;
   TComboBoxEx* edit = f->ComboBoxEx1;
   struct Case {
@@ -127,7 +127,7 @@ TEST(BatchA, ComboTextFollowsItsStyle) {
 }
 
 TEST(BatchA, ComboEventsComeFromTheUserOnly) {
-  FormPtr f;
+  BatchFormPtr f;
   f->ComboBox1->SendKey(VK_DOWN);
   EXPECT_EQ(take(f->journal), (Journal{"click ComboBox1", "change ComboBox1 Y:"}));
   f->ComboBox1->SendKey('D', {}, 'd');  // the next item starting with the letter
@@ -155,7 +155,7 @@ TEST(BatchA, ComboEventsComeFromTheUserOnly) {
 }
 
 TEST(BatchA, ListSelectionFollowsItsLine) {
-  FormPtr f;
+  BatchFormPtr f;
   TListBox* list = f->ListBox1;
   struct Case {
     const char* what;
@@ -198,7 +198,7 @@ TEST(BatchA, ListSelectionFollowsItsLine) {
 
 // An external test's reader thread appends its output lines.
 TEST(BatchA, LinesAppendedFromAWorkerReadBackAtOnce) {
-  FormPtr f;
+  BatchFormPtr f;
   f->ListBox1->Clear();
   std::thread worker([&] {
     for (int i = 0; i < 500; ++i) f->ListBox1->Items()->Add("line " + std::to_string(i));
@@ -215,7 +215,7 @@ TEST(BatchA, LinesAppendedFromAWorkerReadBackAtOnce) {
 }
 
 TEST(BatchA, CheckListTicksByCodeQuietlyAndByTheUserWithOnClickCheck) {
-  FormPtr f;
+  BatchFormPtr f;
   TCheckListBox* list = f->CheckListBox1;
   EXPECT_TRUE(list->Checked(0));
   EXPECT_FALSE(list->Checked(1));
@@ -249,7 +249,7 @@ TEST(BatchA, CheckListTicksByCodeQuietlyAndByTheUserWithOnClickCheck) {
 }
 
 TEST(BatchA, PagesShowOneAtATimeAndHiddenTabsStepAside) {
-  FormPtr f;
+  BatchFormPtr f;
   TPageControl* pages = f->PageControl1;
   EXPECT_TRUE(f->journal.empty()) << "nothing is in sight before the form shows";
   f.form->Show();
@@ -302,7 +302,7 @@ TEST(BatchA, PagesShowOneAtATimeAndHiddenTabsStepAside) {
 // The monitoring pass writes the progress bar and the status bar panel
 // from its own thread.
 TEST(BatchA, ProgressAndStatusWrittenFromAWorkerReadBackAtOnce) {
-  FormPtr f;
+  BatchFormPtr f;
   TStatusPanel* panel = f->StatusBar1->Panels()->Items(0);
   std::atomic<bool> done{false};
   std::thread worker([&] {
@@ -328,7 +328,7 @@ TEST(BatchA, ProgressAndStatusWrittenFromAWorkerReadBackAtOnce) {
 }
 
 TEST(BatchA, StatusPanelsKeepTheirOrder) {
-  FormPtr f;
+  BatchFormPtr f;
   TStatusPanels* panels = f->StatusBar1->Panels();
   TStatusPanel* first = panels->Items(0);
   TStatusPanel* inserted = panels->Insert(0);
@@ -350,7 +350,7 @@ TEST(BatchA, StatusPanelsKeepTheirOrder) {
 }
 
 TEST(BatchA, SpinEditKeepsItsValueWithinItsLimits) {
-  FormPtr f;
+  BatchFormPtr f;
   TSpinEdit* spin = f->SpinEdit1;
   struct Case {
     int min, max, increment;
@@ -384,7 +384,7 @@ TEST(BatchA, SpinEditKeepsItsValueWithinItsLimits) {
 }
 
 TEST(BatchA, SpinEditDropsForeignCharactersBeforeOnKeyPress) {
-  FormPtr f;
+  BatchFormPtr f;
   TSpinEdit* spin = f->SpinEdit1;
   std::string seen;
   spin->OnKeyPress = [&](TObject*, char& key) { seen += key; };
@@ -399,7 +399,7 @@ TEST(BatchA, SpinEditDropsForeignCharactersBeforeOnKeyPress) {
 }
 
 TEST(BatchA, SpeedButtonsOfAGroupLatchOneAtATime) {
-  FormPtr f;
+  BatchFormPtr f;
   TSpeedButton *b1 = f->SpeedButton1, *b2 = f->SpeedButton2, *b3 = f->SpeedButton3;
   auto downs = [&] { return std::vector<bool>{b1->Down(), b2->Down(), b3->Down()}; };
   EXPECT_EQ(downs(), (std::vector<bool>{true, false, false}));
@@ -486,7 +486,7 @@ TEST(BatchA, SplitterResizesItsNeighbour) {
 }
 
 TEST(BatchA, MaskedEditTypesOnePositionAtATime) {
-  FormPtr f;
+  BatchFormPtr f;
   TMaskEdit* edit = f->MaskEdit1;
   EXPECT_EQ(edit->EditText(), "30   ");
   EXPECT_EQ(edit->Text(), "30");
@@ -538,7 +538,7 @@ TEST(BatchA, MaskedEditTypesOnePositionAtATime) {
 }
 
 TEST(BatchA, ImageListKeepsPicturesOfOneSize) {
-  FormPtr f;
+  BatchFormPtr f;
   TImageList* images = f->ImageList1;
   int changes = 0;
   {

@@ -18,9 +18,9 @@ namespace {
 using namespace vcl;
 using sample::TSampleForm;
 
-struct FormPtr {
+struct SampleFormPtr {
   TSampleForm* form = new TSampleForm(nullptr);
-  ~FormPtr() {
+  ~SampleFormPtr() {
     if (form) form->Free();
   }
   TSampleForm* operator->() const { return form; }
@@ -28,7 +28,7 @@ struct FormPtr {
 
 // The property saver reaches controls and the form by these names.
 TEST(Controls, PublishedPropertiesAreReachedByName) {
-  FormPtr f;
+  SampleFormPtr f;
   auto* box = f->FindComponent("CheckBox5");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(GetEnumProp(box, "Checked"), "False");
@@ -69,7 +69,7 @@ TEST(Controls, PublishedPropertiesAreReachedByName) {
 
 // Settings loading depends on a code-set Checked running the click handler.
 TEST(Controls, CheckedSetInCodeClicksOncePerChange) {
-  FormPtr f;
+  SampleFormPtr f;
   int boxClicks = 0, radio1 = 0, radio2 = 0;
   f->CheckBox5->OnClick = [&](TObject*) { ++boxClicks; };
   f->RadioButton1->OnClick = [&](TObject*) { ++radio1; };
@@ -141,7 +141,7 @@ TEST(Controls, RadioButtonsAreExclusivePerParent) {
 }
 
 TEST(Controls, DigitFilterSwallowsLettersTypedWithoutWidget) {
-  FormPtr f;
+  SampleFormPtr f;
   int changes = 0;
   f->Edit4->OnChange = [&](TObject*) { ++changes; };
   f->Edit4->SetFocus();  // AutoSelect: typing replaces the text
@@ -160,7 +160,7 @@ TEST(Controls, DigitFilterSwallowsLettersTypedWithoutWidget) {
 }
 
 TEST(Controls, ExitRulesRunWhenTheFocusLeaves) {
-  FormPtr f;
+  SampleFormPtr f;
   f->Edit14->SetFocus();
   f->Edit14->SetText("0");
   f->Edit4->SetFocus();
@@ -190,7 +190,7 @@ TEST(Controls, ExitRulesRunWhenTheFocusLeaves) {
 }
 
 TEST(Controls, DisabledOrHiddenControlsCannotTakeTheFocus) {
-  FormPtr f;
+  SampleFormPtr f;
   f->CheckBox5->SetChecked(true);
   f->CheckBox5->SetChecked(false);  // its click handler disables Edit14
   EXPECT_FALSE(f->Edit14->Enabled());
@@ -200,7 +200,7 @@ TEST(Controls, DisabledOrHiddenControlsCannotTakeTheFocus) {
 }
 
 TEST(Controls, MemoLinesAreItsTextWithCrLfBreaks) {
-  FormPtr f;
+  SampleFormPtr f;
   TStrings* lines = f->Memo1->Lines();
   EXPECT_EQ(f->Memo1->Text(), "Server unreachable\r\nSecond line");
   lines->Insert(0, "First");
@@ -218,7 +218,7 @@ TEST(Controls, MemoLinesAreItsTextWithCrLfBreaks) {
 // The lines are split once per change of the text: each change, however
 // made, must show at the next read, also to the memo's own OnChange.
 TEST(Controls, MemoLinesFollowEveryChangeOfItsText) {
-  FormPtr f;
+  SampleFormPtr f;
   TMemo* memo = f->Memo1;
   TStrings* lines = memo->Lines();
   EXPECT_EQ(lines->Get(1), "Second line");
@@ -281,7 +281,7 @@ TEST(Controls, AlignmentFillsTheParentInOrderAndAnchorsFollowResizes) {
 }
 
 TEST(Controls, ParentFontAndColorFlowDownUntilSetOnTheChild) {
-  FormPtr f;
+  SampleFormPtr f;
   f->Font()->SetName("Tahoma");
   EXPECT_EQ(f->Label1->Font()->Name(), "Tahoma");
   EXPECT_EQ(f->RadioButton1->Font()->Name(), "Tahoma");  // through the group box
@@ -313,7 +313,7 @@ TEST(Controls, ColorsAreBgrWithAFixedSystemTable) {
 }
 
 TEST(Controls, ControlStateWrittenFromAWorkerReadsBackAtOnce) {
-  FormPtr f;
+  SampleFormPtr f;
   std::string seen;
   std::thread worker([&] {
     for (int i = 0; i < 1000; ++i) f->Label1->SetCaption("Now Checking: item " + std::to_string(i));
@@ -330,7 +330,7 @@ TEST(Controls, ControlStateWrittenFromAWorkerReadsBackAtOnce) {
 }
 
 TEST(Controls, TimerTicksThroughTheMessageLoopWhileEnabled) {
-  FormPtr f;
+  SampleFormPtr f;
   int ticks = 0;
   f->Timer1->OnTimer = [&](TObject*) {
     if (++ticks == 3) f->Timer1->SetEnabled(false);

@@ -42,7 +42,7 @@ TEST(ExitSignals, AMainThreadThatNeverAnswersIsEndedByTheWatch) {
     vcl::blockExitSignals();
     // The exit's handler would run on the main thread, which never takes
     // it: the watch ends the process with the status a signalled exit has.
-    vcl::TExitSignals signals([](int) { std::_Exit(3); }, [](int) { std::_Exit(0); });
+    vcl::TExitSignals watch([](int) { std::_Exit(3); }, [](int) { std::_Exit(0); });
     [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
     std::atomic<unsigned long> spin{0};
     for (;;) spin.fetch_add(1, std::memory_order_relaxed);

@@ -15,9 +15,9 @@ namespace {
 using namespace vcl;
 using menus_views::TConsoleForm;
 
-struct FormPtr {
+struct ConsoleFormPtr {
   TConsoleForm* form = new TConsoleForm(nullptr);
-  ~FormPtr() {
+  ~ConsoleFormPtr() {
     if (form) form->Free();
   }
   TConsoleForm* operator->() const { return form; }
@@ -63,7 +63,7 @@ TEST(MenusViews, ShortCutsReadAndWriteAsMenusShowThem) {
 // focused view's pop-up menu first, the form's menu when no pop-up has it;
 // a disabled item still takes its key, so OnKeyDown never sees it.
 TEST(MenusViews, ShortCutsReachTheirItemsBeforeOnKeyDown) {
-  FormPtr f;
+  ConsoleFormPtr f;
   std::vector<std::string> clicks;
   for (TMenuItem* item :
        {f->Refresh1, f->Refresh2, f->AlertHistory1, f->DeleteGenericDevise1, f->View1})
@@ -89,7 +89,7 @@ TEST(MenusViews, ShortCutsReachTheirItemsBeforeOnKeyDown) {
 }
 
 TEST(MenusViews, CheckedNeverClicksAndDisabledItemsDoNotClick) {
-  FormPtr f;
+  ConsoleFormPtr f;
   int clicks = 0;
   f->oolbar1->OnClick = [&](TObject*) { ++clicks; };
   f->oolbar1->SetChecked(false);
@@ -108,7 +108,7 @@ TEST(MenusViews, CheckedNeverClicksAndDisabledItemsDoNotClick) {
 }
 
 TEST(MenusViews, ItemsFormATreeFreedWithTheirParent) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TMenuItem* view = f->View1;
   ASSERT_EQ(view->Count(), 4);
   EXPECT_TRUE(view->Items(1)->IsLine());
@@ -136,7 +136,7 @@ TEST(MenusViews, ItemsFormATreeFreedWithTheirParent) {
 // The pop-up opens on a right click for the control clicked; its handler
 // sets the items up first; the tray icon clicks its default item.
 TEST(MenusViews, PopupMenuRaisesOnPopupForTheControlClicked) {
-  FormPtr f;
+  ConsoleFormPtr f;
   std::vector<TComponent*> openedFor;
   f->PopupMenu1->OnPopup = [&](TObject*) {
     openedFor.push_back(f->PopupMenu1->PopupComponent());
@@ -168,7 +168,7 @@ TEST(MenusViews, PopupMenuRaisesOnPopupForTheControlClicked) {
 
 // The menu bar takes its height from the window, not from the client area.
 TEST(MenusViews, MenuBarKeepsTheClientArea) {
-  FormPtr f;
+  ConsoleFormPtr f;
   EXPECT_EQ(f.form->ClientHeight(), 360);
   EXPECT_EQ(f.form->MenuBarHeight(), TMainMenu::kBarHeight);
   int height = f.form->Height();
@@ -182,7 +182,7 @@ TEST(MenusViews, MenuBarKeepsTheClientArea) {
 }
 
 TEST(MenusViews, ToolBarLinesButtonsUpAndCheckButtonsToggle) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TToolBar* bar = f->ToolBar1;
   ASSERT_EQ(bar->ButtonCount(), 4);
   EXPECT_EQ(bar->Buttons(2), f->ToolButton5);
@@ -223,7 +223,7 @@ TEST(MenusViews, CaptionsSortInThePlatformsTextOrder) {
   }
   EXPECT_EQ(CompareCaptions("Same", "Same"), 0);
 
-  FormPtr f;
+  ConsoleFormPtr f;
   EXPECT_EQ(captions(f->serverview),
             (std::vector<std::string>{"\\\\ALPHA", "\\\\MAILHOST", "WORKGROUP"}));
   TListItem* workgroup = f->serverview->Items()->Item(2);
@@ -241,7 +241,7 @@ TEST(MenusViews, CaptionsSortInThePlatformsTextOrder) {
 // Filling a sorted view inside an update sorts it once, at the end; every
 // item a Delete or Clear removes is announced before it goes.
 TEST(MenusViews, UpdatesSortOnceAndDeletionsAreAnnounced) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TListView* view = f->serverview;
   std::vector<std::string> gone;
   view->OnDeletion = [&](TObject* sender, TListItem* item) {
@@ -266,7 +266,7 @@ TEST(MenusViews, UpdatesSortOnceAndDeletionsAreAnnounced) {
 }
 
 TEST(MenusViews, SelectionAndFocusRaiseTheirEventsOncePerChange) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TListView* view = f->serverview;
   std::vector<std::string> events;
   view->OnSelectItem = [&](TObject*, TListItem* item, bool selected) {
@@ -311,7 +311,7 @@ TEST(MenusViews, SelectionAndFocusRaiseTheirEventsOncePerChange) {
 }
 
 TEST(MenusViews, ReportColumnsAndTheSavedViewStyle) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TListView* view = f->serverview;
   ASSERT_EQ(view->Columns()->Count(), 3);
   EXPECT_EQ(view->Columns()->Items(1)->Caption(), "Domain");
@@ -344,7 +344,7 @@ TEST(MenusViews, ReportColumnsAndTheSavedViewStyle) {
 // The console's template drop: the drag over a domain is refused, over a
 // system accepted, and the drop moves the template across.
 TEST(MenusViews, DragBetweenListViewsRefusedThenAcceptedAndDropped) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TListView* from = f->ListView1;
   TListView* to = f->serverview;
   std::vector<std::string> journal;
@@ -392,7 +392,7 @@ TEST(MenusViews, DragBetweenListViewsRefusedThenAcceptedAndDropped) {
 }
 
 TEST(MenusViews, TreeNodesKnowTheirPlaceAndExpandOnlyWhenAllowed) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TTreeView* tree = f->TreeView1;
   TTreeNodes* items = tree->Items();
   ASSERT_EQ(items->Count(), 6);  // three objects, each with its placeholder
@@ -456,7 +456,7 @@ TEST(MenusViews, TreeNodesKnowTheirPlaceAndExpandOnlyWhenAllowed) {
 }
 
 TEST(MenusViews, TreeRowsAndKeysWithoutAWidget) {
-  FormPtr f;
+  ConsoleFormPtr f;
   TTreeView* tree = f->TreeView1;
   TTreeNode* processor = tree->Items()->GetFirstNode();
   TTreeNode* memory = processor->getNextSibling();

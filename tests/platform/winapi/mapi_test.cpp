@@ -25,12 +25,7 @@ using namespace winapi;
 using testing_support::WinHostModel;
 using Json = nlohmann::json;
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readFile;
 
 class MapiTest : public ::testing::Test {
  protected:
@@ -226,8 +221,8 @@ TEST_F(MapiTest, SendmailTransportGetsTheMessageAndTheRecipientsAfterDashes) {
   msg.nRecipCount = 2;
   msg.lpRecips = recips;
   ASSERT_EQ(MAPISendMail(s, 0, &msg, 0, 0), 0u);
-  EXPECT_EQ(slurp(dir.path() / "argv"), "--\njane@example.org\nhidden@example.org\n");
-  std::string message = slurp(dir.path() / "stdin");
+  EXPECT_EQ(readFile(dir.path() / "argv"), "--\njane@example.org\nhidden@example.org\n");
+  std::string message = readFile(dir.path() / "stdin");
   EXPECT_NE(message.find("From: locked@example.org\n"), std::string::npos);
   EXPECT_NE(message.find("Subject: plain\n"), std::string::npos);
   EXPECT_EQ(message.find("hidden"), std::string::npos);

@@ -122,7 +122,7 @@ TEST_F(MessageFilesTest, HostFilesThroughTheAdministrativeShare) {
             nullptr);
 }
 
-std::vector<std::string> subkeys(HKEY root, const std::string& path) {
+std::vector<std::string> subkeysOf(HKEY root, const std::string& path) {
   std::vector<std::string> out;
   HKEY k = nullptr;
   if (winapi::RegOpenKeyExA(root, path.c_str(), 0, reg::KEY_READ, &k) != 0) return {"(none)"};
@@ -138,9 +138,9 @@ std::vector<std::string> subkeys(HKEY root, const std::string& path) {
 
 TEST_F(MessageFilesTest, SourcesInTheRegistryView) {
   const std::string base = "SYSTEM\\CurrentControlSet\\Services\\EventLog";
-  EXPECT_EQ(subkeys(reg::HKEY_LOCAL_MACHINE, base),
+  EXPECT_EQ(subkeysOf(reg::HKEY_LOCAL_MACHINE, base),
             (std::vector<std::string>{"Application", "Security", "System"}));
-  EXPECT_EQ(subkeys(reg::HKEY_LOCAL_MACHINE, base + "\\application"),
+  EXPECT_EQ(subkeysOf(reg::HKEY_LOCAL_MACHINE, base + "\\application"),
             std::vector<std::string>{"MyApp"});
   HKEY k = nullptr;
   ASSERT_EQ(winapi::RegOpenKeyExA(reg::HKEY_LOCAL_MACHINE, (base + "\\Application\\MyApp").c_str(), 0,
@@ -158,14 +158,14 @@ TEST_F(MessageFilesTest, SourcesInTheRegistryView) {
             0);
   EXPECT_EQ(type, reg::REG_DWORD);
   winapi::RegCloseKey(k);
-  EXPECT_EQ(subkeys(reg::HKEY_LOCAL_MACHINE, base + "\\Application\\Nobody"),
+  EXPECT_EQ(subkeysOf(reg::HKEY_LOCAL_MACHINE, base + "\\Application\\Nobody"),
             std::vector<std::string>{"(none)"});
 
   ASSERT_EQ(connect("\\\\SRV\\IPC$", "localadmin", "localpw"), 0u);
   HKEY remote = nullptr;
   ASSERT_EQ(winapi::RegConnectRegistryA("\\\\SRV", reg::HKEY_LOCAL_MACHINE, &remote), 0);
-  EXPECT_EQ(subkeys(remote, base + "\\System"), std::vector<std::string>{"Netlogon"});
-  EXPECT_EQ(subkeys(remote, base + "\\Application"), std::vector<std::string>{});
+  EXPECT_EQ(subkeysOf(remote, base + "\\System"), std::vector<std::string>{"Netlogon"});
+  EXPECT_EQ(subkeysOf(remote, base + "\\Application"), std::vector<std::string>{});
   winapi::RegCloseKey(remote);
 }
 

@@ -27,12 +27,7 @@ using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readFile;
 
 class SoundTest : public ::testing::Test {
  protected:
@@ -62,7 +57,7 @@ class SoundTest : public ::testing::Test {
   }
   std::vector<std::pair<long long, std::string>> starts() {
     std::vector<std::pair<long long, std::string>> out;
-    std::istringstream in(slurp(dir.path() / "starts"));
+    std::istringstream in(readFile(dir.path() / "starts"));
     long long ns;
     std::string file;
     while (in >> ns >> file) out.emplace_back(ns, file);
@@ -87,7 +82,7 @@ class SoundTest : public ::testing::Test {
 };
 
 TEST_F(SoundTest, HeaderCheck) {
-  std::string bytes = slurp(tone);
+  std::string bytes = readFile(tone);
   wave::Info info;
   ASSERT_TRUE(wave::parse(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), info));
   EXPECT_EQ(info.sampleRate, 8000u);
@@ -111,14 +106,14 @@ TEST_F(SoundTest, CaptureCopiesPlaysForTheLengthAndLoopsUntilStopped) {
   ASSERT_TRUE(PlaySoundA(tone.c_str(), nullptr, SND_FILENAME));
   EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(290));
   ASSERT_EQ(copies().size(), 1u);
-  EXPECT_EQ(slurp(copies()[0]), slurp(tone));
+  EXPECT_EQ(readFile(copies()[0]), readFile(tone));
   auto soxi = testing_support::runProgram({"/usr/bin/soxi", "-D", copies()[0].string()},
                                           testing_support::environmentWithout({}), std::chrono::seconds(30));
   EXPECT_EQ(soxi.status, 0) << soxi.output;
   EXPECT_EQ(soxi.output.substr(0, 4), "0.30");
 
   // From memory; looping: copied once, playing until stopped.
-  std::string image = slurp(tone);
+  std::string image = readFile(tone);
   ASSERT_TRUE(PlaySoundA(image.data(), nullptr, SND_MEMORY | SND_LOOP | SND_ASYNC));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(copies().size(), 2u);
