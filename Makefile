@@ -4,6 +4,12 @@
 # and runs it (not part of `make test`; see docs/sanitizers.md).
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# ctest's slots: a test on a desktop of its own takes one, the others two
+# (docs/build.md), so two CPU-bound tests run per pair of cores with
+# display tests beside them.
+TEST_JOBS ?= $(shell echo $$((3 * $(JOBS))))
+# Extra cache settings for the configure step (CI: -DVANTOREL_WERROR=ON).
+CMAKE_ARGS ?=
 TSAN_BUILD ?= build-tsan
 TSAN_JOBS  ?= 2
 
@@ -15,7 +21,7 @@ deps:
 	scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DVANTOREL_JOBS=$(JOBS)
+	cmake -S . -B $(BUILD) -G Ninja -DVANTOREL_JOBS=$(JOBS) $(CMAKE_ARGS)
 
 # The fuzz targets (clang, a build of their own) come after the rest, so the
 # two builds never run their compiles side by side.
@@ -24,7 +30,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vantorel_fuzzers
 
 test: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure
 
 # The suite under ThreadSanitizer. Qt and cpp-httplib are not built with
 # it: tests/sanitizers/tsan.supp keeps what it cannot see inside them out

@@ -2,6 +2,33 @@
 include(GoogleTest)
 
 set(VANTOREL_WARNINGS -Wall -Wextra)
+# CI turns warnings in the project's own code into errors (.ci/run sets it);
+# third-party headers come in through -isystem and are not affected, and a
+# user's build with another compiler is not stopped by a new warning.
+option(VANTOREL_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(VANTOREL_WERROR)
+  list(APPEND VANTOREL_WARNINGS -Werror)
+endif()
+
+# Test programs are compiled in batches: the files of one program include
+# the same heavy headers (GoogleTest, Qt, the form layer and the fixtures),
+# and a batch parses and instantiates them once for all its files.
+# -DVANTOREL_UNITY=OFF compiles every file on its own (a check that each
+# includes what it uses). A file's names at namespace scope, anonymous
+# namespace included, must therefore not repeat a name of another file of
+# its program.
+option(VANTOREL_UNITY "Compile the test programs' files in batches" ON)
+set(VANTOREL_UNITY_BATCH 8 CACHE STRING "Files per batch of a test program")
+
+# Test code is compiled without optimisation and without debug tables: it
+# is glue around the product, which keeps the project's build type in the
+# libraries the tests link, so the tests still test the optimised product.
+# A sanitizer's report keeps its line numbers.
+if(VANTOREL_SANITIZE)
+  set(VANTOREL_TEST_CODE_FLAGS -O0 -g1)
+else()
+  set(VANTOREL_TEST_CODE_FLAGS -O0 -g0)
+endif()
 
 # vantorel_library(<target> [DEPS <targets...>] [SOURCES <files...>])
 # A library of the .cpp files in the calling folder (or SOURCES when given).
@@ -62,17 +89,35 @@ function(vantorel_tests prefix)
       set(exe ${prefix}_${label}_tests)
       add_executable(${exe} ${files})
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-      target_compile_options(${exe} PRIVATE ${VANTOREL_WARNINGS})
+      target_compile_options(${exe} PRIVATE ${VANTOREL_WARNINGS} ${VANTOREL_TEST_CODE_FLAGS})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vantorel_testing GTest::gmock)
+      if(VANTOREL_UNITY)
+        set_target_properties(${exe} PROPERTIES UNITY_BUILD ON
+                              UNITY_BUILD_BATCH_SIZE ${VANTOREL_UNITY_BATCH})
+        # A fixture in a file's anonymous namespace is in the batch's main
+        # file, which GCC would take for a header.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+        endif()
+      endif()
       set(env "QT_QPA_PLATFORM=offscreen")
-      # A sanitizer build runs several times slower.
+      # A sanitizer build runs several times slower. A test on a desktop
+      # of its own mostly waits on the display and the program it drives,
+      # so `make test` runs more of them at once than there are cores
+      # (docs/build.md): each takes one of ctest's slots where the others
+      # take two, and has the room to finish beside them.
       set(timeout 120)
+      set(slots 2)
+      if(label STREQUAL "x11")
+        set(timeout 300)
+        set(slots 1)
+      endif()
       if(VANTOREL_SANITIZE)
         set(timeout 900)
       endif()
       gtest_discover_tests(${exe}
         TEST_PREFIX "${prefix}."
-        PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${timeout}
+        PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${timeout} PROCESSORS ${slots}
                    FIXTURES_REQUIRED vantorel_suite
         DISCOVERY_TIMEOUT 60)
     endif()
