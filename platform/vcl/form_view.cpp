@@ -136,6 +136,22 @@ class FormView : public TView<QWidget> {
     framing_.start();
   }
 
+  // Minimises the window. Qt counts it minimised from the asking on, and
+  // learns that the window manager brought it back only from a change of
+  // its state that it reads when it gets round to it: a program busy for a
+  // moment then reads the window as it is by then, back on the screen, and
+  // sees no change at all. Qt would hold the window minimised for good
+  // (another minimising asks for nothing), and the form with it. The window
+  // being mapped again once it went from the screen is what tells.
+  void minimise() {
+    showMinimized();
+    if (QWindow* window = windowHandle()) {
+      awayAsked_ = true;
+      wentAway_ = !window->isExposed();
+      window->installEventFilter(this);
+    }
+  }
+
  protected:
   TCustomForm* form() const { return dynamic_cast<TCustomForm*>(Owner()); }
 
@@ -172,8 +188,10 @@ class FormView : public TView<QWidget> {
       msg::guarded("form restored", [this, f] { f->ViewUnminimized(isMaximized()); });
   }
   // The window's own state as the window manager reports it (watched on
-  // the window while it leaves the maximised state, see UpdateView).
+  // the window while it leaves the maximised state, see UpdateView), and
+  // its going and coming back after minimise().
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Expose && watched == windowHandle() && awayAsked_) seenAway();
     if (e->type() == QEvent::WindowStateChange && e->spontaneous() && watched == windowHandle() &&
         !(windowHandle()->windowStates() & Qt::WindowMaximized))
       if (TCustomForm* f = form()) msg::guarded("form restored", [f] { f->ViewRestored(); });
@@ -185,6 +203,21 @@ class FormView : public TView<QWidget> {
   void settle() {
     if (TCustomForm* f = form())
       msg::guarded("form resize", [&] { f->ViewResized(width(), height() - f->MenuBarHeight()); });
+  }
+
+  // The window went from the screen or came back after minimise() (its
+  // expose events follow the window manager's unmapping and mapping).
+  void seenAway() {
+    if (!windowHandle()->isExposed()) {
+      wentAway_ = true;
+      return;
+    }
+    if (!wentAway_) return;
+    awayAsked_ = wentAway_ = false;
+    if (!isMinimized()) return;  // Qt saw it come back (changeEvent)
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (TCustomForm* f = form())
+      msg::guarded("form restored", [this, f] { f->ViewUnminimized(isMaximized()); });
   }
 
   void placeIfFramed() {
@@ -199,6 +232,8 @@ class FormView : public TView<QWidget> {
   QPoint framedPlace_;
   int framingTicks_ = 0;
   QTimer framing_;  // active while a frame put round the window is awaited
+  bool awayAsked_ = false;  // minimise() asked; the window has not come back since
+  bool wentAway_ = false;   // and it has gone from the screen meanwhile
 };
 
 // Set on a form's window while it is a dialog of the window it was opened
@@ -389,7 +424,7 @@ void TCustomForm::UpdateView(uint32_t aspects) {
           v->showMaximized();
           break;
         case TWindowState::wsMinimized:
-          v->showMinimized();
+          view->minimise();
           break;
         default:
           v->showNormal();
