@@ -7,6 +7,8 @@
 // Vantorel" ends the program. A tray that comes up later takes the program
 // in as usual; with a tray from the start, the console waits for its menu.
 
+#include <signal.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,51 @@ TEST_P(NoTray, TheConsoleComesUpByItselfAndClosingItMinimisesIt) {
   EXPECT_EQ(waitExit(), 0) << output();
   EXPECT_THAT(output(), HasSubstr("Kelbrook ended"));
   // Left as it was brought back, not as it was last minimised.
+  EXPECT_EQ(registryValue(kConsoleSettingsKey, "WindowState"), "wsNormal");
+}
+
+// The console brought back from a window list as it minimises, while the
+// program is busy for a moment (a loaded machine): when it looks at the
+// window again, the window is back on the screen. The next close still
+// minimises it, and the console ends as it was brought back.
+TEST_P(NoTray, BroughtBackAsItMinimisesTheConsoleStillMinimisesOnTheNextClose) {
+  ASSERT_TRUE(startKelbrook());
+  const X11Desktop::Window console = consoleShownByItself();
+  ASSERT_NE(console, 0u);
+  if (GetParam().first) {
+    ASSERT_NO_FATAL_FAILURE(closeTheSetupWizard());
+  }
+  ASSERT_TRUE(desktop.waitOnTop(console));
+
+  // The menu opens while the window manager answers (it takes the clicks on
+  // the windows it manages before passing them on); the manager then
+  // holds the program's minimising until the program is stopped.
+  ASSERT_TRUE(desktop.click(console, 18, kMenuBarMiddle));
+  const X11Desktop::Window menu = desktop.waitPopupMenu();
+  ASSERT_NE(menu, 0u);
+  desktop.holdWindowManager();
+  const ::testing::AssertionResult closed = desktop.clickMenuItem(
+      menu, {"Close Vantorel Manager ", "Exit Vantorel"}, "Close Vantorel Manager ");
+  // The program has asked to be minimised once its window's hints say so.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (closed && desktop.property(console, "WM_HINTS").find("Iconic") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(kelbrook->pid(), SIGSTOP);
+  const int activated = desktop.tool({"xdotool", "windowactivate", std::to_string(console)}).status;
+  desktop.letGoWindowManager();
+  const ::testing::AssertionResult back = waitState(console, "Normal");
+  ::kill(kelbrook->pid(), SIGCONT);
+  ASSERT_TRUE(closed);
+  ASSERT_EQ(activated, 0);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(desktop.waitOnTop(console));
+
+  clickCloseBox(console);
+  EXPECT_TRUE(waitState(console, "Iconic")) << output();
+  ASSERT_TRUE(bringBack(console)) << output();
+  ASSERT_TRUE(chooseFromConsoleMenu(console, {"File", "Exit Vantorel"}));
+  EXPECT_EQ(waitExit(), 0) << output();
   EXPECT_EQ(registryValue(kConsoleSettingsKey, "WindowState"), "wsNormal");
 }
 

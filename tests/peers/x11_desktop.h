@@ -187,6 +187,12 @@ class X11Desktop {
   // A click (1 left, 3 right) on the middle of the docked icon.
   ::testing::AssertionResult clickTrayIcon(int button) const;
 
+  // Holds the window manager still until letGoWindowManager(), as a
+  // manager busy on a loaded machine: what programs and tools ask of it
+  // waits, and it answers all of it at once when let go.
+  void holdWindowManager() const;
+  void letGoWindowManager() const;
+
   // Kills the X server, as a session's end or a crash of the server does:
   // every program on the desktop loses its display. Nothing of the desktop
   // works afterwards.

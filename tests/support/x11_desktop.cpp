@@ -1,5 +1,6 @@
 #include "tests/peers/x11_desktop.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,6 +153,14 @@ std::string X11Desktop::startTray() {
     tray_.reset();
   }
   return failure;
+}
+
+void X11Desktop::holdWindowManager() const {
+  if (windowManager_) ::kill(windowManager_->pid(), SIGSTOP);
+}
+
+void X11Desktop::letGoWindowManager() const {
+  if (windowManager_) ::kill(windowManager_->pid(), SIGCONT);
 }
 
 X11Desktop::~X11Desktop() {
