@@ -426,17 +426,38 @@ X11Desktop::Window X11Desktop::waitPopupMenu(std::chrono::milliseconds limit,
 }
 
 ::testing::AssertionResult X11Desktop::clickFrame(Window w, int x, int y, int button) const {
-  const auto where = geometry(w);
-  const auto frame = frameGeometry(w);
-  if (!where || !frame) return ::testing::AssertionFailure() << "no window " << hex(w);
+  // The client's place and the frame's extents are read apart, and the
+  // window manager may still be placing (or framing) a window it has just
+  // restored: the two reads count once they agree with the next pair and
+  // hold the point, or after 5 s.
+  std::optional<Rect> where, frame;
+  const auto holds = [&] {
+    const int sx = where->x + x, sy = where->y + y;
+    return sx >= frame->x && sy >= frame->y && sx < frame->x + frame->width &&
+           sy < frame->y + frame->height;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const auto nowWhere = geometry(w);
+    const auto nowFrame = frameGeometry(w);
+    if (!nowWhere || !nowFrame) return ::testing::AssertionFailure() << "no window " << hex(w);
+    const auto same = [](const std::optional<Rect>& a, const std::optional<Rect>& b) {
+      return a && b && a->x == b->x && a->y == b->y && a->width == b->width &&
+             a->height == b->height;
+    };
+    const bool settled = same(where, nowWhere) && same(frame, nowFrame);
+    where = nowWhere;
+    frame = nowFrame;
+    if ((settled && holds()) || std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (!mapped(w))
     return ::testing::AssertionFailure()
            << "window " << hex(w) << " \"" << title(w) << "\" is not mapped";
-  const int sx = where->x + x, sy = where->y + y;
-  if (sx < frame->x || sy < frame->y || sx >= frame->x + frame->width ||
-      sy >= frame->y + frame->height)
+  if (!holds())
     return ::testing::AssertionFailure()
            << "(" << x << ", " << y << ") lies outside the frame of \"" << title(w) << "\"";
+  const int sx = where->x + x, sy = where->y + y;
   if (auto open = uncoveredAt(w, sx, sy, x, y); !open) return open;
   return clickAt(sx, sy, button);
 }
