@@ -723,6 +723,8 @@ void TForm2::showFetchedPage(const std::string& url) {
   };
   const auto showInBrowser = [fetched](TForm2& form) {
     form.WebBrowser1->LoadDocument(fetched->url, fetched->page, fetched->type);
+    // The browser keeps what it lays out: the megabytes may go.
+    std::string().swap(fetched->page);
   };
   if (fetched->failed) {
     later(showInBrowser);

@@ -39,10 +39,16 @@ std::vector<std::string> pageTextViewLines(std::string_view page, bool whole) {
 }
 
 std::string pageTextViewText(std::string_view page, bool whole) {
-  // Room for the first line too: it goes in front once the rest is known.
+  // Room for all it may take (a byte that is no UTF-8 becomes up to 3, a
+  // line gains its CR LF and a cut line " [...]") and for the first line,
+  // which goes in front once the rest is known: the text never moves to a
+  // larger buffer, which would hold both for a moment. Room never written
+  // takes no memory.
   constexpr std::size_t kNoteRoom = 128;
+  constexpr std::size_t kLineRoom = 8;
+  const std::size_t shown = std::min<std::size_t>(page.size(), kLogViewMaxShownBytes);
   std::string text;
-  text.reserve(kNoteRoom + std::min<std::size_t>(page.size(), kLogViewMaxShownBytes) * 5 / 4);
+  text.reserve(kNoteRoom + 3 * shown + kLineRoom * std::min<std::size_t>(shown + 1, kLogViewMaxLines));
   std::size_t lines = 0;
   const LogViewLead lead = logViewEachLeadingLine(
       page, kLogViewMaxLines, kLogViewMaxShownBytes, [&](std::string line) {

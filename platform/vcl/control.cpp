@@ -304,11 +304,35 @@ void TControl::EnabledChanged() {
 }
 
 std::string TControl::GetText() const {
-  return Get(text_);
+  std::lock_guard lock(mu_);
+  return text_ ? *text_ : std::string();
+}
+
+int TControl::GetTextLen() const {
+  std::lock_guard lock(mu_);
+  return text_ ? static_cast<int>(text_->size()) : 0;
+}
+
+std::shared_ptr<const std::string> TControl::SharedText() const {
+  std::lock_guard lock(mu_);
+  if (!text_) return std::make_shared<const std::string>();
+  return text_;
+}
+
+template <class Text>
+bool TControl::putText(Text&& text) {
+  std::lock_guard lock(mu_);
+  if (text_ ? *text_ == text : text.empty()) return false;
+  text_ = text.empty() ? nullptr : std::make_shared<const std::string>(std::forward<Text>(text));
+  return true;
 }
 
 bool TControl::PutText(const std::string& text) {
-  return Put(text_, text);
+  return putText(text);
+}
+
+bool TControl::PutText(std::string&& text) {
+  return putText(std::move(text));
 }
 
 void TControl::SetText(const std::string& text) {

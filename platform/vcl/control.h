@@ -184,7 +184,12 @@ class TControl : public TComponent {
   std::string Caption() const { return GetText(); }
   void SetCaption(const std::string& caption) { SetText(caption); }
   std::string GetText() const;
+  // Its length in bytes, without a copy of it.
+  int GetTextLen() const;
   virtual void SetText(const std::string& text);
+  // The text as it is now, shared and never changed (a later change makes
+  // a new one): for a view that shows megabytes of it without a copy.
+  std::shared_ptr<const std::string> SharedText() const;
 
   TColor Color() const;
   void SetColor(TColor color);
@@ -378,12 +383,15 @@ class TControl : public TComponent {
   virtual void SizeChanged(int oldWidth, int oldHeight) { (void)oldWidth, (void)oldHeight; }
   // Stores the text without raising TextChanged; true when it changed.
   bool PutText(const std::string& text);
+  bool PutText(std::string&& text);
   // Stores Visible without raising VisibleChanged (forms start hidden).
   bool PutVisible(bool visible);
 
  private:
   friend class TWinControl;
   void applyView(uint32_t aspects);
+  template <class Text>
+  bool putText(Text&& text);
   void fontChanged();
   // Sets bounds; notifyParent: let an aligned parent re-align.
   void setBoundsNow(int left, int top, int width, int height, bool notifyParent);
@@ -398,7 +406,7 @@ class TControl : public TComponent {
   TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
   bool visible_ = true;
   bool enabled_ = true;
-  std::string text_;
+  std::shared_ptr<const std::string> text_;  // null when empty
   TColor color_ = clWindow;
   bool parentColor_ = true;
   bool parentFont_ = true;

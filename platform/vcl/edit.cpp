@@ -7,9 +7,11 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/messages/exception_hook.h"
+#include "platform/runtime/code_pages.h"
 #include "platform/runtime/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/clipboard.h"
@@ -37,11 +39,17 @@ std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
   return out;
 }
 
-// Every line break is a CR LF (no lone CR or LF).
+// Every line break is a CR LF (no lone CR or LF). Each kind of byte is
+// looked for on its own (memchr): the text may be megabytes.
 bool hasOnlyCrLfBreaks(std::string_view text) {
-  for (size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
-       at = text.find_first_of("\r\n", at + 2))
-    if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\r', end - at)));
+       ++at)
+    if (at + 1 == end || at[1] != '\n') return false;
+  for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', end - at)));
+       ++at)
+    if (at == begin || at[-1] != '\r') return false;
   return true;
 }
 
@@ -57,10 +65,13 @@ std::string toLf(std::string_view text) {
 
 // Caret positions: the control counts bytes of its text (CR LF breaks), a
 // widget counts UTF-16 units of its own (LF breaks).
-int widgetOffset(const std::string& text, int byteOffset, bool lines) {
-  std::string prefix = text.substr(
+int widgetOffset(std::string_view text, int byteOffset, bool lines) {
+  const std::string_view prefix = text.substr(
       0, static_cast<size_t>(std::clamp<int>(byteOffset, 0, static_cast<int>(text.size()))));
-  return static_cast<int>(ToQString(lines ? toLf(prefix) : prefix).size());
+  // Counted, not converted, when it is UTF-8, as a control's text is: the
+  // caret may be at the end of megabytes.
+  if (rtl::isUtf8(prefix)) return static_cast<int>(Utf16Length(prefix, lines));
+  return static_cast<int>(ToQString(lines ? toLf(prefix) : std::string(prefix)).size());
 }
 
 int modelOffset(const QString& widgetText, int position, bool lines) {
@@ -118,11 +129,15 @@ TCustomEdit::TCustomEdit(TComponent* owner) : SelectableText<TWinControl>(owner)
 }
 
 void TCustomEdit::SetText(const std::string& text) {
-  std::string normalized = NormalizeText(text);
-  if (!PutText(normalized)) return;
+  StoreText(NormalizeText(text));
+}
+
+void TCustomEdit::StoreText(std::string normalized) {
+  const auto end = static_cast<int>(normalized.size());
+  if (!PutText(std::move(normalized))) return;
   {
     std::lock_guard lock(StateMutex());
-    selStart_ = static_cast<int>(normalized.size());
+    selStart_ = end;
     selLength_ = 0;
     modified_ = false;
   }
@@ -652,6 +667,10 @@ std::string TMemo::NormalizeText(std::string text) const {
   return TCustomEdit::NormalizeText(std::move(text));
 }
 
+void TMemo::SetText(std::string&& text) {
+  StoreText(NormalizeText(std::move(text)));
+}
+
 void TMemo::TextChanged() {
   // Before the change is announced, so that OnChange reads the new lines.
   ++textVersion_;
@@ -758,8 +777,8 @@ void TMemo::UpdateView(uint32_t aspects) {
   TCustomEdit::UpdateView(aspects);
   auto* memo = static_cast<MemoView*>(View());
   if (aspects & aspect::Text) {
-    std::string t = GetText();
-    if (!memo->Shows(t)) {
+    std::shared_ptr<const std::string> t = SharedText();
+    if (!memo->Shows(*t)) {
       // A long text comes in parts: once it is whole, the caret and the
       // selection are put where the control has them.
       std::weak_ptr<char> alive = LifeToken();
@@ -781,12 +800,12 @@ void TMemo::UpdateView(uint32_t aspects) {
     // A text that comes in parts gets its caret once it is whole; till
     // then its first part stays in sight.
     if (memo->Filling()) return;
-    const std::string text = GetText();
+    const std::shared_ptr<const std::string> text = SharedText();
     QTextCursor cursor = memo->textCursor();
     int start = SelStart(), length = SelLength();
-    cursor.setPosition(widgetOffset(text, start, true));
+    cursor.setPosition(widgetOffset(*text, start, true));
     if (length > 0)
-      cursor.setPosition(widgetOffset(text, start + length, true), QTextCursor::KeepAnchor);
+      cursor.setPosition(widgetOffset(*text, start + length, true), QTextCursor::KeepAnchor);
     memo->setTextCursor(cursor);
   }
 }

@@ -70,6 +70,8 @@ class TCustomEdit : public SelectableText<TWinControl> {
   void DoEnter() override;
   // Applies CharCase; the memo also keeps its line breaks as CR LF.
   virtual std::string NormalizeText(std::string text) const;
+  // What SetText does once the text is normalized.
+  void StoreText(std::string normalized);
   // Types text at the caret as the user would (MaxLength, ReadOnly).
   void TypeText(const std::string& text);
   // Whether what the widget put into before to make after (the caret
@@ -110,6 +112,10 @@ class TMemo : public TCustomEdit {
  public:
   explicit TMemo(TComponent* owner);
   ~TMemo() override;
+
+  using TCustomEdit::SetText;
+  // The same, taking the text: megabytes of it are not copied.
+  void SetText(std::string&& text);
 
   // The text as lines; a final line break starts no further line.
   TStrings* Lines() const;

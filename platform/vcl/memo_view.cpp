@@ -33,18 +33,6 @@ QString widgetText(std::string_view text) {
   return shown;
 }
 
-// The UTF-16 units the widget takes for the control's text: one per
-// character but the CR of a break, two for one beyond the first plane.
-qsizetype widgetLength(std::string_view text) {
-  qsizetype units = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80 && byte != '\r') ++units;
-    if (byte >= 0xF0) ++units;
-  }
-  return units;
-}
-
 }  // namespace
 
 MemoView::MemoView(TMemo* owner, QWidget* parent) : TView<QPlainTextEdit>(owner, parent) {
@@ -55,9 +43,9 @@ MemoView::MemoView(TMemo* owner, QWidget* parent) : TView<QPlainTextEdit>(owner,
 }
 
 bool MemoView::Shows(const std::string& text) const {
-  if (Filling()) return text == target_;
+  if (Filling()) return &text == target_.get() || text == *target_;
   // The lengths first: a long text is read back only when it may be alike.
-  return widgetLength(text) == HeldLength() && toPlainText() == widgetText(text);
+  return Utf16Length(text, true) == HeldLength() && toPlainText() == widgetText(text);
 }
 
 qsizetype MemoView::HeldLength() const {
@@ -65,22 +53,22 @@ qsizetype MemoView::HeldLength() const {
   return document()->characterCount() - 1;
 }
 
-void MemoView::ShowText(std::string text, std::function<void()> filled) {
+void MemoView::ShowText(std::shared_ptr<const std::string> text, std::function<void()> filled) {
   fillTimer_.stop();
   filled_ = nullptr;
-  target_.clear();
+  target_.reset();
   filledTo_ = 0;
-  const std::size_t first = partEnd(text, 0, kFirstPart);
+  const std::size_t first = partEnd(*text, 0, kFirstPart);
   const QSignalBlocker quiet(this);
-  if (first == text.size()) {
+  if (first == text->size()) {
     document()->setUndoRedoEnabled(true);
-    setPlainText(widgetText(text));
+    setPlainText(widgetText(*text));
     return;
   }
   // The parts are no edit of the user's: nothing to undo.
   document()->setUndoRedoEnabled(false);
   setReadOnly(true);
-  setPlainText(widgetText(std::string_view(text).substr(0, first)));
+  setPlainText(widgetText(std::string_view(*text).substr(0, first)));
   target_ = std::move(text);
   filledTo_ = first;
   part_ = kFirstPart;
@@ -90,14 +78,14 @@ void MemoView::ShowText(std::string text, std::function<void()> filled) {
 
 void MemoView::appendNextPart() {
   if (!Filling()) return;
-  const std::size_t end = partEnd(target_, filledTo_, part_);
+  const std::size_t end = partEnd(*target_, filledTo_, part_);
   QElapsedTimer took;
   took.start();
   {
     const QSignalBlocker quiet(this);
     QTextCursor at(document());
     at.movePosition(QTextCursor::End);
-    at.insertText(widgetText(std::string_view(target_).substr(filledTo_, end - filledTo_)));
+    at.insertText(widgetText(std::string_view(*target_).substr(filledTo_, end - filledTo_)));
   }
   const qint64 ms = took.elapsed();
   if (ms > 2 * kPartMs) part_ = std::max(kSmallestPart, part_ / 2);
@@ -107,7 +95,7 @@ void MemoView::appendNextPart() {
     fillTimer_.start();
     return;
   }
-  std::string().swap(target_);
+  target_.reset();
   filledTo_ = 0;
   document()->setUndoRedoEnabled(true);
   const std::function<void()> done = std::exchange(filled_, nullptr);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/view.h"
@@ -36,20 +37,20 @@ class MemoView : public TView<QPlainTextEdit> {
   // Texts are the control's: UTF-8 with CR LF line breaks (the widget
   // keeps LF). The widget shows text, or is on its way to it.
   bool Shows(const std::string& text) const;
-  // Shows text in place of what the widget holds (and of a fill still
-  // running): at once when it is short, else in parts; filled runs once the
-  // whole of a text shown in parts is in (not for a fill given up for a
-  // newer text).
-  void ShowText(std::string text, std::function<void()> filled);
+  // Shows text (the control's, shared: never changed) in place of what
+  // the widget holds (and of a fill still running): at once when it is
+  // short, else in parts; filled runs once the whole of a text shown in
+  // parts is in (not for a fill given up for a newer text).
+  void ShowText(std::shared_ptr<const std::string> text, std::function<void()> filled);
   // Parts of a text are still to come.
-  bool Filling() const { return filledTo_ < target_.size(); }
+  bool Filling() const { return target_ && filledTo_ < target_->size(); }
   // How many UTF-16 units the widget holds now.
   qsizetype HeldLength() const;
 
  private:
   void appendNextPart();
 
-  std::string target_;        // the text a fill is making; empty when none runs
+  std::shared_ptr<const std::string> target_;  // the text a fill is making; null when none runs
   std::size_t filledTo_ = 0;  // how much of it is in
   std::size_t part_ = kFirstPart;  // the size of the next part
   std::function<void()> filled_;

@@ -17,12 +17,12 @@ class SelectableText : public Base {
   using Base::Base;
 
   int SelStart() const {
-    int size = static_cast<int>(this->GetText().size());
+    int size = this->GetTextLen();
     return std::clamp(this->Get(selStart_), 0, size);
   }
   // Moves the caret; nothing stays selected.
   void SetSelStart(int start) {
-    int size = static_cast<int>(this->GetText().size());
+    int size = this->GetTextLen();
     {
       std::lock_guard lock(this->StateMutex());
       selStart_ = std::clamp(start, 0, size);
@@ -31,17 +31,17 @@ class SelectableText : public Base {
     this->Changed(aspect::State);
   }
   int SelLength() const {
-    int size = static_cast<int>(this->GetText().size());
+    int size = this->GetTextLen();
     return std::clamp(this->Get(selLength_), 0, size - SelStart());
   }
   void SetSelLength(int length) {
-    int size = static_cast<int>(this->GetText().size());
+    int size = this->GetTextLen();
     int start = SelStart();
     this->Put(selLength_, std::clamp(length, 0, size - start));
     this->Changed(aspect::State);
   }
   void SelectAll() {
-    int size = static_cast<int>(this->GetText().size());
+    int size = this->GetTextLen();
     {
       std::lock_guard lock(this->StateMutex());
       selStart_ = 0;

@@ -47,6 +47,17 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+qsizetype Utf16Length(std::string_view utf8, bool crLfAsOne) {
+  qsizetype units = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    if (crLfAsOne && byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 QString PlainToolTip(std::string_view text) {
   QString tip = ToQString(text);
   return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;

@@ -33,6 +33,10 @@ bool ViewsAvailable();
 QColor ToQColor(TColor color);
 QFont ToQFont(const TFont::Data& font);
 QString ToQString(std::string_view text);
+// The UTF-16 units ToQString makes of utf8 (UTF-8), counted without making
+// them; crLfAsOne: the CR of a CR LF is not counted (the text widgets keep
+// LF breaks).
+qsizetype Utf16Length(std::string_view utf8, bool crLfAsOne = false);
 std::string FromQString(const QString& text);
 // A tool tip that shows text as its characters: Qt would take a tip that
 // looks like markup ("<b>", "<img src=...>") as rich text.

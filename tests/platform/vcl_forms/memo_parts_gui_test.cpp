@@ -93,6 +93,34 @@ TEST_F(MemoParts, ALongTextComesInPartsAndThenTakesTheCaret) {
   EXPECT_FALSE(view().isReadOnly());
 }
 
+// Characters of one to four bytes (the last two UTF-16 units), the text
+// handed over rather than copied: the widget ends with it all, and the
+// caret and a selection set afterwards are where the control has them,
+// counted in the widget's own units.
+TEST_F(MemoParts, ALongTextOfWideCharactersTakesTheCaretWhereTheControlHasIt) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i)
+    text += "line " + std::to_string(i) + " \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\r\n";
+  const std::string expected = QString::fromStdString(text).remove(u'\r').toStdString();
+  memo->SetText(std::string(text));
+  ASSERT_TRUE(comesToShow(expected));
+  EXPECT_EQ(memo->Text(), text);
+  EXPECT_EQ(view().textCursor().position(), held());
+
+  // Line 2000 selected with its break: 26 bytes of the control's (CR LF),
+  // 19 units of the widget's (LF), 2000 lines in.
+  const std::string lineStart = "line 2000 ";
+  const auto start = static_cast<int>(text.find(lineStart));
+  const auto end = static_cast<int>(text.find("line 2001 "));
+  memo->SetSelStart(start);
+  memo->SetSelLength(end - start);
+  ASSERT_TRUE(PumpUntil([&] { return view().textCursor().hasSelection(); }));
+  const QString widget = view().toPlainText();
+  EXPECT_EQ(view().textCursor().selectionStart(), widget.indexOf("line 2000 "));
+  EXPECT_EQ(view().textCursor().selectionEnd(), widget.indexOf("line 2001 "));
+  EXPECT_EQ(memo->SelText(), text.substr(start, end - start));
+}
+
 // A line is never split between parts (the widget would lay it out again
 // with each part): one longer than a part is a part of its own.
 TEST_F(MemoParts, ALineLongerThanAPartComesWhole) {
