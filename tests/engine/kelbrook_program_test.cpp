@@ -36,15 +36,23 @@ using testing_support::ProgramRun;
 // Starts Kelbrook with args, reads its log from standard error until a line
 // holds mark, then sends SIGTERM and waits for the end. A program that
 // never gets there, or never ends, is killed after 90 s.
-ProgramRun runWithoutDisplay(const std::vector<std::string>& args, const std::string& mark,
-                       const std::function<void()>& atMark = {}) {
+ProgramRun runWithoutDisplay(const std::vector<std::string>& args,
+                             const std::vector<std::string>& marks,
+                             const std::function<void()>& atMark = {}) {
   std::vector<std::string> words = {KELBROOK_PROGRAM};
   words.insert(words.end(), args.begin(), args.end());
-  // No display: the program must find its way without one.
-  return testing_support::runProgram(
+  // No display: the program must find its way without one. The signal
+  // goes once the output holds every mark, in any order.
+  return testing_support::runProgramUntil(
       words,
       testing_support::environmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}),
-      std::chrono::seconds(90), mark, atMark);
+      std::chrono::seconds(90),
+      [marks](const std::string& output) {
+        for (const std::string& mark : marks)
+          if (output.find(mark) == std::string::npos) return false;
+        return true;
+      },
+      atMark);
 }
 
 // The log texts of a run (time, process and level dropped), in order.
@@ -112,7 +120,8 @@ TEST(KelbrookProgram, FirstStartInstallsAndFillsOnceAndSIGTERMEndsItCleanly) {
   ASSERT_FALSE(fs::exists(expectedFolder));
   ASSERT_EQ(registryValue(engine::kVantorelKey, "InstallPath"), "(missing)");
 
-  ProgramRun first = runWithoutDisplay({}, "Start-up complete");
+  ProgramRun first = runWithoutDisplay(
+      {}, {"Start-up complete", "Web console: off", "Monitoring: off", "CheckBox2.Checked"});
   ASSERT_TRUE(first.reachedMark) << first.output;
   EXPECT_EQ(first.status, 0) << first.output;
 
@@ -159,7 +168,7 @@ TEST(KelbrookProgram, FirstStartInstallsAndFillsOnceAndSIGTERMEndsItCleanly) {
   // memory once it runs; a value gone from the registry meanwhile is back
   // after SIGTERM, written by the exit.
   ASSERT_EQ(trapRows(expectedFolder, true).marked, 1);
-  ProgramRun second = runWithoutDisplay({"--headless"}, "Start-up complete", [&] {
+  ProgramRun second = runWithoutDisplay({"--headless"}, {"Start-up complete"}, [&] {
     reg::TRegistry registry;
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(registry.OpenKey(console, false));
@@ -201,7 +210,7 @@ TEST(InstallFolder, AnEarlierInstallationKeepsItsFiles) {
 // SIGTERM before the deferred start-up has run: nothing is opened, nothing
 // is made, and the program still ends cleanly.
 TEST(KelbrookProgram, SIGTERMBeforeTheStartUpEndsItCleanly) {
-  ProgramRun run = runWithoutDisplay({"--headless"}, "Installation folder:");
+  ProgramRun run = runWithoutDisplay({"--headless"}, {"Installation folder:"});
   ASSERT_TRUE(run.reachedMark) << run.output;
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("Kelbrook ended"));
@@ -218,7 +227,7 @@ TEST(KelbrookProgram, OneEnginePerInstallation) {
   const std::string folder = engine::defaultInstallFolder();
   ProgramRun second;
   pid_t first = 0;
-  ProgramRun running = runWithoutDisplay({"--headless"}, "Start-up complete", [&] {
+  ProgramRun running = runWithoutDisplay({"--headless"}, {"Start-up complete"}, [&] {
     first = lockHolder(folder);
     second = testing_support::runProgram(
         {KELBROOK_PROGRAM, "--headless"},
@@ -242,11 +251,11 @@ TEST(KelbrookProgram, OneEnginePerInstallation) {
   EXPECT_THAT(running.output, HasSubstr("Exit: database closed"));
 
   // Killed outright, an engine leaves no lock behind: the next one starts.
-  ProgramRun killed = runWithoutDisplay({"--headless"}, "Start-up complete",
-                                  [&] { ::kill(lockHolder(folder), SIGKILL); });
+  ProgramRun killed = runWithoutDisplay({"--headless"}, {"Start-up complete"},
+                                        [&] { ::kill(lockHolder(folder), SIGKILL); });
   ASSERT_TRUE(killed.reachedMark) << killed.output;
   EXPECT_EQ(killed.status, 128 + SIGKILL);
-  ProgramRun after = runWithoutDisplay({"--headless"}, "Start-up complete");
+  ProgramRun after = runWithoutDisplay({"--headless"}, {"Start-up complete"});
   EXPECT_TRUE(after.reachedMark) << after.output;
   EXPECT_EQ(after.status, 0) << after.output;
 }

@@ -39,11 +39,14 @@ inline std::vector<std::string> environmentWithout(const std::vector<std::string
 }
 
 // Runs words[0] with words as its arguments and env as its environment, and
-// waits for its end, killing it after limit. With a mark, once the output
-// holds it: atMark runs, then the program gets signalAtMark.
-inline ProgramRun runProgram(std::vector<std::string> words, std::vector<std::string> env,
-                             std::chrono::seconds limit, const std::string& mark = {},
-                             const std::function<void()>& atMark = {}, int signalAtMark = SIGTERM) {
+// waits for its end, killing it after limit. Once ready (when given) says
+// yes to the output so far: atMark runs, then the program gets
+// signalAtMark.
+inline ProgramRun runProgramUntil(std::vector<std::string> words, std::vector<std::string> env,
+                                  std::chrono::seconds limit,
+                                  const std::function<bool(const std::string&)>& ready,
+                                  const std::function<void()>& atMark = {},
+                                  int signalAtMark = SIGTERM) {
   ProgramRun run;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return run;
@@ -70,7 +73,7 @@ inline ProgramRun runProgram(std::vector<std::string> words, std::vector<std::st
   bool terminated = false;
   char buf[4096];
   for (;;) {
-    if (!mark.empty() && !terminated && run.output.find(mark) != std::string::npos) {
+    if (ready && !terminated && ready(run.output)) {
       run.reachedMark = true;
       if (atMark) atMark();
       kill(pid, signalAtMark);
@@ -95,6 +98,16 @@ inline ProgramRun runProgram(std::vector<std::string> words, std::vector<std::st
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+// As runProgramUntil, the signal sent once the output holds mark.
+inline ProgramRun runProgram(std::vector<std::string> words, std::vector<std::string> env,
+                             std::chrono::seconds limit, const std::string& mark = {},
+                             const std::function<void()>& atMark = {}, int signalAtMark = SIGTERM) {
+  std::function<bool(const std::string&)> ready;
+  if (!mark.empty())
+    ready = [mark](const std::string& output) { return output.find(mark) != std::string::npos; };
+  return runProgramUntil(std::move(words), std::move(env), limit, ready, atMark, signalAtMark);
 }
 
 }  // namespace testing_support
