@@ -5,8 +5,8 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # ctest's slots: a test on a desktop of its own takes one, the others two
-# (docs/build.md), so two CPU-bound tests run per pair of cores with
-# display tests beside them.
+# (docs/build.md): at most three CPU-bound tests per pair of cores, or
+# display tests in their place.
 TEST_JOBS ?= $(shell echo $$((3 * $(JOBS))))
 # Extra cache settings for the configure step (CI: -DVANTOREL_WERROR=ON).
 CMAKE_ARGS ?=
