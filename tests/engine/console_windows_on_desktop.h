@@ -42,14 +42,16 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
     ASSERT_NE(console, 0u) << output();
   }
 
-  // The preferences' account, as the setup leaves it ("admin", "pw"), and
-  // no question about the repository when an items manager closes.
-  void writePreferencesAccount() {
+  // The preferences' account (by default as the setup leaves it: "admin",
+  // "pw"), and no question about the repository when an items manager
+  // closes.
+  void writePreferencesAccount(const std::string& user = "admin",
+                               const std::string& password = "pw") {
     reg::TRegistry registry;
     registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
-    ASSERT_TRUE(registry.WriteString("Edit1.Text", "admin"));
-    ASSERT_TRUE(registry.WriteString("Edit2.Text", "pw"));
+    ASSERT_TRUE(registry.WriteString("Edit1.Text", user));
+    ASSERT_TRUE(registry.WriteString("Edit2.Text", password));
     ASSERT_TRUE(registry.WriteString("CheckBox3.Checked", "False"));
   }
 

@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/registry/tregistry.h"
 #include "tests/engine/items_manager_in_the_program.h"
 
 namespace {
@@ -27,12 +26,7 @@ class ModelServerDrives : public testing_support::ItemsManagerInTheProgram {
   void SetUp() override {
     ItemsManagerInTheProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    reg::TRegistry registry;
-    registry.SetRootKey(reg::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(registry.OpenKey(kPreferencesKey, true));
-    ASSERT_TRUE(registry.WriteString("Edit1.Text", "Administrator"));
-    ASSERT_TRUE(registry.WriteString("Edit2.Text", "Demo-Local1"));
-    ASSERT_TRUE(registry.WriteString("CheckBox3.Checked", "False"));
+    writePreferencesAccount("Administrator", "Demo-Local1");
   }
   static int top(int row) { return kFirstRowTop + row * kRowPitch; }
   // The bar's colour (pure blue) in a row's bar.
