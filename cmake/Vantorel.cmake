@@ -10,15 +10,29 @@ if(VANTOREL_WERROR)
   list(APPEND VANTOREL_WARNINGS -Werror)
 endif()
 
-# Test programs are compiled in batches: the files of one program include
-# the same heavy headers (GoogleTest, Qt, the form layer and the fixtures),
-# and a batch parses and instantiates them once for all its files.
-# -DVANTOREL_UNITY=OFF compiles every file on its own (a check that each
-# includes what it uses). A file's names at namespace scope, anonymous
+# Files are compiled in batches: the files of one library or test program
+# include much the same headers (Qt, the form layer, GoogleTest and the
+# fixtures), and a batch parses and instantiates them once for all its
+# files. -DVANTOREL_UNITY=OFF compiles every file on its own (a check that
+# each includes what it uses). A file's names at namespace scope, anonymous
 # namespace included, must therefore not repeat a name of another file of
-# its program.
-option(VANTOREL_UNITY "Compile the test programs' files in batches" ON)
-set(VANTOREL_UNITY_BATCH 8 CACHE STRING "Files per batch of a test program")
+# its library or program (docs/build.md).
+option(VANTOREL_UNITY "Compile the files of a library or program in batches" ON)
+set(VANTOREL_UNITY_BATCH 8 CACHE STRING "Files per batch")
+
+# vantorel_batches(<target>): the target's files compile in batches.
+function(vantorel_batches target)
+  if(NOT VANTOREL_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                        UNITY_BUILD_BATCH_SIZE ${VANTOREL_UNITY_BATCH})
+  # A type in a file's anonymous namespace is then in the batch's main
+  # file, which GCC would take for a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
 
 # Test code is compiled without optimisation and without debug tables: it
 # is glue around the product, which keeps the project's build type in the
@@ -52,6 +66,7 @@ function(vantorel_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  vantorel_batches(${target})
 endfunction()
 
 # vantorel_tests(<prefix> DEPS <targets...>)
@@ -91,15 +106,7 @@ function(vantorel_tests prefix)
       set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       target_compile_options(${exe} PRIVATE ${VANTOREL_WARNINGS} ${VANTOREL_TEST_CODE_FLAGS})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vantorel_testing GTest::gmock)
-      if(VANTOREL_UNITY)
-        set_target_properties(${exe} PROPERTIES UNITY_BUILD ON
-                              UNITY_BUILD_BATCH_SIZE ${VANTOREL_UNITY_BATCH})
-        # A fixture in a file's anonymous namespace is in the batch's main
-        # file, which GCC would take for a header.
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-          target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
-        endif()
-      endif()
+      vantorel_batches(${exe})
       set(env "QT_QPA_PLATFORM=offscreen")
       # A sanitizer build runs several times slower. A test on a desktop
       # of its own mostly waits on the display and the program it drives,

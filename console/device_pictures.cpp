@@ -10,10 +10,10 @@ namespace console {
 
 namespace {
 
-const QColor kOutline(40, 40, 48);
+const QColor kDeviceOutline(40, 40, 48);
 
 void pen(QPainter& p, qreal width = 1.2) {
-  p.setPen(QPen(kOutline, width));
+  p.setPen(QPen(kDeviceOutline, width));
 }
 
 // Three screens joined under one line.
@@ -49,13 +49,13 @@ void printer(QPainter& p) {
   p.drawEllipse(QPointF(25, 15.5), 1.3, 1.3);
 }
 
-void tower(QPainter& p, QRectF r) {
+void deviceTower(QPainter& p, QRectF r) {
   pen(p);
   p.setBrush(QColor(215, 215, 222));
   p.drawRoundedRect(r, 1.5, 1.5);
   p.setBrush(QColor(70, 110, 190));
   p.drawRect(QRectF(r.left() + 2, r.top() + 3, r.width() - 4, 3));
-  p.setPen(QPen(kOutline.lighter(180), 1));
+  p.setPen(QPen(kDeviceOutline.lighter(180), 1));
   for (qreal y = r.top() + 9; y < r.bottom() - 6; y += 3)
     p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
   p.setPen(Qt::NoPen);
@@ -65,7 +65,7 @@ void tower(QPainter& p, QRectF r) {
 
 // A server with a sheet of its details beside it.
 void serverDetails(QPainter& p) {
-  tower(p, QRectF(3, 3, 13, 26));
+  deviceTower(p, QRectF(3, 3, 13, 26));
   pen(p);
   p.setBrush(QColor(255, 252, 225));
   p.drawRect(QRectF(17, 8, 12, 16));
@@ -74,7 +74,7 @@ void serverDetails(QPainter& p) {
 }
 
 void server(QPainter& p) {
-  tower(p, QRectF(9, 3, 14, 26));
+  deviceTower(p, QRectF(9, 3, 14, 26));
 }
 
 void disk(QPainter& p) {
@@ -135,7 +135,7 @@ void handheld(QPainter& p) {
   p.drawLine(QPointF(23, 24), QPointF(27, 30));  // the stylus
 }
 
-void globe(QPainter& p) {
+void deviceGlobe(QPainter& p) {
   pen(p);
   p.setBrush(QColor(50, 110, 210));
   p.drawEllipse(QRectF(4, 4, 24, 24));
@@ -191,7 +191,7 @@ void PaintDevicePicture(QPainter& p, int kind) {
       handheld(p);
       break;
     case 8:
-      globe(p);
+      deviceGlobe(p);
       break;
     default:
       device(p);

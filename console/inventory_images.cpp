@@ -8,10 +8,10 @@ namespace console {
 
 namespace {
 
-constexpr qreal kUnits = 16;
+constexpr qreal kInventoryUnits = 16;
 
 // A cog for services, with a badge of the state colour.
-void service(QPainter& p, const QColor& badge) {
+void servicePicture(QPainter& p, const QColor& badge) {
   p.setPen(QPen(QColor(60, 64, 76), 0.8));
   p.setBrush(QColor(170, 176, 190));
   p.drawEllipse(QPointF(7, 7), 5.5, 5.5);
@@ -21,7 +21,7 @@ void service(QPainter& p, const QColor& badge) {
   p.drawEllipse(QPointF(11.5, 11.5), 3.5, 3.5);
 }
 
-void process(QPainter& p) {
+void processPicture(QPainter& p) {
   p.setPen(QPen(QColor(40, 60, 110), 0.8));
   p.setBrush(QColor(250, 250, 250));
   p.drawRect(QRectF(1.5, 2.5, 13, 11));
@@ -41,7 +41,7 @@ void error(QPainter& p) {
   p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
 }
 
-void information(QPainter& p) {
+void informationPicture(QPainter& p) {
   p.setPen(QPen(QColor(20, 50, 120), 0.8));
   p.setBrush(QColor(60, 110, 210));
   p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
@@ -83,25 +83,25 @@ void AddInventoryImages(vcl::TImageList& list) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(image.width() / kUnits, image.height() / kUnits);
+    p.scale(image.width() / kInventoryUnits, image.height() / kInventoryUnits);
     switch (index) {
       case 4:
-        service(p, QColor(40, 170, 60));
+        servicePicture(p, QColor(40, 170, 60));
         break;
       case 5:
-        service(p, QColor(210, 30, 30));
+        servicePicture(p, QColor(210, 30, 30));
         break;
       case 6:
-        service(p, QColor(240, 190, 30));
+        servicePicture(p, QColor(240, 190, 30));
         break;
       case 7:
-        process(p);
+        processPicture(p);
         break;
       case 8:
         error(p);
         break;
       case 9:
-        information(p);
+        informationPicture(p);
         break;
       case 10:
         warning(p);

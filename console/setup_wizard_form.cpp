@@ -17,8 +17,8 @@ TForm12* Form12 = nullptr;
 
 namespace {
 
-constexpr int kPageWidth = 400;
-constexpr int kPageHeight = 262;
+constexpr int kSetupPageWidth = 400;
+constexpr int kSetupPageHeight = 262;
 
 vcl::TTabSheet* sheet(TForm12* form, const char* name, vcl::TPageControl* pages) {
   auto* s = new vcl::TTabSheet(form);
@@ -45,7 +45,7 @@ TForm12::TForm12(vcl::TComponent* owner) : vcl::TForm(owner) {
 
   buildSteps();
   PageControl1 =
-      make<vcl::TPageControl>(this, "PageControl1", this, 160, 8, kPageWidth, kPageHeight);
+      make<vcl::TPageControl>(this, "PageControl1", this, 160, 8, kSetupPageWidth, kSetupPageHeight);
   TabSheet1 = sheet(this, "TabSheet1", PageControl1);
   TabSheet2 = sheet(this, "TabSheet2", PageControl1);
   TabSheet3 = sheet(this, "TabSheet3", PageControl1);
@@ -76,7 +76,7 @@ TForm12::~TForm12() {
 // ---- the controls ----------------------------------------------------------------------------
 
 void TForm12::buildSteps() {
-  Panel1 = make<vcl::TPanel>(this, "Panel1", this, 8, 8, 144, kPageHeight);
+  Panel1 = make<vcl::TPanel>(this, "Panel1", this, 8, 8, 144, kSetupPageHeight);
   Panel1->SetBevelOuter(vcl::TBevelCut::bvLowered);
   Panel1->SetCaption("");
   Panel1->SetColor(vcl::clWindow);

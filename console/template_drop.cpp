@@ -40,13 +40,13 @@ namespace console {
 
 namespace {
 
-constexpr const char* kNoAddress = "0.0.0.0";
+constexpr const char* kNoDropAddress = "0.0.0.0";
 
 bool lacksAddress(const std::string& address) {
-  return address.empty() || address == kNoAddress;
+  return address.empty() || address == kNoDropAddress;
 }
 
-bool askedYes(const std::string& question) {
+bool confirmedYes(const std::string& question) {
   return vcl::MessageDlg(question, vcl::TMsgDlgType::mtConfirmation,
                          {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}) == vcl::mrYes;
 }
@@ -114,14 +114,14 @@ void TForm1::serverviewDragDrop(vcl::TObject*, vcl::TObject*, int, int) {
       domain = module.GenericDevice->FieldByName("DeviceDomain").AsString();
   }
   if (DragItemType == "MonitoringItem") {
-    if (!askedYes("Would you like to add \"" + DragItemName + "\" to " + caption + "?")) {
+    if (!confirmedYes("Would you like to add \"" + DragItemName + "\" to " + caption + "?")) {
       RefreshNetworkResurces();
       return;
     }
     if (icons::isDeviceIcon(icon) && engine::Engine) engine::Engine->GenericDevice = true;
     dropMonitoringTemplate(caption, domain);
   } else if (DragItemType == "NotificationItem") {
-    if (!askedYes("Would you like to add the Notification \"" + DragItemName + "\" to " + caption +
+    if (!confirmedYes("Would you like to add the Notification \"" + DragItemName + "\" to " + caption +
                   "?\rDuplicate Notification Types will be overwritten?"))
       return;
     dropNotificationTemplate(caption, domain);
@@ -232,7 +232,7 @@ std::string TForm1::resolveSystemAddress(const std::string& caption, RemoteTcpip
   }
   // Without a name there is nothing to look up: an empty name would give
   // this computer's own address.
-  if (names.hostName.empty()) return kNoAddress;
+  if (names.hostName.empty()) return kNoDropAddress;
 
   Hourglass hourglass;
   lookupPending_ = true;
@@ -252,7 +252,7 @@ std::string TForm1::resolveSystemAddress(const std::string& caption, RemoteTcpip
     lookupPending_ = false;
     inetIPInfo1->SetPendingRequests(0);
     CloseResolvingWindow();
-    return kNoAddress;
+    return kNoDropAddress;
   }
   return inetIPInfo1->HostAddress();
 }

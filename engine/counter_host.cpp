@@ -25,7 +25,7 @@ std::recursive_mutex& hostMutex() {
 
 // Runs fn on the main thread, waiting for it when called from another.
 template <class F>
-void onMainThread(F&& fn) {
+void runOnMainThread(F&& fn) {
   if (vcl::IsMainThread())
     fn();
   else
@@ -150,7 +150,7 @@ void TForm39::SystemMonitor1CounterAdded() {
 }
 
 void CreatePerfMon(MonitoringHost& host) {
-  onMainThread([&host] {
+  runOnMainThread([&host] {
     db::TTable& items = *host.Tables().CurrentMonitoringItems;
     items.Refresh();
     if (host.Flags().bPerfMonAvailable) return;
@@ -163,7 +163,7 @@ void CreatePerfMon(MonitoringHost& host) {
 }
 
 void CleanPerfMon(MonitoringHost& host) {
-  onMainThread([&host] {
+  runOnMainThread([&host] {
     if (!bMonItemsChanged) return;
     std::lock_guard guard(hostMutex());
     try {

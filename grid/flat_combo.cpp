@@ -17,7 +17,7 @@ namespace {
 // The system's vertical scroll bar width, as the classic look has it.
 constexpr int kScrollBarWidth = 17;
 
-QColor color(vcl::TColor c) { return vcl::ToQColor(c); }
+QColor qtColor(vcl::TColor c) { return vcl::ToQColor(c); }
 
 void frameRect(QPainter& p, QRect& r, const QColor& c) {
   p.setPen(c);
@@ -27,7 +27,7 @@ void frameRect(QPainter& p, QRect& r, const QColor& c) {
 
 // A raised, etched or flat edge on all four sides.
 void edge(QPainter& p, const QRect& r, bool etched, bool flat) {
-  const QColor light = color(vcl::clBtnHighlight), shadow = color(vcl::clBtnShadow);
+  const QColor light = qtColor(vcl::clBtnHighlight), shadow = qtColor(vcl::clBtnShadow);
   if (flat) {
     p.setPen(shadow);
     p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -203,19 +203,19 @@ void TSGCustomCombo::PaintFlat(QPainter& p) {
   // The drop-down button: a flat face with its arrow.
   if (!simple) {
     QRect button(w - buttonWidth_ + 1, 1, buttonWidth_ - 2, h - 2);
-    p.fillRect(button, color(vcl::clBtnFace));
+    p.fillRect(button, qtColor(vcl::clBtnFace));
     const QPoint c = button.center();
     p.setPen(Qt::black);
     for (int k = 0; k < 4; ++k) p.drawLine(c.x() - 3 + k, c.y() - 1 + k, c.x() + 3 - k, c.y() - 1 + k);
   }
   // The control's border.
   QRect r(0, 0, w, h);
-  const QColor c = color(Is3DBorderControl() ? vcl::clBtnFace : parentColor);
+  const QColor c = qtColor(Is3DBorderControl() ? vcl::clBtnFace : parentColor);
   if (Is3DBorderControl()) {
-    p.setPen(color(vcl::clBtnShadow));
+    p.setPen(qtColor(vcl::clBtnShadow));
     p.drawLine(r.left(), r.top(), r.right(), r.top());
     p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    p.setPen(color(vcl::clBtnHighlight));
+    p.setPen(qtColor(vcl::clBtnHighlight));
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
     r.adjust(1, 1, -1, -1);
@@ -223,7 +223,7 @@ void TSGCustomCombo::PaintFlat(QPainter& p) {
     frameRect(p, r, c);
   }
   frameRect(p, r, c);
-  frameRect(p, r, color(Color()));
+  frameRect(p, r, qtColor(Color()));
   // The button's border.
   if (simple) return;
   // The arrow inside stays as it is: only the ring around it is drawn.
@@ -236,7 +236,7 @@ void TSGCustomCombo::PaintFlat(QPainter& p) {
   if (Is3DBorderButton())
     edge(p, button, etched_, false);
   else
-    p.fillRect(button.adjusted(0, 1, -1, -1), color(vcl::clBtnFace));
+    p.fillRect(button.adjusted(0, 1, -1, -1), qtColor(vcl::clBtnFace));
   p.restore();
 }
 

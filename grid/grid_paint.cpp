@@ -48,7 +48,7 @@ uint32_t verticalFlags(TVAlignment a) {
   }
 }
 
-void line(vcl::TCanvas* c, int x1, int y1, int x2, int y2) {
+void paintLine(vcl::TCanvas* c, int x1, int y1, int x2, int y2) {
   c->MoveTo(x1, y1);
   c->LineTo(x2, y2);
 }
@@ -127,10 +127,10 @@ void TSmartGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState st
       ((o.Contains(TGridOption::goHorzLine) && !fixed) ||
        (o.Contains(TGridOption::goFixedHorzLine) && fixed)) &&
       !(base.Col == 0 && HasNodes()))
-    line(canvas, r.Left - b, r.Bottom - b, r.Right - b, r.Bottom - b);
+    paintLine(canvas, r.Left - b, r.Bottom - b, r.Right - b, r.Bottom - b);
   if (drawLines && ((o.Contains(TGridOption::goVertLine) && !fixed) ||
                     (o.Contains(TGridOption::goFixedVertLine) && fixed)))
-    line(canvas, r.Right - b, r.Bottom - b, r.Right - b, r.Top - b);
+    paintLine(canvas, r.Right - b, r.Bottom - b, r.Right - b, r.Top - b);
   const int shrink = fixed ? 1 : GridLineWidth();
   r.Left += shrink;
   r.Top += shrink;
@@ -265,27 +265,27 @@ void TSmartGrid::DrawGridCell(vcl::TCanvas* canvas, int col, int row, TRect r,
     canvas->Pen()->SetWidth(1);
     if (o.Contains(TGridOption::goFixedHorzLine)) {
       canvas->Pen()->SetColor(0x808080);
-      line(canvas, f.Left, f.Bottom - 1, f.Right - 1, f.Bottom - 1);
+      paintLine(canvas, f.Left, f.Bottom - 1, f.Right - 1, f.Bottom - 1);
       canvas->Pen()->SetColor(vcl::clWhite);
       canvas->Polyline({{f.Right, f.Top + 1}, {f.Left + 1, f.Top + 1}, {f.Left + 1, f.Bottom - 1}});
     }
     if (o.Contains(TGridOption::goFixedVertLine)) {
       canvas->Pen()->SetColor(0x808080);
-      line(canvas, f.Right - 2, f.Top, f.Right - 2, f.Bottom - 1);
+      paintLine(canvas, f.Right - 2, f.Top, f.Right - 2, f.Bottom - 1);
       canvas->Pen()->SetColor(vcl::clWhite);
-      line(canvas, f.Right - 1, f.Top, f.Right - 1, f.Bottom - 1);
+      paintLine(canvas, f.Right - 1, f.Top, f.Right - 1, f.Bottom - 1);
     }
   }
   if (FixedRightCols() > 0 && FixedRightCols() >= ColCount() + NumHiddenColumns() - c && Flat()) {
     canvas->Pen()->SetColor(vcl::clBlack);
     canvas->Pen()->SetWidth(1);
     if (o.Contains(TGridOption::goFixedHorzLine)) {
-      line(canvas, r.Left - 1, r.Top - 1, r.Right + 1, r.Top - 1);
-      line(canvas, r.Left - 1, r.Bottom + 1, r.Right + 1, r.Bottom + 1);
+      paintLine(canvas, r.Left - 1, r.Top - 1, r.Right + 1, r.Top - 1);
+      paintLine(canvas, r.Left - 1, r.Bottom + 1, r.Right + 1, r.Bottom + 1);
     }
     if (o.Contains(TGridOption::goFixedVertLine)) {
-      line(canvas, r.Left - 1, r.Top - 1, r.Left - 1, r.Bottom + 1);
-      line(canvas, r.Right + 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
+      paintLine(canvas, r.Left - 1, r.Top - 1, r.Left - 1, r.Bottom + 1);
+      paintLine(canvas, r.Right + 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
     }
   }
 
@@ -293,10 +293,10 @@ void TSmartGrid::DrawGridCell(vcl::TCanvas* canvas, int col, int row, TRect r,
     const int middle = r.Top + r.Height() / 2;
     canvas->Pen()->SetColor(vcl::clSilver);
     canvas->Pen()->SetWidth(1);
-    line(canvas, r.Left - 8, middle, r.Left, middle);
+    paintLine(canvas, r.Left - 8, middle, r.Left, middle);
     switch (GetNodeSpanType(row)) {
-      case 1: line(canvas, r.Left - 8, r.Top, r.Left - 8, middle); break;
-      case 2: line(canvas, r.Left - 8, r.Top, r.Left - 8, r.Bottom + 4); break;
+      case 1: paintLine(canvas, r.Left - 8, r.Top, r.Left - 8, middle); break;
+      case 2: paintLine(canvas, r.Left - 8, r.Top, r.Left - 8, r.Bottom + 4); break;
       default: break;
     }
     canvas->Pen()->SetStyle(vcl::TPenStyle::psSolid);
@@ -474,10 +474,10 @@ void TSmartGrid::drawSelectionSides(vcl::TCanvas* canvas, int col, int row, TRec
   canvas->Pen()->SetColor(SelectionRectangleColor);
   canvas->Pen()->SetWidth(2);
   const int left = r.Left - GridLineWidth() + 1, top = r.Top - GridLineWidth() + 1;
-  if (col == s.Left) line(canvas, left, r.Top, left, r.Bottom);
-  if (col == s.Right) line(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
-  if (row == s.Top) line(canvas, r.Left, top, r.Right, top);
-  if (row == s.Bottom) line(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+  if (col == s.Left) paintLine(canvas, left, r.Top, left, r.Bottom);
+  if (col == s.Right) paintLine(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+  if (row == s.Top) paintLine(canvas, r.Left, top, r.Right, top);
+  if (row == s.Bottom) paintLine(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
   canvas->SetPen(saved);
   canvas->Pen()->SetWidth(1);
 }
@@ -529,19 +529,19 @@ void TSmartGrid::drawBorders(vcl::TCanvas* canvas, int c, int row, TRect r) {
   r.Bottom -= inset;
   if (borders.Contains(TCellBorder::cbLeft)) {
     canvas->SetPen(left);
-    line(canvas, r.Left, r.Top, r.Left, r.Bottom);
+    paintLine(canvas, r.Left, r.Top, r.Left, r.Bottom);
   }
   if (borders.Contains(TCellBorder::cbRight)) {
     canvas->SetPen(right);
-    line(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+    paintLine(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
   }
   if (borders.Contains(TCellBorder::cbTop)) {
     canvas->SetPen(top);
-    line(canvas, r.Left, r.Top, r.Right, r.Top);
+    paintLine(canvas, r.Left, r.Top, r.Right, r.Top);
   }
   if (borders.Contains(TCellBorder::cbBottom)) {
     canvas->SetPen(bottom);
-    line(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+    paintLine(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
   }
   canvas->SetPen(saved);
 }
@@ -554,13 +554,13 @@ void TSmartGrid::DrawSortIndicator(vcl::TCanvas* canvas, int col, int x, int y) 
     canvas->Pen()->SetWidth(1);
     if (down) {
       canvas->Pen()->SetColor(vcl::clWhite);
-      line(canvas, x + 4, y - 4, x, y + 4);
+      paintLine(canvas, x + 4, y - 4, x, y + 4);
       canvas->Pen()->SetColor(0x808080);
       canvas->LineTo(x - 4, y - 4);
       canvas->LineTo(x + 4, y - 4);
     } else {
       canvas->Pen()->SetColor(vcl::clWhite);
-      line(canvas, x - 4, y + 4, x + 4, y + 4);
+      paintLine(canvas, x - 4, y + 4, x + 4, y + 4);
       canvas->LineTo(x, y - 4);
       canvas->Pen()->SetColor(0x808080);
       canvas->LineTo(x - 4, y + 4);
@@ -584,7 +584,7 @@ void TSmartGrid::DrawSizingLine(int x) {
   canvas->Pen()->SetMode(vcl::TPenMode::pmXor);
   canvas->Pen()->SetWidth(1);
   const TRect last = CellRect(0, RowCount() - 1);
-  line(canvas, x, 0, x, std::max(Height(), last.Bottom));
+  paintLine(canvas, x, 0, x, std::max(Height(), last.Bottom));
   canvas->SetPen(saved);
 }
 

@@ -35,7 +35,7 @@ int order(T a, T b) {
 
 // The plain numeric conversion: "." as decimal point, an optional exponent,
 // nothing else left over.
-bool plainNumber(std::string_view text, double& value) {
+bool plainSortNumber(std::string_view text, double& value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
@@ -62,7 +62,7 @@ bool styledNumber(std::string text, const std::string& prefix, const std::string
     size_t p = text.find(decimal);
     if (p != std::string::npos) text[p] = '.';
   }
-  return plainNumber(text, value);
+  return plainSortNumber(text, value);
 }
 
 // The user's collation, made again when the application's locale changes.

@@ -11,7 +11,7 @@ namespace kits {
 
 namespace {
 
-bool isSeparator(char c) {
+bool isStorageSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
@@ -221,8 +221,8 @@ int TpsStorage::findSection(uint32_t parentId, std::string_view name, bool& foun
 
 bool TpsStorage::SectionFind(std::string_view path, bool create, Start start, Resolved& out) {
   if (path.empty()) return false;
-  bool absolute = isSeparator(path.front());
-  while (!path.empty() && isSeparator(path.front())) path.remove_prefix(1);
+  bool absolute = isStorageSeparator(path.front());
+  while (!path.empty() && isStorageSeparator(path.front())) path.remove_prefix(1);
   if (start == Start::FromPath) start = absolute ? Start::TopLevel : Start::RootSection;
   Resolved at;
   if (start == Start::RootSection) at = {sectionIdx_, rootId()};
@@ -231,7 +231,7 @@ bool TpsStorage::SectionFind(std::string_view path, bool create, Start start, Re
   size_t pos = 0;
   while (pos < path.size()) {
     size_t end = pos;
-    while (end < path.size() && !isSeparator(path[end])) ++end;
+    while (end < path.size() && !isStorageSeparator(path[end])) ++end;
     std::string_view name = path.substr(pos, end - pos);
     bool found = false;
     int idx = findSection(at.id, name, found);

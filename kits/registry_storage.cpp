@@ -31,7 +31,7 @@ class KeyHandle {
   HKEY key_ = nullptr;
 };
 
-bool isSeparator(char c) {
+bool isRegistrySeparator(char c) {
   return c == '\\' || c == '/';
 }
 
@@ -64,8 +64,8 @@ TpsRegData::~TpsRegData() {
 
 void TpsRegData::SetRootPath(const std::string& path) {
   size_t begin = 0, end = path.size();
-  while (begin < end && isSeparator(path[begin])) ++begin;
-  while (end > begin && isSeparator(path[end - 1])) --end;
+  while (begin < end && isRegistrySeparator(path[begin])) ++begin;
+  while (end > begin && isRegistrySeparator(path[end - 1])) --end;
   rootPath_ = path.substr(begin, end - begin);
 }
 

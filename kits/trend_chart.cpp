@@ -222,7 +222,7 @@ void TDravikTrend::PaintView(QPainter& painter) {
 
 namespace {
 
-void line(TCanvas* c, int x1, int y1, int x2, int y2) {
+void chartLine(TCanvas* c, int x1, int y1, int x2, int y2) {
   c->MoveTo(x1, y1);
   c->LineTo(x2, y2);
 }
@@ -270,7 +270,7 @@ void TDravikTrend::Paint() {
     // newest value is.
     if (c.gridStyle != TGridStyle::gsYGrid)
       for (int e = r.Left + 1; e <= r.Right - 1; ++e)
-        if (e % c.gridX == 0) line(p, r.Right - e, r.Top, r.Right - e, r.Bottom - 1);
+        if (e % c.gridX == 0) chartLine(p, r.Right - e, r.Top, r.Right - e, r.Bottom - 1);
     if (c.gridStyle != TGridStyle::gsXGrid) {
       // The multiples of the step in the range, one per whole percentage
       // (more would fall on the same rows).
@@ -278,7 +278,7 @@ void TDravikTrend::Paint() {
            v <= c.maxVal - int64_t{1};) {
         const int64_t percent = (v - c.minVal) * 100 / range;
         const int y = r.Bottom - ivRound(percent * yscale);
-        line(p, r.Left, y, r.Right - 1, y);
+        chartLine(p, r.Left, y, r.Right - 1, y);
         const int64_t nextPercentAt = c.minVal + ((percent + 1) * range + 99) / 100;
         v = std::max(v + c.gridY, multipleAtOrAbove(nextPercentAt, c.gridY));
       }

@@ -96,7 +96,7 @@ class TempFile {
   std::string path_;
 };
 
-bool WriteAll(int fd, const char* data, size_t n) {
+bool WriteAllTo(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, data, n);
     if (w < 0 && errno == EINTR) continue;
@@ -320,7 +320,7 @@ int MimeMessage::OpenPartBody(const MimePart& part, PartBody& body) {
     ssize_t r = ::read(message.get(), chunk.data(), want);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return cannotRead();
-    if (!WriteAll(body.copy.fd(), chunk.data(), static_cast<size_t>(r))) {
+    if (!WriteAllTo(body.copy.fd(), chunk.data(), static_cast<size_t>(r))) {
       SetErrorCode(kNoTemporaryFile);
       SetErrorText("Could not create a temporary file to decode the data");
       return kNoTemporaryFile;

@@ -26,10 +26,10 @@ constexpr size_t kDisconnectLimit = 103;
 constexpr size_t kHostNameLimit = 99;
 
 // Puts the state back to idle however the action ends.
-class StateGuard {
+class SmtpStateGuard {
  public:
-  explicit StateGuard(std::atomic<int>& state) : state_(state) {}
-  ~StateGuard() { state_.store(0); }
+  explicit SmtpStateGuard(std::atomic<int>& state) : state_(state) {}
+  ~SmtpStateGuard() { state_.store(0); }
 
  private:
   std::atomic<int>& state_;
@@ -53,7 +53,7 @@ const char* VerbOf(int action) {
   }
 }
 
-std::string TextOf(const CoreArg& value) {
+std::string ArgText(const CoreArg& value) {
   if (!value.data) return {};
   return value.length ? std::string(value.data, value.length) : std::string(value.data);
 }
@@ -330,7 +330,7 @@ int SmtpEngine::RunAction(int action) {
   int expected = 0;
   if (!state_.compare_exchange_strong(expected, action))
     return Fail(smtp::kBusy, "Busy performing current action.");
-  StateGuard idle(state_);
+  SmtpStateGuard idle(state_);
   ClearInterrupt();
   ArmDeadline();
   switch (action) {
@@ -404,7 +404,7 @@ std::string* SmtpEngine::FoldedField(int number) {
 int SmtpEngine::StoreFolded(int number, const CoreArg& value) {
   std::string* field = FoldedField(number);
   if (!field) return kUnknownProperty;
-  *field = FoldHeaderText(TextOf(value), maxHeaderLength_);
+  *field = FoldHeaderText(ArgText(value), maxHeaderLength_);
   return 0;
 }
 
@@ -486,13 +486,13 @@ int SmtpEngine::SetProperty(int number, int index, const CoreArg& value) {
         allowExtensions_ = value.value != 0;
         return 0;
       case pAttachedFile:
-        attachedFile_ = TextOf(value);
+        attachedFile_ = ArgText(value);
         return 0;
       case pCommand:
-        command_ = TextOf(value);
+        command_ = ArgText(value);
         return RunAction(kRawCommand);
       case pHello:
-        hello_ = TextOf(value);
+        hello_ = ArgText(value);
         return 0;
       case pMailPort:
         return TcpConnection::SetProperty(net::ipport::pRemotePort, index, value);
@@ -502,15 +502,15 @@ int SmtpEngine::SetProperty(int number, int index, const CoreArg& value) {
         maxHeaderLength_ = static_cast<uint16_t>(value.value);
         return 0;
       case pMessageText:
-        return SetMessageText(TextOf(value));
+        return SetMessageText(ArgText(value));
       case pOtherHeaders:
-        otherHeaders_ = TextOf(value);
+        otherHeaders_ = ArgText(value);
         return 0;
       case pPassword:
-        password_ = TextOf(value);
+        password_ = ArgText(value);
         return 0;
       case pUser:
-        user_ = TextOf(value);
+        user_ = ArgText(value);
         return 0;
       case pFirewallData:
         return TcpConnection::SetProperty(net::ipport::pFirewallData, index, value);

@@ -6,17 +6,17 @@ namespace net {
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool sameNoCase(std::string_view a, std::string_view b) {
+bool sameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
   return true;
 }
 
 bool startsNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && sameNoCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && sameTextNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 uint16_t leadingPort(std::string_view text) {
@@ -47,8 +47,8 @@ void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
   std::string_view rest = text;
   if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
     url.scheme.assign(text.substr(0, colon));
-    if (sameNoCase(url.scheme, "http")) url.port = 80;
-    if (sameNoCase(url.scheme, "https")) url.port = 443;
+    if (sameTextNoCase(url.scheme, "http")) url.port = 80;
+    if (sameTextNoCase(url.scheme, "https")) url.port = 443;
     rest = text.substr(colon + 1);
   }
   if (rest.substr(0, 2) == "//") {
@@ -92,7 +92,7 @@ void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
   // Credentials were given for one server: a redirect to another port or
   // scheme is another server, however the host is written.
   if (redirect && !ownCredentials && !oldServer.empty() &&
-      (url.server != oldServer || url.port != oldPort || !sameNoCase(url.scheme, oldScheme))) {
+      (url.server != oldServer || url.port != oldPort || !sameTextNoCase(url.scheme, oldScheme))) {
     url.user.clear();
     url.password.clear();
     url.credentialsChanged = true;
@@ -164,7 +164,7 @@ std::string BuildHttpRequest(const HttpRequestFields& f) {
     // A server naming sites by host and port tells them apart only when
     // the port is there (RFC 9110, 7.2).
     out += "\r\nHost: " + f.url.server;
-    const uint16_t schemePort = sameNoCase(f.url.scheme, "https") ? 443 : 80;
+    const uint16_t schemePort = sameTextNoCase(f.url.scheme, "https") ? 443 : 80;
     if (f.url.port != schemePort) out += ":" + std::to_string(f.url.port);
   }
   auto add = [&](const char* name, const std::string& value) {
@@ -213,10 +213,10 @@ SetCookie ParseSetCookie(std::string_view value) {
     const size_t e = attr.find('=');
     const std::string_view name = attr.substr(0, e);
     const std::string_view v = e == std::string_view::npos ? std::string_view() : attr.substr(e + 1);
-    if (sameNoCase(name, "EXPIRES")) c.expires.assign(v);
-    else if (sameNoCase(name, "DOMAIN")) c.domain.assign(v);
-    else if (sameNoCase(name, "PATH")) c.path.assign(v);
-    else if (sameNoCase(name, "SECURE")) c.secure = true;
+    if (sameTextNoCase(name, "EXPIRES")) c.expires.assign(v);
+    else if (sameTextNoCase(name, "DOMAIN")) c.domain.assign(v);
+    else if (sameTextNoCase(name, "PATH")) c.path.assign(v);
+    else if (sameTextNoCase(name, "SECURE")) c.secure = true;
   }
   return c;
 }
@@ -304,13 +304,13 @@ void HttpResponseParser::line(std::string_view text) {
   }
   std::string field, value;
   SplitHeaderLine(stripped, field, value);
-  if (follow_ && sameNoCase(field, "Location")) {
+  if (follow_ && sameTextNoCase(field, "Location")) {
     state_ = kIgnore;
     sink_.Redirect(value);
     return;
   }
   sink_.Header(stripped, field, value);
-  if (sameNoCase(field, "Set-Cookie")) sink_.Cookie(ParseSetCookie(value));
+  if (sameTextNoCase(field, "Set-Cookie")) sink_.Cookie(ParseSetCookie(value));
 }
 
 int JudgeHttpStatus(const std::string& statusLine, FollowMode follow, bool postOrPut,

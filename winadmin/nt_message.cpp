@@ -6,6 +6,7 @@
 #include "platform/winapi/net_message.h"
 #include "platform/winapi/wide_text.h"
 #include "winadmin/api_binding.h"
+#include "winadmin/netapi_helpers.h"
 #include "winadmin/nt_exception.h"
 
 namespace winadmin {
@@ -13,11 +14,6 @@ namespace {
 
 using winapi::DWORD;
 using winapi::LPBYTE;
-
-template <class F>
-F* net(const char* entry) {
-  return NetApi32::Module().Function<F>(entry);
-}
 
 // The machine as the netapi functions take it: no name for this computer.
 const char16_t* serverOf(const std::u16string& name) { return name.empty() ? nullptr : name.c_str(); }
@@ -60,7 +56,7 @@ TNTMessage* TAliases::message() const { return static_cast<TNTMessage*>(Owner); 
 int TAliases::Add(const std::string& name) {
   if (!DoNotPerformAPI) {
     std::u16string server = winapi::toWide(message()->MachineName()), alias = winapi::toWide(name);
-    DWORD rc = net<decltype(winapi::NetMessageNameAdd)>("NetMessageNameAdd")(serverOf(server),
+    DWORD rc = netApiEntry<decltype(winapi::NetMessageNameAdd)>("NetMessageNameAdd")(serverOf(server),
                                                                             alias.c_str());
     if (rc) CreateNetApiException(static_cast<int>(rc));
   }
@@ -73,7 +69,7 @@ void TAliases::Delete(int index) {
   // there, and that one would be deleted instead.
   std::u16string server = winapi::toWide(message()->MachineName()),
                  alias = winapi::toWide(Get(index));
-  DWORD rc = net<decltype(winapi::NetMessageNameDel)>("NetMessageNameDel")(serverOf(server),
+  DWORD rc = netApiEntry<decltype(winapi::NetMessageNameDel)>("NetMessageNameDel")(serverOf(server),
                                                                           alias.c_str());
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
@@ -98,7 +94,7 @@ void TNTMessage::Send(const std::string& Message, const std::string& Recipient) 
   DWORD size = text.Wide() ? static_cast<DWORD>(text.Length() * 2 + 2)
                            : static_cast<DWORD>(text.Length() + 1);
   std::u16string server = winapi::toWide(MachineName()), to = winapi::toWide(Recipient);
-  DWORD rc = net<decltype(winapi::NetMessageBufferSend)>("NetMessageBufferSend")(
+  DWORD rc = netApiEntry<decltype(winapi::NetMessageBufferSend)>("NetMessageBufferSend")(
       serverOf(server), to.c_str(), nullptr,
       const_cast<LPBYTE>(static_cast<const winapi::BYTE*>(text.Data())), size);
   if (rc) CreateNetApiException(static_cast<int>(rc));
@@ -111,7 +107,7 @@ vcl::TStringList* TNTMessage::GetAliases(const std::string& Machine) {
   for (;;) {
     LPBYTE buf = nullptr;
     DWORD read = 0, total = 0;
-    DWORD rc = net<decltype(winapi::NetMessageNameEnum)>("NetMessageNameEnum")(
+    DWORD rc = netApiEntry<decltype(winapi::NetMessageNameEnum)>("NetMessageNameEnum")(
         serverOf(server), 0, &buf, 65536, &read, &total, &resume);
     if (rc != 0 && rc != winapi::ERROR_MORE_DATA && ProperState())
       CreateNetApiException(static_cast<int>(rc));

@@ -11,6 +11,7 @@
 #include "platform/winapi/wnet.h"
 #include "platform/vcl/core/class_builder.h"
 #include "winadmin/api_binding.h"
+#include "winadmin/netapi_helpers.h"
 #include "winadmin/nt_exception.h"
 
 namespace winadmin {
@@ -18,18 +19,6 @@ namespace {
 
 using winapi::DWORD;
 using winapi::LPBYTE;
-
-template <class F>
-F* net(const char* entry) {
-  return NetApi32::Module().Function<F>(entry);
-}
-
-std::u16string wide(const std::string& text) { return winapi::toWide(text); }
-std::string narrow(const char16_t* text) { return winapi::fromWide(winapi::wideView(text)); }
-
-void freeBuffer(void* buffer) {
-  if (DWORD rc = NetApi32::NetApiBufferFree(buffer)) CreateNetApiException(static_cast<int>(rc));
-}
 
 std::string indexed(const std::string& base, const char* word, int index) {
   char buf[32];
@@ -136,8 +125,8 @@ TAbstractShareList::TAbstractShareList(TNTShare* owner) : TDesignList(owner), FS
 void TResourceList::Delete(int index) {
   TResourceItem* item = Items(index);
   if (!item) return;
-  std::u16string server = wide(FShare->MachineName()), share = wide(item->ShareName);
-  DWORD rc = net<decltype(winapi::NetShareDel)>("NetShareDel")(server.data(), share.data(), 0);
+  std::u16string server = wideText(FShare->MachineName()), share = wideText(item->ShareName);
+  DWORD rc = netApiEntry<decltype(winapi::NetShareDel)>("NetShareDel")(server.data(), share.data(), 0);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   TDesignList::Delete(index);
 }
@@ -146,9 +135,9 @@ void TResourceList::Refresh() { FShare->GetResources(); }
 void TSessionList::Delete(int index) {
   TSession* item = Items(index);
   if (!item) return;
-  std::u16string server = wide(FShare->MachineName()), client = wide("\\\\" + item->ClientName),
-                 user = wide(item->UserName);
-  DWORD rc = net<decltype(winapi::NetSessionDel)>("NetSessionDel")(server.data(), client.data(),
+  std::u16string server = wideText(FShare->MachineName()), client = wideText("\\\\" + item->ClientName),
+                 user = wideText(item->UserName);
+  DWORD rc = netApiEntry<decltype(winapi::NetSessionDel)>("NetSessionDel")(server.data(), client.data(),
                                                                   user.data());
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   TDesignList::Delete(index);
@@ -158,8 +147,8 @@ void TSessionList::Refresh() { FShare->GetSessions(); }
 void TUsageList::Delete(int index) {
   TUsage* item = Items(index);
   if (!item) return;
-  std::u16string server = wide(FShare->MachineName());
-  DWORD rc = net<decltype(winapi::NetFileClose)>("NetFileClose")(server.data(), item->ResourceId);
+  std::u16string server = wideText(FShare->MachineName());
+  DWORD rc = netApiEntry<decltype(winapi::NetFileClose)>("NetFileClose")(server.data(), item->ResourceId);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   TDesignList::Delete(index);
 }
@@ -221,9 +210,9 @@ void TNTShare::SetShareName(const std::string& value) {
 void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
   ClearAllocatedMemory();
   if (FShareName.empty()) return;
-  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   LPBYTE buf = nullptr;
-  DWORD rc = net<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(),
+  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(),
                                                                       share.data(), 502, &buf);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   const auto* sd = static_cast<const std::uint8_t*>(
@@ -236,13 +225,13 @@ void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
     // writing it to the share is left to a deliberate change.
     InitializeEveryOneSD();
   }
-  freeBuffer(buf);
+  freeNetApiBuffer(buf);
 }
 
 void TNTShare::SetObjectSecurityDescriptor95(std::uint32_t) {
-  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   winapi::SHARE_INFO_1501 info{0, Absolute()};
-  DWORD rc = net<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
+  DWORD rc = netApiEntry<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
       server.data(), share.data(), 1501, reinterpret_cast<LPBYTE>(&info), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
@@ -251,15 +240,15 @@ void TNTShare::GetAccessibleValues() {
   FShareType = TShareType::stUnknown;
   FShareComment.clear();
   if (FShareName.empty()) return;
-  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   LPBYTE buf = nullptr;
-  DWORD rc = net<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(), share.data(),
+  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(), share.data(),
                                                                       1, &buf);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   auto* info = reinterpret_cast<winapi::SHARE_INFO_1*>(buf);
   FShareType = DWORDToShareType(info->shi1_type);
-  FShareComment = narrow(info->shi1_remark);
-  freeBuffer(buf);
+  FShareComment = narrowText(info->shi1_remark);
+  freeNetApiBuffer(buf);
 }
 
 void TNTShare::GetOtherValues() {
@@ -267,16 +256,16 @@ void TNTShare::GetOtherValues() {
   FCurrentUsers = 0;
   FPath.clear();
   if (FShareName.empty()) return;
-  std::u16string server = wide(MachineName()), share = wide(FShareName);
+  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   LPBYTE buf = nullptr;
-  DWORD rc = net<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(), share.data(),
+  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(), share.data(),
                                                                       502, &buf);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   auto* info = reinterpret_cast<winapi::SHARE_INFO_502*>(buf);
   FMaxUsers = info->shi502_max_uses;
   FCurrentUsers = info->shi502_current_uses;
-  FPath = narrow(info->shi502_path);
-  freeBuffer(buf);
+  FPath = narrowText(info->shi502_path);
+  freeNetApiBuffer(buf);
 }
 
 TShareType TNTShare::ShareType() {
@@ -308,9 +297,9 @@ std::string TNTShare::Path() {
 
 bool TNTShare::ChangeShareComment(const std::string& server, const std::string& share,
                                   const std::string& comment) {
-  std::u16string s = wide(server), n = wide(share), c = wide(comment);
+  std::u16string s = wideText(server), n = wideText(share), c = wideText(comment);
   winapi::SHARE_INFO_1004 info{c.data()};
-  DWORD rc = net<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
+  DWORD rc = netApiEntry<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
       s.data(), n.data(), 1004, reinterpret_cast<LPBYTE>(&info), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
   return rc == 0;
@@ -318,9 +307,9 @@ bool TNTShare::ChangeShareComment(const std::string& server, const std::string& 
 
 bool TNTShare::ChangeShareMaxUsers(const std::string& server, const std::string& share,
                                    std::uint32_t count) {
-  std::u16string s = wide(server), n = wide(share);
+  std::u16string s = wideText(server), n = wideText(share);
   winapi::SHARE_INFO_1006 info{count};
-  DWORD rc = net<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
+  DWORD rc = netApiEntry<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
       s.data(), n.data(), 1006, reinterpret_cast<LPBYTE>(&info), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
   return rc == 0;
@@ -328,7 +317,7 @@ bool TNTShare::ChangeShareMaxUsers(const std::string& server, const std::string&
 
 bool TNTShare::GetResourceListOfLevel(const std::string& server, int level) {
   FResources->Clear();
-  std::u16string name = wide(server);
+  std::u16string name = wideText(server);
   DWORD preferred = 256, resume = 0;
   for (;;) {
     LPBYTE buf = nullptr;
@@ -337,7 +326,7 @@ bool TNTShare::GetResourceListOfLevel(const std::string& server, int level) {
                                       &read, &total, &resume);
     if (rc == winapi::ERROR_MORE_DATA) {
       // Read the whole list in one call: a larger buffer, from the start.
-      if (buf) freeBuffer(buf);
+      if (buf) freeNetApiBuffer(buf);
       FResources->Clear();
       if (preferred >= kMaxPreferredSize) {
         CreateNetApiException(static_cast<int>(rc));
@@ -354,25 +343,25 @@ bool TNTShare::GetResourceListOfLevel(const std::string& server, int level) {
     for (DWORD i = 0; i < read; ++i) {
       auto* item = new TResourceItem(FResources);
       if (level == 0) {
-        item->ShareName = narrow(reinterpret_cast<winapi::SHARE_INFO_0*>(buf)[i].shi0_netname);
+        item->ShareName = narrowText(reinterpret_cast<winapi::SHARE_INFO_0*>(buf)[i].shi0_netname);
       } else if (level == 1) {
         auto& e = reinterpret_cast<winapi::SHARE_INFO_1*>(buf)[i];
-        item->ShareName = narrow(e.shi1_netname);
+        item->ShareName = narrowText(e.shi1_netname);
         item->ShareType = DWORDToShareType(e.shi1_type);
-        item->ShareComment = narrow(e.shi1_remark);
+        item->ShareComment = narrowText(e.shi1_remark);
       } else {
         auto& e = reinterpret_cast<winapi::SHARE_INFO_2*>(buf)[i];
-        item->ShareName = narrow(e.shi2_netname);
+        item->ShareName = narrowText(e.shi2_netname);
         item->ShareType = DWORDToShareType(e.shi2_type);
-        item->ShareComment = narrow(e.shi2_remark);
+        item->ShareComment = narrowText(e.shi2_remark);
         item->MaxUsers = e.shi2_max_uses;
         item->CurrentUsers = e.shi2_current_uses;
-        item->Path = narrow(e.shi2_path);
+        item->Path = narrowText(e.shi2_path);
       }
       FResources->AddItem(item);
       item->SetBatchIndex(static_cast<int>(i));
     }
-    if (buf) freeBuffer(buf);
+    if (buf) freeNetApiBuffer(buf);
     if (read == 0 || static_cast<DWORD>(FResources->Count()) >= total) return true;
   }
 }
@@ -384,12 +373,12 @@ TResourceList* TNTShare::GetResources() {
 
 bool TNTShare::GetSessionInfo(int level) {
   FSessions->Clear();
-  std::u16string server = wide(MachineName());
+  std::u16string server = wideText(MachineName());
   DWORD resume = 0;
   for (;;) {
     LPBYTE buf = nullptr;
     DWORD read = 0, total = 0;
-    DWORD rc = net<decltype(winapi::NetSessionEnum)>("NetSessionEnum")(
+    DWORD rc = netApiEntry<decltype(winapi::NetSessionEnum)>("NetSessionEnum")(
         server.data(), nullptr, nullptr, static_cast<DWORD>(level), &buf, 16384, &read, &total,
         &resume);
     if (rc == winapi::ERROR_HANDLE_EOF) return true;
@@ -401,25 +390,25 @@ bool TNTShare::GetSessionInfo(int level) {
       auto* s = new TSession(FSessions);
       if (level == 10) {
         auto& e = reinterpret_cast<winapi::SESSION_INFO_10*>(buf)[i];
-        s->ClientName = narrow(e.sesi10_cname);
-        s->UserName = narrow(e.sesi10_username);
+        s->ClientName = narrowText(e.sesi10_cname);
+        s->UserName = narrowText(e.sesi10_username);
         s->SessionTime = e.sesi10_time / 86400.0;
         s->IdleTime = e.sesi10_idle_time / 86400.0;
       } else {
         auto& e = reinterpret_cast<winapi::SESSION_INFO_502*>(buf)[i];
-        s->ClientName = narrow(e.sesi502_cname);
-        s->UserName = narrow(e.sesi502_username);
+        s->ClientName = narrowText(e.sesi502_cname);
+        s->UserName = narrowText(e.sesi502_username);
         s->OpenResourses = static_cast<std::int32_t>(e.sesi502_num_opens);
         s->SessionTime = e.sesi502_time / 86400.0;
         s->IdleTime = e.sesi502_idle_time / 86400.0;
         s->UserFlags = DWORDToSessionFlag(e.sesi502_user_flags);
-        s->ClientType = narrow(e.sesi502_cltype_name);
-        s->transport = narrow(e.sesi502_transport);
+        s->ClientType = narrowText(e.sesi502_cltype_name);
+        s->transport = narrowText(e.sesi502_transport);
       }
       FSessions->AddItem(s);
       s->SetBatchIndex(static_cast<int>(i));
     }
-    if (buf) freeBuffer(buf);
+    if (buf) freeNetApiBuffer(buf);
     if (read == 0) return true;
   }
 }
@@ -431,12 +420,12 @@ TSessionList* TNTShare::GetSessions() {
 
 TUsageList* TNTShare::GetUsages() {
   FUsages->Clear();
-  std::u16string server = wide(MachineName()), base = wide(Path());
+  std::u16string server = wideText(MachineName()), base = wideText(Path());
   DWORD resume = 0;
   for (;;) {
     LPBYTE buf = nullptr;
     DWORD read = 0, total = 0;
-    DWORD rc = net<decltype(winapi::NetFileEnum)>("NetFileEnum")(
+    DWORD rc = netApiEntry<decltype(winapi::NetFileEnum)>("NetFileEnum")(
         server.data(), base.data(), nullptr, 3, &buf, 16384, &read, &total, &resume);
     if (rc == winapi::ERROR_HANDLE_EOF) break;
     if (rc != 0 && rc != winapi::ERROR_MORE_DATA) {
@@ -449,12 +438,12 @@ TUsageList* TNTShare::GetUsages() {
       u->ResourceId = e.fi3_id;
       u->Permissions = DWORDToAccessType(e.fi3_permissions);
       u->NumLocks = e.fi3_num_locks;
-      u->PathName = narrow(e.fi3_pathname);
-      u->UserName = narrow(e.fi3_username);
+      u->PathName = narrowText(e.fi3_pathname);
+      u->UserName = narrowText(e.fi3_username);
       FUsages->AddItem(u);
       u->SetBatchIndex(static_cast<int>(i));
     }
-    if (buf) freeBuffer(buf);
+    if (buf) freeNetApiBuffer(buf);
     if (read == 0 || static_cast<DWORD>(FUsages->Count()) >= total) break;
   }
   return FUsages;

@@ -7,6 +7,7 @@
 #include "platform/winapi/sid.h"
 #include "platform/winapi/wide_text.h"
 #include "winadmin/api_binding_server.h"
+#include "winadmin/netapi_helpers.h"
 #include "winadmin/nt_exception.h"
 
 namespace winadmin {
@@ -14,13 +15,6 @@ namespace {
 
 using winapi::DWORD;
 using winapi::LPBYTE;
-
-std::u16string wide(const std::string& text) { return winapi::toWide(text); }
-std::string narrow(const char16_t* text) { return winapi::fromWide(winapi::wideView(text)); }
-
-void freeBuffer(void* buffer) {
-  if (DWORD rc = NetApi32::NetApiBufferFree(buffer)) CreateNetApiException(static_cast<int>(rc));
-}
 
 // An LSA text naming the machine; no text for this computer.
 struct LsaName {
@@ -66,7 +60,7 @@ const vcl::TClassInfo& TUserModals::StaticClass() {
 TUserModals::~TUserModals() = default;
 
 bool TUserModals::Read(DWORD Level, LPBYTE& Buffer) {
-  std::u16string name = wide(FOwner->MachineName());
+  std::u16string name = wideText(FOwner->MachineName());
   Buffer = nullptr;
   DWORD rc = NetApi32::NetUserModalsGet(name.c_str(), Level, &Buffer);
   if (rc != 0) {
@@ -92,7 +86,7 @@ void TUserModals::GetUserInfo0() {
   FForceLogOffTime = static_cast<int>(r->usrmod0_force_logoff);
   FPasswordHistoryLen = static_cast<int>(r->usrmod0_password_hist_len);
   FValidUserInfo0 = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TUserModals::GetUserInfo1() {
@@ -105,9 +99,9 @@ void TUserModals::GetUserInfo1() {
   }
   const auto* r = reinterpret_cast<const winapi::USER_MODALS_INFO_1*>(b);
   FRole = static_cast<int>(r->usrmod1_role);
-  FPrimary = narrow(r->usrmod1_primary);
+  FPrimary = narrowText(r->usrmod1_primary);
   FValidUserInfo1 = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TUserModals::GetUserInfo2() {
@@ -119,7 +113,7 @@ void TUserModals::GetUserInfo2() {
     return;
   }
   const auto* r = reinterpret_cast<const winapi::USER_MODALS_INFO_2*>(b);
-  FSAM_Domain = narrow(r->usrmod2_domain_name);
+  FSAM_Domain = narrowText(r->usrmod2_domain_name);
   if (r->usrmod2_domain_id && Security::IsValidSid(r->usrmod2_domain_id)) {
     DWORD len = Security::GetLengthSid(r->usrmod2_domain_id);
     FSAM_DomainSID.assign(len, 0);
@@ -131,7 +125,7 @@ void TUserModals::GetUserInfo2() {
     }
   }
   FValidUserInfo2 = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TUserModals::GetUserInfo3() {
@@ -147,7 +141,7 @@ void TUserModals::GetUserInfo3() {
   FLockoutObservation = static_cast<int>(r->usrmod3_lockout_observation_window);
   FLockoutThreshold = static_cast<int>(r->usrmod3_lockout_threshold);
   FValidUserInfo3 = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TUserModals::ClearUserInfo0() {
@@ -177,21 +171,21 @@ void TUserModals::ClearUserInfo() {
 }
 
 void TUserModals::SetSingle(DWORD Level, int Value) {
-  std::u16string name = wide(FOwner->MachineName());
+  std::u16string name = wideText(FOwner->MachineName());
   winapi::USER_MODALS_INFO_1001 r{static_cast<DWORD>(Value)};
   DWORD rc = NetApi32::NetUserModalsSet(name.c_str(), Level, reinterpret_cast<LPBYTE>(&r), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 
 void TUserModals::SetLevel1() {
-  std::u16string name = wide(FOwner->MachineName()), primary = wide(FPrimary);
+  std::u16string name = wideText(FOwner->MachineName()), primary = wideText(FPrimary);
   winapi::USER_MODALS_INFO_1 r{static_cast<DWORD>(FRole), primary.data()};
   DWORD rc = NetApi32::NetUserModalsSet(name.c_str(), 1, reinterpret_cast<LPBYTE>(&r), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 
 void TUserModals::SetLevel3() {
-  std::u16string name = wide(FOwner->MachineName());
+  std::u16string name = wideText(FOwner->MachineName());
   winapi::USER_MODALS_INFO_3 r{static_cast<DWORD>(FLockoutDuration),
                                static_cast<DWORD>(FLockoutObservation),
                                static_cast<DWORD>(FLockoutThreshold)};
@@ -402,7 +396,7 @@ void TTimeOfDayInfo::ClearTimeOfDayInfo() {
 }
 
 void TTimeOfDayInfo::Refresh() {
-  std::u16string name = wide(FOwner->MachineName());
+  std::u16string name = wideText(FOwner->MachineName());
   LPBYTE b = nullptr;
   DWORD rc = NetApi32::NetRemoteTOD(name.c_str(), &b);
   if (rc != 0 || !b) {
@@ -413,7 +407,7 @@ void TTimeOfDayInfo::Refresh() {
   }
   std::memcpy(&FTimeOfDay, b, sizeof FTimeOfDay);
   FTimeInfoValid = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TTimeOfDayInfo::Ensure() {
@@ -530,7 +524,7 @@ void TNTServerInfo::ClearServerInfo() {
 }
 
 LPBYTE TNTServerInfo::GetServerInfoAtLevel(DWORD Level) {
-  std::u16string name = wide(FMachineName);
+  std::u16string name = wideText(FMachineName);
   LPBYTE b = nullptr;
   DWORD rc = NetApi32::NetServerGetInfo(name.data(), Level, &b);
   if (rc != 0) {
@@ -541,7 +535,7 @@ LPBYTE TNTServerInfo::GetServerInfoAtLevel(DWORD Level) {
 }
 
 void TNTServerInfo::SetServerInfoAtLevel(LPBYTE Record, DWORD Level) {
-  std::u16string name = wide(FMachineName);
+  std::u16string name = wideText(FMachineName);
   DWORD rc = NetApi32::NetServerSetInfo(name.data(), Level, Record, nullptr);
   if (rc != 0) CreateNetApiException(static_cast<int>(rc));
 }
@@ -558,9 +552,9 @@ void TNTServerInfo::GetServerInfo101() {
   FVersionMajor = static_cast<int>(r->sv101_version_major & 0x0F);
   FVersionMinor = static_cast<int>(r->sv101_version_minor);
   FServerType = static_cast<int>(r->sv101_type);
-  FComment = narrow(r->sv101_comment);
+  FComment = narrowText(r->sv101_comment);
   FLevel101Valid = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TNTServerInfo::GetServerInfo102() {
@@ -576,13 +570,13 @@ void TNTServerInfo::GetServerInfo102() {
   FHidden = r->sv102_hidden;
   FAnnounceInterval = static_cast<int>(r->sv102_announce);
   FAnnounceDelta = static_cast<int>(r->sv102_anndelta);
-  FUserPath = narrow(r->sv102_userpath);
+  FUserPath = narrowText(r->sv102_userpath);
   FLevel102Valid = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 void TNTServerInfo::GetWkstaInfo() {
-  std::u16string name = wide(FMachineName);
+  std::u16string name = wideText(FMachineName);
   LPBYTE b = nullptr;
   DWORD rc = NetApi32::NetWkstaGetInfo(name.data(), 102, &b);
   if (rc != 0 || !b) {
@@ -594,7 +588,7 @@ void TNTServerInfo::GetWkstaInfo() {
   FLoggedOnUsers =
       static_cast<int>(reinterpret_cast<const winapi::WKSTA_INFO_102*>(b)->wki102_logged_on_users);
   FWkstaInfoValid = 1;
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 int TNTServerInfo::PlatformID() {
@@ -626,10 +620,10 @@ void TNTServerInfo::SetComment(const std::string& Value) {
   LPBYTE b = GetServerInfoAtLevel(101);
   if (b) {
     auto* r = reinterpret_cast<winapi::SERVER_INFO_101*>(b);
-    std::u16string text = wide(Value);
+    std::u16string text = wideText(Value);
     r->sv101_comment = text.data();
     SetServerInfoAtLevel(b, 101);
-    freeBuffer(b);
+    freeNetApiBuffer(b);
   }
   FComment = Value;
 }
@@ -640,7 +634,7 @@ void TNTServerInfo::Write102(F change) {
   if (!b) return;
   change(*reinterpret_cast<winapi::SERVER_INFO_102*>(b));
   SetServerInfoAtLevel(b, 102);
-  freeBuffer(b);
+  freeNetApiBuffer(b);
 }
 
 int TNTServerInfo::UsersAllowed() {
@@ -688,7 +682,7 @@ void TNTServerInfo::SetAnnounceDelta(int v) {
   FAnnounceDelta = v;
 }
 void TNTServerInfo::SetUserPath(const std::string& v) {
-  std::u16string text = wide(v);
+  std::u16string text = wideText(v);
   Write102([&](winapi::SERVER_INFO_102& r) { r.sv102_userpath = text.data(); });
   FUserPath = v;
 }

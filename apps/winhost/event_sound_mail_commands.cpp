@@ -25,7 +25,7 @@ std::string server(const std::string& target) {
   return "\\\\" + target;
 }
 
-DWORD connectAs(const std::string& target, const Credentials& as) {
+DWORD connectToServerAs(const std::string& target, const Credentials& as) {
   if (!as.given || server(target).empty()) return ERROR_SUCCESS;
   std::string remote = server(target) + "\\IPC$";
   NETRESOURCEA r{};
@@ -70,7 +70,7 @@ std::string utcText(DWORD seconds) {
 
 DWORD eventsCommand(const std::vector<std::string>& args, const Credentials& as, std::ostream& out) {
   if (args.size() != 3) return ERROR_INVALID_PARAMETER;
-  if (DWORD rc = connectAs(args[1], as)) return rc;
+  if (DWORD rc = connectToServerAs(args[1], as)) return rc;
   HANDLE log = OpenEventLogA(server(args[1]).c_str(), args[2].c_str());
   if (!log) return GetLastError();
   std::vector<std::uint8_t> buffer(65536);
@@ -115,7 +115,7 @@ DWORD eventCommand(const std::vector<std::string>& args, const Credentials& as, 
   } catch (const std::exception&) {
     return ERROR_INVALID_PARAMETER;
   }
-  if (DWORD rc = connectAs(args[1], as)) return rc;
+  if (DWORD rc = connectToServerAs(args[1], as)) return rc;
   r.source = args[4];
   r.strings.push_back(args[6]);
   // The record goes to the log named, whatever log its source is registered under.

@@ -18,23 +18,23 @@ namespace engine {
 
 namespace {
 
-struct Outcome {
+struct DeliveryOutcome {
   bool sent = false;
   int code = 0;
   std::string text;
 };
 
 // The exception's text already starts with its code.
-std::string describe(const Outcome& o) { return o.text; }
+std::string describe(const DeliveryOutcome& o) { return o.text; }
 
 // A failed session's QUIT is a courtesy: a server that has stopped
 // answering must not hold the retry up for a whole reply time-out.
 constexpr int kQuitAfterFailureSeconds = 1;
 
-Outcome attempt(Mailer& m, const std::string& recipient, const std::string& server) {
+DeliveryOutcome attempt(Mailer& m, const std::string& recipient, const std::string& server) {
   m.reports->clear();
   *m.acceptance = {};
-  Outcome o;
+  DeliveryOutcome o;
   try {
     m.setServer(server);
     m.send();
@@ -150,7 +150,7 @@ Delivery deliver(Mailer& m, const std::string& recipient, const std::string& pri
   }
   if (primary.empty()) return deliver(m, recipient, secondary, "", {});
   if (m.setStamp) m.setStamp(newMailStamp());
-  Outcome first = attempt(m, recipient, primary);
+  DeliveryOutcome first = attempt(m, recipient, primary);
   if (first.sent) {
     closeSent(primary);
     return {};
@@ -162,7 +162,7 @@ Delivery deliver(Mailer& m, const std::string& recipient, const std::string& pri
   if (notRetried || (beforeSecondary && !beforeSecondary(failure))) return {failure, first.code};
   rtl::log::warning("Mail to " + recipient + " through the primary server " + primary +
                     " failed (" + describe(first) + "); sending through " + secondary);
-  Outcome second = attempt(m, recipient, secondary);
+  DeliveryOutcome second = attempt(m, recipient, secondary);
   if (second.sent) {
     closeSent(secondary);
     return {};

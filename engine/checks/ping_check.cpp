@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kWaitStepMs = 25;
+constexpr int kPingWaitStepMs = 25;
 // The short waits around the send end sooner when what they wait for has
 // happened; this is their longest.
 constexpr std::chrono::milliseconds kSettleWait{50};
@@ -90,7 +90,7 @@ void pingCheck(CheckContext& context) {
   std::int32_t duration = 0;
   try {
     ping(context, probes, item.def[0]);
-    duration = ticker.Wait(kWaitStepMs);
+    duration = ticker.Wait(kPingWaitStepMs);
   } catch (...) {
     probes.EndPing();
     throw;

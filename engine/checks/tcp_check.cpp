@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 constexpr std::int32_t kConnectTicks = 10;
-constexpr int kWaitStepMs = 10;
+constexpr int kTcpWaitStepMs = 10;
 
 // Def3 as a port; anything else ends the item (logged by the pass)
 // unchecked, never wrapped to 16 bits.
@@ -47,7 +47,7 @@ void tcpCheck(CheckContext& context) {
                       item.def[0] + ":" + item.def[2] + " failed: " + e.what());
     ticker.Fail();
   }
-  const std::int32_t duration = ticker.Wait(kWaitStepMs);
+  const std::int32_t duration = ticker.Wait(kTcpWaitStepMs);
   probes.EndConnect();
   try {
     socket.Disconnect();

@@ -51,6 +51,10 @@ std::string htmlEscape(std::string_view text);
 // "%XX" (upper-case hexadecimal), which the server decodes back.
 std::string urlEncode(std::string_view text);
 
+// A table cell of the detail pages: the text, already escaped where it must
+// be, in the Arial face.
+std::string arialCell(const std::string& text);
+
 // A system key ("DOMAIN\\SERVER") split at its first two backslashes: the
 // domain before them, and the server name from them to the end ("\\SERVER").
 // A key without them is all server name, with an empty domain.

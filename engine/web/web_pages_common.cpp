@@ -70,6 +70,10 @@ std::string htmlEscape(std::string_view text) {
   return out;
 }
 
+std::string arialCell(const std::string& text) {
+  return "<td><font face=\"Arial\">" + text + "</font></td>";
+}
+
 std::string urlEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

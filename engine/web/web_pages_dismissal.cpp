@@ -28,10 +28,6 @@ bool locateAlert(const std::string& reference) {
   return Form20 && isReference(reference) && Form20->AlertingServers->Locate("AlertRef", reference);
 }
 
-std::string arialCell(const std::string& text) {
-  return "<td><font face=\"Arial\">" + text + "</font></td>";
-}
-
 }  // namespace
 
 void TfmHTTPServerMain::DismissAlert(TWebPage& HTML, const std::string& reference) {

@@ -13,10 +13,6 @@ namespace {
 
 using web_parts::picture;
 
-std::string arialCell(const std::string& text) {
-  return "<td><font face=\"Arial\">" + text + "</font></td>";
-}
-
 }  // namespace
 
 void TfmHTTPServerMain::CreateServerDetailPage(TWebPage& HTML, const std::string& key) {

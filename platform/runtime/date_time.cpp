@@ -238,13 +238,13 @@ void appendFormat(std::string& out, std::string_view format, const Parts& p, int
 
 // The scanners below skip blanks before what they look for and move `pos`
 // only when they succeed.
-void skipBlanks(std::string_view text, size_t& pos) {
+void skipDateBlanks(std::string_view text, size_t& pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
 }
 
 bool scanNumber(std::string_view text, size_t& pos, int& value, int& length) {
   size_t i = pos;
-  skipBlanks(text, i);
+  skipDateBlanks(text, i);
   const size_t start = i;
   int n = 0;
   // At most four significant digits: the value stays a plausible field.
@@ -259,7 +259,7 @@ bool scanNumber(std::string_view text, size_t& pos, int& value, int& length) {
 
 bool scanChar(std::string_view text, size_t& pos, char c) {
   size_t i = pos;
-  skipBlanks(text, i);
+  skipDateBlanks(text, i);
   if (i >= text.size() || text[i] != c) return false;
   pos = i + 1;
   return true;
@@ -267,7 +267,7 @@ bool scanChar(std::string_view text, size_t& pos, char c) {
 
 bool scanWord(std::string_view text, size_t& pos, std::string_view word) {
   size_t i = pos;
-  skipBlanks(text, i);
+  skipDateBlanks(text, i);
   if (!startsWithNoCase(text, i, word)) return false;
   pos = i + word.size();
   return true;
@@ -344,7 +344,7 @@ bool scanDate(std::string_view text, size_t& pos, TDateTime& date) {
     }
   }
   if (!TryEncodeDate(year, month, day, date)) return false;
-  skipBlanks(text, i);
+  skipDateBlanks(text, i);
   pos = i;
   return true;
 }
@@ -378,7 +378,7 @@ bool scanTime(std::string_view text, size_t& pos, TDateTime& time) {
     hour += base;
   }
   if (!TryEncodeTime(hour, min, sec, msec, time)) return false;
-  skipBlanks(text, i);
+  skipDateBlanks(text, i);
   pos = i;
   return true;
 }

@@ -74,12 +74,12 @@ int widgetOffset(std::string_view text, int byteOffset, bool lines) {
   return static_cast<int>(ToQString(lines ? toLf(prefix) : std::string(prefix)).size());
 }
 
-int modelOffset(const QString& widgetText, int position, bool lines) {
+int editModelOffset(const QString& widgetText, int position, bool lines) {
   std::string prefix = FromQString(widgetText.left(position));
   return static_cast<int>((lines ? toCrLf(prefix) : prefix).size());
 }
 
-bool isContinuation(char c) {
+bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
@@ -255,7 +255,7 @@ void TCustomEdit::DefaultKeyPress(char ch) {
       int start = SelStart();
       if (start == 0) return;
       int from = start - 1;
-      while (from > 0 && isContinuation(all[static_cast<size_t>(from)])) --from;
+      while (from > 0 && isContinuationByte(all[static_cast<size_t>(from)])) --from;
       {
         std::lock_guard lock(StateMutex());
         selStart_ = from;
@@ -278,13 +278,13 @@ void TCustomEdit::DefaultKeyDown(uint16_t key, TShiftState) {
   auto next = [&](int p) {
     if (p >= size) return size;
     ++p;
-    while (p < size && isContinuation(all[static_cast<size_t>(p)])) ++p;
+    while (p < size && isContinuationByte(all[static_cast<size_t>(p)])) ++p;
     return p;
   };
   auto previous = [&](int p) {
     if (p <= 0) return 0;
     --p;
-    while (p > 0 && isContinuation(all[static_cast<size_t>(p)])) --p;
+    while (p > 0 && isContinuationByte(all[static_cast<size_t>(p)])) --p;
     return p;
   };
   switch (key) {
@@ -361,7 +361,7 @@ bool TCustomEdit::InsertionPassesKeyFilter(const std::string& before, const std:
     putBack.length = selLength_;
   }
   for (size_t i = 0; i < inserted.size(); ++i) {
-    if (isContinuation(inserted[i])) continue;
+    if (isContinuationByte(inserted[i])) continue;
     PutText(after.substr(0, head + i) + (i == 0 ? replaced : std::string()) +
             after.substr(after.size() - tail));
     {
@@ -430,7 +430,7 @@ QWidget* TEdit::CreateView(QWidget* parent) {
     auto* self = dynamic_cast<TEdit*>(edit->Owner());
     if (!self) return;
     msg::guarded("edit change", [&] {
-      self->ViewTextEdited(FromQString(text), modelOffset(text, edit->cursorPosition(), false));
+      self->ViewTextEdited(FromQString(text), editModelOffset(text, edit->cursorPosition(), false));
     });
   });
   auto selection = [edit] {
@@ -439,8 +439,8 @@ QWidget* TEdit::CreateView(QWidget* parent) {
     QString text = edit->text();
     int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     int to = edit->hasSelectedText() ? edit->selectionEnd() : from;
-    int start = modelOffset(text, from, false);
-    self->ViewSelectionChanged(start, modelOffset(text, to, false) - start);
+    int start = editModelOffset(text, from, false);
+    self->ViewSelectionChanged(start, editModelOffset(text, to, false) - start);
   };
   QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, selection);
   QObject::connect(edit, &QLineEdit::selectionChanged, edit, selection);
@@ -752,7 +752,7 @@ QWidget* TMemo::CreateView(QWidget* parent) {
     QString text = memo->toPlainText();
     msg::guarded("memo change", [&] {
       self->ViewTextEdited(toCrLf(FromQString(text)),
-                           modelOffset(text, memo->textCursor().position(), true));
+                           editModelOffset(text, memo->textCursor().position(), true));
     });
   });
   auto selection = [memo] {
@@ -760,8 +760,8 @@ QWidget* TMemo::CreateView(QWidget* parent) {
     if (!self) return;
     QString text = memo->toPlainText();
     QTextCursor cursor = memo->textCursor();
-    int start = modelOffset(text, cursor.selectionStart(), true);
-    self->ViewSelectionChanged(start, modelOffset(text, cursor.selectionEnd(), true) - start);
+    int start = editModelOffset(text, cursor.selectionStart(), true);
+    self->ViewSelectionChanged(start, editModelOffset(text, cursor.selectionEnd(), true) - start);
   };
   QObject::connect(memo, &QPlainTextEdit::cursorPositionChanged, memo, selection);
   QObject::connect(memo, &QPlainTextEdit::selectionChanged, memo, selection);

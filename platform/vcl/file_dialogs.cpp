@@ -82,7 +82,7 @@ bool runOverActiveForm(QDialog& dialog) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-class BuiltInService : public TFileDialogService {
+class BuiltInFileDialogs : public TFileDialogService {
  public:
   bool Show(const TFileDialogRequest& r, std::string& chosen) override {
     if (!CanShowDialogs()) {
@@ -109,19 +109,19 @@ class BuiltInService : public TFileDialogService {
   }
 };
 
-struct ServiceSlot {
+struct FileDialogSlot {
   std::mutex mu;
   std::shared_ptr<TFileDialogService> service;
 };
 
-ServiceSlot& slot() {
-  static auto* s = new ServiceSlot;
+FileDialogSlot& fileDialogSlot() {
+  static auto* s = new FileDialogSlot;
   return *s;
 }
 
-std::shared_ptr<TFileDialogService> currentService() {
-  static auto builtIn = std::make_shared<BuiltInService>();
-  auto& s = slot();
+std::shared_ptr<TFileDialogService> currentFileDialogService() {
+  static auto builtIn = std::make_shared<BuiltInFileDialogs>();
+  auto& s = fileDialogSlot();
   std::lock_guard lock(s.mu);
   return s.service ? s.service : builtIn;
 }
@@ -155,14 +155,14 @@ QDialog* NewFolderChooser(const TFileDialogRequest& r, QWidget* parent) {
 
 std::shared_ptr<TFileDialogService> SetFileDialogService(
     std::shared_ptr<TFileDialogService> service) {
-  auto& s = slot();
+  auto& s = fileDialogSlot();
   std::lock_guard lock(s.mu);
   std::swap(s.service, service);
   return service;
 }
 
 bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosen) {
-  std::shared_ptr<TFileDialogService> service = currentService();
+  std::shared_ptr<TFileDialogService> service = currentFileDialogService();
   std::string answer;
   // A worker waits here while the main thread asks the user.
   const bool ok = RunOnMainThread([&] { return service->Show(request, answer); });

@@ -17,7 +17,7 @@ bool isLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int modelOffset(const QString& text, int position) {
+int maskModelOffset(const QString& text, int position) {
   return static_cast<int>(FromQString(text.left(position)).size());
 }
 
@@ -384,7 +384,7 @@ QWidget* TCustomMaskEdit::CreateView(QWidget* parent) {
       if (self->IsMasked())
         self->ViewMaskedTextEdited(FromQString(text));
       else
-        self->ViewTextEdited(FromQString(text), modelOffset(text, edit->cursorPosition()));
+        self->ViewTextEdited(FromQString(text), maskModelOffset(text, edit->cursorPosition()));
     });
   });
   auto selection = [edit] {
@@ -393,8 +393,8 @@ QWidget* TCustomMaskEdit::CreateView(QWidget* parent) {
     QString text = edit->text();
     int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     int to = edit->hasSelectedText() ? edit->selectionEnd() : from;
-    int start = modelOffset(text, from);
-    self->ViewSelectionChanged(start, modelOffset(text, to) - start);
+    int start = maskModelOffset(text, from);
+    self->ViewSelectionChanged(start, maskModelOffset(text, to) - start);
   };
   QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, selection);
   QObject::connect(edit, &QLineEdit::selectionChanged, edit, selection);

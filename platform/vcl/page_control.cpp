@@ -14,7 +14,7 @@
 namespace vcl {
 namespace {
 
-constexpr int kBorder = 4;
+constexpr int kPageBorder = 4;
 
 // The widget of a page control: a tab bar over a raised frame; the pages'
 // widgets lie inside the frame.
@@ -269,9 +269,9 @@ int TPageControl::tabHeight() const {
 }
 
 TRect TPageControl::DisplayRect() const {
-  int top = tabHeight() + kBorder;
+  int top = tabHeight() + kPageBorder;
   int w = Width(), h = Height();
-  return Rect(kBorder, top, std::max(kBorder, w - kBorder), std::max(top, h - kBorder));
+  return Rect(kPageBorder, top, std::max(kPageBorder, w - kPageBorder), std::max(top, h - kPageBorder));
 }
 
 void TPageControl::AdjustClientRect(TRect& rect) const {

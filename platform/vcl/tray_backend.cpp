@@ -118,7 +118,7 @@ MinimizeHooks& minimizeHooks() {
   return *hooks;
 }
 
-TCustomForm* formOfWindow(QWidget* w) {
+TCustomForm* formOwningWidget(QWidget* w) {
   auto* link = dynamic_cast<ViewLink*>(w);
   return link ? dynamic_cast<TCustomForm*>(link->Owner()) : nullptr;
 }
@@ -136,7 +136,7 @@ class MinimizeWatch : public QObject {
     if (!w->isWindow() || !(w->windowState() & Qt::WindowMinimized) ||
         (change->oldState() & Qt::WindowMinimized))
       return false;
-    TCustomForm* form = formOfWindow(w);
+    TCustomForm* form = formOwningWidget(w);
     if (!form) return false;
     // The hooks hide windows: not from inside this window's own event.
     PostToMainLoop([life = form->LifeToken(), form] {

@@ -16,7 +16,7 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-constexpr int kBorder = 2;
+constexpr int kTreeBorder = 2;
 constexpr int kIndent = 19;
 // The widget's own state change, not the control's.
 constexpr uint32_t kSelectionAspect = 1u << 10;
@@ -352,8 +352,8 @@ TRect TTreeNode::DisplayRect() const {
   auto it = std::find(rows.begin(), rows.end(), this);
   if (it == rows.end()) return TRect{};
   int h = view_.rowHeight();
-  return Bounds(kBorder, kBorder + static_cast<int>(it - rows.begin()) * h,
-                std::max(0, view_.Width() - 2 * kBorder), h);
+  return Bounds(kTreeBorder, kTreeBorder + static_cast<int>(it - rows.begin()) * h,
+                std::max(0, view_.Width() - 2 * kTreeBorder), h);
 }
 
 void TTreeNode::MakeVisible() {
@@ -730,8 +730,8 @@ TTreeNode* TCustomTreeView::GetNodeAt(int x, int y) const {
       return nodeById(tree->model.idOf(tree->indexAt(p)));
     }
   std::vector<TTreeNode*> rows = visibleNodes();
-  if (x < kBorder || x >= Width() - kBorder || y < kBorder) return nullptr;
-  size_t row = static_cast<size_t>((y - kBorder) / rowHeight());
+  if (x < kTreeBorder || x >= Width() - kTreeBorder || y < kTreeBorder) return nullptr;
+  size_t row = static_cast<size_t>((y - kTreeBorder) / rowHeight());
   return row < rows.size() ? rows[row] : nullptr;
 }
 

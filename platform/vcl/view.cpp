@@ -292,7 +292,7 @@ bool haveFonts() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
+std::vector<std::string_view> splitViewLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
@@ -308,7 +308,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }  // namespace
 
 TPoint TextExtent(const TFont::Data& font, std::string_view text) {
-  std::vector<std::string_view> lines = splitLines(text);
+  std::vector<std::string_view> lines = splitViewLines(text);
   if (!haveFonts()) {
     // Average glyph width and line height of the usual sans faces.
     int px = PixelsOfPoints(font.Size);

@@ -44,7 +44,7 @@ AccountRecord recordOf(const WellKnown& w) {
   return AccountRecord{*sid::fromText(w.sid), w.name, w.domain, w.use};
 }
 
-std::pair<std::string_view, std::string_view> splitName(std::string_view text) {
+std::pair<std::string_view, std::string_view> splitAccountName(std::string_view text) {
   std::size_t cut = text.find('\\');
   if (cut == std::string_view::npos) return {{}, text};
   return {text.substr(0, cut), text.substr(cut + 1)};
@@ -79,11 +79,6 @@ std::optional<AccountRecord> searchBySid(const Target& t, const SidBytes& s) {
   return accounts::modelBySid(*t.model, *t.host, s);
 }
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
-
 }  // namespace
 
 namespace accounts {
@@ -108,22 +103,22 @@ std::optional<AccountRecord> wellKnownBySid(const SidBytes& s) {
 
 BOOL LookupAccountNameA(const char* systemName, const char* accountName, PSID sidOut,
                         DWORD* sidSize, char* domain, DWORD* domainSize, SID_NAME_USE* use) {
-  if (!accountName || !sidSize || !domainSize) return fail(ERROR_INVALID_PARAMETER);
-  auto [prefix, name] = splitName(accountName);
+  if (!accountName || !sidSize || !domainSize) return failWith(ERROR_INVALID_PARAMETER);
+  auto [prefix, name] = splitAccountName(accountName);
   if (name.empty() || name.size() > kMaxNameLength || prefix.size() > kMaxNameLength)
-    return fail(name.empty() ? ERROR_NONE_MAPPED : ERROR_INVALID_NAME);
+    return failWith(name.empty() ? ERROR_NONE_MAPPED : ERROR_INVALID_NAME);
   Target t;
   if (DWORD rc = openTarget(byteView(systemName), Family::Accounts, Level::User, t);
       rc != ERROR_SUCCESS)
-    return fail(rc);
+    return failWith(rc);
   std::optional<AccountRecord> found = searchByName(t, prefix, name);
-  if (!found) return fail(ERROR_NONE_MAPPED);
+  if (!found) return failWith(ERROR_NONE_MAPPED);
   bool shortBuffer =
       *sidSize < found->sid.size() || !sidOut || !domain || *domainSize < found->domain.size() + 1;
   if (shortBuffer) {
     *sidSize = static_cast<DWORD>(found->sid.size());
     *domainSize = static_cast<DWORD>(found->domain.size() + 1);
-    return fail(ERROR_INSUFFICIENT_BUFFER);
+    return failWith(ERROR_INSUFFICIENT_BUFFER);
   }
   std::memcpy(sidOut, found->sid.data(), found->sid.size());
   std::memcpy(domain, found->domain.c_str(), found->domain.size() + 1);
@@ -136,21 +131,21 @@ BOOL LookupAccountNameA(const char* systemName, const char* accountName, PSID si
 
 BOOL LookupAccountSidA(const char* systemName, PSID sidIn, char* name, DWORD* nameSize,
                        char* domain, DWORD* domainSize, SID_NAME_USE* use) {
-  if (!nameSize || !domainSize) return fail(ERROR_INVALID_PARAMETER);
-  if (!IsValidSid(sidIn)) return fail(ERROR_INVALID_SID);
+  if (!nameSize || !domainSize) return failWith(ERROR_INVALID_PARAMETER);
+  if (!IsValidSid(sidIn)) return failWith(ERROR_INVALID_SID);
   const auto* bytes = static_cast<const std::uint8_t*>(sidIn);
   SidBytes s(bytes, bytes + sid::lengthOf(bytes));
   Target t;
   if (DWORD rc = openTarget(byteView(systemName), Family::Accounts, Level::User, t);
       rc != ERROR_SUCCESS)
-    return fail(rc);
+    return failWith(rc);
   std::optional<AccountRecord> found = searchBySid(t, s);
-  if (!found) return fail(ERROR_NONE_MAPPED);
+  if (!found) return failWith(ERROR_NONE_MAPPED);
   if (!name || !domain || *nameSize < found->name.size() + 1 ||
       *domainSize < found->domain.size() + 1) {
     *nameSize = static_cast<DWORD>(found->name.size() + 1);
     *domainSize = static_cast<DWORD>(found->domain.size() + 1);
-    return fail(ERROR_INSUFFICIENT_BUFFER);
+    return failWith(ERROR_INSUFFICIENT_BUFFER);
   }
   bool unused = false;
   copyText(found->name, name, nameSize, unused);

@@ -152,7 +152,7 @@ struct Place {
 };
 
 // What a resource names in the tree.
-DWORD locate(const ModelPtr& m, const NETRESOURCEA* r, Place& out) {
+DWORD locateResource(const ModelPtr& m, const NETRESOURCEA* r, Place& out) {
   std::string remote(r ? byteView(r->lpRemoteName) : "");
   std::string provider(r ? byteView(r->lpProvider) : "");
   if (remote.empty()) {
@@ -211,7 +211,7 @@ DWORD sharesOfServer(const Place& place, std::vector<Resource>& out) {
 DWORD childrenOf(const NETRESOURCEA* r, std::vector<Resource>& out) {
   ModelPtr m = model::current();
   Place place;
-  if (DWORD rc = locate(m, r, place)) return rc;
+  if (DWORD rc = locateResource(m, r, place)) return rc;
   switch (place.kind) {
     case Kind::Root:
       for (const Provider& p : providersOf(*m))
@@ -278,7 +278,7 @@ void writeRecords(const Resource* items, std::size_t n, void* buffer) {
   }
 }
 
-DWORD done(DWORD rc) {
+DWORD browseDone(DWORD rc) {
   SetLastError(rc);
   return rc;
 }
@@ -335,7 +335,7 @@ DWORD resourceParent(const NETRESOURCEA* resource, void* buffer, DWORD* bufferSi
   if (!resource || !bufferSize || (!buffer && *bufferSize)) return ERROR_INVALID_PARAMETER;
   ModelPtr m = model::current();
   Place place;
-  if (DWORD rc = locate(m, resource, place)) return rc;
+  if (DWORD rc = locateResource(m, resource, place)) return rc;
   Resource parent;
   switch (place.kind) {
     case Kind::Root: return ERROR_BAD_NET_NAME;
@@ -372,7 +372,7 @@ DWORD resourceParent(const NETRESOURCEA* resource, void* buffer, DWORD* bufferSi
   return ERROR_SUCCESS;
 }
 
-bool validDevice(std::string_view name) {
+bool validDeviceName(std::string_view name) {
   return name.size() == 2 && name[1] == ':' &&
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
@@ -382,7 +382,7 @@ DWORD connectionPerformance(const NETRESOURCEA* resource, NETCONNECTINFOSTRUCT* 
     return ERROR_INVALID_PARAMETER;
   std::string local = upperName(byteView(resource->lpLocalName));
   std::string remote = upperName(byteView(resource->lpRemoteName));
-  if (!local.empty() && !validDevice(local)) return ERROR_BAD_DEVICE;
+  if (!local.empty() && !validDeviceName(local)) return ERROR_BAD_DEVICE;
   for (const wnet::Connection& c : wnet::connections()) {
     bool match = !local.empty() ? c.local == local : upperName(c.remote) == remote;
     if (!match || (local.empty() && remote.empty())) continue;
@@ -426,29 +426,29 @@ DWORD networkInformation(const char* provider, NETINFOSTRUCT* info) {
 
 DWORD WNetOpenEnumA(DWORD scope, DWORD type, DWORD usage, const NETRESOURCEA* resource,
                     HANDLE_ENUM* handle) {
-  return done(openEnum(scope, type, usage, resource, handle));
+  return browseDone(openEnum(scope, type, usage, resource, handle));
 }
 
 DWORD WNetEnumResourceA(HANDLE_ENUM handle, DWORD* count, void* buffer, DWORD* bufferSize) {
-  return done(enumResource(handle, count, buffer, bufferSize));
+  return browseDone(enumResource(handle, count, buffer, bufferSize));
 }
 
 DWORD WNetCloseEnum(HANDLE_ENUM handle) {
   bool removed = handles::remove(reinterpret_cast<std::uintptr_t>(handle), HandleKind::NetEnum);
-  return done(removed ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+  return browseDone(removed ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
 }
 
 DWORD WNetGetResourceParentA(const NETRESOURCEA* resource, void* buffer, DWORD* bufferSize) {
-  return done(resourceParent(resource, buffer, bufferSize));
+  return browseDone(resourceParent(resource, buffer, bufferSize));
 }
 
 DWORD WNetGetNetworkInformationA(const char* provider, NETINFOSTRUCT* info) {
-  return done(networkInformation(provider, info));
+  return browseDone(networkInformation(provider, info));
 }
 
 DWORD MultinetGetConnectionPerformanceA(const NETRESOURCEA* resource,
                                         NETCONNECTINFOSTRUCT* info) {
-  return done(connectionPerformance(resource, info));
+  return browseDone(connectionPerformance(resource, info));
 }
 
 }  // namespace winapi

@@ -134,7 +134,7 @@ BOOL GetDiskFreeSpaceA(const char* root, DWORD* sectorsPerCluster, DWORD* bytesP
   return TRUE;
 }
 
-static bool copyText(const std::string& text, char* buffer, DWORD size) {
+static bool copyDiskText(const std::string& text, char* buffer, DWORD size) {
   if (!buffer) return true;
   if (text.size() + 1 > size) return false;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -150,8 +150,8 @@ BOOL GetVolumeInformationA(const char* root, char* volumeName, DWORD volumeNameS
     SetLastError(rc);
     return FALSE;
   }
-  if (!copyText(v.volumeName, volumeName, volumeNameSize) ||
-      !copyText(v.fileSystem, fileSystemName, fileSystemNameSize)) {
+  if (!copyDiskText(v.volumeName, volumeName, volumeNameSize) ||
+      !copyDiskText(v.fileSystem, fileSystemName, fileSystemNameSize)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }

@@ -110,10 +110,6 @@ struct LogHandle {
   std::unique_ptr<StoreWatch> watch;  // NotifyChangeEventLog
 };
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
 HANDLE failHandle(DWORD code) {
   SetLastError(code);
   return nullptr;
@@ -351,7 +347,7 @@ HANDLE OpenBackupEventLogA(const char* server, const char* fileName) {
 
 BOOL CloseEventLog(HANDLE log) {
   if (!reader(log) || !handles::remove(fromHandle(log), HandleKind::EventLog))
-    return fail(ERROR_INVALID_HANDLE);
+    return failWith(ERROR_INVALID_HANDLE);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -359,22 +355,22 @@ BOOL CloseEventLog(HANDLE log) {
 BOOL ReadEventLogA(HANDLE log, DWORD flags, DWORD offset, void* buffer, DWORD size, DWORD* read,
                    DWORD* needed) {
   auto h = reader(log);
-  if (!h) return fail(ERROR_INVALID_HANDLE);
+  if (!h) return failWith(ERROR_INVALID_HANDLE);
   bool sequential = flags & EVENTLOG_SEQUENTIAL_READ, seek = flags & EVENTLOG_SEEK_READ;
   bool forwards = flags & EVENTLOG_FORWARDS_READ, backwards = flags & EVENTLOG_BACKWARDS_READ;
   if (sequential == seek || forwards == backwards || !read || !needed || (!buffer && size))
-    return fail(ERROR_INVALID_PARAMETER);
+    return failWith(ERROR_INVALID_PARAMETER);
   *read = 0;
   *needed = 0;
   std::lock_guard lock(h->mutex);
-  if (DWORD rc = refresh(*h)) return fail(rc);
+  if (DWORD rc = refresh(*h)) return failWith(rc);
   const auto& records = h->records;
   std::size_t count = records.size();
   // Positions are indexes; a record past either end is the end.
   std::ptrdiff_t at;
   if (seek) {
     if (count == 0 || offset < records.front().number || offset > records.back().number)
-      return fail(ERROR_INVALID_PARAMETER);
+      return failWith(ERROR_INVALID_PARAMETER);
     at = static_cast<std::ptrdiff_t>(offset - records.front().number);
   } else if (h->started) {
     at = h->last + (forwards ? 1 : -1);
@@ -382,7 +378,7 @@ BOOL ReadEventLogA(HANDLE log, DWORD flags, DWORD offset, void* buffer, DWORD si
     at = forwards ? 0 : static_cast<std::ptrdiff_t>(count) - 1;
   }
   auto inside = [count](std::ptrdiff_t i) { return i >= 0 && i < static_cast<std::ptrdiff_t>(count); };
-  if (!inside(at)) return fail(ERROR_HANDLE_EOF);
+  if (!inside(at)) return failWith(ERROR_HANDLE_EOF);
   auto* out = static_cast<std::uint8_t*>(buffer);
   DWORD used = 0;
   std::ptrdiff_t step = forwards ? 1 : -1;
@@ -391,7 +387,7 @@ BOOL ReadEventLogA(HANDLE log, DWORD flags, DWORD offset, void* buffer, DWORD si
     if (bytes.size() > size - used) {
       if (used == 0) {
         *needed = static_cast<DWORD>(bytes.size());
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return failWith(ERROR_INSUFFICIENT_BUFFER);
       }
       break;
     }
@@ -407,10 +403,10 @@ BOOL ReadEventLogA(HANDLE log, DWORD flags, DWORD offset, void* buffer, DWORD si
 
 BOOL GetNumberOfEventLogRecords(HANDLE log, DWORD* count) {
   auto h = reader(log);
-  if (!h) return fail(ERROR_INVALID_HANDLE);
-  if (!count) return fail(ERROR_INVALID_PARAMETER);
+  if (!h) return failWith(ERROR_INVALID_HANDLE);
+  if (!count) return failWith(ERROR_INVALID_PARAMETER);
   std::lock_guard lock(h->mutex);
-  if (DWORD rc = refresh(*h)) return fail(rc);
+  if (DWORD rc = refresh(*h)) return failWith(rc);
   *count = static_cast<DWORD>(h->records.size());
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -418,10 +414,10 @@ BOOL GetNumberOfEventLogRecords(HANDLE log, DWORD* count) {
 
 BOOL GetOldestEventLogRecord(HANDLE log, DWORD* oldest) {
   auto h = reader(log);
-  if (!h) return fail(ERROR_INVALID_HANDLE);
-  if (!oldest) return fail(ERROR_INVALID_PARAMETER);
+  if (!h) return failWith(ERROR_INVALID_HANDLE);
+  if (!oldest) return failWith(ERROR_INVALID_PARAMETER);
   std::lock_guard lock(h->mutex);
-  if (DWORD rc = refresh(*h)) return fail(rc);
+  if (DWORD rc = refresh(*h)) return failWith(rc);
   *oldest = h->records.empty() ? 0 : h->records.front().number;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -429,15 +425,15 @@ BOOL GetOldestEventLogRecord(HANDLE log, DWORD* oldest) {
 
 BOOL NotifyChangeEventLog(HANDLE log, HANDLE event) {
   auto h = reader(log);
-  if (!h) return fail(ERROR_INVALID_HANDLE);
+  if (!h) return failWith(ERROR_INVALID_HANDLE);
   auto e = sync::eventOf(event);
-  if (!e) return fail(ERROR_INVALID_HANDLE);
+  if (!e) return failWith(ERROR_INVALID_HANDLE);
   // Only this computer's live logs change under a reader.
-  if (!h->host.empty() || h->backup) return fail(ERROR_INVALID_HANDLE);
+  if (!h->host.empty() || h->backup) return failWith(ERROR_INVALID_HANDLE);
   std::lock_guard lock(h->mutex);
   h->watch.reset();
   auto watch = std::make_unique<StoreWatch>(h->path, std::move(e));
-  if (!watch->running()) return fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (!watch->running()) return failWith(ERROR_NOT_ENOUGH_MEMORY);
   h->watch = std::move(watch);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -450,7 +446,7 @@ HANDLE RegisterEventSourceA(const char* server, const char* sourceName) {
 BOOL DeregisterEventSource(HANDLE source) {
   auto h = handles::get<LogHandle>(fromHandle(source), HandleKind::EventLog);
   if (!h || !h->writer || !handles::remove(fromHandle(source), HandleKind::EventLog))
-    return fail(ERROR_INVALID_HANDLE);
+    return failWith(ERROR_INVALID_HANDLE);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -458,8 +454,8 @@ BOOL DeregisterEventSource(HANDLE source) {
 BOOL ReportEventA(HANDLE source, WORD type, WORD category, DWORD eventId, PSID userSid,
                   WORD numStrings, DWORD dataSize, const char** strings, const void* data) {
   auto h = handles::get<LogHandle>(fromHandle(source), HandleKind::EventLog);
-  if (!h || !h->writer) return fail(ERROR_INVALID_HANDLE);
-  if ((numStrings && !strings) || (dataSize && !data)) return fail(ERROR_INVALID_PARAMETER);
+  if (!h || !h->writer) return failWith(ERROR_INVALID_HANDLE);
+  if ((numStrings && !strings) || (dataSize && !data)) return failWith(ERROR_INVALID_PARAMETER);
   evt::Record r;
   r.type = type;
   r.category = category;
@@ -469,7 +465,7 @@ BOOL ReportEventA(HANDLE source, WORD type, WORD category, DWORD eventId, PSID u
   for (WORD i = 0; i < numStrings; ++i) r.strings.emplace_back(byteView(strings[i]));
   if (userSid) {
     auto* sid = static_cast<const std::uint8_t*>(userSid);
-    if (!sid::validBytes(sid, 68)) return fail(ERROR_INVALID_SID);
+    if (!sid::validBytes(sid, 68)) return failWith(ERROR_INVALID_SID);
     r.sid.assign(reinterpret_cast<const char*>(sid), sid::lengthOf(sid));
   }
   if (dataSize) r.data.assign(static_cast<const char*>(data), dataSize);
@@ -484,7 +480,7 @@ BOOL ReportEventA(HANDLE source, WORD type, WORD category, DWORD eventId, PSID u
     hostName = h->host;
     rc = eventlog::appendToHost(h->host, h->log, r);
   }
-  if (rc) return fail(rc);
+  if (rc) return failWith(rc);
   std::string details = h->log + " #" + std::to_string(r.number) + " " + r.source + " id " +
                         std::to_string(eventId) + " type " + std::to_string(type);
   for (const std::string& s : r.strings) details += " | " + s;

@@ -25,7 +25,7 @@ std::string utcNow() {
   return buf;
 }
 
-std::string text(const Json& entry, const char* key) {
+std::string entryText(const Json& entry, const char* key) {
   auto it = entry.find(key);
   return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -66,13 +66,13 @@ std::vector<JournalEntry> Journal::entries() {
   for (const Json& e : *it) {
     if (!e.is_object()) continue;
     JournalEntry je;
-    je.time = text(e, "time");
+    je.time = entryText(e, "time");
     auto pid = e.find("pid");
     if (pid != e.end() && pid->is_number_integer()) je.pid = pid->get<long>();
-    je.kind = text(e, "kind");
-    je.host = text(e, "host");
-    je.identity = text(e, "identity");
-    je.details = text(e, "details");
+    je.kind = entryText(e, "kind");
+    je.host = entryText(e, "host");
+    je.identity = entryText(e, "identity");
+    je.details = entryText(e, "details");
     out.push_back(std::move(je));
   }
   return out;

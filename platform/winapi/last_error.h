@@ -8,4 +8,16 @@ namespace winapi {
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
+// A call that fails leaves its reason as the last error and returns FALSE;
+// one that succeeds clears it.
+inline BOOL failWith(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+inline BOOL succeedWithNoError() {
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 }  // namespace winapi

@@ -55,7 +55,7 @@ State& state() {
   return s;
 }
 
-std::string text(const char* p) { return p ? p : ""; }
+std::string textOrEmpty(const char* p) { return p ? p : ""; }
 
 const Json* mapiSection(const Model& model) {
   const Json* raw = model.local.raw;
@@ -136,7 +136,7 @@ MapiRecipDesc* newRecipient(const std::string& name, const std::string& address,
   return r;
 }
 
-std::string readFile(const std::string& path, bool& ok) {
+std::string readMessageFile(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
   ok = static_cast<bool>(in);
   std::ostringstream s;
@@ -261,17 +261,17 @@ ULONG deliverToMaildir(const std::string& folder, const std::string& message, st
 ULONG gather(const Profile& profile, const MapiMessage& in, mapimsg::Message& out,
              std::vector<std::string>& envelope) {
   out.from = {profile.display, profile.address};
-  out.subject = text(in.lpszSubject);
-  out.text = text(in.lpszNoteText);
+  out.subject = textOrEmpty(in.lpszSubject);
+  out.text = textOrEmpty(in.lpszNoteText);
   out.receiptRequested = in.flFlags & MAPI_RECEIPT_REQUESTED;
   if (in.nRecipCount == 0 || !in.lpRecips) return MAPI_E_INVALID_RECIPS;
   for (ULONG i = 0; i < in.nRecipCount; ++i) {
     const MapiRecipDesc& r = in.lpRecips[i];
-    std::string address = mapimsg::plainAddress(text(r.lpszAddress).empty() ? text(r.lpszName)
-                                                                            : text(r.lpszAddress));
+    std::string address = mapimsg::plainAddress(textOrEmpty(r.lpszAddress).empty() ? textOrEmpty(r.lpszName)
+                                                                            : textOrEmpty(r.lpszAddress));
     if (!mapimsg::validAddress(address)) return MAPI_E_INVALID_RECIPS;
     // A raw address given as its own name ("SMTP:x@y") shows as the address.
-    std::string name = text(r.lpszName);
+    std::string name = textOrEmpty(r.lpszName);
     mapimsg::Address a{mapimsg::plainAddress(name) == address ? std::string() : name, address};
     if (r.ulRecipClass == 1) out.to.push_back(a);
     else if (r.ulRecipClass == 2) out.cc.push_back(a);
@@ -283,17 +283,17 @@ ULONG gather(const Profile& profile, const MapiMessage& in, mapimsg::Message& ou
     const MapiFileDesc& f = in.lpFiles[i];
     std::string path;
     try {
-      path = rtl::mapWindowsPath(text(f.lpszPathName));
+      path = rtl::mapWindowsPath(textOrEmpty(f.lpszPathName));
     } catch (const std::exception&) {
       return MAPI_E_ATTACHMENT_NOT_FOUND;
     }
     std::error_code ec;
-    if (text(f.lpszPathName).empty() || !std::filesystem::is_regular_file(path, ec))
+    if (textOrEmpty(f.lpszPathName).empty() || !std::filesystem::is_regular_file(path, ec))
       return MAPI_E_ATTACHMENT_NOT_FOUND;
     bool ok = false;
-    std::string content = readFile(path, ok);
+    std::string content = readMessageFile(path, ok);
     if (!ok) return MAPI_E_ATTACHMENT_OPEN_FAILURE;
-    std::string name = text(f.lpszFileName);
+    std::string name = textOrEmpty(f.lpszFileName);
     if (name.empty()) name = std::filesystem::path(path).filename().string();
     out.attachments.push_back({name, std::move(content)});
   }
@@ -319,8 +319,8 @@ ULONG MAPILogon(std::uintptr_t, const char* profile, const char* password, FLAGS
                 LHANDLE* session) {
   if (!session) return MAPI_E_FAILURE;
   Profile p;
-  if (!findProfile(text(profile), p)) return MAPI_E_LOGIN_FAILURE;
-  if (!p.password.empty() && text(password) != p.password) return MAPI_E_LOGIN_FAILURE;
+  if (!findProfile(textOrEmpty(profile), p)) return MAPI_E_LOGIN_FAILURE;
+  if (!p.password.empty() && textOrEmpty(password) != p.password) return MAPI_E_LOGIN_FAILURE;
   State& s = state();
   std::lock_guard lock(s.mutex);
   *session = ++s.next;
@@ -427,17 +427,17 @@ ULONG MAPISaveMail(LHANDLE session, std::uintptr_t, MapiMessage* message, FLAGS,
   Profile p;
   if (session ? !sessionProfile(session, p) : !findProfile("", p))
     return session ? MAPI_E_INVALID_SESSION : MAPI_E_LOGIN_FAILURE;
-  Json saved{{"subject", text(message->lpszSubject)},
-             {"text", text(message->lpszNoteText)},
+  Json saved{{"subject", textOrEmpty(message->lpszSubject)},
+             {"text", textOrEmpty(message->lpszNoteText)},
              {"profile", p.name},
              {"recipients", Json::array()},
              {"files", Json::array()}};
   for (ULONG i = 0; message->lpRecips && i < message->nRecipCount; ++i)
     saved["recipients"].push_back({{"class", message->lpRecips[i].ulRecipClass},
-                                   {"name", text(message->lpRecips[i].lpszName)},
-                                   {"address", text(message->lpRecips[i].lpszAddress)}});
+                                   {"name", textOrEmpty(message->lpRecips[i].lpszName)},
+                                   {"address", textOrEmpty(message->lpRecips[i].lpszAddress)}});
   for (ULONG i = 0; message->lpFiles && i < message->nFileCount; ++i)
-    saved["files"].push_back(text(message->lpFiles[i].lpszPathName));
+    saved["files"].push_back(textOrEmpty(message->lpFiles[i].lpszPathName));
   std::string id(messageId, strnlen(messageId, 511));
   DWORD rc = model::update([&](Json& doc) {
     Json& mapi = doc["local"]["mapi"];

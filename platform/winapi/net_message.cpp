@@ -15,7 +15,7 @@
 namespace winapi {
 namespace {
 
-std::string text(LPCWSTR w) { return fromWide(wideView(w)); }
+std::string narrowText(LPCWSTR w) { return fromWide(wideView(w)); }
 
 bool messengerOn(const Model& m, const Host* host) {
   if (host) return host->messenger;
@@ -53,7 +53,7 @@ bool holds(const std::vector<std::string>& names, const std::string& name) {
 
 // The target of a name function: an administrator, and the messenger running.
 DWORD openNames(LPCWSTR server, Target& t) {
-  if (DWORD rc = openTarget(text(server), Family::Net, Level::Admin, t)) return rc;
+  if (DWORD rc = openTarget(narrowText(server), Family::Net, Level::Admin, t)) return rc;
   if (!messengerOn(*t.model, t.host)) return NERR_MsgNotStarted;
   return ERROR_SUCCESS;
 }
@@ -93,14 +93,14 @@ NET_API_STATUS NetMessageBufferSend(LPCWSTR server, LPCWSTR messageName, LPCWSTR
                                     LPBYTE buffer, DWORD length) {
   if (!messageName || (!buffer && length)) return ERROR_INVALID_PARAMETER;
   Target t;
-  if (DWORD rc = openTarget(text(server), Family::Net, Level::User, t)) return rc;
-  std::string to = text(messageName);
+  if (DWORD rc = openTarget(narrowText(server), Family::Net, Level::User, t)) return rc;
+  std::string to = narrowText(messageName);
   if (to.size() > kMaxNameLength) return ERROR_INVALID_NAME;
   std::u16string wide(length / 2, u'\0');
   if (!wide.empty()) std::memcpy(wide.data(), buffer, wide.size() * sizeof(char16_t));
   wide.resize(std::u16string_view(wide.c_str()).size());  // up to the terminator
   std::string message = fromWide(wide);
-  std::string from = text(fromName);
+  std::string from = narrowText(fromName);
   if (from.empty()) from = t.name;
 
   const Model& m = *t.model;
@@ -135,7 +135,7 @@ NET_API_STATUS NetMessageBufferSend(LPCWSTR server, LPCWSTR messageName, LPCWSTR
 }
 
 NET_API_STATUS NetMessageNameAdd(LPCWSTR server, LPCWSTR messageName) {
-  std::string name = text(messageName);
+  std::string name = narrowText(messageName);
   if (DWORD rc = checkName(name)) return rc;
   Target t;
   if (DWORD rc = openNames(server, t)) return rc;
@@ -144,7 +144,7 @@ NET_API_STATUS NetMessageNameAdd(LPCWSTR server, LPCWSTR messageName) {
 }
 
 NET_API_STATUS NetMessageNameDel(LPCWSTR server, LPCWSTR messageName) {
-  std::string name = text(messageName);
+  std::string name = narrowText(messageName);
   if (DWORD rc = checkName(name)) return rc;
   Target t;
   if (DWORD rc = openNames(server, t)) return rc;

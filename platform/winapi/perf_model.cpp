@@ -26,7 +26,7 @@ std::string text(const Json& o, const char* key) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-const Json* counterValue(const Json& counter) {
+const Json* modelCounterValue(const Json& counter) {
   for (const char* key : {"values", "value"}) {
     auto it = counter.find(key);
     if (it != counter.end()) return &*it;
@@ -85,7 +85,7 @@ Sample sampleModel(const Json* perf, const std::string& systemName, std::uint64_
         for (const Json& jc : *counters) {
           if (!jc.is_object() || text(jc, "name").empty()) continue;
           o.counters.push_back({text(jc, "name"), text(jc, "help"), kLargeRawCount});
-          defaults.push_back(counterValue(jc));
+          defaults.push_back(modelCounterValue(jc));
         }
       auto valuesFor = [&](const Json* overrides) {
         std::vector<std::int64_t> v;

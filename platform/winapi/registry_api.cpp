@@ -86,7 +86,7 @@ LONG withView(HKEY key, REGSAM need, KeyView& view, bool forOpen = false) {
   return rc;
 }
 
-LONG done(LONG rc) {
+LONG registryDone(LONG rc) {
   SetLastError(static_cast<DWORD>(rc));
   return rc;
 }
@@ -132,67 +132,67 @@ LONG viewOf(const KeyRef& ref, KeyView& view) {
 }  // namespace registry
 
 LONG RegConnectRegistryA(const char* machineName, HKEY key, PHKEY result) {
-  if (!result) return done(code(ERROR_INVALID_PARAMETER));
+  if (!result) return registryDone(code(ERROR_INVALID_PARAMETER));
   if (key != reg::HKEY_LOCAL_MACHINE && key != reg::HKEY_USERS &&
       key != reg::HKEY_PERFORMANCE_DATA)
-    return done(code(ERROR_INVALID_HANDLE));
+    return registryDone(code(ERROR_INVALID_HANDLE));
   Target t;
   if (DWORD rc = openTarget(byteView(machineName), Family::Registry, Level::User, t);
       rc != ERROR_SUCCESS)
-    return done(code(rc));
-  if (!t.local() && !t.host->remoteRegistry) return done(code(ERROR_BAD_NETPATH));
-  if (t.local() && key == reg::HKEY_USERS) return done(code(ERROR_INVALID_HANDLE));
+    return registryDone(code(rc));
+  if (!t.local() && !t.host->remoteRegistry) return registryDone(code(ERROR_BAD_NETPATH));
+  if (t.local() && key == reg::HKEY_USERS) return registryDone(code(ERROR_INVALID_HANDLE));
   *result = addKey(KeyRef{t.local() ? std::string() : t.host->name, key, {}, reg::KEY_READ});
-  return done(kSuccess);
+  return registryDone(kSuccess);
 }
 
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD /*options*/, REGSAM desired, PHKEY result) {
-  if (!result) return done(code(ERROR_INVALID_PARAMETER));
+  if (!result) return registryDone(code(ERROR_INVALID_PARAMETER));
   KeyRef ref;
-  if (LONG rc = resolve(key, ref); rc != kSuccess) return done(rc);
+  if (LONG rc = resolve(key, ref); rc != kSuccess) return registryDone(rc);
   REGSAM access = effectiveAccess(desired);
-  if (access & kWriteRights) return done(code(ERROR_ACCESS_DENIED));
+  if (access & kWriteRights) return registryDone(code(ERROR_ACCESS_DENIED));
   std::vector<std::string> parts;
-  if (LONG rc = splitPath(subKey, parts); rc != kSuccess) return done(rc);
+  if (LONG rc = splitPath(subKey, parts); rc != kSuccess) return registryDone(rc);
   ref.path.insert(ref.path.end(), parts.begin(), parts.end());
   ref.access = access;
   KeyView view;
-  if (LONG rc = registry::viewOf(ref, view); rc != kSuccess) return done(rc);
+  if (LONG rc = registry::viewOf(ref, view); rc != kSuccess) return registryDone(rc);
   *result = addKey(std::move(ref));
-  return done(kSuccess);
+  return registryDone(kSuccess);
 }
 
 LONG RegCloseKey(HKEY key) {
-  if (isPredefined(key)) return done(kSuccess);
-  return done(handles::remove(reinterpret_cast<std::uintptr_t>(key), HandleKind::RegistryKey)
+  if (isPredefined(key)) return registryDone(kSuccess);
+  return registryDone(handles::remove(reinterpret_cast<std::uintptr_t>(key), HandleKind::RegistryKey)
                   ? kSuccess
                   : code(ERROR_INVALID_HANDLE));
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*reserved*/,
                    char* className, DWORD* classSize, FILETIME* lastWriteTime) {
-  if (!nameSize) return done(code(ERROR_INVALID_PARAMETER));
+  if (!nameSize) return registryDone(code(ERROR_INVALID_PARAMETER));
   KeyView view;
-  if (LONG rc = withView(key, reg::KEY_ENUMERATE_SUB_KEYS, view); rc != kSuccess) return done(rc);
-  if (index >= view.subkeys.size()) return done(code(ERROR_NO_MORE_ITEMS));
+  if (LONG rc = withView(key, reg::KEY_ENUMERATE_SUB_KEYS, view); rc != kSuccess) return registryDone(rc);
+  if (index >= view.subkeys.size()) return registryDone(code(ERROR_NO_MORE_ITEMS));
   const std::string& s = view.subkeys[index];
-  if (!name || *nameSize <= s.size()) return done(code(ERROR_MORE_DATA));
+  if (!name || *nameSize <= s.size()) return registryDone(code(ERROR_MORE_DATA));
   std::memcpy(name, s.c_str(), s.size() + 1);
   *nameSize = static_cast<DWORD>(s.size());
   if (className && classSize && *classSize) className[0] = '\0';
   if (classSize) *classSize = 0;
   if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
-  return done(kSuccess);
+  return registryDone(kSuccess);
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize,
                    DWORD* /*reserved*/, DWORD* type, BYTE* data, DWORD* dataSize) {
-  if (!valueNameSize) return done(code(ERROR_INVALID_PARAMETER));
+  if (!valueNameSize) return registryDone(code(ERROR_INVALID_PARAMETER));
   KeyView view;
-  if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return done(rc);
-  if (index >= view.values.size()) return done(code(ERROR_NO_MORE_ITEMS));
+  if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return registryDone(rc);
+  if (index >= view.values.size()) return registryDone(code(ERROR_NO_MORE_ITEMS));
   const RegNode::Value& v = view.values[index];
-  if (!valueName || *valueNameSize <= v.name.size()) return done(code(ERROR_MORE_DATA));
+  if (!valueName || *valueNameSize <= v.name.size()) return registryDone(code(ERROR_MORE_DATA));
   std::memcpy(valueName, v.name.c_str(), v.name.size() + 1);
   *valueNameSize = static_cast<DWORD>(v.name.size());
   if (type) *type = v.type;
@@ -200,9 +200,9 @@ LONG RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize,
     bool fits = *dataSize >= v.data.size();
     if (data && fits) std::memcpy(data, v.data.data(), v.data.size());
     *dataSize = static_cast<DWORD>(v.data.size());
-    if (data && !fits) return done(code(ERROR_MORE_DATA));
+    if (data && !fits) return registryDone(code(ERROR_MORE_DATA));
   }
-  return done(kSuccess);
+  return registryDone(kSuccess);
 }
 
 LONG RegQueryInfoKeyA(HKEY key, char* className, DWORD* classSize, DWORD* /*reserved*/,
@@ -210,7 +210,7 @@ LONG RegQueryInfoKeyA(HKEY key, char* className, DWORD* classSize, DWORD* /*rese
                       DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityDescriptor,
                       FILETIME* lastWriteTime) {
   KeyView view;
-  if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return done(rc);
+  if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return registryDone(rc);
   if (className && classSize && *classSize) className[0] = '\0';
   if (classSize) *classSize = 0;
   if (subKeys) *subKeys = static_cast<DWORD>(view.subkeys.size());
@@ -230,28 +230,28 @@ LONG RegQueryInfoKeyA(HKEY key, char* className, DWORD* classSize, DWORD* /*rese
   if (maxValueLength) *maxValueLength = static_cast<DWORD>(longestData);
   if (securityDescriptor) *securityDescriptor = 0;
   if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
-  return done(kSuccess);
+  return registryDone(kSuccess);
 }
 
 LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* /*reserved*/, DWORD* type, BYTE* data,
                       DWORD* dataSize) {
-  if (data && !dataSize) return done(code(ERROR_INVALID_PARAMETER));
+  if (data && !dataSize) return registryDone(code(ERROR_INVALID_PARAMETER));
   KeyView view;
-  if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return done(rc);
+  if (LONG rc = withView(key, reg::KEY_QUERY_VALUE, view); rc != kSuccess) return registryDone(rc);
   if (KeyRef ref; resolve(key, ref) == kSuccess && ref.root == reg::HKEY_PERFORMANCE_DATA)
-    return done(registry::performanceValue(ref, byteView(valueName), type, data, dataSize));
+    return registryDone(registry::performanceValue(ref, byteView(valueName), type, data, dataSize));
   std::string wanted = upperName(byteView(valueName));
   auto it = std::find_if(view.values.begin(), view.values.end(),
                          [&](const RegNode::Value& v) { return upperName(v.name) == wanted; });
-  if (it == view.values.end()) return done(code(ERROR_FILE_NOT_FOUND));
+  if (it == view.values.end()) return registryDone(code(ERROR_FILE_NOT_FOUND));
   if (type) *type = it->type;
   if (dataSize) {
     bool fits = *dataSize >= it->data.size();
     if (data && fits) std::memcpy(data, it->data.data(), it->data.size());
     *dataSize = static_cast<DWORD>(it->data.size());
-    if (data && !fits) return done(code(ERROR_MORE_DATA));
+    if (data && !fits) return registryDone(code(ERROR_MORE_DATA));
   }
-  return done(kSuccess);
+  return registryDone(kSuccess);
 }
 
 }  // namespace winapi

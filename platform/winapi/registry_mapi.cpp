@@ -16,7 +16,7 @@ RegNode::Value textValue(const std::string& name, const std::string& text) {
   return RegNode::Value{name, reg::REG_SZ, data};
 }
 
-void addSubkey(KeyView& view, const std::string& name) {
+void addMapiSubkey(KeyView& view, const std::string& name) {
   for (const std::string& s : view.subkeys)
     if (upperName(s) == upperName(name)) return;
   auto at = std::lower_bound(
@@ -39,9 +39,9 @@ LONG overlay(const KeyRef& ref, LONG rc, KeyView& view, const std::vector<std::s
   if (rc != 0 && rc != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) return rc;
   if (rc != 0) view = KeyView{};
   if (ref.path.size() < key.size()) {
-    addSubkey(view, key[ref.path.size()]);
+    addMapiSubkey(view, key[ref.path.size()]);
   } else if (ref.path.size() == key.size()) {
-    for (const std::string& c : children) addSubkey(view, c);
+    for (const std::string& c : children) addMapiSubkey(view, c);
     for (RegNode::Value& v : values) {
       std::erase_if(view.values, [&](const RegNode::Value& o) { return upperName(o.name) == upperName(v.name); });
       view.values.push_back(std::move(v));

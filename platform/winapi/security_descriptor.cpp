@@ -148,15 +148,6 @@ namespace {
 using sd::Descriptor;
 using sd::List;
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
-BOOL succeed() {
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
 bool selfRelative(const void* p) {
   return (static_cast<const SECURITY_DESCRIPTOR*>(p)->Control & SE_SELF_RELATIVE) != 0;
 }
@@ -176,16 +167,16 @@ void* partOf(void* sdp, std::size_t relField, void* SECURITY_DESCRIPTOR::*absFie
 std::size_t aclLength(const void* acl) { return static_cast<const ACL*>(acl)->AclSize; }
 
 BOOL addAce(PACL aclp, DWORD revision, BYTE type, BYTE flags, DWORD mask, PSID sidp) {
-  if (!aclp || !sidp || !IsValidSid(sidp)) return fail(ERROR_INVALID_PARAMETER);
-  if (revision != ACL_REVISION && revision != 4) return fail(ERROR_INVALID_PARAMETER);
+  if (!aclp || !sidp || !IsValidSid(sidp)) return failWith(ERROR_INVALID_PARAMETER);
+  if (revision != ACL_REVISION && revision != 4) return failWith(ERROR_INVALID_PARAMETER);
   auto* acl = static_cast<ACL*>(aclp);
   List list;
-  if (!sd::decodeAcl(bytes(aclp), acl->AclSize, list)) return fail(ERROR_INVALID_ACL);
+  if (!sd::decodeAcl(bytes(aclp), acl->AclSize, list)) return failWith(ERROR_INVALID_ACL);
   list.declaredSize = 0;
   std::size_t used = sd::encodeAcl(list).size();
   std::size_t sidLength = GetLengthSid(sidp);
   std::size_t aceSize = 8 + sidLength;
-  if (used + aceSize > acl->AclSize) return fail(ERROR_ALLOTTED_SPACE_EXCEEDED);
+  if (used + aceSize > acl->AclSize) return failWith(ERROR_ALLOTTED_SPACE_EXCEEDED);
   std::uint8_t* at = bytes(aclp) + used;
   at[0] = type;
   at[1] = flags;
@@ -194,28 +185,28 @@ BOOL addAce(PACL aclp, DWORD revision, BYTE type, BYTE flags, DWORD mask, PSID s
   std::memcpy(at + 4, &mask, 4);
   std::memcpy(at + 8, sidp, sidLength);
   acl->AceCount = static_cast<WORD>(acl->AceCount + 1);
-  return succeed();
+  return succeedWithNoError();
 }
 
 }  // namespace
 
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sdp, DWORD revision) {
-  if (!sdp) return fail(ERROR_INVALID_PARAMETER);
-  if (revision != SECURITY_DESCRIPTOR_REVISION) return fail(ERROR_UNKNOWN_REVISION);
+  if (!sdp) return failWith(ERROR_INVALID_PARAMETER);
+  if (revision != SECURITY_DESCRIPTOR_REVISION) return failWith(ERROR_UNKNOWN_REVISION);
   std::memset(sdp, 0, sizeof(SECURITY_DESCRIPTOR));
   static_cast<SECURITY_DESCRIPTOR*>(sdp)->Revision = SECURITY_DESCRIPTOR_REVISION;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL MakeAbsoluteSD(PSECURITY_DESCRIPTOR rel, PSECURITY_DESCRIPTOR abs, DWORD* absSize, PACL dacl,
                     DWORD* daclSize, PACL sacl, DWORD* saclSize, PSID owner, DWORD* ownerSize,
                     PSID group, DWORD* groupSize) {
   if (!rel || !absSize || !daclSize || !saclSize || !ownerSize || !groupSize)
-    return fail(ERROR_INVALID_PARAMETER);
+    return failWith(ERROR_INVALID_PARAMETER);
   std::size_t length = sd::declaredLength(bytes(rel));
-  if (length == 0) return fail(ERROR_BAD_DESCRIPTOR_FORMAT);
+  if (length == 0) return failWith(ERROR_BAD_DESCRIPTOR_FORMAT);
   Descriptor d;
-  if (!sd::decodeSelfRelative(bytes(rel), length, d)) return fail(ERROR_INVALID_SECURITY_DESCR);
+  if (!sd::decodeSelfRelative(bytes(rel), length, d)) return failWith(ERROR_INVALID_SECURITY_DESCR);
   std::vector<std::uint8_t> daclBytes = d.dacl ? sd::encodeAcl(*d.dacl) : std::vector<std::uint8_t>{};
   std::vector<std::uint8_t> saclBytes = d.sacl ? sd::encodeAcl(*d.sacl) : std::vector<std::uint8_t>{};
   bool shortBuffer = *absSize < sizeof(SECURITY_DESCRIPTOR) || *daclSize < daclBytes.size() ||
@@ -228,7 +219,7 @@ BOOL MakeAbsoluteSD(PSECURITY_DESCRIPTOR rel, PSECURITY_DESCRIPTOR abs, DWORD* a
   *groupSize = static_cast<DWORD>(d.group.size());
   if (shortBuffer || !abs || (!daclBytes.empty() && !dacl) || (!saclBytes.empty() && !sacl) ||
       (!d.owner.empty() && !owner) || (!d.group.empty() && !group))
-    return fail(ERROR_INSUFFICIENT_BUFFER);
+    return failWith(ERROR_INSUFFICIENT_BUFFER);
   auto* out = static_cast<SECURITY_DESCRIPTOR*>(abs);
   *out = SECURITY_DESCRIPTOR{SECURITY_DESCRIPTOR_REVISION, 0,
                              static_cast<WORD>(d.control & ~SE_SELF_RELATIVE), nullptr, nullptr,
@@ -242,12 +233,12 @@ BOOL MakeAbsoluteSD(PSECURITY_DESCRIPTOR rel, PSECURITY_DESCRIPTOR abs, DWORD* a
   out->Sacl = copy(sacl, saclBytes);
   out->Owner = copy(owner, d.owner);
   out->Group = copy(group, d.group);
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR abs, PSECURITY_DESCRIPTOR rel, DWORD* length) {
-  if (!abs || !length) return fail(ERROR_INVALID_PARAMETER);
-  if (selfRelative(abs)) return fail(ERROR_BAD_DESCRIPTOR_FORMAT);
+  if (!abs || !length) return failWith(ERROR_INVALID_PARAMETER);
+  if (selfRelative(abs)) return failWith(ERROR_BAD_DESCRIPTOR_FORMAT);
   const auto* a = static_cast<const SECURITY_DESCRIPTOR*>(abs);
   Descriptor d;
   d.control = a->Control;
@@ -258,7 +249,7 @@ BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR abs, PSECURITY_DESCRIPTOR rel, DWOR
     return true;
   };
   if (!sidBytes(a->Owner, d.owner) || !sidBytes(a->Group, d.group))
-    return fail(ERROR_INVALID_SECURITY_DESCR);
+    return failWith(ERROR_INVALID_SECURITY_DESCR);
   auto list = [&](PACL acl, WORD bit, std::optional<List>& where) {
     if (!(a->Control & bit) || !acl) return true;
     List l;
@@ -267,7 +258,7 @@ BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR abs, PSECURITY_DESCRIPTOR rel, DWOR
     return true;
   };
   if (!list(a->Dacl, SE_DACL_PRESENT, d.dacl) || !list(a->Sacl, SE_SACL_PRESENT, d.sacl))
-    return fail(ERROR_INVALID_ACL);
+    return failWith(ERROR_INVALID_ACL);
   std::vector<std::uint8_t> out = sd::encodeSelfRelative(d);
   // A present but empty-pointer list stays present in the result.
   bool nullDacl = (a->Control & SE_DACL_PRESENT) && !a->Dacl;
@@ -281,79 +272,79 @@ BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR abs, PSECURITY_DESCRIPTOR rel, DWOR
   }
   if (!rel || *length < out.size()) {
     *length = static_cast<DWORD>(out.size());
-    return fail(ERROR_INSUFFICIENT_BUFFER);
+    return failWith(ERROR_INSUFFICIENT_BUFFER);
   }
   *length = static_cast<DWORD>(out.size());
   std::memcpy(rel, out.data(), out.size());
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR sdp, SECURITY_DESCRIPTOR_CONTROL* control,
                                   DWORD* revision) {
-  if (!sdp || !control || !revision) return fail(ERROR_INVALID_PARAMETER);
+  if (!sdp || !control || !revision) return failWith(ERROR_INVALID_PARAMETER);
   const auto* s = static_cast<const SECURITY_DESCRIPTOR*>(sdp);
   *control = s->Control;
   *revision = s->Revision;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR sdp, SECURITY_DESCRIPTOR_CONTROL mask,
                                   SECURITY_DESCRIPTOR_CONTROL bits) {
-  if (!sdp || (mask & ~SE_SETTABLE_CONTROL) || (bits & ~mask)) return fail(ERROR_INVALID_PARAMETER);
+  if (!sdp || (mask & ~SE_SETTABLE_CONTROL) || (bits & ~mask)) return failWith(ERROR_INVALID_PARAMETER);
   auto* s = static_cast<SECURITY_DESCRIPTOR*>(sdp);
   s->Control = static_cast<WORD>((s->Control & ~mask) | bits);
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sdp, PSID* owner, BOOL* defaulted) {
-  if (!sdp || !owner || !defaulted) return fail(ERROR_INVALID_PARAMETER);
+  if (!sdp || !owner || !defaulted) return failWith(ERROR_INVALID_PARAMETER);
   *owner = partOf(sdp, 4, &SECURITY_DESCRIPTOR::Owner);
   *defaulted = (static_cast<SECURITY_DESCRIPTOR*>(sdp)->Control & SE_OWNER_DEFAULTED) ? TRUE : FALSE;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL GetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sdp, PSID* group, BOOL* defaulted) {
-  if (!sdp || !group || !defaulted) return fail(ERROR_INVALID_PARAMETER);
+  if (!sdp || !group || !defaulted) return failWith(ERROR_INVALID_PARAMETER);
   *group = partOf(sdp, 8, &SECURITY_DESCRIPTOR::Group);
   *defaulted = (static_cast<SECURITY_DESCRIPTOR*>(sdp)->Control & SE_GROUP_DEFAULTED) ? TRUE : FALSE;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sdp, PSID owner, BOOL defaulted) {
-  if (!sdp) return fail(ERROR_INVALID_PARAMETER);
-  if (selfRelative(sdp)) return fail(ERROR_BAD_DESCRIPTOR_FORMAT);
+  if (!sdp) return failWith(ERROR_INVALID_PARAMETER);
+  if (selfRelative(sdp)) return failWith(ERROR_BAD_DESCRIPTOR_FORMAT);
   auto* s = static_cast<SECURITY_DESCRIPTOR*>(sdp);
   s->Owner = owner;
   s->Control = static_cast<WORD>(defaulted ? s->Control | SE_OWNER_DEFAULTED
                                            : s->Control & ~SE_OWNER_DEFAULTED);
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sdp, PSID group, BOOL defaulted) {
-  if (!sdp) return fail(ERROR_INVALID_PARAMETER);
-  if (selfRelative(sdp)) return fail(ERROR_BAD_DESCRIPTOR_FORMAT);
+  if (!sdp) return failWith(ERROR_INVALID_PARAMETER);
+  if (selfRelative(sdp)) return failWith(ERROR_BAD_DESCRIPTOR_FORMAT);
   auto* s = static_cast<SECURITY_DESCRIPTOR*>(sdp);
   s->Group = group;
   s->Control = static_cast<WORD>(defaulted ? s->Control | SE_GROUP_DEFAULTED
                                            : s->Control & ~SE_GROUP_DEFAULTED);
-  return succeed();
+  return succeedWithNoError();
 }
 
 static BOOL getList(PSECURITY_DESCRIPTOR sdp, BOOL* present, PACL* acl, BOOL* defaulted,
                     WORD presentBit, WORD defaultedBit, std::size_t relField,
                     void* SECURITY_DESCRIPTOR::*absField) {
-  if (!sdp || !present || !acl || !defaulted) return fail(ERROR_INVALID_PARAMETER);
+  if (!sdp || !present || !acl || !defaulted) return failWith(ERROR_INVALID_PARAMETER);
   WORD control = static_cast<SECURITY_DESCRIPTOR*>(sdp)->Control;
   *present = (control & presentBit) ? TRUE : FALSE;
   *acl = *present ? partOf(sdp, relField, absField) : nullptr;
   *defaulted = (control & defaultedBit) ? TRUE : FALSE;
-  return succeed();
+  return succeedWithNoError();
 }
 
 static BOOL setList(PSECURITY_DESCRIPTOR sdp, BOOL present, PACL acl, BOOL defaulted,
                     WORD presentBit, WORD defaultedBit, void* SECURITY_DESCRIPTOR::*absField) {
-  if (!sdp) return fail(ERROR_INVALID_PARAMETER);
-  if (selfRelative(sdp)) return fail(ERROR_BAD_DESCRIPTOR_FORMAT);
+  if (!sdp) return failWith(ERROR_INVALID_PARAMETER);
+  if (selfRelative(sdp)) return failWith(ERROR_BAD_DESCRIPTOR_FORMAT);
   auto* s = static_cast<SECURITY_DESCRIPTOR*>(sdp);
   WORD c = s->Control & static_cast<WORD>(~(presentBit | defaultedBit));
   if (present) {
@@ -364,7 +355,7 @@ static BOOL setList(PSECURITY_DESCRIPTOR sdp, BOOL present, PACL acl, BOOL defau
     s->*absField = nullptr;
   }
   s->Control = c;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sdp, BOOL* present, PACL* dacl, BOOL* defaulted) {
@@ -386,11 +377,11 @@ BOOL SetSecurityDescriptorSacl(PSECURITY_DESCRIPTOR sdp, BOOL present, PACL sacl
 
 BOOL InitializeAcl(PACL aclp, DWORD length, DWORD revision) {
   if (!aclp || length < sizeof(ACL) || length > 0xFFFF || (revision != ACL_REVISION && revision != 4))
-    return fail(ERROR_INVALID_PARAMETER);
+    return failWith(ERROR_INVALID_PARAMETER);
   auto* acl = static_cast<ACL*>(aclp);
   // Entries are whole 32-bit words: a length past the last one is not used.
   *acl = ACL{static_cast<BYTE>(revision), 0, static_cast<WORD>(length & ~3u), 0, 0};
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid) {
@@ -406,43 +397,43 @@ BOOL AddAuditAccessAce(PACL acl, DWORD revision, DWORD mask, PSID sid, BOOL succ
 }
 
 BOOL GetAce(PACL aclp, DWORD index, void** ace) {
-  if (!aclp || !ace) return fail(ERROR_INVALID_PARAMETER);
+  if (!aclp || !ace) return failWith(ERROR_INVALID_PARAMETER);
   const std::uint8_t* acl = bytes(aclp);
   std::size_t size = aclLength(aclp);
   WORD count = static_cast<const ACL*>(aclp)->AceCount;
-  if (size < sizeof(ACL) || index >= count) return fail(ERROR_INVALID_PARAMETER);
+  if (size < sizeof(ACL) || index >= count) return failWith(ERROR_INVALID_PARAMETER);
   std::size_t at = sizeof(ACL);
   for (DWORD i = 0;; ++i) {
-    if (at + sizeof(ACE_HEADER) > size) return fail(ERROR_INVALID_ACL);
+    if (at + sizeof(ACE_HEADER) > size) return failWith(ERROR_INVALID_ACL);
     std::size_t aceSize = static_cast<std::size_t>(acl[at + 2] | acl[at + 3] << 8);
     if (aceSize < sizeof(ACE_HEADER) || aceSize % 4 != 0 || at + aceSize > size)
-      return fail(ERROR_INVALID_ACL);
+      return failWith(ERROR_INVALID_ACL);
     if (i == index) {
       *ace = bytes(aclp) + at;
-      return succeed();
+      return succeedWithNoError();
     }
     at += aceSize;
   }
 }
 
 BOOL GetAclInformation(PACL aclp, void* info, DWORD length, DWORD infoClass) {
-  if (!aclp || !info) return fail(ERROR_INVALID_PARAMETER);
+  if (!aclp || !info) return failWith(ERROR_INVALID_PARAMETER);
   if (infoClass == AclRevisionInformation) {
-    if (length < sizeof(ACL_REVISION_INFORMATION)) return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (length < sizeof(ACL_REVISION_INFORMATION)) return failWith(ERROR_INSUFFICIENT_BUFFER);
     static_cast<ACL_REVISION_INFORMATION*>(info)->AclRevision = static_cast<ACL*>(aclp)->AclRevision;
-    return succeed();
+    return succeedWithNoError();
   }
-  if (infoClass != AclSizeInformation) return fail(ERROR_INVALID_PARAMETER);
-  if (length < sizeof(ACL_SIZE_INFORMATION)) return fail(ERROR_INSUFFICIENT_BUFFER);
+  if (infoClass != AclSizeInformation) return failWith(ERROR_INVALID_PARAMETER);
+  if (length < sizeof(ACL_SIZE_INFORMATION)) return failWith(ERROR_INSUFFICIENT_BUFFER);
   List list;
-  if (!sd::decodeAcl(bytes(aclp), aclLength(aclp), list)) return fail(ERROR_INVALID_ACL);
+  if (!sd::decodeAcl(bytes(aclp), aclLength(aclp), list)) return failWith(ERROR_INVALID_ACL);
   list.declaredSize = 0;
   DWORD used = static_cast<DWORD>(sd::encodeAcl(list).size());
   auto* out = static_cast<ACL_SIZE_INFORMATION*>(info);
   out->AceCount = static_cast<DWORD>(list.entries.size());
   out->AclBytesInUse = used;
   out->AclBytesFree = static_cast<DWORD>(aclLength(aclp)) - used;
-  return succeed();
+  return succeedWithNoError();
 }
 
 }  // namespace winapi

@@ -97,7 +97,7 @@ struct Located {
   std::string service;  // the key name as the machine has it
 };
 
-DWORD locate(const std::string& machine, const std::string& name, Level level, Located& out) {
+DWORD locateObject(const std::string& machine, const std::string& name, Level level, Located& out) {
   if (DWORD rc = openTarget(machine, Family::ServiceManager, level, out.target)) return rc;
   out.where.host = out.target.local() ? "" : out.target.host->name;
   out.where.identity = out.target.identity;
@@ -159,7 +159,7 @@ DWORD store(const Located& l, SECURITY_INFORMATION info, const Descriptor& given
   return rc;
 }
 
-void splitName(const std::string& objectName, std::string& machine, std::string& name) {
+void splitObjectName(const std::string& objectName, std::string& machine, std::string& name) {
   std::size_t at = objectName.rfind('\\');
   if (at == std::string::npos) {
     machine.clear();
@@ -196,10 +196,10 @@ DWORD GetNamedSecurityInfoA(const char* objectName, DWORD objectType, SECURITY_I
   if (!objectName || !descriptor) return ERROR_INVALID_PARAMETER;
   if (objectType != SE_SERVICE) return ERROR_INVALID_PARAMETER;
   std::string machine, name;
-  splitName(objectName, machine, name);
+  splitObjectName(objectName, machine, name);
   if (name.empty() || name.size() > kMaxServiceName) return ERROR_INVALID_NAME;
   Located l;
-  if (DWORD rc = locate(machine, name, levelFor(info, false), l)) return rc;
+  if (DWORD rc = locateObject(machine, name, levelFor(info, false), l)) return rc;
   std::vector<std::uint8_t> bytes = sd::encodeSelfRelative(select(current(l), info));
   void* block = std::malloc(bytes.size());
   if (!block) return ERROR_NOT_ENOUGH_MEMORY;
@@ -218,14 +218,14 @@ DWORD SetNamedSecurityInfoA(const char* objectName, DWORD objectType, SECURITY_I
   if (!objectName || objectType != SE_SERVICE) return ERROR_INVALID_PARAMETER;
   if ((info & OWNER_SECURITY_INFORMATION) && !owner) return ERROR_INVALID_PARAMETER;
   std::string machine, name;
-  splitName(objectName, machine, name);
+  splitObjectName(objectName, machine, name);
   if (name.empty() || name.size() > kMaxServiceName) return ERROR_INVALID_NAME;
   Descriptor given;
   given.owner = sidBytes(owner);
   given.group = sidBytes(group);
   if (!listOf(dacl, given.dacl) || !listOf(sacl, given.sacl)) return ERROR_INVALID_ACL;
   Located l;
-  if (DWORD rc = locate(machine, name, levelFor(info, true), l)) return rc;
+  if (DWORD rc = locateObject(machine, name, levelFor(info, true), l)) return rc;
   given.control = current(l).control;
   return store(l, info, given);
 }
@@ -299,7 +299,7 @@ BOOL SetServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info,
     return FALSE;
   }
   Located l;
-  if (DWORD rc = locate(where.host, name, Level::Admin, l)) {
+  if (DWORD rc = locateObject(where.host, name, Level::Admin, l)) {
     SetLastError(rc);
     return FALSE;
   }

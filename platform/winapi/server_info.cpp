@@ -45,7 +45,7 @@ DWORD number(const Json* j, const char* key, DWORD fallback) {
   return static_cast<DWORD>(it->get<long long>());
 }
 
-std::string text(const Json* j, const char* key, const std::string& fallback = {}) {
+std::string jsonText(const Json* j, const char* key, const std::string& fallback = {}) {
   if (!j || !j->is_object()) return fallback;
   auto it = j->find(key);
   return it != j->end() && it->is_string() ? it->get<std::string>() : fallback;
@@ -61,7 +61,7 @@ const Json* ownerOf(const Target& t) { return t.local() ? t.model->local.raw : t
 
 bool linuxFacts(const Target& t) { return t.local() && !t.model->local.usesModel("server"); }
 
-std::string readFile(const char* path) {
+std::string readWholeFile(const char* path) {
   std::FILE* f = std::fopen(path, "re");
   if (!f) return {};
   std::string out;
@@ -82,26 +82,26 @@ ServerFacts factsOf(const Target& t) {
   f.major = number(info, "major", f.major);
   f.minor = number(info, "minor", f.minor);
   f.type = number(info, "type", f.type);
-  f.comment = text(info, "comment");
+  f.comment = jsonText(info, "comment");
   f.users = number(info, "users", f.users);
   f.disconnect = static_cast<LONG>(number(info, "disconnect", static_cast<DWORD>(f.disconnect)));
   f.hidden = number(info, "hidden", f.hidden);
   f.announce = number(info, "announce", f.announce);
   f.anndelta = number(info, "anndelta", f.anndelta);
   f.licenses = number(info, "licenses", f.licenses);
-  f.userpath = text(info, "userpath", f.userpath);
+  f.userpath = jsonText(info, "userpath", f.userpath);
   f.loggedOn = number(info, "logged_on_users", 0);
   if (linuxFacts(t)) {
     utsname u{};
     if (uname(&u) == 0) linux_facts::kernelVersion(u.release, f.major, f.minor);
-    f.comment = linux_facts::prettyHostname(readFile("/etc/machine-info"));
+    f.comment = linux_facts::prettyHostname(readWholeFile("/etc/machine-info"));
     f.loggedOn = static_cast<DWORD>(linux_facts::loggedOnUsers().size());
   }
   return f;
 }
 
 // The target of a Net* call at level, with the Server service's switch.
-DWORD open(LPCWSTR server, Level level, Target& t) {
+DWORD openServer(LPCWSTR server, Level level, Target& t) {
   if (DWORD rc = openTarget(fromWide(wideView(server)), Family::Net, level, t); rc != ERROR_SUCCESS)
     return rc;
   if (!t.local() && !t.host->server) return NERR_ServerNotStarted;
@@ -139,14 +139,14 @@ DWORD writeSection(const Target& t, const char* key, const std::string& kind,
 
 std::string userModalsDomain(const Target& t) {
   const Json* um = sectionIn(ownerOf(t), "user_modals");
-  std::string d = text(um, "domain");
+  std::string d = jsonText(um, "domain");
   if (!d.empty()) return d;
   return t.local() ? localComputerName(*t.model) : t.host->name;
 }
 
 std::string userModalsSid(const Target& t) {
   const Json* um = sectionIn(ownerOf(t), "user_modals");
-  std::string s = text(um, "domain_sid");
+  std::string s = jsonText(um, "domain_sid");
   if (!s.empty()) return s;
   if (!t.local()) return t.host->domainSid;
   if (!t.model->local.domainSid.empty()) return t.model->local.domainSid;
@@ -160,7 +160,7 @@ NET_API_STATUS NetServerGetInfo(LPWSTR server, DWORD level, LPBYTE* buffer) {
   *buffer = nullptr;
   if (level != 100 && level != 101 && level != 102) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, level == 102 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openServer(server, level == 102 ? Level::Admin : Level::User, t)) return rc;
   ServerFacts f = factsOf(t);
   if (level == 100)
     return packOne<SERVER_INFO_100>(
@@ -207,7 +207,7 @@ NET_API_STATUS NetServerSetInfo(LPWSTR server, DWORD level, LPBYTE buffer, DWORD
   if (level != 101 && level != 102) return ERROR_INVALID_LEVEL;
   if (!buffer) return ERROR_INVALID_PARAMETER;
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openServer(server, Level::Admin, t)) return rc;
   // Both levels start with the level 101 fields.
   const auto* r101 = reinterpret_cast<const SERVER_INFO_101*>(buffer);
   std::string comment = fromWide(wideView(r101->sv101_comment));
@@ -236,7 +236,7 @@ NET_API_STATUS NetWkstaGetInfo(LPWSTR server, DWORD level, LPBYTE* buffer) {
   *buffer = nullptr;
   if (level != 102) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, Level::User, t)) return rc;
+  if (DWORD rc = openServer(server, Level::User, t)) return rc;
   ServerFacts f = factsOf(t);
   return packOne<WKSTA_INFO_102>(
       {toWide(f.name), toWide(f.langroup), toWide("C:\\WINDOWS")},
@@ -257,7 +257,7 @@ NET_API_STATUS NetUserModalsGet(LPCWSTR server, DWORD level, LPBYTE* buffer) {
   *buffer = nullptr;
   if (level > 3) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, Level::User, t)) return rc;
+  if (DWORD rc = openServer(server, Level::User, t)) return rc;
   const Json* um = sectionIn(ownerOf(t), "user_modals");
   switch (level) {
     case 0:
@@ -273,7 +273,7 @@ NET_API_STATUS NetUserModalsGet(LPCWSTR server, DWORD level, LPBYTE* buffer) {
           buffer);
     case 1:
       return packOne<USER_MODALS_INFO_1>(
-          {toWide(text(um, "primary"))},
+          {toWide(jsonText(um, "primary"))},
           [&](USER_MODALS_INFO_1& r, char16_t* const* p) {
             r.usrmod1_role = number(um, "role", 1);  // UAS_ROLE_MEMBER
             r.usrmod1_primary = p[0];
@@ -315,7 +315,7 @@ NET_API_STATUS NetUserModalsSet(LPCWSTR server, DWORD level, LPBYTE buffer, DWOR
   if (level != 0 && level != 1 && level != 3 && !(level >= 1001 && level <= 1005))
     return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openServer(server, Level::Admin, t)) return rc;
   std::string details = std::to_string(level);
   return writeSection(t, "user_modals", "user-modals-set", details, [&](Json& s) {
     if (level >= 1001) {
@@ -366,7 +366,7 @@ NET_API_STATUS NetRemoteTOD(LPCWSTR server, LPBYTE* buffer) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
   Target t;
-  if (DWORD rc = open(server, Level::User, t)) return rc;
+  if (DWORD rc = openServer(server, Level::User, t)) return rc;
   std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
@@ -376,7 +376,7 @@ NET_API_STATUS NetRemoteTOD(LPCWSTR server, LPBYTE* buffer) {
     std::tm local{};
     localtime_r(&s, &local);
     tod = timeOfDayAt(now, static_cast<LONG>(-local.tm_gmtoff / 60),
-                      linux_facts::uptimeMillis(readFile("/proc/uptime")));
+                      linux_facts::uptimeMillis(readWholeFile("/proc/uptime")));
   } else {
     const Json* time = sectionIn(ownerOf(t), "time");
     std::int64_t utc = now;

@@ -37,16 +37,6 @@ constexpr DWORD kUserServiceRights = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS
 constexpr DWORD kAdminManagerRights =
     SC_MANAGER_CREATE_SERVICE | SC_MANAGER_LOCK | SC_MANAGER_MODIFY_BOOT_CONFIG;
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
-
-BOOL succeed() {
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
 std::shared_ptr<ScManager> manager(SC_HANDLE h) {
   return handles::get<ScManager>(reinterpret_cast<std::uintptr_t>(h), HandleKind::ServiceManager);
 }
@@ -131,23 +121,23 @@ SC_HANDLE OpenServiceA(SC_HANDLE managerHandle, const char* serviceName, DWORD d
 BOOL CloseServiceHandle(SC_HANDLE handle) {
   auto v = reinterpret_cast<std::uintptr_t>(handle);
   if (handles::remove(v, HandleKind::Service) || handles::remove(v, HandleKind::ServiceManager))
-    return succeed();
-  return fail(ERROR_INVALID_HANDLE);
+    return succeedWithNoError();
+  return failWith(ERROR_INVALID_HANDLE);
 }
 
 BOOL QueryServiceConfigA(SC_HANDLE serviceHandle, QUERY_SERVICE_CONFIGA* config, DWORD bufSize,
                          DWORD* bytesNeeded) {
   auto s = service(serviceHandle);
-  if (!s) return fail(ERROR_INVALID_HANDLE);
-  if (!(s->access & SERVICE_QUERY_CONFIG)) return fail(ERROR_ACCESS_DENIED);
-  if (!bytesNeeded) return fail(ERROR_INVALID_PARAMETER);
+  if (!s) return failWith(ERROR_INVALID_HANDLE);
+  if (!(s->access & SERVICE_QUERY_CONFIG)) return failWith(ERROR_ACCESS_DENIED);
+  if (!bytesNeeded) return failWith(ERROR_INVALID_PARAMETER);
   Record r;
-  if (DWORD rc = services::find(s->where, s->name, r); rc != ERROR_SUCCESS) return fail(rc);
+  if (DWORD rc = services::find(s->where, s->name, r); rc != ERROR_SUCCESS) return failWith(rc);
   std::string deps = doubleZero(r.dependencies);
   std::size_t need = sizeof(QUERY_SERVICE_CONFIGA) + r.path.size() + 1 + r.group.size() + 1 +
                      deps.size() + r.account.size() + 1 + r.display.size() + 1;
   *bytesNeeded = static_cast<DWORD>(need);
-  if (!config || bufSize < need) return fail(ERROR_INSUFFICIENT_BUFFER);
+  if (!config || bufSize < need) return failWith(ERROR_INSUFFICIENT_BUFFER);
   char* end = reinterpret_cast<char*>(config) + need;
   config->dwServiceType = r.type;
   config->dwStartType = r.start;
@@ -160,7 +150,7 @@ BOOL QueryServiceConfigA(SC_HANDLE serviceHandle, QUERY_SERVICE_CONFIGA* config,
   config->lpDependencies = end;
   config->lpServiceStartName = place(end, r.account);
   config->lpDisplayName = place(end, r.display);
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL ChangeServiceConfigA(SC_HANDLE serviceHandle, DWORD serviceType, DWORD startType,
@@ -169,11 +159,11 @@ BOOL ChangeServiceConfigA(SC_HANDLE serviceHandle, DWORD serviceType, DWORD star
                           const char* serviceStartName, const char* password,
                           const char* displayName) {
   auto s = service(serviceHandle);
-  if (!s) return fail(ERROR_INVALID_HANDLE);
-  if (!(s->access & SERVICE_CHANGE_CONFIG)) return fail(ERROR_ACCESS_DENIED);
+  if (!s) return failWith(ERROR_INVALID_HANDLE);
+  if (!(s->access & SERVICE_CHANGE_CONFIG)) return failWith(ERROR_ACCESS_DENIED);
   if ((startType != SERVICE_NO_CHANGE && startType > SERVICE_DISABLED) ||
       (errorControl != SERVICE_NO_CHANGE && errorControl > 3))
-    return fail(ERROR_INVALID_PARAMETER);
+    return failWith(ERROR_INVALID_PARAMETER);
   services::ConfigChange c;
   if (serviceType != SERVICE_NO_CHANGE) c.type = serviceType;
   if (startType != SERVICE_NO_CHANGE) c.start = startType;
@@ -188,60 +178,60 @@ BOOL ChangeServiceConfigA(SC_HANDLE serviceHandle, DWORD serviceType, DWORD star
     c.dependencies = list;
   }
   c.password = password != nullptr;
-  if (DWORD rc = services::change(s->where, s->name, c); rc != ERROR_SUCCESS) return fail(rc);
+  if (DWORD rc = services::change(s->where, s->name, c); rc != ERROR_SUCCESS) return failWith(rc);
   if (tagId) {
     Record r;
     if (services::find(s->where, s->name, r) == ERROR_SUCCESS) *tagId = r.tag;
   }
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL StartServiceA(SC_HANDLE serviceHandle, DWORD, const char**) {
   auto s = service(serviceHandle);
-  if (!s) return fail(ERROR_INVALID_HANDLE);
-  if (!(s->access & SERVICE_START)) return fail(ERROR_ACCESS_DENIED);
-  if (DWORD rc = services::start(s->where, s->name); rc != ERROR_SUCCESS) return fail(rc);
-  return succeed();
+  if (!s) return failWith(ERROR_INVALID_HANDLE);
+  if (!(s->access & SERVICE_START)) return failWith(ERROR_ACCESS_DENIED);
+  if (DWORD rc = services::start(s->where, s->name); rc != ERROR_SUCCESS) return failWith(rc);
+  return succeedWithNoError();
 }
 
 BOOL ControlService(SC_HANDLE serviceHandle, DWORD control, SERVICE_STATUS* status) {
   auto s = service(serviceHandle);
-  if (!s) return fail(ERROR_INVALID_HANDLE);
-  if (!status) return fail(ERROR_INVALID_PARAMETER);
+  if (!s) return failWith(ERROR_INVALID_HANDLE);
+  if (!status) return failWith(ERROR_INVALID_PARAMETER);
   DWORD need = control == SERVICE_CONTROL_STOP                                         ? SERVICE_STOP
                : control == SERVICE_CONTROL_PAUSE || control == SERVICE_CONTROL_CONTINUE ? SERVICE_PAUSE_CONTINUE
                : control == SERVICE_CONTROL_INTERROGATE                                 ? SERVICE_INTERROGATE
                                                                                         : 0;
-  if (need == 0) return fail(ERROR_INVALID_SERVICE_CONTROL);
-  if (!(s->access & need)) return fail(ERROR_ACCESS_DENIED);
+  if (need == 0) return failWith(ERROR_INVALID_SERVICE_CONTROL);
+  if (!(s->access & need)) return failWith(ERROR_ACCESS_DENIED);
   if (DWORD rc = services::control(s->where, s->name, control, *status); rc != ERROR_SUCCESS)
-    return fail(rc);
-  return succeed();
+    return failWith(rc);
+  return succeedWithNoError();
 }
 
 BOOL QueryServiceStatus(SC_HANDLE serviceHandle, SERVICE_STATUS* status) {
   auto s = service(serviceHandle);
-  if (!s) return fail(ERROR_INVALID_HANDLE);
-  if (!(s->access & SERVICE_QUERY_STATUS)) return fail(ERROR_ACCESS_DENIED);
-  if (!status) return fail(ERROR_INVALID_PARAMETER);
+  if (!s) return failWith(ERROR_INVALID_HANDLE);
+  if (!(s->access & SERVICE_QUERY_STATUS)) return failWith(ERROR_ACCESS_DENIED);
+  if (!status) return failWith(ERROR_INVALID_PARAMETER);
   Record r;
-  if (DWORD rc = services::find(s->where, s->name, r); rc != ERROR_SUCCESS) return fail(rc);
+  if (DWORD rc = services::find(s->where, s->name, r); rc != ERROR_SUCCESS) return failWith(rc);
   *status = r.status;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL EnumServicesStatusA(SC_HANDLE managerHandle, DWORD serviceType, DWORD serviceState,
                          ENUM_SERVICE_STATUSA* out, DWORD bufSize, DWORD* bytesNeeded,
                          DWORD* servicesReturned, DWORD* resumeHandle) {
   auto m = manager(managerHandle);
-  if (!m) return fail(ERROR_INVALID_HANDLE);
+  if (!m) return failWith(ERROR_INVALID_HANDLE);
   if (!bytesNeeded || !servicesReturned || serviceType == 0 || serviceState == 0 ||
       serviceState > SERVICE_STATE_ALL)
-    return fail(ERROR_INVALID_PARAMETER);
+    return failWith(ERROR_INVALID_PARAMETER);
   *bytesNeeded = 0;
   *servicesReturned = 0;
   std::vector<Record> all;
-  if (DWORD rc = services::list(m->where, all); rc != ERROR_SUCCESS) return fail(rc);
+  if (DWORD rc = services::list(m->where, all); rc != ERROR_SUCCESS) return failWith(rc);
   std::vector<const Record*> chosen;
   for (const Record& r : all) {
     bool active = r.status.dwCurrentState != SERVICE_STOPPED;
@@ -273,28 +263,28 @@ BOOL EnumServicesStatusA(SC_HANDLE managerHandle, DWORD serviceType, DWORD servi
               chosen[k]->display.size() + 1;
     *bytesNeeded = static_cast<DWORD>(rest);
     if (resumeHandle) *resumeHandle = static_cast<DWORD>(i);
-    return fail(ERROR_MORE_DATA);
+    return failWith(ERROR_MORE_DATA);
   }
   if (resumeHandle) *resumeHandle = 0;
-  return succeed();
+  return succeedWithNoError();
 }
 
 BOOL GetServiceDisplayNameA(SC_HANDLE managerHandle, const char* serviceName, char* displayName,
                             DWORD* bufferChars) {
   auto m = manager(managerHandle);
-  if (!m) return fail(ERROR_INVALID_HANDLE);
-  if (!serviceName || !bufferChars) return fail(ERROR_INVALID_PARAMETER);
+  if (!m) return failWith(ERROR_INVALID_HANDLE);
+  if (!serviceName || !bufferChars) return failWith(ERROR_INVALID_PARAMETER);
   std::string name = serviceName;
-  if (name.empty() || name.size() > kMaxServiceName) return fail(ERROR_INVALID_NAME);
+  if (name.empty() || name.size() > kMaxServiceName) return failWith(ERROR_INVALID_NAME);
   Record r;
-  if (DWORD rc = services::find(m->where, name, r); rc != ERROR_SUCCESS) return fail(rc);
+  if (DWORD rc = services::find(m->where, name, r); rc != ERROR_SUCCESS) return failWith(rc);
   if (!displayName || *bufferChars < r.display.size() + 1) {
     *bufferChars = static_cast<DWORD>(r.display.size());
-    return fail(ERROR_INSUFFICIENT_BUFFER);
+    return failWith(ERROR_INSUFFICIENT_BUFFER);
   }
   std::memcpy(displayName, r.display.c_str(), r.display.size() + 1);
   *bufferChars = static_cast<DWORD>(r.display.size());
-  return succeed();
+  return succeedWithNoError();
 }
 
 SC_LOCK LockServiceDatabase(SC_HANDLE managerHandle) {
@@ -319,10 +309,10 @@ SC_LOCK LockServiceDatabase(SC_HANDLE managerHandle) {
 BOOL UnlockServiceDatabase(SC_LOCK lock) {
   auto v = reinterpret_cast<std::uintptr_t>(lock);
   auto l = handles::get<ScLockObject>(v, HandleKind::ServiceLock);
-  if (!l) return fail(ERROR_INVALID_SERVICE_LOCK);
+  if (!l) return failWith(ERROR_INVALID_SERVICE_LOCK);
   handles::remove(v, HandleKind::ServiceLock);
-  if (DWORD rc = services::unlock(l->where); rc != ERROR_SUCCESS) return fail(rc);
-  return succeed();
+  if (DWORD rc = services::unlock(l->where); rc != ERROR_SUCCESS) return failWith(rc);
+  return succeedWithNoError();
 }
 
 }  // namespace winapi

@@ -18,7 +18,7 @@ using netpack::Texts;
 std::string name(LPWSTR text) { return fromWide(wideView(text)); }
 
 // The target of a Net* call at level, with the Server service's switch.
-DWORD open(LPWSTR server, Level level, Target& t) {
+DWORD openShareServer(LPWSTR server, Level level, Target& t) {
   if (DWORD rc = openTarget(name(server), Family::Net, level, t); rc != ERROR_SUCCESS) return rc;
   if (!t.local() && !t.host->server) return NERR_ServerNotStarted;
   return ERROR_SUCCESS;
@@ -170,7 +170,7 @@ NET_API_STATUS NetShareEnum(LPWSTR server, DWORD level, LPBYTE* buffer, DWORD pr
                             DWORD* entriesRead, DWORD* totalEntries, DWORD* resumeHandle) {
   if (level != 0 && level != 1 && level != 2 && level != 502) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openShareServer(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
   auto list = shares::sharesOf(*t.model, t.host);
   auto go = [&](auto textsOf, auto fill) {
     return enumerate(list, textsOf, fill, buffer, preferredMaximum, entriesRead, totalEntries,
@@ -188,7 +188,7 @@ NET_API_STATUS NetShareGetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (level != 0 && level != 1 && level != 2 && level != 502) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openShareServer(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
   auto list = shares::sharesOf(*t.model, t.host);
   const shares::Share* s = findShare(list, name(netName));
   if (!s) return NERR_NetNameNotFound;
@@ -212,7 +212,7 @@ NET_API_STATUS NetShareSetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (level != 1004 && level != 1006 && level != 1501) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
   std::string share = name(netName);
   auto list = shares::sharesOf(*t.model, t.host);
   const shares::Share* s = findShare(list, share);
@@ -260,7 +260,7 @@ NET_API_STATUS NetShareSetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
 
 NET_API_STATUS NetShareDel(LPWSTR server, LPWSTR netName, DWORD /*reserved*/) {
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
   std::string share = name(netName);
   auto list = shares::sharesOf(*t.model, t.host);
   const shares::Share* s = findShare(list, share);
@@ -289,7 +289,7 @@ NET_API_STATUS NetSessionEnum(LPWSTR server, LPWSTR clientName, LPWSTR userName,
                               DWORD* totalEntries, DWORD* resumeHandle) {
   if (level != 10 && level != 502) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, level == 502 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openShareServer(server, level == 502 ? Level::Admin : Level::User, t)) return rc;
   std::string client = name(clientName);
   if (client.rfind("\\\\", 0) == 0) client.erase(0, 2);
   std::string user = name(userName);
@@ -307,7 +307,7 @@ NET_API_STATUS NetSessionEnum(LPWSTR server, LPWSTR clientName, LPWSTR userName,
 
 NET_API_STATUS NetSessionDel(LPWSTR server, LPWSTR clientName, LPWSTR userName) {
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
   std::string client = name(clientName);
   if (client.rfind("\\\\", 0) == 0) client.erase(0, 2);
   std::string user = name(userName);
@@ -335,7 +335,7 @@ NET_API_STATUS NetFileEnum(LPWSTR server, LPWSTR basePath, LPWSTR userName, DWOR
                            DWORD* totalEntries, DWORD* resumeHandle) {
   if (level != 3) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
   std::string base = upperName(name(basePath));
   std::string user = name(userName);
   std::vector<shares::OpenFile> list;
@@ -349,7 +349,7 @@ NET_API_STATUS NetFileEnum(LPWSTR server, LPWSTR basePath, LPWSTR userName, DWOR
 
 NET_API_STATUS NetFileClose(LPWSTR server, DWORD fileId) {
   Target t;
-  if (DWORD rc = open(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
   bool any = false;
   for (auto& f : shares::filesOf(*t.model, t.host)) any = any || f.id == fileId;
   if (!any) return NERR_FileIdNotFound;

@@ -8,12 +8,12 @@
 namespace winapi {
 namespace {
 
-const std::uint8_t* bytes(PSID sid) {
+const std::uint8_t* rawSidBytes(PSID sid) {
   return static_cast<const std::uint8_t*>(sid);
 }
 
 bool headerValid(PSID sid) {
-  return sid && bytes(sid)[0] == SID_REVISION && bytes(sid)[1] <= SID_MAX_SUB_AUTHORITIES;
+  return sid && rawSidBytes(sid)[0] == SID_REVISION && rawSidBytes(sid)[1] <= SID_MAX_SUB_AUTHORITIES;
 }
 
 PSID copyOut(const SidBytes& s) {
@@ -58,7 +58,7 @@ BOOL IsValidSid(PSID sid) {
 }
 
 DWORD GetLengthSid(PSID sid) {
-  return headerValid(sid) ? static_cast<DWORD>(sid::lengthOf(bytes(sid))) : 0;
+  return headerValid(sid) ? static_cast<DWORD>(sid::lengthOf(rawSidBytes(sid))) : 0;
 }
 
 SID_IDENTIFIER_AUTHORITY* GetSidIdentifierAuthority(PSID sid) {
@@ -81,7 +81,7 @@ BOOL EqualSid(PSID a, PSID b) {
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);
-  std::size_t la = sid::lengthOf(bytes(a)), lb = sid::lengthOf(bytes(b));
+  std::size_t la = sid::lengthOf(rawSidBytes(a)), lb = sid::lengthOf(rawSidBytes(b));
   return la == lb && std::memcmp(a, b, la) == 0 ? TRUE : FALSE;
 }
 
@@ -90,7 +90,7 @@ BOOL CopySid(DWORD length, PSID destination, PSID source) {
     SetLastError(ERROR_INVALID_SID);
     return FALSE;
   }
-  std::size_t need = sid::lengthOf(bytes(source));
+  std::size_t need = sid::lengthOf(rawSidBytes(source));
   if (!destination || length < need) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -109,7 +109,7 @@ BOOL ConvertSidToStringSidW(PSID sid, char16_t** text) {
     SetLastError(ERROR_INVALID_SID);
     return FALSE;
   }
-  std::u16string w = toWide(sid::toText(bytes(sid)));
+  std::u16string w = toWide(sid::toText(rawSidBytes(sid)));
   auto* out = static_cast<char16_t*>(std::malloc((w.size() + 1) * sizeof(char16_t)));
   if (!out) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -164,7 +164,7 @@ void captureWait(Playback& p, bool loop, std::chrono::milliseconds length) {
 
 // A regular file only, opened without blocking: a FIFO or a device named
 // as the sound never holds the caller up.
-bool readFile(const std::string& path, std::string& out) {
+bool readWaveFile(const std::string& path, std::string& out) {
   try {
     const rtl::RegularFile file = rtl::openRegularFile(path);
     if (file.size > static_cast<std::int64_t>(kMaxImage)) return false;
@@ -185,11 +185,6 @@ std::string capturePath(const std::string& name) {
   return (folder / (std::to_string(::time(nullptr)) + "-" + std::to_string(::getpid()) + "-" +
                     std::to_string(counter.fetch_add(1)) + "-" + base))
       .string();
-}
-
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
 }
 
 }  // namespace
@@ -217,13 +212,13 @@ BOOL PlaySoundA(const char* sound, HMODULE /*module*/, DWORD flags) {
     try {
       path = rtl::mapWindowsPath(file, s.resources);
     } catch (const std::exception&) {
-      return fail(ERROR_FILE_NOT_FOUND);
+      return failWith(ERROR_FILE_NOT_FOUND);
     }
-    if (!readFile(path, image)) return fail(ERROR_FILE_NOT_FOUND);
+    if (!readWaveFile(path, image)) return failWith(ERROR_FILE_NOT_FOUND);
   } else if (flags & SND_MEMORY) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(sound);
     // The image says how long it is; its first 12 bytes say whether it is one.
-    if (std::memcmp(bytes, "RIFF", 4) != 0) return fail(ERROR_INVALID_PARAMETER);
+    if (std::memcmp(bytes, "RIFF", 4) != 0) return failWith(ERROR_INVALID_PARAMETER);
     std::uint32_t riff;
     std::memcpy(&riff, bytes + 4, 4);
     std::size_t size = std::min<std::size_t>(std::size_t(riff) + 8, kMaxImage);
@@ -234,13 +229,13 @@ BOOL PlaySoundA(const char* sound, HMODULE /*module*/, DWORD flags) {
     try {
       path = rtl::mapWindowsPath(name);
     } catch (const std::exception&) {
-      return fail(ERROR_FILE_NOT_FOUND);
+      return failWith(ERROR_FILE_NOT_FOUND);
     }
-    if (!readFile(path, image)) return fail(ERROR_FILE_NOT_FOUND);
+    if (!readWaveFile(path, image)) return failWith(ERROR_FILE_NOT_FOUND);
   }
   wave::Info info;
   if (!wave::parse(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), info))
-    return fail(ERROR_INVALID_PARAMETER);
+    return failWith(ERROR_INVALID_PARAMETER);
   auto length = std::chrono::milliseconds(info.durationMs());
   bool loop = flags & SND_LOOP;
   bool async = (flags & SND_ASYNC) || loop;
@@ -259,21 +254,21 @@ BOOL PlaySoundA(const char* sound, HMODULE /*module*/, DWORD flags) {
     std::string copy = capturePath(name);
     std::ofstream out(copy, std::ios::binary);
     out.write(image.data(), static_cast<std::streamsize>(info.imageSize));
-    if (!out) return fail(ERROR_WRITE_FAULT);
+    if (!out) return failWith(ERROR_WRITE_FAULT);
     details += " -> " + copy;
     p->thread = std::thread(captureWait, std::ref(*p), loop, length);
   } else {
     if (path.empty() || (flags & SND_MEMORY)) {
       char tmp[] = "/tmp/vantorel-sound-XXXXXX";
       int fd = ::mkstemp(tmp);
-      if (fd < 0) return fail(ERROR_NOT_ENOUGH_MEMORY);
+      if (fd < 0) return failWith(ERROR_NOT_ENOUGH_MEMORY);
       bool ok = ::write(fd, image.data(), info.imageSize) == static_cast<ssize_t>(info.imageSize);
       ::close(fd);
       p->temporary = tmp;
       path = tmp;
       if (!ok) {
         ::unlink(tmp);
-        return fail(ERROR_WRITE_FAULT);
+        return failWith(ERROR_WRITE_FAULT);
       }
     }
     p->thread = std::thread(playerLoop, std::ref(*p), s.player, path, loop, length);

@@ -50,10 +50,6 @@ bool closeEvent(HANDLE handle) {
 }  // namespace sync
 
 namespace {
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
 }  // namespace
 
 HANDLE CreateEventA(const void* /*attributes*/, BOOL manualReset, BOOL initialState,
@@ -73,7 +69,7 @@ HANDLE CreateEventA(const void* /*attributes*/, BOOL manualReset, BOOL initialSt
 
 BOOL SetEvent(HANDLE event) {
   auto e = sync::eventOf(event);
-  if (!e) return fail(ERROR_INVALID_HANDLE);
+  if (!e) return failWith(ERROR_INVALID_HANDLE);
   e->set();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -81,7 +77,7 @@ BOOL SetEvent(HANDLE event) {
 
 BOOL ResetEvent(HANDLE event) {
   auto e = sync::eventOf(event);
-  if (!e) return fail(ERROR_INVALID_HANDLE);
+  if (!e) return failWith(ERROR_INVALID_HANDLE);
   e->take();
   SetLastError(ERROR_SUCCESS);
   return TRUE;

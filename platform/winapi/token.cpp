@@ -99,11 +99,6 @@ struct TokenHandle {
 
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
-
 }  // namespace
 
 HANDLE GetCurrentProcess() {
@@ -111,8 +106,8 @@ HANDLE GetCurrentProcess() {
 }
 
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
-  if (!token) return fail(ERROR_INVALID_PARAMETER);
-  if (process != kCurrentProcess) return fail(ERROR_INVALID_HANDLE);
+  if (!token) return failWith(ERROR_INVALID_PARAMETER);
+  if (process != kCurrentProcess) return failWith(ERROR_INVALID_HANDLE);
   auto object = std::make_shared<TokenHandle>(TokenHandle{desiredAccess});
   *token = reinterpret_cast<HANDLE>(handles::add(HandleKind::Token, object));
   SetLastError(ERROR_SUCCESS);
@@ -122,9 +117,9 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
 BOOL GetTokenInformation(HANDLE token, DWORD infoClass, void* info, DWORD length,
                          DWORD* returnLength) {
   auto h = handles::get<TokenHandle>(reinterpret_cast<std::uintptr_t>(token), HandleKind::Token);
-  if (!h) return fail(ERROR_INVALID_HANDLE);
-  if (!(h->access & TOKEN_QUERY)) return fail(ERROR_ACCESS_DENIED);
-  if (infoClass != TokenPrivileges || !returnLength) return fail(ERROR_INVALID_PARAMETER);
+  if (!h) return failWith(ERROR_INVALID_HANDLE);
+  if (!(h->access & TOKEN_QUERY)) return failWith(ERROR_ACCESS_DENIED);
+  if (infoClass != TokenPrivileges || !returnLength) return failWith(ERROR_INVALID_PARAMETER);
   ProcessToken& t = processToken();
   std::lock_guard guard(t.mutex);
   t.refreshLocked();
@@ -132,7 +127,7 @@ BOOL GetTokenInformation(HANDLE token, DWORD infoClass, void* info, DWORD length
       static_cast<DWORD>(sizeof(DWORD) + t.privileges.size() * sizeof(LUID_AND_ATTRIBUTES));
   need = std::max<DWORD>(need, sizeof(TOKEN_PRIVILEGES));
   *returnLength = need;
-  if (!info || length < need) return fail(ERROR_INSUFFICIENT_BUFFER);
+  if (!info || length < need) return failWith(ERROR_INSUFFICIENT_BUFFER);
   auto* out = static_cast<TOKEN_PRIVILEGES*>(info);
   out->PrivilegeCount = static_cast<DWORD>(t.privileges.size());
   DWORD i = 0;
@@ -149,9 +144,9 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, const TOKEN_PRIVILEGES
                            DWORD /*bufferLength*/, TOKEN_PRIVILEGES* /*previousState*/,
                            DWORD* returnLength) {
   auto h = handles::get<TokenHandle>(reinterpret_cast<std::uintptr_t>(token), HandleKind::Token);
-  if (!h) return fail(ERROR_INVALID_HANDLE);
-  if (!(h->access & TOKEN_ADJUST_PRIVILEGES)) return fail(ERROR_ACCESS_DENIED);
-  if (!disableAll && !newState) return fail(ERROR_INVALID_PARAMETER);
+  if (!h) return failWith(ERROR_INVALID_HANDLE);
+  if (!(h->access & TOKEN_ADJUST_PRIVILEGES)) return failWith(ERROR_ACCESS_DENIED);
+  if (!disableAll && !newState) return failWith(ERROR_INVALID_PARAMETER);
   if (returnLength) *returnLength = 0;
   ProcessToken& t = processToken();
   std::lock_guard guard(t.mutex);
@@ -174,9 +169,9 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, const TOKEN_PRIVILEGES
 }
 
 BOOL LookupPrivilegeValueA(const char* /*systemName*/, const char* name, LUID* luid) {
-  if (!name || !luid) return fail(ERROR_INVALID_PARAMETER);
+  if (!name || !luid) return failWith(ERROR_INVALID_PARAMETER);
   const Privilege* p = byName(name);
-  if (!p) return fail(ERROR_NO_SUCH_PRIVILEGE);
+  if (!p) return failWith(ERROR_NO_SUCH_PRIVILEGE);
   *luid = LUID{p->luid, 0};
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -188,7 +183,7 @@ BOOL CloseHandle(HANDLE handle) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  return fail(ERROR_INVALID_HANDLE);
+  return failWith(ERROR_INVALID_HANDLE);
 }
 
 std::vector<PrivilegeState> processPrivileges() {

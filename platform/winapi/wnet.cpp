@@ -122,7 +122,7 @@ DWORD rememberChange(const std::string& remote, const std::string& local, const 
   });
 }
 
-DWORD copyOut(const std::string& text, char* buffer, DWORD* length) {
+DWORD copyNameOut(const std::string& text, char* buffer, DWORD* length) {
   if (!length) return ERROR_INVALID_PARAMETER;
   if (!buffer || *length < text.size() + 1) {
     *length = static_cast<DWORD>(text.size() + 1);
@@ -143,7 +143,7 @@ std::optional<Entry> sessionWith(const std::string& host) {
   return session;
 }
 
-DWORD done(DWORD rc) {
+DWORD wnetDone(DWORD rc) {
   SetLastError(rc);
   return rc;
 }
@@ -266,29 +266,29 @@ static DWORD cancelConnection(const char* name, DWORD flags, BOOL /*force*/) {
 
 static DWORD getUser(const char* name, char* user, DWORD* length) {
   std::string key = upperName(byteView(name));
-  if (key.empty()) return copyOut(currentUserName(), user, length);
+  if (key.empty()) return copyNameOut(currentUserName(), user, length);
   Table& t = table();
   std::unique_lock guard(t.mutex);
   restoreLocked(t);
   for (const Entry& e : t.entries) {
     bool match = validDevice(key) ? e.c.local == key : upperName(e.c.remote) == key;
     if (match)
-      return copyOut(e.c.identity.anonymous ? std::string() : e.c.identity.name, user, length);
+      return copyNameOut(e.c.identity.anonymous ? std::string() : e.c.identity.name, user, length);
   }
   return ERROR_NOT_CONNECTED;
 }
 
 DWORD WNetAddConnection2A(const NETRESOURCEA* resource, const char* password, const char* user,
                           DWORD flags) {
-  return done(addConnection(resource, password, user, flags));
+  return wnetDone(addConnection(resource, password, user, flags));
 }
 
 DWORD WNetCancelConnection2A(const char* name, DWORD flags, BOOL force) {
-  return done(cancelConnection(name, flags, force));
+  return wnetDone(cancelConnection(name, flags, force));
 }
 
 DWORD WNetGetUserA(const char* name, char* user, DWORD* length) {
-  return done(getUser(name, user, length));
+  return wnetDone(getUser(name, user, length));
 }
 
 DWORD WNetGetLastErrorA(DWORD* error, char* description, DWORD descriptionSize, char* provider,
