@@ -221,6 +221,10 @@ class FormView : public TView<QWidget> {
   }
 
   void placeIfFramed() {
+    // Qt asks for a move together with the size it holds, which may be a
+    // report of an older request while the size asked for is on its way:
+    // the move waits until that size has come back (or its wait ends).
+    if (settle_.isActive()) return;
     const bool framed = frameGeometry() != geometry();
     if (framed && pos() != framedPlace_) move(framedPlace_);
     if (framed || --framingTicks_ <= 0 || !isVisible() || isMaximized() || isMinimized())
