@@ -10,6 +10,7 @@
 
 #include "console/accepting_alerts_window.h"
 #include "console/all_alerts_form.h"
+#include "console/hourglass.h"
 #include "console/main_window.h"
 #include "engine/database_module.h"
 #include "engine/update_web.h"
@@ -35,11 +36,6 @@ void removeMark(db::TTable& marks, const std::string& itemRef) {
     marks.FlushBuffers();
   }
 }
-
-struct Hourglass {
-  Hourglass() { vcl::Screen->SetCursor(vcl::crHourGlass); }
-  ~Hourglass() { vcl::Screen->SetCursor(vcl::crDefault); }
-};
 
 }  // namespace
 

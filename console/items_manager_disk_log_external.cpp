@@ -310,8 +310,8 @@ void TForm2::Button12Click() {
   // Its free space is unknown: an item of it would only ever report that.
   if (auto unreadable = unreadableDrives_.find(share); unreadable != unreadableDrives_.end())
     return informAndFocus("Drive " + share + " cannot be read: " + unreadable->second +
-                      " Its free space cannot be monitored.",
-                  SmartGrid9);
+                              " Its free space cannot be monitored.",
+                          SmartGrid9);
   new TForm7(vcl::Application);
 }
 
@@ -347,8 +347,10 @@ void TForm2::LoadLogFile(const std::string& path) {
 }
 
 void TForm2::Button14Click() {
-  if (logfileTxt->Text().empty()) return informAndFocus("You must Enter a log file name.", logfileTxt);
-  if (LogSearchTxt->Text().empty()) return informAndFocus("You must Enter a search text.", LogSearchTxt);
+  if (logfileTxt->Text().empty())
+    return informAndFocus("You must Enter a log file name.", logfileTxt);
+  if (LogSearchTxt->Text().empty())
+    return informAndFocus("You must Enter a search text.", LogSearchTxt);
   AddItemRow("LogFile", {logfileTxt->Text(), LogSearchTxt->Text()});
 }
 
@@ -473,7 +475,8 @@ void TForm2::ListBox2DblClick() {
 void TForm2::Button18Click() {
   if (Edit2->Text().empty()) return informAndFocus("You must enter a Command Line.", Edit2);
   if (Edit4->Text().empty()) return informAndFocus("You must enter a Terminate Time.", Edit4);
-  if (Edit5->Text().empty()) return informAndFocus("You must enter an output to monitor for.", Edit5);
+  if (Edit5->Text().empty())
+    return informAndFocus("You must enter an output to monitor for.", Edit5);
   AddItemRow("External", {Edit2->Text(), Edit4->Text(), Edit5->Text()});
 }
 

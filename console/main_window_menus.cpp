@@ -213,7 +213,8 @@ void TForm1::setViewStyle(vcl::TViewStyle style, vcl::TMenuItem* item) {
 void TForm1::showAsMarked() {
   ToolBar1->SetVisible(oolbar1->Checked());
   const std::tuple<vcl::TPanel*, vcl::TMenuItem*, int> panes[] = {
-      {Panel3, HideTaskPane1, kShownTaskPaneWidth}, {Panel24, ShowHideRespository1, kRepositoryWidth}};
+      {Panel3, HideTaskPane1, kShownTaskPaneWidth},
+      {Panel24, ShowHideRespository1, kRepositoryWidth}};
   for (auto [pane, mark, openWidth] : panes) {
     if (!mark->Checked())
       pane->SetWidth(0);

@@ -31,7 +31,7 @@ using vcl::TObject;
 
 namespace {
 
-const char* const kRepositoryQuestion =
+const char* const kNotificationRepositoryQuestion =
     "Would you like to add the selected Notification items the \"Notification Items "
     "Repository\" for future use?";
 
@@ -331,7 +331,7 @@ void TForm10::OKClick() {
   const bool newSet = OK->Caption() != "Update";
   if (!save()) return;  // the dialog stays open with what the user entered
   if (newSet && Form9 && Form9->CheckBox4->Checked() &&
-      vcl::MessageDlg(kRepositoryQuestion, vcl::TMsgDlgType::mtConfirmation,
+      vcl::MessageDlg(kNotificationRepositoryQuestion, vcl::TMsgDlgType::mtConfirmation,
                       {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}) == vcl::mrYes)
     new TForm19(vcl::Application);  // modal: back here once it is closed
   Close();

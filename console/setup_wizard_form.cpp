@@ -44,8 +44,8 @@ TForm12::TForm12(vcl::TComponent* owner) : vcl::TForm(owner) {
   OnClose = [this](vcl::TObject*, vcl::TCloseAction& action) { FormClose(action); };
 
   buildSteps();
-  PageControl1 =
-      make<vcl::TPageControl>(this, "PageControl1", this, 160, 8, kSetupPageWidth, kSetupPageHeight);
+  PageControl1 = make<vcl::TPageControl>(this, "PageControl1", this, 160, 8, kSetupPageWidth,
+                                         kSetupPageHeight);
   TabSheet1 = sheet(this, "TabSheet1", PageControl1);
   TabSheet2 = sheet(this, "TabSheet2", PageControl1);
   TabSheet3 = sheet(this, "TabSheet3", PageControl1);

@@ -121,8 +121,8 @@ void TForm1::serverviewDragDrop(vcl::TObject*, vcl::TObject*, int, int) {
     if (icons::isDeviceIcon(icon) && engine::Engine) engine::Engine->GenericDevice = true;
     dropMonitoringTemplate(caption, domain);
   } else if (DragItemType == "NotificationItem") {
-    if (!confirmedYes("Would you like to add the Notification \"" + DragItemName + "\" to " + caption +
-                  "?\rDuplicate Notification Types will be overwritten?"))
+    if (!confirmedYes("Would you like to add the Notification \"" + DragItemName + "\" to " +
+                      caption + "?\rDuplicate Notification Types will be overwritten?"))
       return;
     dropNotificationTemplate(caption, domain);
   }

@@ -17,7 +17,9 @@ namespace {
 // The system's vertical scroll bar width, as the classic look has it.
 constexpr int kScrollBarWidth = 17;
 
-QColor qtColor(vcl::TColor c) { return vcl::ToQColor(c); }
+QColor qtColor(vcl::TColor c) {
+  return vcl::ToQColor(c);
+}
 
 void frameRect(QPainter& p, QRect& r, const QColor& c) {
   p.setPen(c);

@@ -295,8 +295,12 @@ void TSmartGrid::DrawGridCell(vcl::TCanvas* canvas, int col, int row, TRect r,
     canvas->Pen()->SetWidth(1);
     paintLine(canvas, r.Left - 8, middle, r.Left, middle);
     switch (GetNodeSpanType(row)) {
-      case 1: paintLine(canvas, r.Left - 8, r.Top, r.Left - 8, middle); break;
-      case 2: paintLine(canvas, r.Left - 8, r.Top, r.Left - 8, r.Bottom + 4); break;
+      case 1:
+        paintLine(canvas, r.Left - 8, r.Top, r.Left - 8, middle);
+        break;
+      case 2:
+        paintLine(canvas, r.Left - 8, r.Top, r.Left - 8, r.Bottom + 4);
+        break;
       default: break;
     }
     canvas->Pen()->SetStyle(vcl::TPenStyle::psSolid);

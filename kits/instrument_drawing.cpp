@@ -16,7 +16,6 @@ namespace kits {
 
 using vcl::TCanvas;
 using vcl::TColor;
-using vcl::TPoint;
 using vcl::TRect;
 
 namespace {
@@ -112,7 +111,7 @@ void gradLines(TCanvas* c, const Gradient& g, int w, int h, bool horizontal, int
 
 void gradEllipses(TCanvas* c, const Gradient& g, int w, int h, TGradientStyle style,
                   TColor colorTo) {
-  TPoint m = IvCenterPoint(vcl::Rect(0, 0, w, h));
+  vcl::TPoint m = IvCenterPoint(vcl::Rect(0, 0, w, h));
   double fx = static_cast<double>(w) / g.N / 2, fy = static_cast<double>(h) / g.N / 2;
   if (style == TGradientStyle::gsElliptic2) {
     fx = static_cast<double>(w) / g.N * 0.695, fy = static_cast<double>(h) / g.N * 0.695;
@@ -131,7 +130,7 @@ void gradEllipses(TCanvas* c, const Gradient& g, int w, int h, TGradientStyle st
 }
 
 void gradRectangles(TCanvas* c, const Gradient& g, int w, int h) {
-  const TPoint m = IvCenterPoint(vcl::Rect(0, 0, w, h));
+  const vcl::TPoint m = IvCenterPoint(vcl::Rect(0, 0, w, h));
   const double fx = static_cast<double>(w) / g.N / 2, fy = static_cast<double>(h) / g.N / 2;
   for (int k = g.N; k >= 0; --k) {
     const int rx = ivRound(k * fx), ry = ivRound(k * fy);
@@ -144,7 +143,7 @@ void gradDiamonds(TCanvas* c, const Gradient& g, int w, int h, bool first, TColo
   const int n = std::max(1, first ? std::max(M / 2, g.N) : std::max(M, g.N));
   const double fx = first ? static_cast<double>(w) / n / 2 : static_cast<double>(w) / n;
   const double fy = first ? static_cast<double>(h) / n / 2 : static_cast<double>(h) / n;
-  const TPoint m = IvCenterPoint(vcl::Rect(0, 0, w, h));
+  const vcl::TPoint m = IvCenterPoint(vcl::Rect(0, 0, w, h));
   solidBox(c, 0, 0, w, h, to);
   for (int k = n; k >= 1; --k) {
     const int rx = ivRound(k * fx), ry = ivRound(k * fy);
@@ -318,7 +317,7 @@ std::string IvRangeStr(int steps, const std::string& format, double from, double
   return out;
 }
 
-void IvThumb(TCanvas* canvas, TPoint c, int size, TColor color, bool horizontal) {
+void IvThumb(TCanvas* canvas, vcl::TPoint c, int size, TColor color, bool horizontal) {
   const int hw = horizontal ? size / 2 : ivRound(size * 0.2);
   const int hh = horizontal ? ivRound(size * 0.2) : size / 2;
   const TColor frame = color == vcl::clBtnShadow ? vcl::clBtnShadow : vcl::clBlack;
@@ -342,7 +341,7 @@ void IvMultiBorder(TRect& r, int left, int top, int right, int bottom) {
   r = vcl::Rect(r.Left + left, r.Top + top, r.Right - right, r.Bottom - bottom);
 }
 
-TPoint IvCenterPoint(const TRect& r) {
+vcl::TPoint IvCenterPoint(const TRect& r) {
   return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
 }
 
@@ -351,7 +350,7 @@ bool IvInRect(int x, int y, const TRect& r) {
 }
 
 bool IvInCircle(int x, int y, const TRect& r) {
-  const TPoint m = IvCenterPoint(r);
+  const vcl::TPoint m = IvCenterPoint(r);
   const double radius = r.Width() / 2.0, dx = x - m.X, dy = y - m.Y;
   return dx * dx + dy * dy <= radius * radius;
 }

@@ -6,7 +6,9 @@ namespace net {
 
 namespace {
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char foldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool sameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -213,10 +215,14 @@ SetCookie ParseSetCookie(std::string_view value) {
     const size_t e = attr.find('=');
     const std::string_view name = attr.substr(0, e);
     const std::string_view v = e == std::string_view::npos ? std::string_view() : attr.substr(e + 1);
-    if (sameTextNoCase(name, "EXPIRES")) c.expires.assign(v);
-    else if (sameTextNoCase(name, "DOMAIN")) c.domain.assign(v);
-    else if (sameTextNoCase(name, "PATH")) c.path.assign(v);
-    else if (sameTextNoCase(name, "SECURE")) c.secure = true;
+    if (sameTextNoCase(name, "EXPIRES"))
+      c.expires.assign(v);
+    else if (sameTextNoCase(name, "DOMAIN"))
+      c.domain.assign(v);
+    else if (sameTextNoCase(name, "PATH"))
+      c.path.assign(v);
+    else if (sameTextNoCase(name, "SECURE"))
+      c.secure = true;
   }
   return c;
 }

@@ -16,7 +16,9 @@ F* netApiEntry(const char* entry) {
   return NetApi32::Module().Function<F>(entry);
 }
 
-inline std::u16string wideText(const std::string& text) { return winapi::toWide(text); }
+inline std::u16string wideText(const std::string& text) {
+  return winapi::toWide(text);
+}
 inline std::string narrowText(const char16_t* text) {
   return winapi::fromWide(winapi::wideView(text));
 }

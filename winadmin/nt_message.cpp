@@ -56,8 +56,8 @@ TNTMessage* TAliases::message() const { return static_cast<TNTMessage*>(Owner); 
 int TAliases::Add(const std::string& name) {
   if (!DoNotPerformAPI) {
     std::u16string server = winapi::toWide(message()->MachineName()), alias = winapi::toWide(name);
-    DWORD rc = netApiEntry<decltype(winapi::NetMessageNameAdd)>("NetMessageNameAdd")(serverOf(server),
-                                                                            alias.c_str());
+    DWORD rc = netApiEntry<decltype(winapi::NetMessageNameAdd)>("NetMessageNameAdd")(
+        serverOf(server), alias.c_str());
     if (rc) CreateNetApiException(static_cast<int>(rc));
   }
   return TApiList::Add(name);
@@ -70,7 +70,7 @@ void TAliases::Delete(int index) {
   std::u16string server = winapi::toWide(message()->MachineName()),
                  alias = winapi::toWide(Get(index));
   DWORD rc = netApiEntry<decltype(winapi::NetMessageNameDel)>("NetMessageNameDel")(serverOf(server),
-                                                                          alias.c_str());
+                                                                                   alias.c_str());
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/vcl/core/class_builder.h"
+#include "platform/winapi/browse.h"
 #include "platform/winapi/netapi.h"
 #include "platform/winapi/security.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/wide_text.h"
-#include "platform/winapi/browse.h"
 #include "platform/winapi/wnet.h"
-#include "platform/vcl/core/class_builder.h"
 #include "winadmin/api_binding.h"
 #include "winadmin/netapi_helpers.h"
 #include "winadmin/nt_exception.h"
@@ -126,7 +126,8 @@ void TResourceList::Delete(int index) {
   TResourceItem* item = Items(index);
   if (!item) return;
   std::u16string server = wideText(FShare->MachineName()), share = wideText(item->ShareName);
-  DWORD rc = netApiEntry<decltype(winapi::NetShareDel)>("NetShareDel")(server.data(), share.data(), 0);
+  DWORD rc =
+      netApiEntry<decltype(winapi::NetShareDel)>("NetShareDel")(server.data(), share.data(), 0);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   TDesignList::Delete(index);
 }
@@ -135,10 +136,10 @@ void TResourceList::Refresh() { FShare->GetResources(); }
 void TSessionList::Delete(int index) {
   TSession* item = Items(index);
   if (!item) return;
-  std::u16string server = wideText(FShare->MachineName()), client = wideText("\\\\" + item->ClientName),
-                 user = wideText(item->UserName);
-  DWORD rc = netApiEntry<decltype(winapi::NetSessionDel)>("NetSessionDel")(server.data(), client.data(),
-                                                                  user.data());
+  std::u16string server = wideText(FShare->MachineName()),
+                 client = wideText("\\\\" + item->ClientName), user = wideText(item->UserName);
+  DWORD rc = netApiEntry<decltype(winapi::NetSessionDel)>("NetSessionDel")(
+      server.data(), client.data(), user.data());
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   TDesignList::Delete(index);
 }
@@ -148,7 +149,8 @@ void TUsageList::Delete(int index) {
   TUsage* item = Items(index);
   if (!item) return;
   std::u16string server = wideText(FShare->MachineName());
-  DWORD rc = netApiEntry<decltype(winapi::NetFileClose)>("NetFileClose")(server.data(), item->ResourceId);
+  DWORD rc =
+      netApiEntry<decltype(winapi::NetFileClose)>("NetFileClose")(server.data(), item->ResourceId);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   TDesignList::Delete(index);
 }
@@ -212,8 +214,8 @@ void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
   if (FShareName.empty()) return;
   std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   LPBYTE buf = nullptr;
-  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(),
-                                                                      share.data(), 502, &buf);
+  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(
+      server.data(), share.data(), 502, &buf);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   const auto* sd = static_cast<const std::uint8_t*>(
       reinterpret_cast<winapi::SHARE_INFO_502*>(buf)->shi502_security_descriptor);
@@ -242,8 +244,8 @@ void TNTShare::GetAccessibleValues() {
   if (FShareName.empty()) return;
   std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   LPBYTE buf = nullptr;
-  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(), share.data(),
-                                                                      1, &buf);
+  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(
+      server.data(), share.data(), 1, &buf);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   auto* info = reinterpret_cast<winapi::SHARE_INFO_1*>(buf);
   FShareType = DWORDToShareType(info->shi1_type);
@@ -258,8 +260,8 @@ void TNTShare::GetOtherValues() {
   if (FShareName.empty()) return;
   std::u16string server = wideText(MachineName()), share = wideText(FShareName);
   LPBYTE buf = nullptr;
-  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(server.data(), share.data(),
-                                                                      502, &buf);
+  DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(
+      server.data(), share.data(), 502, &buf);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
   auto* info = reinterpret_cast<winapi::SHARE_INFO_502*>(buf);
   FMaxUsers = info->shi502_max_uses;

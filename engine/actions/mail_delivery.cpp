@@ -25,7 +25,9 @@ struct DeliveryOutcome {
 };
 
 // The exception's text already starts with its code.
-std::string describe(const DeliveryOutcome& o) { return o.text; }
+std::string describe(const DeliveryOutcome& o) {
+  return o.text;
+}
 
 // A failed session's QUIT is a courtesy: a server that has stopped
 // answering must not hold the retry up for a whole reply time-out.

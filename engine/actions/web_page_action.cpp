@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string withTokenReplaced(std::string text, const std::string& token, const std::string& value) {
+std::string withTokenReplaced(std::string text, const std::string& token,
+                              const std::string& value) {
   std::size_t at = 0;
   while ((at = text.find(token, at)) != std::string::npos) {
     text.replace(at, token.size(), value);
@@ -108,9 +109,10 @@ void CreateDnxWebPage(const std::string& sourceFile, const std::string& destinat
   std::string page;
   for (const std::string& line : lines) {
     // What a monitored server answered is text in the page, never markup.
-    page += withTokenReplaced(DynamicText(line, serverName, domainName, alertType, description,
-                                   [now] { return now; }, htmlEscape),
-                       "<%PageLastUpdated%>", updated);
+    page += withTokenReplaced(DynamicText(
+                                  line, serverName, domainName, alertType, description,
+                                  [now] { return now; }, htmlEscape),
+                              "<%PageLastUpdated%>", updated);
     page += "\r\n";
   }
   const std::string target = destinationFolder + rtl::ExtractFileName(sourceFile);

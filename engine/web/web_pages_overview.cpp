@@ -19,7 +19,8 @@ namespace {
 using web_parts::picture;
 
 // The fields of "OverView", by position.
-constexpr int kServer = 2, kDomain = 3, kStatus = 4, kAlert = 5, kAlertTime = 6;
+constexpr int kServerField = 2, kDomainField = 3, kStatusField = 4, kAlertField = 5,
+              kAlertTimeField = 6;
 
 // The table of "OverView": the header row and one row per system whose
 // status is "OK", "Alert" or "Maint". Compact pages write the text in the
@@ -43,7 +44,8 @@ std::string overviewTable(db::TTable* table, bool compact) {
     HTML.Add("</table>");
     return HTML.Text();
   }
-  for (const auto& row : table->Rows({kServer, kDomain, kStatus, kAlert, kAlertTime})) {
+  for (const auto& row :
+       table->Rows({kServerField, kDomainField, kStatusField, kAlertField, kAlertTimeField})) {
     const std::string& server = row[0];
     const std::string& domain = row[1];
     const std::string& status = row[2];

@@ -271,7 +271,8 @@ int TPageControl::tabHeight() const {
 TRect TPageControl::DisplayRect() const {
   int top = tabHeight() + kPageBorder;
   int w = Width(), h = Height();
-  return Rect(kPageBorder, top, std::max(kPageBorder, w - kPageBorder), std::max(top, h - kPageBorder));
+  return Rect(kPageBorder, top, std::max(kPageBorder, w - kPageBorder),
+              std::max(top, h - kPageBorder));
 }
 
 void TPageControl::AdjustClientRect(TRect& rect) const {

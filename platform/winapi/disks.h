@@ -25,7 +25,6 @@ namespace winapi {
 
 using UINT = unsigned int;
 
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;
 constexpr UINT DRIVE_REMOVABLE = 2;

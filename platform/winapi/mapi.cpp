@@ -55,7 +55,9 @@ State& state() {
   return s;
 }
 
-std::string textOrEmpty(const char* p) { return p ? p : ""; }
+std::string textOrEmpty(const char* p) {
+  return p ? p : "";
+}
 
 const Json* mapiSection(const Model& model) {
   const Json* raw = model.local.raw;
@@ -267,8 +269,8 @@ ULONG gather(const Profile& profile, const MapiMessage& in, mapimsg::Message& ou
   if (in.nRecipCount == 0 || !in.lpRecips) return MAPI_E_INVALID_RECIPS;
   for (ULONG i = 0; i < in.nRecipCount; ++i) {
     const MapiRecipDesc& r = in.lpRecips[i];
-    std::string address = mapimsg::plainAddress(textOrEmpty(r.lpszAddress).empty() ? textOrEmpty(r.lpszName)
-                                                                            : textOrEmpty(r.lpszAddress));
+    std::string address = mapimsg::plainAddress(
+        textOrEmpty(r.lpszAddress).empty() ? textOrEmpty(r.lpszName) : textOrEmpty(r.lpszAddress));
     if (!mapimsg::validAddress(address)) return MAPI_E_INVALID_RECIPS;
     // A raw address given as its own name ("SMTP:x@y") shows as the address.
     std::string name = textOrEmpty(r.lpszName);

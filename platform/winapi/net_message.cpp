@@ -15,7 +15,9 @@
 namespace winapi {
 namespace {
 
-std::string narrowText(LPCWSTR w) { return fromWide(wideView(w)); }
+std::string narrowText(LPCWSTR w) {
+  return fromWide(wideView(w));
+}
 
 bool messengerOn(const Model& m, const Host* host) {
   if (host) return host->messenger;

@@ -25,7 +25,6 @@ extern char** environ;
 namespace winapi {
 namespace {
 
-constexpr std::int32_t ERROR_PATH_NOT_FOUND = 3;
 constexpr std::int32_t ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr std::int32_t ERROR_GEN_FAILURE = 31;
 constexpr std::int32_t ERROR_BAD_EXE_FORMAT = 193;

@@ -164,16 +164,18 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD /*options*/, REGSAM desir
 
 LONG RegCloseKey(HKEY key) {
   if (isPredefined(key)) return registryDone(kSuccess);
-  return registryDone(handles::remove(reinterpret_cast<std::uintptr_t>(key), HandleKind::RegistryKey)
-                  ? kSuccess
-                  : code(ERROR_INVALID_HANDLE));
+  return registryDone(
+      handles::remove(reinterpret_cast<std::uintptr_t>(key), HandleKind::RegistryKey)
+          ? kSuccess
+          : code(ERROR_INVALID_HANDLE));
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*reserved*/,
                    char* className, DWORD* classSize, FILETIME* lastWriteTime) {
   if (!nameSize) return registryDone(code(ERROR_INVALID_PARAMETER));
   KeyView view;
-  if (LONG rc = withView(key, reg::KEY_ENUMERATE_SUB_KEYS, view); rc != kSuccess) return registryDone(rc);
+  if (LONG rc = withView(key, reg::KEY_ENUMERATE_SUB_KEYS, view); rc != kSuccess)
+    return registryDone(rc);
   if (index >= view.subkeys.size()) return registryDone(code(ERROR_NO_MORE_ITEMS));
   const std::string& s = view.subkeys[index];
   if (!name || *nameSize <= s.size()) return registryDone(code(ERROR_MORE_DATA));

@@ -290,7 +290,8 @@ BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR sdp, SECURITY_DESCRIPTOR_
 
 BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR sdp, SECURITY_DESCRIPTOR_CONTROL mask,
                                   SECURITY_DESCRIPTOR_CONTROL bits) {
-  if (!sdp || (mask & ~SE_SETTABLE_CONTROL) || (bits & ~mask)) return failWith(ERROR_INVALID_PARAMETER);
+  if (!sdp || (mask & ~SE_SETTABLE_CONTROL) || (bits & ~mask))
+    return failWith(ERROR_INVALID_PARAMETER);
   auto* s = static_cast<SECURITY_DESCRIPTOR*>(sdp);
   s->Control = static_cast<WORD>((s->Control & ~mask) | bits);
   return succeedWithNoError();

@@ -13,7 +13,8 @@ const std::uint8_t* rawSidBytes(PSID sid) {
 }
 
 bool headerValid(PSID sid) {
-  return sid && rawSidBytes(sid)[0] == SID_REVISION && rawSidBytes(sid)[1] <= SID_MAX_SUB_AUTHORITIES;
+  return sid && rawSidBytes(sid)[0] == SID_REVISION &&
+         rawSidBytes(sid)[1] <= SID_MAX_SUB_AUTHORITIES;
 }
 
 PSID copyOut(const SidBytes& s) {

@@ -49,8 +49,7 @@ bool closeEvent(HANDLE handle) {
 
 }  // namespace sync
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 HANDLE CreateEventA(const void* /*attributes*/, BOOL manualReset, BOOL initialState,
                     const char* name) {

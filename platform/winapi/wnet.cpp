@@ -15,19 +15,19 @@
 namespace winapi {
 namespace {
 
-struct Entry {
+struct ConnectionEntry {
   wnet::Connection c;
   std::string password;
 };
 
-struct Table {
+struct ConnectionTable {
   std::mutex mutex;
   bool restored = false;
-  std::vector<Entry> entries;
+  std::vector<ConnectionEntry> entries;
 };
 
-Table& table() {
-  static Table t;
+ConnectionTable& table() {
+  static ConnectionTable t;
   return t;
 }
 
@@ -73,7 +73,7 @@ bool shareExists(const Model& model, const Host& host, const std::string& upperS
 
 // Remembered connections are made again at the first use of the table in a
 // process; the password is not kept, so the account only has to exist.
-void restoreLocked(Table& t) {
+void restoreLocked(ConnectionTable& t) {
   if (t.restored) return;
   t.restored = true;
   ModelPtr m = model::current();
@@ -84,7 +84,7 @@ void restoreLocked(Table& t) {
       rtl::log::warning("remembered connection " + rc.remote + " not restored: unknown host");
       continue;
     }
-    Entry e;
+    ConnectionEntry e;
     e.c.remote = rc.remote;
     e.c.local = upperName(rc.local);
     e.c.host = host->name;
@@ -133,12 +133,12 @@ DWORD copyNameOut(const std::string& text, char* buffer, DWORD* length) {
 }
 
 // This process's connection to the host ("" for this computer), if any.
-std::optional<Entry> sessionWith(const std::string& host) {
-  Table& t = table();
+std::optional<ConnectionEntry> sessionWith(const std::string& host) {
+  ConnectionTable& t = table();
   std::lock_guard guard(t.mutex);
   restoreLocked(t);
-  std::optional<Entry> session;
-  for (const Entry& e : t.entries)
+  std::optional<ConnectionEntry> session;
+  for (const ConnectionEntry& e : t.entries)
     if (upperName(e.c.host) == upperName(host)) session = e;
   return session;
 }
@@ -171,7 +171,7 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
   std::string typedPassword = password ? password : "";
   // Without credentials the session this process already has with the
   // machine applies, this computer's as any server's.
-  std::optional<Entry> session;
+  std::optional<ConnectionEntry> session;
   if (!user && !password) session = sessionWith(target.local() ? std::string() : target.host->name);
   if (target.local()) {
     identity = localIdentity();
@@ -205,17 +205,17 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
     }
   }
 
-  Table& t = table();
+  ConnectionTable& t = table();
   std::unique_lock guard(t.mutex);
   restoreLocked(t);
-  for (const Entry& e : t.entries) {
+  for (const ConnectionEntry& e : t.entries) {
     if (upperName(e.c.host) != upperName(target.local() ? std::string() : target.name)) continue;
     if (upperName(e.c.user) != upperName(typedUser) || e.password != typedPassword) {
       if (!(e.c.remembered && upperName(e.c.user) == upperName(typedUser)))
         return ERROR_SESSION_CREDENTIAL_CONFLICT;
     }
   }
-  for (const Entry& e : t.entries) {
+  for (const ConnectionEntry& e : t.entries) {
     // The same connection again: it is there already.
     if (upperName(e.c.remote) == upperName(remote) && e.c.local == local) return ERROR_SUCCESS;
     if (!local.empty() && e.c.local == local) return ERROR_ALREADY_ASSIGNED;
@@ -223,7 +223,7 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
   if (flags & CONNECT_UPDATE_PROFILE) {
     if (DWORD rc = rememberChange(remote, local, typedUser, true); rc != ERROR_SUCCESS) return rc;
   }
-  Entry e;
+  ConnectionEntry e;
   e.c.remote = remote;
   e.c.local = local;
   e.c.host = target.local() ? std::string() : target.name;
@@ -242,7 +242,7 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
 static DWORD cancelConnection(const char* name, DWORD flags, BOOL /*force*/) {
   std::string key = upperName(byteView(name));
   if (key.empty()) return ERROR_NOT_CONNECTED;
-  Table& t = table();
+  ConnectionTable& t = table();
   std::unique_lock guard(t.mutex);
   restoreLocked(t);
   for (auto it = t.entries.begin(); it != t.entries.end(); ++it) {
@@ -267,10 +267,10 @@ static DWORD cancelConnection(const char* name, DWORD flags, BOOL /*force*/) {
 static DWORD getUser(const char* name, char* user, DWORD* length) {
   std::string key = upperName(byteView(name));
   if (key.empty()) return copyNameOut(currentUserName(), user, length);
-  Table& t = table();
+  ConnectionTable& t = table();
   std::unique_lock guard(t.mutex);
   restoreLocked(t);
-  for (const Entry& e : t.entries) {
+  for (const ConnectionEntry& e : t.entries) {
     bool match = validDevice(key) ? e.c.local == key : upperName(e.c.remote) == key;
     if (match)
       return copyNameOut(e.c.identity.anonymous ? std::string() : e.c.identity.name, user, length);
@@ -310,20 +310,20 @@ namespace wnet {
 
 std::optional<Identity> identityOn(std::string_view host) {
   std::string key = upperName(host);
-  Table& t = table();
+  ConnectionTable& t = table();
   std::lock_guard guard(t.mutex);
   restoreLocked(t);
-  for (const Entry& e : t.entries)
+  for (const ConnectionEntry& e : t.entries)
     if (upperName(e.c.host) == key) return e.c.identity;
   return std::nullopt;
 }
 
 std::vector<Connection> connections() {
-  Table& t = table();
+  ConnectionTable& t = table();
   std::lock_guard guard(t.mutex);
   restoreLocked(t);
   std::vector<Connection> out;
-  for (const Entry& e : t.entries) out.push_back(e.c);
+  for (const ConnectionEntry& e : t.entries) out.push_back(e.c);
   return out;
 }
 
@@ -332,7 +332,7 @@ void setExtendedError(DWORD code, std::string description, std::string provider)
 }
 
 void resetForTests() {
-  Table& t = table();
+  ConnectionTable& t = table();
   std::lock_guard guard(t.mutex);
   t.entries.clear();
   t.restored = false;

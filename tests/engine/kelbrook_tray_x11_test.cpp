@@ -27,11 +27,15 @@ using testing_support::X11Desktop;
 class KelbrookTray : public testing_support::KelbrookOnDesktop {
  protected:
   // The pictures the tray's icon showed, as the screen shows it, over a
-  // while (a turning icon shows several), each by a hash of its pixels. A
+  // while (a turning icon shows several), each by a hash of its pixels:
+  // at least kLooks looks over at least `during`, or until a second
+  // picture is seen. (On a loaded machine one look takes a second or more,
+  // and two looks may both fall on one picture of a turning icon.) A
   // moment when another window of the program lies over the icon (a
   // balloon, shown for seconds after a start or a stop) is left out; the
   // set is empty when the icon was never uncovered within a minute.
   std::set<size_t> iconPictures(std::chrono::milliseconds during = std::chrono::seconds(2)) {
+    constexpr int kLooks = 6;
     using Clock = std::chrono::steady_clock;
     std::set<size_t> seen;
     const auto icon = desktop.waitTrayIcon();
@@ -44,8 +48,9 @@ class KelbrookTray : public testing_support::KelbrookOnDesktop {
     const std::string area = std::to_string(icon->width) + "x" + std::to_string(icon->height) +
                              "+" + std::to_string(icon->x) + "+" + std::to_string(icon->y);
     Clock::duration looked{};
+    int looks = 0;
     for (auto limit = Clock::now() + std::chrono::minutes(1);
-         looked < during && Clock::now() < limit;
+         (looked < during || looks < kLooks) && seen.size() < 2 && Clock::now() < limit;
          std::this_thread::sleep_for(std::chrono::milliseconds(60))) {
       const auto from = Clock::now();
       if (covered(*icon)) continue;
@@ -53,6 +58,7 @@ class KelbrookTray : public testing_support::KelbrookOnDesktop {
           desktop.tool({"import", "-window", "root", "-crop", area, "ppm:-"}).output;
       if (covered(*icon)) continue;
       seen.insert(std::hash<std::string>{}(pixels));
+      ++looks;
       looked += Clock::now() - from + std::chrono::milliseconds(60);
     }
     return seen;
