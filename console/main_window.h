@@ -346,6 +346,9 @@ class TForm1 : public vcl::TForm {
   vcl::TListView* ActiveListView() const;
 
  private:
+  // The task pane's width while it is shown.
+  static constexpr int kTaskPaneWidth = 210;
+
   // The parts of the window, built in this order (main_window_layout.cpp,
   // main_window_menus.cpp).
   void buildImages();

@@ -18,7 +18,6 @@ constexpr vcl::TColor kBodyColor = 0xFFF3EF;
 constexpr vcl::TColor kTitleText = 0xC65D21;
 constexpr vcl::TColor kLinkText = 0xA04010;
 
-constexpr int kTaskPaneWidth = 210;
 constexpr int kButtonSize = 38;
 constexpr int kGlyphSize = 24;
 

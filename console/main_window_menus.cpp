@@ -11,7 +11,6 @@ namespace console {
 
 namespace {
 
-constexpr int kShownTaskPaneWidth = 210;
 constexpr int kRepositoryWidth = 200;
 
 void call(const std::function<void()>& fn) {
@@ -213,8 +212,7 @@ void TForm1::setViewStyle(vcl::TViewStyle style, vcl::TMenuItem* item) {
 void TForm1::showAsMarked() {
   ToolBar1->SetVisible(oolbar1->Checked());
   const std::tuple<vcl::TPanel*, vcl::TMenuItem*, int> panes[] = {
-      {Panel3, HideTaskPane1, kShownTaskPaneWidth},
-      {Panel24, ShowHideRespository1, kRepositoryWidth}};
+      {Panel3, HideTaskPane1, kTaskPaneWidth}, {Panel24, ShowHideRespository1, kRepositoryWidth}};
   for (auto [pane, mark, openWidth] : panes) {
     if (!mark->Checked())
       pane->SetWidth(0);
@@ -236,11 +234,11 @@ void TForm1::oolbar1Click() {
 // The pane toggles only between its two sizes; a size dragged or restored
 // to anything else is left as it is.
 void TForm1::HideTaskPane1Click() {
-  if (Panel3->Width() == kShownTaskPaneWidth) {
+  if (Panel3->Width() == kTaskPaneWidth) {
     Panel3->SetWidth(0);
     HideTaskPane1->SetChecked(false);
   } else if (Panel3->Width() == 0) {
-    Panel3->SetWidth(kShownTaskPaneWidth);
+    Panel3->SetWidth(kTaskPaneWidth);
     HideTaskPane1->SetChecked(true);
   }
 }

@@ -29,6 +29,12 @@ namespace engine {
 // thread and the pass thread.
 extern std::atomic<bool> bMonItemsChanged;
 
+// The fields of "OverView", by position.
+namespace overview_field {
+inline constexpr int kRef = 0, kKey = 1, kServer = 2, kDomain = 3, kStatus = 4, kAlert = 5,
+                     kTime = 6;
+}
+
 // The message of a failed open-all.
 inline constexpr const char* kDatabaseOpenFailed =
     "Unable to open Vantorel database. Try restarting the application.";

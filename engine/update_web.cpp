@@ -15,18 +15,15 @@ namespace engine {
 
 namespace {
 
-// The fields of "OverView", by position.
-constexpr int kRef = 0, kKey = 1, kServer = 2, kDomain = 3, kStatus = 4, kAlert = 5, kTime = 6;
-
 struct Status {
   std::string status, alert, time;
   bool operator==(const Status&) const = default;
 };
 
 void writeStatus(db::TTable& overview, const Status& s) {
-  overview.Fields[kStatus].SetAsString(s.status);
-  overview.Fields[kAlert].SetAsString(s.alert);
-  overview.Fields[kTime].SetAsString(s.time);
+  overview.Fields[overview_field::kStatus].SetAsString(s.status);
+  overview.Fields[overview_field::kAlert].SetAsString(s.alert);
+  overview.Fields[overview_field::kTime].SetAsString(s.time);
 }
 
 // A system's status from its open alerts (fields 1, 4, 5, 7 of the open
@@ -60,7 +57,7 @@ class Statuses {
 // Writes the statuses that changed, each row found by its reference.
 void writeStatuses(db::TTable& overview,
                    const std::vector<std::pair<const std::string*, Status>>& updates) {
-  const std::string refField = overview.Fields[kRef].FieldName();
+  const std::string refField = overview.Fields[overview_field::kRef].FieldName();
   for (const auto& [ref, status] : updates) {
     if (!overview.Locate(refField, *ref)) continue;
     overview.Edit();
@@ -93,7 +90,8 @@ void rebuildOverView(TForm20& module) {
   std::unordered_set<std::string> withItems;
   for (const auto& item : systems) withItems.insert(item[0]);
   const std::vector<std::vector<std::string>> rows =
-      overview.Rows({kRef, kKey, kStatus, kAlert, kTime});
+      overview.Rows({overview_field::kRef, overview_field::kKey, overview_field::kStatus,
+                     overview_field::kAlert, overview_field::kTime});
 
   // What changes: new systems (in the order the items name them), systems
   // gone, and statuses that differ.
@@ -119,7 +117,7 @@ void rebuildOverView(TForm20& module) {
   }
   if (inserts.empty() && deletes.empty() && updates.empty()) return;
 
-  const std::string refField = overview.Fields[kRef].FieldName();
+  const std::string refField = overview.Fields[overview_field::kRef].FieldName();
   // One transaction (unless the caller has one open already), so readers
   // see the overview before or after the rebuild, never half of it.
   db::TransactionScope writing(overview.Database());
@@ -127,9 +125,9 @@ void rebuildOverView(TForm20& module) {
   for (const Insert& insert : inserts) {
     const std::vector<std::string>& item = *insert.item;
     overview.Insert();
-    overview.Fields[kKey].SetAsString(item[0]);
-    overview.Fields[kServer].SetAsString(item[1]);
-    overview.Fields[kDomain].SetAsString(item[2]);
+    overview.Fields[overview_field::kKey].SetAsString(item[0]);
+    overview.Fields[overview_field::kServer].SetAsString(item[1]);
+    overview.Fields[overview_field::kDomain].SetAsString(item[2]);
     writeStatus(overview, insert.status);
     overview.Post();
   }
@@ -150,12 +148,14 @@ void refreshOverViewStatus(TForm20& module, const std::vector<std::string>& keys
   auto rebuilding = overview.Lock();
   // Only these systems' rows are read, each table through its index on
   // the system.
-  const std::string keyField = overview.Fields[kKey].FieldName();
+  const std::string keyField = overview.Fields[overview_field::kKey].FieldName();
   const int maintenanceKey = maintenance.FieldByName("ServerDomainName").Index();
   const Statuses statuses(openAlerts.RowsWhere({1, 4, 5, 7}, "ConectDomainServer", keys),
                           maintenance.RowsWhere({maintenanceKey}, "ServerDomainName", keys));
   const std::vector<std::vector<std::string>> rows =
-      overview.RowsWhere({kRef, kKey, kStatus, kAlert, kTime}, keyField, keys);
+      overview.RowsWhere({overview_field::kRef, overview_field::kKey, overview_field::kStatus,
+                          overview_field::kAlert, overview_field::kTime},
+                         keyField, keys);
   std::vector<std::pair<const std::string*, Status>> updates;
   for (const auto& row : rows) {
     Status status = statuses.of(row[1]);

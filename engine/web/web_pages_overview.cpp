@@ -18,10 +18,6 @@ namespace {
 
 using web_parts::picture;
 
-// The fields of "OverView", by position.
-constexpr int kServerField = 2, kDomainField = 3, kStatusField = 4, kAlertField = 5,
-              kAlertTimeField = 6;
-
 // The table of "OverView": the header row and one row per system whose
 // status is "OK", "Alert" or "Maint". Compact pages write the text in the
 // smallest size and the tick and spanner pictures at 16 x 16; an alert row
@@ -45,7 +41,8 @@ std::string overviewTable(db::TTable* table, bool compact) {
     return HTML.Text();
   }
   for (const auto& row :
-       table->Rows({kServerField, kDomainField, kStatusField, kAlertField, kAlertTimeField})) {
+       table->Rows({overview_field::kServer, overview_field::kDomain, overview_field::kStatus,
+                    overview_field::kAlert, overview_field::kTime})) {
     const std::string& server = row[0];
     const std::string& domain = row[1];
     const std::string& status = row[2];

@@ -278,11 +278,6 @@ void writeRecords(const Resource* items, std::size_t n, void* buffer) {
   }
 }
 
-DWORD browseDone(DWORD rc) {
-  SetLastError(rc);
-  return rc;
-}
-
 DWORD openEnum(DWORD scope, DWORD type, DWORD usage, const NETRESOURCEA* resource,
                HANDLE_ENUM* handle) {
   if (!handle) return ERROR_INVALID_PARAMETER;
@@ -426,29 +421,29 @@ DWORD networkInformation(const char* provider, NETINFOSTRUCT* info) {
 
 DWORD WNetOpenEnumA(DWORD scope, DWORD type, DWORD usage, const NETRESOURCEA* resource,
                     HANDLE_ENUM* handle) {
-  return browseDone(openEnum(scope, type, usage, resource, handle));
+  return withLastError(openEnum(scope, type, usage, resource, handle));
 }
 
 DWORD WNetEnumResourceA(HANDLE_ENUM handle, DWORD* count, void* buffer, DWORD* bufferSize) {
-  return browseDone(enumResource(handle, count, buffer, bufferSize));
+  return withLastError(enumResource(handle, count, buffer, bufferSize));
 }
 
 DWORD WNetCloseEnum(HANDLE_ENUM handle) {
   bool removed = handles::remove(reinterpret_cast<std::uintptr_t>(handle), HandleKind::NetEnum);
-  return browseDone(removed ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+  return withLastError(removed ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
 }
 
 DWORD WNetGetResourceParentA(const NETRESOURCEA* resource, void* buffer, DWORD* bufferSize) {
-  return browseDone(resourceParent(resource, buffer, bufferSize));
+  return withLastError(resourceParent(resource, buffer, bufferSize));
 }
 
 DWORD WNetGetNetworkInformationA(const char* provider, NETINFOSTRUCT* info) {
-  return browseDone(networkInformation(provider, info));
+  return withLastError(networkInformation(provider, info));
 }
 
 DWORD MultinetGetConnectionPerformanceA(const NETRESOURCEA* resource,
                                         NETCONNECTINFOSTRUCT* info) {
-  return browseDone(connectionPerformance(resource, info));
+  return withLastError(connectionPerformance(resource, info));
 }
 
 }  // namespace winapi

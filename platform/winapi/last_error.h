@@ -20,4 +20,10 @@ inline BOOL succeedWithNoError() {
   return TRUE;
 }
 
+// A call that returns its error code leaves it as the last error too.
+inline DWORD withLastError(DWORD code) {
+  SetLastError(code);
+  return code;
+}
+
 }  // namespace winapi

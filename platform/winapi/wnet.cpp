@@ -143,11 +143,6 @@ std::optional<ConnectionEntry> sessionWith(const std::string& host) {
   return session;
 }
 
-DWORD wnetDone(DWORD rc) {
-  SetLastError(rc);
-  return rc;
-}
-
 }  // namespace
 
 static DWORD addConnection(const NETRESOURCEA* resource, const char* password, const char* user,
@@ -280,15 +275,15 @@ static DWORD getUser(const char* name, char* user, DWORD* length) {
 
 DWORD WNetAddConnection2A(const NETRESOURCEA* resource, const char* password, const char* user,
                           DWORD flags) {
-  return wnetDone(addConnection(resource, password, user, flags));
+  return withLastError(addConnection(resource, password, user, flags));
 }
 
 DWORD WNetCancelConnection2A(const char* name, DWORD flags, BOOL force) {
-  return wnetDone(cancelConnection(name, flags, force));
+  return withLastError(cancelConnection(name, flags, force));
 }
 
 DWORD WNetGetUserA(const char* name, char* user, DWORD* length) {
-  return wnetDone(getUser(name, user, length));
+  return withLastError(getUser(name, user, length));
 }
 
 DWORD WNetGetLastErrorA(DWORD* error, char* description, DWORD descriptionSize, char* provider,
