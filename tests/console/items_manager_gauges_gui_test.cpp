@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "grid/smart_grid.h"
@@ -188,9 +189,12 @@ TEST_F(ItemsManagerGauges, ThisComputerAgreesWithTheSystemTools) {
   const double available = std::stod(f.Label52->Caption());
   EXPECT_GE(available, std::min(availableBefore, availableAfter) * 0.95);
   EXPECT_LE(available, std::max(availableBefore, availableAfter) * 1.05);
+  // Tests beside this one start and end programs all the while: a tenth
+  // either way (a count of threads, or of nothing, is far outside).
   const long long shown = std::stoll(f.Label54->Caption());
-  EXPECT_GE(shown, std::min(processesBefore, processesAfter) - 5);
-  EXPECT_LE(shown, std::max(processesBefore, processesAfter) + 5);
+  const long long margin = std::max(5LL, std::max(processesBefore, processesAfter) / 10);
+  EXPECT_GE(shown, std::min(processesBefore, processesAfter) - margin);
+  EXPECT_LE(shown, std::max(processesBefore, processesAfter) + margin);
   EXPECT_NE(f.Label14->Caption(), "-");
   EXPECT_NE(f.Label48->Caption(), "-");
   EXPECT_NE(f.Label53->Caption(), "-");

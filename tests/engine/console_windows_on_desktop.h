@@ -82,6 +82,40 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
     return last;
   }
 
+  // w's picture once it differs from before and has then held still for
+  // a second: a program that reads what it shows on its main thread paints
+  // nothing meanwhile, so two alike shots are not yet the end. A null
+  // picture when nothing changed within the limit.
+  QImage changedFrom(X11Desktop::Window w, const QImage& before,
+                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const QImage shot = shotOf(w);
+      if (!shot.isNull() && shot != before) return stillFor(w, shot, std::chrono::seconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return {};
+  }
+
+  // Browses the console's network view into the entry at (x, y) of its
+  // client area by a double click, and waits until the view shows what
+  // the entry holds. The entry is selected first by a click of its own (a
+  // second before the double click, so the two are not read as one), so
+  // that only the browse changes the picture waited on.
+  ::testing::AssertionResult browseInto(int x, int y) {
+    const QImage unselected = look(console);
+    const auto clicked = std::chrono::steady_clock::now();
+    if (auto c = desktop.click(console, x, y); !c) return c;
+    changedFrom(console, unselected, std::chrono::seconds(5));  // unchanged: it was selected
+    std::this_thread::sleep_until(clicked + std::chrono::seconds(1));
+    const QImage selected = stillFor(console, shotOf(console), std::chrono::seconds(1));
+    if (auto d = desktop.doubleClick(console, x, y); !d) return d;
+    if (changedFrom(console, selected).isNull())
+      return ::testing::AssertionFailure() << "the view at (" << x << ", " << y
+                                           << ") did not change on a double click";
+    return ::testing::AssertionSuccess();
+  }
+
   // The box of the title seen on top (its picture taken), answered with
   // keys, and gone.
   ::testing::AssertionResult answerBox(const std::string& title, const std::string& keys,
@@ -140,18 +174,46 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
     sql(statements);
   }
 
-  // The console's monitored systems' view, chosen from its menu.
+  // The console's monitored systems' view, chosen from its menu, once it
+  // is shown.
   ::testing::AssertionResult showMonitoredSystems() {
+    const QImage before = look(console);
     if (auto chosen = chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"});
         !chosen)
       return chosen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (changedFrom(console, before).isNull())
+      return ::testing::AssertionFailure() << "the console did not change to its monitored systems";
     return ::testing::AssertionSuccess();
   }
 
   X11Desktop::Window console = 0;
 
  private:
+  // w's picture now; null when it could not be taken.
+  QImage shotOf(X11Desktop::Window w) {
+    const std::string file = folder_.str() + "/shot.png";
+    QImage shot;
+    if (desktop.windowShot(w, file)) shot.load(QString::fromStdString(file));
+    return shot;
+  }
+  // w's picture once it has stayed as it is for the span (last the
+  // picture it had); the newest after ten seconds of changes.
+  QImage stillFor(X11Desktop::Window w, QImage last, std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const QImage shot = shotOf(w);
+      if (shot != last) {
+        last = shot;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since >= span) {
+        break;
+      }
+    }
+    return last;
+  }
+
   TempDir folder_;
 };
 

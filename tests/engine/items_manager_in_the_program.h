@@ -66,19 +66,17 @@ class ItemsManagerInTheProgram : public ConsoleOnDesktop {
   // provider and the domain, once its window (of the title pattern) is on
   // top; 0 when it did not come.
   X11Desktop::Window openSystem(Point entry, const std::string& title) {
-    for (int i = 0; i < 2; ++i) {
-      if (!desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y)) return 0;
-      std::this_thread::sleep_for(std::chrono::seconds(3));
-    }
+    for (int i = 0; i < 2; ++i)
+      if (!browseInto(kFirstEntry.x, kFirstEntry.y)) return 0;
     if (!desktop.doubleClick(console, entry.x, entry.y)) return 0;
     return onTop(title);
   }
   bool click(X11Desktop::Window w, Point p) { return desktop.click(w, p.x, p.y); }
-  // Clicks a tab and gives its reading time.
+  // Clicks a tab (not the one shown) and waits until its page is shown
+  // with what it read.
   bool showTab(X11Desktop::Window w, Point tab) {
-    if (!click(w, tab)) return false;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    return true;
+    const QImage before = look(w);
+    return click(w, tab) && !changedFrom(w, before).isNull();
   }
 
   // The screen's picture (kept as build/test-output/x11/<name>.png).

@@ -50,10 +50,7 @@ class NetworkWizardsByHand : public testing_support::ConsoleOnDesktop {
   // The console browsed into the domain: the provider, then OFFICE, each
   // the view's first entry.
   void browseIntoTheDomain() {
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_TRUE(desktop.doubleClick(console, kFirstEntry.x, kFirstEntry.y));
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-    }
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(browseInto(kFirstEntry.x, kFirstEntry.y));
   }
   // The domain's systems read by the discovery wizard, by the keys.
   void discoverByTheKeys() {

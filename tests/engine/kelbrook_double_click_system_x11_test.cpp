@@ -42,10 +42,7 @@ class DoubleClickInTheProgram : public testing_support::ConsoleOnDesktop {
 TEST_F(DoubleClickInTheProgram, TheManagerOpensOnTheServerClickedAfterARefusedOne) {
   startWithConsole();
   // Into the provider, then OFFICE: \\BAD, then \\SRV.
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(desktop.doubleClick(console, kFirstSystem.x, kFirstSystem.y));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-  }
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(browseInto(kFirstSystem.x, kFirstSystem.y));
   desktop.picture("double-click-servers");
   ASSERT_TRUE(desktop.doubleClick(console, kFirstSystem.x, kFirstSystem.y));
   // The box's OK, clicked.

@@ -64,10 +64,7 @@ class UrlTabInTheProgram : public testing_support::ConsoleOnDesktop {
   // The device's items manager on its URL tab; 0 when it did not come.
   X11Desktop::Window openUrlTab() {
     startWithConsole();
-    if (HasFatalFailure() ||
-        !chooseFromConsoleMenu(console, {"View", "Network View", "Monitored Systems"}))
-      return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (HasFatalFailure() || !showMonitoredSystems()) return 0;
     if (!desktop.doubleClick(console, 250, 110)) return 0;
     const X11Desktop::Window w = onTop("^router1$");
     return w && click(w, kPreviewUrlTab) ? w : 0;

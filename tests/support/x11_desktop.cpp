@@ -532,8 +532,17 @@ std::optional<X11Desktop::Rect> X11Desktop::frameGeometry(Window w) const {
 }
 
 ::testing::AssertionResult X11Desktop::doubleClick(Window w, int x, int y) const {
-  if (auto first = click(w, x, y); !first) return first;
-  const ProgramRun run = tool({"xdotool", "click", "1"});
+  if (auto reached = reachable(w, x, y); !reached) return reached;
+  const auto where = geometry(w);
+  if (!where) return ::testing::AssertionFailure() << "no window " << hex(w);
+  // Both clicks from one xdotool: a second program started on a busy
+  // machine may press after the double-click time, and the program reads
+  // two single clicks.
+  std::vector<std::string> words = pointerTo(where->x + x, where->y + y);
+  words.insert(words.begin(), "xdotool");
+  for (const char* word : {"sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"})
+    words.push_back(word);
+  const ProgramRun run = tool(std::move(words));
   if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
   return ::testing::AssertionSuccess();
 }
