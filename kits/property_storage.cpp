@@ -11,10 +11,6 @@ namespace kits {
 
 namespace {
 
-bool isStorageSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 // Capacity grows in steps (8 up to 16 entries, 16 up to 64, then a
 // quarter) and half of the free entries go after a deletion, so a settings
 // tree built key by key neither reallocates at every insert nor keeps the
@@ -221,8 +217,8 @@ int TpsStorage::findSection(uint32_t parentId, std::string_view name, bool& foun
 
 bool TpsStorage::SectionFind(std::string_view path, bool create, Start start, Resolved& out) {
   if (path.empty()) return false;
-  bool absolute = isStorageSeparator(path.front());
-  while (!path.empty() && isStorageSeparator(path.front())) path.remove_prefix(1);
+  bool absolute = IsSectionSeparator(path.front());
+  while (!path.empty() && IsSectionSeparator(path.front())) path.remove_prefix(1);
   if (start == Start::FromPath) start = absolute ? Start::TopLevel : Start::RootSection;
   Resolved at;
   if (start == Start::RootSection) at = {sectionIdx_, rootId()};
@@ -231,7 +227,7 @@ bool TpsStorage::SectionFind(std::string_view path, bool create, Start start, Re
   size_t pos = 0;
   while (pos < path.size()) {
     size_t end = pos;
-    while (end < path.size() && !isStorageSeparator(path[end])) ++end;
+    while (end < path.size() && !IsSectionSeparator(path[end])) ++end;
     std::string_view name = path.substr(pos, end - pos);
     bool found = false;
     int idx = findSection(at.id, name, found);

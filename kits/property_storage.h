@@ -32,6 +32,11 @@ enum class TpsStorageOption { soSaveOnClose, soSaveEmptySection };
 VCL_ENUM(TpsStorageOption, "soSaveOnClose", "soSaveEmptySection")
 using TpsStorageOptions = vcl::TSet<TpsStorageOption>;
 
+// Whether c separates the names of a section path.
+inline bool IsSectionSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
 struct TpsSectionItem {
   std::string Name;
   uint32_t Id = 0;

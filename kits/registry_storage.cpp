@@ -31,10 +31,6 @@ class KeyHandle {
   HKEY key_ = nullptr;
 };
 
-bool isRegistrySeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 const BYTE* bytesOf(const std::string& s) {
   return reinterpret_cast<const BYTE*>(s.data());
 }
@@ -64,8 +60,8 @@ TpsRegData::~TpsRegData() {
 
 void TpsRegData::SetRootPath(const std::string& path) {
   size_t begin = 0, end = path.size();
-  while (begin < end && isRegistrySeparator(path[begin])) ++begin;
-  while (end > begin && isRegistrySeparator(path[end - 1])) --end;
+  while (begin < end && IsSectionSeparator(path[begin])) ++begin;
+  while (end > begin && IsSectionSeparator(path[end - 1])) --end;
   rootPath_ = path.substr(begin, end - begin);
 }
 

@@ -1,24 +1,14 @@
 #include "net/http_response.h"
 
 #include "net/text_helpers.h"
+#include "platform/runtime/strings.h"
 
 namespace net {
 
 namespace {
 
-char foldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool sameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-  return true;
-}
-
 bool startsNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && sameTextNoCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && rtl::SameText(text.substr(0, prefix.size()), prefix);
 }
 
 uint16_t leadingPort(std::string_view text) {
@@ -49,8 +39,8 @@ void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
   std::string_view rest = text;
   if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
     url.scheme.assign(text.substr(0, colon));
-    if (sameTextNoCase(url.scheme, "http")) url.port = 80;
-    if (sameTextNoCase(url.scheme, "https")) url.port = 443;
+    if (rtl::SameText(url.scheme, "http")) url.port = 80;
+    if (rtl::SameText(url.scheme, "https")) url.port = 443;
     rest = text.substr(colon + 1);
   }
   if (rest.substr(0, 2) == "//") {
@@ -94,7 +84,7 @@ void ParseHttpUrl(std::string_view text, bool redirect, HttpUrl& url) {
   // Credentials were given for one server: a redirect to another port or
   // scheme is another server, however the host is written.
   if (redirect && !ownCredentials && !oldServer.empty() &&
-      (url.server != oldServer || url.port != oldPort || !sameTextNoCase(url.scheme, oldScheme))) {
+      (url.server != oldServer || url.port != oldPort || !rtl::SameText(url.scheme, oldScheme))) {
     url.user.clear();
     url.password.clear();
     url.credentialsChanged = true;
@@ -166,7 +156,7 @@ std::string BuildHttpRequest(const HttpRequestFields& f) {
     // A server naming sites by host and port tells them apart only when
     // the port is there (RFC 9110, 7.2).
     out += "\r\nHost: " + f.url.server;
-    const uint16_t schemePort = sameTextNoCase(f.url.scheme, "https") ? 443 : 80;
+    const uint16_t schemePort = rtl::SameText(f.url.scheme, "https") ? 443 : 80;
     if (f.url.port != schemePort) out += ":" + std::to_string(f.url.port);
   }
   auto add = [&](const char* name, const std::string& value) {
@@ -215,13 +205,13 @@ SetCookie ParseSetCookie(std::string_view value) {
     const size_t e = attr.find('=');
     const std::string_view name = attr.substr(0, e);
     const std::string_view v = e == std::string_view::npos ? std::string_view() : attr.substr(e + 1);
-    if (sameTextNoCase(name, "EXPIRES"))
+    if (rtl::SameText(name, "EXPIRES"))
       c.expires.assign(v);
-    else if (sameTextNoCase(name, "DOMAIN"))
+    else if (rtl::SameText(name, "DOMAIN"))
       c.domain.assign(v);
-    else if (sameTextNoCase(name, "PATH"))
+    else if (rtl::SameText(name, "PATH"))
       c.path.assign(v);
-    else if (sameTextNoCase(name, "SECURE"))
+    else if (rtl::SameText(name, "SECURE"))
       c.secure = true;
   }
   return c;
@@ -310,13 +300,13 @@ void HttpResponseParser::line(std::string_view text) {
   }
   std::string field, value;
   SplitHeaderLine(stripped, field, value);
-  if (follow_ && sameTextNoCase(field, "Location")) {
+  if (follow_ && rtl::SameText(field, "Location")) {
     state_ = kIgnore;
     sink_.Redirect(value);
     return;
   }
   sink_.Header(stripped, field, value);
-  if (sameTextNoCase(field, "Set-Cookie")) sink_.Cookie(ParseSetCookie(value));
+  if (rtl::SameText(field, "Set-Cookie")) sink_.Cookie(ParseSetCookie(value));
 }
 
 int JudgeHttpStatus(const std::string& statusLine, FollowMode follow, bool postOrPut,

@@ -16,12 +16,8 @@ F* netApiEntry(const char* entry) {
   return NetApi32::Module().Function<F>(entry);
 }
 
-inline std::u16string wideText(const std::string& text) {
-  return winapi::toWide(text);
-}
-inline std::string narrowText(const char16_t* text) {
-  return winapi::fromWide(winapi::wideView(text));
-}
+using winapi::narrowText;
+using winapi::toWide;
 
 // A buffer the library returned; a failure to free it raises its error.
 inline void freeNetApiBuffer(void* buffer) {

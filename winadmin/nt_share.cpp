@@ -125,7 +125,7 @@ TAbstractShareList::TAbstractShareList(TNTShare* owner) : TDesignList(owner), FS
 void TResourceList::Delete(int index) {
   TResourceItem* item = Items(index);
   if (!item) return;
-  std::u16string server = wideText(FShare->MachineName()), share = wideText(item->ShareName);
+  std::u16string server = toWide(FShare->MachineName()), share = toWide(item->ShareName);
   DWORD rc =
       netApiEntry<decltype(winapi::NetShareDel)>("NetShareDel")(server.data(), share.data(), 0);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
@@ -136,8 +136,8 @@ void TResourceList::Refresh() { FShare->GetResources(); }
 void TSessionList::Delete(int index) {
   TSession* item = Items(index);
   if (!item) return;
-  std::u16string server = wideText(FShare->MachineName()),
-                 client = wideText("\\\\" + item->ClientName), user = wideText(item->UserName);
+  std::u16string server = toWide(FShare->MachineName()), client = toWide("\\\\" + item->ClientName),
+                 user = toWide(item->UserName);
   DWORD rc = netApiEntry<decltype(winapi::NetSessionDel)>("NetSessionDel")(
       server.data(), client.data(), user.data());
   if (rc) return CreateNetApiException(static_cast<int>(rc));
@@ -148,7 +148,7 @@ void TSessionList::Refresh() { FShare->GetSessions(); }
 void TUsageList::Delete(int index) {
   TUsage* item = Items(index);
   if (!item) return;
-  std::u16string server = wideText(FShare->MachineName());
+  std::u16string server = toWide(FShare->MachineName());
   DWORD rc =
       netApiEntry<decltype(winapi::NetFileClose)>("NetFileClose")(server.data(), item->ResourceId);
   if (rc) return CreateNetApiException(static_cast<int>(rc));
@@ -212,7 +212,7 @@ void TNTShare::SetShareName(const std::string& value) {
 void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
   ClearAllocatedMemory();
   if (FShareName.empty()) return;
-  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
+  std::u16string server = toWide(MachineName()), share = toWide(FShareName);
   LPBYTE buf = nullptr;
   DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(
       server.data(), share.data(), 502, &buf);
@@ -231,7 +231,7 @@ void TNTShare::GetObjectSecurityDescriptor95(std::uint32_t) {
 }
 
 void TNTShare::SetObjectSecurityDescriptor95(std::uint32_t) {
-  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
+  std::u16string server = toWide(MachineName()), share = toWide(FShareName);
   winapi::SHARE_INFO_1501 info{0, Absolute()};
   DWORD rc = netApiEntry<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
       server.data(), share.data(), 1501, reinterpret_cast<LPBYTE>(&info), nullptr);
@@ -242,7 +242,7 @@ void TNTShare::GetAccessibleValues() {
   FShareType = TShareType::stUnknown;
   FShareComment.clear();
   if (FShareName.empty()) return;
-  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
+  std::u16string server = toWide(MachineName()), share = toWide(FShareName);
   LPBYTE buf = nullptr;
   DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(
       server.data(), share.data(), 1, &buf);
@@ -258,7 +258,7 @@ void TNTShare::GetOtherValues() {
   FCurrentUsers = 0;
   FPath.clear();
   if (FShareName.empty()) return;
-  std::u16string server = wideText(MachineName()), share = wideText(FShareName);
+  std::u16string server = toWide(MachineName()), share = toWide(FShareName);
   LPBYTE buf = nullptr;
   DWORD rc = netApiEntry<decltype(winapi::NetShareGetInfo)>("NetShareGetInfo")(
       server.data(), share.data(), 502, &buf);
@@ -299,7 +299,7 @@ std::string TNTShare::Path() {
 
 bool TNTShare::ChangeShareComment(const std::string& server, const std::string& share,
                                   const std::string& comment) {
-  std::u16string s = wideText(server), n = wideText(share), c = wideText(comment);
+  std::u16string s = toWide(server), n = toWide(share), c = toWide(comment);
   winapi::SHARE_INFO_1004 info{c.data()};
   DWORD rc = netApiEntry<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
       s.data(), n.data(), 1004, reinterpret_cast<LPBYTE>(&info), nullptr);
@@ -309,7 +309,7 @@ bool TNTShare::ChangeShareComment(const std::string& server, const std::string& 
 
 bool TNTShare::ChangeShareMaxUsers(const std::string& server, const std::string& share,
                                    std::uint32_t count) {
-  std::u16string s = wideText(server), n = wideText(share);
+  std::u16string s = toWide(server), n = toWide(share);
   winapi::SHARE_INFO_1006 info{count};
   DWORD rc = netApiEntry<decltype(winapi::NetShareSetInfo)>("NetShareSetInfo")(
       s.data(), n.data(), 1006, reinterpret_cast<LPBYTE>(&info), nullptr);
@@ -319,7 +319,7 @@ bool TNTShare::ChangeShareMaxUsers(const std::string& server, const std::string&
 
 bool TNTShare::GetResourceListOfLevel(const std::string& server, int level) {
   FResources->Clear();
-  std::u16string name = wideText(server);
+  std::u16string name = toWide(server);
   DWORD preferred = 256, resume = 0;
   for (;;) {
     LPBYTE buf = nullptr;
@@ -375,7 +375,7 @@ TResourceList* TNTShare::GetResources() {
 
 bool TNTShare::GetSessionInfo(int level) {
   FSessions->Clear();
-  std::u16string server = wideText(MachineName());
+  std::u16string server = toWide(MachineName());
   DWORD resume = 0;
   for (;;) {
     LPBYTE buf = nullptr;
@@ -422,7 +422,7 @@ TSessionList* TNTShare::GetSessions() {
 
 TUsageList* TNTShare::GetUsages() {
   FUsages->Clear();
-  std::u16string server = wideText(MachineName()), base = wideText(Path());
+  std::u16string server = toWide(MachineName()), base = toWide(Path());
   DWORD resume = 0;
   for (;;) {
     LPBYTE buf = nullptr;

@@ -60,7 +60,7 @@ const vcl::TClassInfo& TUserModals::StaticClass() {
 TUserModals::~TUserModals() = default;
 
 bool TUserModals::Read(DWORD Level, LPBYTE& Buffer) {
-  std::u16string name = wideText(FOwner->MachineName());
+  std::u16string name = toWide(FOwner->MachineName());
   Buffer = nullptr;
   DWORD rc = NetApi32::NetUserModalsGet(name.c_str(), Level, &Buffer);
   if (rc != 0) {
@@ -171,21 +171,21 @@ void TUserModals::ClearUserInfo() {
 }
 
 void TUserModals::SetSingle(DWORD Level, int Value) {
-  std::u16string name = wideText(FOwner->MachineName());
+  std::u16string name = toWide(FOwner->MachineName());
   winapi::USER_MODALS_INFO_1001 r{static_cast<DWORD>(Value)};
   DWORD rc = NetApi32::NetUserModalsSet(name.c_str(), Level, reinterpret_cast<LPBYTE>(&r), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 
 void TUserModals::SetLevel1() {
-  std::u16string name = wideText(FOwner->MachineName()), primary = wideText(FPrimary);
+  std::u16string name = toWide(FOwner->MachineName()), primary = toWide(FPrimary);
   winapi::USER_MODALS_INFO_1 r{static_cast<DWORD>(FRole), primary.data()};
   DWORD rc = NetApi32::NetUserModalsSet(name.c_str(), 1, reinterpret_cast<LPBYTE>(&r), nullptr);
   if (rc) CreateNetApiException(static_cast<int>(rc));
 }
 
 void TUserModals::SetLevel3() {
-  std::u16string name = wideText(FOwner->MachineName());
+  std::u16string name = toWide(FOwner->MachineName());
   winapi::USER_MODALS_INFO_3 r{static_cast<DWORD>(FLockoutDuration),
                                static_cast<DWORD>(FLockoutObservation),
                                static_cast<DWORD>(FLockoutThreshold)};
@@ -396,7 +396,7 @@ void TTimeOfDayInfo::ClearTimeOfDayInfo() {
 }
 
 void TTimeOfDayInfo::Refresh() {
-  std::u16string name = wideText(FOwner->MachineName());
+  std::u16string name = toWide(FOwner->MachineName());
   LPBYTE b = nullptr;
   DWORD rc = NetApi32::NetRemoteTOD(name.c_str(), &b);
   if (rc != 0 || !b) {
@@ -524,7 +524,7 @@ void TNTServerInfo::ClearServerInfo() {
 }
 
 LPBYTE TNTServerInfo::GetServerInfoAtLevel(DWORD Level) {
-  std::u16string name = wideText(FMachineName);
+  std::u16string name = toWide(FMachineName);
   LPBYTE b = nullptr;
   DWORD rc = NetApi32::NetServerGetInfo(name.data(), Level, &b);
   if (rc != 0) {
@@ -535,7 +535,7 @@ LPBYTE TNTServerInfo::GetServerInfoAtLevel(DWORD Level) {
 }
 
 void TNTServerInfo::SetServerInfoAtLevel(LPBYTE Record, DWORD Level) {
-  std::u16string name = wideText(FMachineName);
+  std::u16string name = toWide(FMachineName);
   DWORD rc = NetApi32::NetServerSetInfo(name.data(), Level, Record, nullptr);
   if (rc != 0) CreateNetApiException(static_cast<int>(rc));
 }
@@ -576,7 +576,7 @@ void TNTServerInfo::GetServerInfo102() {
 }
 
 void TNTServerInfo::GetWkstaInfo() {
-  std::u16string name = wideText(FMachineName);
+  std::u16string name = toWide(FMachineName);
   LPBYTE b = nullptr;
   DWORD rc = NetApi32::NetWkstaGetInfo(name.data(), 102, &b);
   if (rc != 0 || !b) {
@@ -620,7 +620,7 @@ void TNTServerInfo::SetComment(const std::string& Value) {
   LPBYTE b = GetServerInfoAtLevel(101);
   if (b) {
     auto* r = reinterpret_cast<winapi::SERVER_INFO_101*>(b);
-    std::u16string text = wideText(Value);
+    std::u16string text = toWide(Value);
     r->sv101_comment = text.data();
     SetServerInfoAtLevel(b, 101);
     freeNetApiBuffer(b);
@@ -682,7 +682,7 @@ void TNTServerInfo::SetAnnounceDelta(int v) {
   FAnnounceDelta = v;
 }
 void TNTServerInfo::SetUserPath(const std::string& v) {
-  std::u16string text = wideText(v);
+  std::u16string text = toWide(v);
   Write102([&](winapi::SERVER_INFO_102& r) { r.sv102_userpath = text.data(); });
   FUserPath = v;
 }

@@ -57,6 +57,13 @@ DWORD resolveTarget(std::string_view server, Family family, Target& out) {
   return ERROR_SUCCESS;
 }
 
+DWORD openNetServer(const char16_t* server, Level level, Target& out) {
+  if (DWORD rc = openTarget(narrowText(server), Family::Net, level, out); rc != ERROR_SUCCESS)
+    return rc;
+  if (!out.local() && !out.host->server) return NERR_ServerNotStarted;
+  return ERROR_SUCCESS;
+}
+
 DWORD openTarget(std::string_view server, Family family, Level level, Target& out) {
   if (DWORD rc = resolveTarget(server, family, out); rc != ERROR_SUCCESS) return rc;
   if (out.local()) {

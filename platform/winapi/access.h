@@ -51,6 +51,10 @@ DWORD deniedCode(Family family);
 // filled, or the code the call must give.
 DWORD openTarget(std::string_view server, Family family, Level level, Target& out);
 
+// openTarget for a NetApi32 call (Family::Net) on the server named in wide
+// text, which must run its server service: NERR_ServerNotStarted otherwise.
+DWORD openNetServer(const char16_t* server, Level level, Target& out);
+
 // Like openTarget without the access check: where the name leads, or the
 // family's code for an unknown, unreachable or over-long name.
 DWORD resolveTarget(std::string_view server, Family family, Target& out);

@@ -12,6 +12,7 @@
 #include "platform/winapi/local_shares.h"
 #include "platform/winapi/system_info.h"
 #include "platform/winapi/wide_text.h"
+#include "platform/winapi/wnet.h"
 
 namespace winapi {
 namespace {
@@ -367,17 +368,12 @@ DWORD resourceParent(const NETRESOURCEA* resource, void* buffer, DWORD* bufferSi
   return ERROR_SUCCESS;
 }
 
-bool validDeviceName(std::string_view name) {
-  return name.size() == 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 DWORD connectionPerformance(const NETRESOURCEA* resource, NETCONNECTINFOSTRUCT* info) {
   if (!resource || !info || info->cbStructure != sizeof(NETCONNECTINFOSTRUCT))
     return ERROR_INVALID_PARAMETER;
   std::string local = upperName(byteView(resource->lpLocalName));
   std::string remote = upperName(byteView(resource->lpRemoteName));
-  if (!local.empty() && !validDeviceName(local)) return ERROR_BAD_DEVICE;
+  if (!local.empty() && !wnet::isDeviceName(local)) return ERROR_BAD_DEVICE;
   for (const wnet::Connection& c : wnet::connections()) {
     bool match = !local.empty() ? c.local == local : upperName(c.remote) == remote;
     if (!match || (local.empty() && remote.empty())) continue;

@@ -11,13 +11,10 @@
 #include "platform/winapi/net_pack.h"
 #include "platform/winapi/shares.h"
 #include "platform/winapi/system_info.h"
+#include "platform/winapi/wide_text.h"
 
 namespace winapi {
 namespace {
-
-std::string narrowText(LPCWSTR w) {
-  return fromWide(wideView(w));
-}
 
 bool messengerOn(const Model& m, const Host* host) {
   if (host) return host->messenger;

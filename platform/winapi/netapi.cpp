@@ -22,12 +22,10 @@ NET_API_STATUS NetApiBufferFree(void* buffer) {
 
 NET_API_STATUS NetGetDCName(LPCWSTR serverName, LPCWSTR domainName, LPBYTE* buffer) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
-  std::string server = fromWide(wideView(serverName));
-  std::string domain = fromWide(wideView(domainName));
+  std::string domain = narrowText(domainName);
   if (domain.size() > kMaxNameLength) return ERROR_INVALID_NAME;
   Target t;
-  if (DWORD rc = openTarget(server, Family::Net, Level::User, t); rc != ERROR_SUCCESS) return rc;
-  if (!t.local() && !t.host->server) return NERR_ServerNotStarted;
+  if (DWORD rc = openNetServer(serverName, Level::User, t); rc != ERROR_SUCCESS) return rc;
   if (domain.empty()) domain = t.local() ? t.model->local.domain : t.host->domain;
   const Domain* d = domain.empty() ? nullptr : t.model->findDomain(domain);
   if (!d || d->pdc.empty()) return NERR_DCNotFound;

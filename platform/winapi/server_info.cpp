@@ -100,14 +100,6 @@ ServerFacts factsOf(const Target& t) {
   return f;
 }
 
-// The target of a Net* call at level, with the Server service's switch.
-DWORD openServer(LPCWSTR server, Level level, Target& t) {
-  if (DWORD rc = openTarget(fromWide(wideView(server)), Family::Net, level, t); rc != ERROR_SUCCESS)
-    return rc;
-  if (!t.local() && !t.host->server) return NERR_ServerNotStarted;
-  return ERROR_SUCCESS;
-}
-
 template <class Record>
 NET_API_STATUS packOne(const netpack::Texts& texts,
                        const std::function<void(Record&, char16_t* const*)>& fill, LPBYTE* buffer) {
@@ -160,7 +152,7 @@ NET_API_STATUS NetServerGetInfo(LPWSTR server, DWORD level, LPBYTE* buffer) {
   *buffer = nullptr;
   if (level != 100 && level != 101 && level != 102) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openServer(server, level == 102 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openNetServer(server, level == 102 ? Level::Admin : Level::User, t)) return rc;
   ServerFacts f = factsOf(t);
   if (level == 100)
     return packOne<SERVER_INFO_100>(
@@ -207,10 +199,10 @@ NET_API_STATUS NetServerSetInfo(LPWSTR server, DWORD level, LPBYTE buffer, DWORD
   if (level != 101 && level != 102) return ERROR_INVALID_LEVEL;
   if (!buffer) return ERROR_INVALID_PARAMETER;
   Target t;
-  if (DWORD rc = openServer(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
   // Both levels start with the level 101 fields.
   const auto* r101 = reinterpret_cast<const SERVER_INFO_101*>(buffer);
-  std::string comment = fromWide(wideView(r101->sv101_comment));
+  std::string comment = narrowText(r101->sv101_comment);
   if (level == 101)
     return writeSection(t, "server_info", "server-set", "101 comment", [&](Json& s) {
       s["comment"] = comment;
@@ -227,7 +219,7 @@ NET_API_STATUS NetServerSetInfo(LPWSTR server, DWORD level, LPBYTE buffer, DWORD
     s["hidden"] = r->sv102_hidden ? 1 : 0;
     s["announce"] = r->sv102_announce;
     s["anndelta"] = r->sv102_anndelta;
-    s["userpath"] = fromWide(wideView(r->sv102_userpath));
+    s["userpath"] = narrowText(r->sv102_userpath);
   });
 }
 
@@ -236,7 +228,7 @@ NET_API_STATUS NetWkstaGetInfo(LPWSTR server, DWORD level, LPBYTE* buffer) {
   *buffer = nullptr;
   if (level != 102) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openServer(server, Level::User, t)) return rc;
+  if (DWORD rc = openNetServer(server, Level::User, t)) return rc;
   ServerFacts f = factsOf(t);
   return packOne<WKSTA_INFO_102>(
       {toWide(f.name), toWide(f.langroup), toWide("C:\\WINDOWS")},
@@ -257,7 +249,7 @@ NET_API_STATUS NetUserModalsGet(LPCWSTR server, DWORD level, LPBYTE* buffer) {
   *buffer = nullptr;
   if (level > 3) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openServer(server, Level::User, t)) return rc;
+  if (DWORD rc = openNetServer(server, Level::User, t)) return rc;
   const Json* um = sectionIn(ownerOf(t), "user_modals");
   switch (level) {
     case 0:
@@ -315,7 +307,7 @@ NET_API_STATUS NetUserModalsSet(LPCWSTR server, DWORD level, LPBYTE buffer, DWOR
   if (level != 0 && level != 1 && level != 3 && !(level >= 1001 && level <= 1005))
     return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openServer(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
   std::string details = std::to_string(level);
   return writeSection(t, "user_modals", "user-modals-set", details, [&](Json& s) {
     if (level >= 1001) {
@@ -330,7 +322,7 @@ NET_API_STATUS NetUserModalsSet(LPCWSTR server, DWORD level, LPBYTE buffer, DWOR
     } else if (level == 1) {
       const auto* r = reinterpret_cast<const USER_MODALS_INFO_1*>(buffer);
       s["role"] = r->usrmod1_role;
-      s["primary"] = fromWide(wideView(r->usrmod1_primary));
+      s["primary"] = narrowText(r->usrmod1_primary);
     } else {
       const auto* r = reinterpret_cast<const USER_MODALS_INFO_3*>(buffer);
       s["lockout_duration"] = r->usrmod3_lockout_duration;
@@ -366,7 +358,7 @@ NET_API_STATUS NetRemoteTOD(LPCWSTR server, LPBYTE* buffer) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
   Target t;
-  if (DWORD rc = openServer(server, Level::User, t)) return rc;
+  if (DWORD rc = openNetServer(server, Level::User, t)) return rc;
   std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();

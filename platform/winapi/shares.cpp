@@ -15,15 +15,6 @@ namespace {
 
 using netpack::Texts;
 
-std::string name(LPWSTR text) { return fromWide(wideView(text)); }
-
-// The target of a Net* call at level, with the Server service's switch.
-DWORD openShareServer(LPWSTR server, Level level, Target& t) {
-  if (DWORD rc = openTarget(name(server), Family::Net, level, t); rc != ERROR_SUCCESS) return rc;
-  if (!t.local() && !t.host->server) return NERR_ServerNotStarted;
-  return ERROR_SUCCESS;
-}
-
 const shares::Share* findShare(const std::vector<shares::Share>& list, const std::string& share) {
   for (const shares::Share& s : list)
     if (upperName(s.name) == upperName(share)) return &s;
@@ -170,7 +161,7 @@ NET_API_STATUS NetShareEnum(LPWSTR server, DWORD level, LPBYTE* buffer, DWORD pr
                             DWORD* entriesRead, DWORD* totalEntries, DWORD* resumeHandle) {
   if (level != 0 && level != 1 && level != 2 && level != 502) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openShareServer(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openNetServer(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
   auto list = shares::sharesOf(*t.model, t.host);
   auto go = [&](auto textsOf, auto fill) {
     return enumerate(list, textsOf, fill, buffer, preferredMaximum, entriesRead, totalEntries,
@@ -188,9 +179,9 @@ NET_API_STATUS NetShareGetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (level != 0 && level != 1 && level != 2 && level != 502) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openShareServer(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
+  if (DWORD rc = openNetServer(server, level >= 2 ? Level::Admin : Level::User, t)) return rc;
   auto list = shares::sharesOf(*t.model, t.host);
-  const shares::Share* s = findShare(list, name(netName));
+  const shares::Share* s = findShare(list, narrowText(netName));
   if (!s) return NERR_NetNameNotFound;
   std::vector<shares::Share> one{*s};
   DWORD read = 0, total = 0;
@@ -212,8 +203,8 @@ NET_API_STATUS NetShareSetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (level != 1004 && level != 1006 && level != 1501) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
-  std::string share = name(netName);
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
+  std::string share = narrowText(netName);
   auto list = shares::sharesOf(*t.model, t.host);
   const shares::Share* s = findShare(list, share);
   if (!s) return NERR_NetNameNotFound;
@@ -222,7 +213,7 @@ NET_API_STATUS NetShareSetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
   Json value;
   if (level == 1004) {
     key = "remark";
-    value = fromWide(wideView(reinterpret_cast<SHARE_INFO_1004*>(buffer)->shi1004_remark));
+    value = narrowText(reinterpret_cast<SHARE_INFO_1004*>(buffer)->shi1004_remark);
     details = share + " remark \"" + value.get<std::string>() + "\"";
   } else if (level == 1006) {
     key = "max_uses";
@@ -260,8 +251,8 @@ NET_API_STATUS NetShareSetInfo(LPWSTR server, LPWSTR netName, DWORD level, LPBYT
 
 NET_API_STATUS NetShareDel(LPWSTR server, LPWSTR netName, DWORD /*reserved*/) {
   Target t;
-  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
-  std::string share = name(netName);
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
+  std::string share = narrowText(netName);
   auto list = shares::sharesOf(*t.model, t.host);
   const shares::Share* s = findShare(list, share);
   if (!s) return NERR_NetNameNotFound;
@@ -289,10 +280,10 @@ NET_API_STATUS NetSessionEnum(LPWSTR server, LPWSTR clientName, LPWSTR userName,
                               DWORD* totalEntries, DWORD* resumeHandle) {
   if (level != 10 && level != 502) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openShareServer(server, level == 502 ? Level::Admin : Level::User, t)) return rc;
-  std::string client = name(clientName);
+  if (DWORD rc = openNetServer(server, level == 502 ? Level::Admin : Level::User, t)) return rc;
+  std::string client = narrowText(clientName);
   if (client.rfind("\\\\", 0) == 0) client.erase(0, 2);
-  std::string user = name(userName);
+  std::string user = narrowText(userName);
   std::vector<shares::Session> list;
   for (auto& s : shares::sessionsOf(*t.model, t.host))
     if ((client.empty() || upperName(s.client) == upperName(client)) &&
@@ -307,10 +298,10 @@ NET_API_STATUS NetSessionEnum(LPWSTR server, LPWSTR clientName, LPWSTR userName,
 
 NET_API_STATUS NetSessionDel(LPWSTR server, LPWSTR clientName, LPWSTR userName) {
   Target t;
-  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
-  std::string client = name(clientName);
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
+  std::string client = narrowText(clientName);
   if (client.rfind("\\\\", 0) == 0) client.erase(0, 2);
-  std::string user = name(userName);
+  std::string user = narrowText(userName);
   bool any = false;
   for (auto& s : shares::sessionsOf(*t.model, t.host))
     if ((client.empty() || upperName(s.client) == upperName(client)) &&
@@ -335,9 +326,9 @@ NET_API_STATUS NetFileEnum(LPWSTR server, LPWSTR basePath, LPWSTR userName, DWOR
                            DWORD* totalEntries, DWORD* resumeHandle) {
   if (level != 3) return ERROR_INVALID_LEVEL;
   Target t;
-  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
-  std::string base = upperName(name(basePath));
-  std::string user = name(userName);
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
+  std::string base = upperName(narrowText(basePath));
+  std::string user = narrowText(userName);
   std::vector<shares::OpenFile> list;
   for (auto& f : shares::filesOf(*t.model, t.host))
     if (upperName(f.path).rfind(base, 0) == 0 &&
@@ -349,7 +340,7 @@ NET_API_STATUS NetFileEnum(LPWSTR server, LPWSTR basePath, LPWSTR userName, DWOR
 
 NET_API_STATUS NetFileClose(LPWSTR server, DWORD fileId) {
   Target t;
-  if (DWORD rc = openShareServer(server, Level::Admin, t)) return rc;
+  if (DWORD rc = openNetServer(server, Level::Admin, t)) return rc;
   bool any = false;
   for (auto& f : shares::filesOf(*t.model, t.host)) any = any || f.id == fileId;
   if (!any) return NERR_FileIdNotFound;

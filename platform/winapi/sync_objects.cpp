@@ -49,8 +49,6 @@ bool closeEvent(HANDLE handle) {
 
 }  // namespace sync
 
-namespace {}  // namespace
-
 HANDLE CreateEventA(const void* /*attributes*/, BOOL manualReset, BOOL initialState,
                     const char* name) {
   if (name && *name) {

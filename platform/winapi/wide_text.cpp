@@ -79,6 +79,10 @@ std::u16string_view wideView(const char16_t* text) {
   return text ? std::u16string_view(text) : std::u16string_view();
 }
 
+std::string narrowText(const char16_t* text) {
+  return fromWide(wideView(text));
+}
+
 std::string_view byteView(const char* text) {
   return text ? std::string_view(text) : std::string_view();
 }

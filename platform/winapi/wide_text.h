@@ -13,6 +13,8 @@ std::u16string toWide(std::string_view utf8);
 std::string fromWide(std::u16string_view wide);
 // A terminated wide text; nullptr is empty.
 std::u16string_view wideView(const char16_t* text);
+// A terminated wide text in UTF-8; nullptr is empty.
+std::string narrowText(const char16_t* text);
 // A terminated byte text; nullptr is empty.
 std::string_view byteView(const char* text);
 

@@ -1,7 +1,6 @@
 #include "platform/winapi/wnet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -52,10 +51,6 @@ std::optional<RemoteName> parseRemote(std::string_view remote) {
   while (!r.share.empty() && r.share.back() == '\\') r.share.pop_back();
   if (r.share.empty() || r.share.find('\\') != std::string::npos) return std::nullopt;
   return r;
-}
-
-bool validDevice(std::string_view local) {
-  return local.size() == 2 && std::isalpha(static_cast<unsigned char>(local[0])) && local[1] == ':';
 }
 
 bool isAdminShare(const std::string& upperShare) {
@@ -155,7 +150,7 @@ static DWORD addConnection(const NETRESOURCEA* resource, const char* password, c
   if (r->host.size() > kMaxNameLength || r->share.size() > kMaxNameLength)
     return ERROR_INVALID_NAME;
   std::string share = upperName(r->share);
-  if (!local.empty() && (!validDevice(local) || share == "IPC$")) return ERROR_BAD_DEVICE;
+  if (!local.empty() && (!wnet::isDeviceName(local) || share == "IPC$")) return ERROR_BAD_DEVICE;
 
   Target target;
   if (DWORD rc = resolveTarget("\\\\" + r->host, Family::WNet, target); rc != ERROR_SUCCESS)
@@ -241,7 +236,7 @@ static DWORD cancelConnection(const char* name, DWORD flags, BOOL /*force*/) {
   std::unique_lock guard(t.mutex);
   restoreLocked(t);
   for (auto it = t.entries.begin(); it != t.entries.end(); ++it) {
-    bool match = validDevice(key) ? it->c.local == key : upperName(it->c.remote) == key;
+    bool match = wnet::isDeviceName(key) ? it->c.local == key : upperName(it->c.remote) == key;
     if (!match) continue;
     wnet::Connection c = it->c;
     if (flags & CONNECT_UPDATE_PROFILE || c.remembered) {
@@ -266,7 +261,7 @@ static DWORD getUser(const char* name, char* user, DWORD* length) {
   std::unique_lock guard(t.mutex);
   restoreLocked(t);
   for (const ConnectionEntry& e : t.entries) {
-    bool match = validDevice(key) ? e.c.local == key : upperName(e.c.remote) == key;
+    bool match = wnet::isDeviceName(key) ? e.c.local == key : upperName(e.c.remote) == key;
     if (match)
       return copyNameOut(e.c.identity.anonymous ? std::string() : e.c.identity.name, user, length);
   }
@@ -302,6 +297,11 @@ DWORD WNetGetLastErrorA(DWORD* error, char* description, DWORD descriptionSize, 
 }
 
 namespace wnet {
+
+bool isDeviceName(std::string_view name) {
+  return name.size() == 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
 
 std::optional<Identity> identityOn(std::string_view host) {
   std::string key = upperName(host);

@@ -64,6 +64,9 @@ struct Connection {
   bool remembered = false;
 };
 
+// Whether name is a local device name: a letter and a colon ("X:").
+bool isDeviceName(std::string_view name);
+
 // The identity of this process's connections to host, if any.
 std::optional<Identity> identityOn(std::string_view host);
 std::vector<Connection> connections();

@@ -70,11 +70,9 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
   // The picture of w's client area once it holds still (two shots alike a
   // tenth of a second apart; the last one after five seconds).
   QImage look(X11Desktop::Window w) {
-    const std::string file = folder_.str() + "/look.png";
     QImage last;
     for (int i = 0; i < 50; ++i) {
-      QImage shot;
-      if (desktop.windowShot(w, file)) shot.load(QString::fromStdString(file));
+      const QImage shot = shotOf(w);
       if (!shot.isNull() && shot == last) return shot;
       last = shot;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -99,16 +97,15 @@ class ConsoleOnDesktop : public KelbrookOnDesktop {
 
   // Browses the console's network view into the entry at (x, y) of its
   // client area by a double click, and waits until the view shows what
-  // the entry holds. The entry is selected first by a click of its own (a
-  // second before the double click, so the two are not read as one), so
-  // that only the browse changes the picture waited on.
+  // the entry holds. The entry is selected first by a click of its own,
+  // so that only the browse changes the picture waited on; the wait for
+  // that picture (a second still at least) keeps the click from making
+  // one double click with the next.
   ::testing::AssertionResult browseInto(int x, int y) {
     const QImage unselected = look(console);
-    const auto clicked = std::chrono::steady_clock::now();
     if (auto c = desktop.click(console, x, y); !c) return c;
-    changedFrom(console, unselected, std::chrono::seconds(5));  // unchanged: it was selected
-    std::this_thread::sleep_until(clicked + std::chrono::seconds(1));
-    const QImage selected = stillFor(console, shotOf(console), std::chrono::seconds(1));
+    QImage selected = changedFrom(console, unselected, std::chrono::seconds(5));
+    if (selected.isNull()) selected = unselected;  // it was selected already
     if (auto d = desktop.doubleClick(console, x, y); !d) return d;
     if (changedFrom(console, selected).isNull())
       return ::testing::AssertionFailure() << "the view at (" << x << ", " << y

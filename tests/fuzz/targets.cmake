@@ -39,7 +39,8 @@ endif()
 vantorel_fuzz_target(fuzz_winhost_model SOURCES platform/winapi/model_parse.cpp)
 vantorel_fuzz_target(fuzz_sid_text SOURCES platform/winapi/sid_text.cpp)
 vantorel_fuzz_target(fuzz_sid_binary SOURCES platform/winapi/sid_text.cpp)
-vantorel_fuzz_target(fuzz_http_response SOURCES net/http_response.cpp net/text_helpers.cpp)
+vantorel_fuzz_target(fuzz_http_response SOURCES net/http_response.cpp net/text_helpers.cpp
+  LIBS fuzz_runtime)
 vantorel_fuzz_target(fuzz_proxy_reply
   SOURCES net/firewall_negotiator.cpp net/grow_text.cpp net/text_helpers.cpp net/winsock_errors.cpp)
 vantorel_fuzz_target(fuzz_ftp_reply SOURCES net/ftp_replies.cpp)

@@ -212,8 +212,9 @@ class X11Desktop {
   // Whether the screen point (sx, sy), (x, y) of w's client area, is held
   // by no window stacked above w (frames included) and no pop-up.
   ::testing::AssertionResult uncoveredAt(Window w, int sx, int sy, int x, int y) const;
-  // A click at (x, y) of the screen, whatever lies there.
-  ::testing::AssertionResult clickAt(int x, int y, int button) const;
+  // A click (or several, from one xdotool) at (x, y) of the screen,
+  // whatever lies there.
+  ::testing::AssertionResult clickAt(int x, int y, int button, int clicks = 1) const;
 
   Xvfb xvfb_;
   TempDir folder_;

@@ -503,10 +503,11 @@ std::optional<X11Desktop::Rect> X11Desktop::frameGeometry(Window w) const {
   return clickAt(where->x + x, where->y + y, button);
 }
 
-::testing::AssertionResult X11Desktop::clickAt(int x, int y, int button) const {
+::testing::AssertionResult X11Desktop::clickAt(int x, int y, int button, int clicks) const {
   std::vector<std::string> words = pointerTo(x, y);
   words.insert(words.begin(), "xdotool");
   for (const char* word : {"sleep", "0.1", "click"}) words.push_back(word);
+  if (clicks > 1) words.insert(words.end(), {"--repeat", std::to_string(clicks), "--delay", "80"});
   words.push_back(std::to_string(button));
   const ProgramRun run = tool(std::move(words));
   if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
@@ -538,13 +539,7 @@ std::optional<X11Desktop::Rect> X11Desktop::frameGeometry(Window w) const {
   // Both clicks from one xdotool: a second program started on a busy
   // machine may press after the double-click time, and the program reads
   // two single clicks.
-  std::vector<std::string> words = pointerTo(where->x + x, where->y + y);
-  words.insert(words.begin(), "xdotool");
-  for (const char* word : {"sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"})
-    words.push_back(word);
-  const ProgramRun run = tool(std::move(words));
-  if (run.status != 0) return ::testing::AssertionFailure() << "xdotool: " << run.output;
-  return ::testing::AssertionSuccess();
+  return clickAt(where->x + x, where->y + y, 1, 2);
 }
 
 ::testing::AssertionResult X11Desktop::key(const std::string& keys) const {
